@@ -1,0 +1,289 @@
+#include "General/stdHost.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "General/stdConsole.h"
+#include "General/stdMemory.h"
+#include "General/stdPlatform.h"
+
+namespace {
+
+constexpr int kPrintBufferSize = 2048;
+constexpr int kAssertBufferSize = 512;
+
+// The movie reader thread may print too; each thread formats into its own
+// buffer so that two messages never interleave inside one.
+thread_local char t_printBuffer[kPrintBufferSize];
+thread_local char t_reportBuffer[kPrintBufferSize];
+
+bool g_inAssert = false;
+tAssertBoxFunc g_assertBox = nullptr;
+
+uint64_t monotonicMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
+}
+
+// Taken during static initialisation, so the clock counts from program start.
+const uint64_t g_clockStart = monotonicMs();
+
+FILE* asFile(stdFile_t file) {
+    return reinterpret_cast<FILE*>(file);
+}
+
+// Copies the mode without 't': text mode is the C library's default here, and
+// line ends are handled by the readers.
+void copyMode(char* out, size_t outSize, const char* mode) {
+    size_t n = 0;
+    for (const char* p = mode; *p && n + 1 < outSize; ++p)
+        if (*p != 't') out[n++] = *p;
+    out[n] = 0;
+}
+
+} // namespace
+
+tHostServices* stdHost_Initialize(tHostServices* hs) {
+    stdHost_FillServices(hs);
+    return hs;
+}
+
+void stdHost_FillServices(tHostServices* hs) {
+    hs->ticksPerSecond = 1000.0f;
+    hs->printStatus = stdHost_DebugPrintf;
+    hs->printInfo = stdHost_DebugPrintf;
+    hs->printWarning = stdHost_DebugPrintf;
+    hs->printError = stdHost_DebugPrintf;
+    hs->printDebug = nullptr;
+    hs->assertFailed = stdHost_Assert;
+    hs->reserved = nullptr;
+    hs->memAlloc = stdMemory_Alloc;
+    hs->memFree = stdMemory_Free;
+    hs->memRealloc = stdMemory_Realloc;
+    hs->clockMs = stdHost_GetTickCount;
+    hs->fileOpen = stdHost_FileOpen;
+    hs->fileClose = stdHost_FileClose;
+    hs->fileRead = stdHost_FileRead;
+    hs->fileReadLine = stdHost_FileGets;
+    hs->fileWrite = stdHost_FileWrite;
+    hs->fileAtEnd = stdHost_FileEof;
+    hs->fileTell = stdHost_FileTell;
+    hs->fileSeek = stdHost_FileSeek;
+    hs->fileSizeByName = stdHost_FileSize;
+    hs->filePrintf = stdHost_FilePrintf;
+    hs->fileReadWideLine = stdHost_FileGetws;
+    hs->rawAlloc = stdHost_RawAlloc;
+    hs->rawFree = stdHost_RawFree;
+    hs->rawRealloc = stdHost_RawRealloc;
+    hs->blockLock = stdHost_LockBlock;
+    hs->blockUnlock = stdHost_UnlockBlock;
+}
+
+int stdHost_DebugPrintf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(t_printBuffer, sizeof t_printBuffer, format, args);
+    va_end(args);
+    fputs(t_printBuffer, stderr);
+    return 0;
+}
+
+int stdHost_ConsolePrintf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(t_printBuffer, sizeof t_printBuffer, format, args);
+    va_end(args);
+    stdConsole_Write(t_printBuffer, 7);
+    return 0;
+}
+
+const char* stdHost_SourceName(const char* file) {
+    if (!file) return "";
+    const char* name = file;
+    for (const char* p = file; *p; ++p)
+        if (*p == '\\' || *p == '/') name = p + 1;
+    return name;
+}
+
+int stdHost_Report(tPrintFunc sink, const char* file, int line, const char* format, ...) {
+    if (!sink) return 0;
+    char* buf = t_reportBuffer;
+    int used = snprintf(buf, kPrintBufferSize, "%s(%d): ", stdHost_SourceName(file), line);
+    if (used < 0) used = 0;
+    if (used < kPrintBufferSize - 1) {
+        va_list args;
+        va_start(args, format);
+        vsnprintf(buf + used, (size_t)(kPrintBufferSize - used), format, args);
+        va_end(args);
+    }
+    // The composed text goes out as an argument, never as a format.
+    sink("%s", buf);
+    return 0;
+}
+
+void stdHost_SetAssertBox(tAssertBoxFunc box) {
+    g_assertBox = box;
+}
+
+void stdHost_Assert(const char* message, const char* file, int line) {
+    if (g_inAssert) {
+        fflush(nullptr);
+        std::_Exit(1);
+    }
+    g_inAssert = true;
+    char text[kAssertBufferSize];
+    snprintf(text, sizeof text, "%s(%d):  %s\n", stdHost_SourceName(file), line,
+             message ? message : "");
+    tPrintFunc sink = stdPlatform_pHS ? stdPlatform_pHS->printError : nullptr;
+    if (sink)
+        sink("ASSERT: %s", text);
+    else
+        fprintf(stderr, "ASSERT: %s", text);
+    if (g_assertBox) g_assertBox("Assert Handler", text);
+    fflush(nullptr);
+    std::_Exit(1);
+}
+
+void stdHost_AssertPrint(const char* message, const char* file, int line) {
+    printf("[ASSERT] %s(%d): %s\n", file ? file : "", line, message ? message : "");
+}
+
+uint32_t stdHost_GetTickCount() {
+    return (uint32_t)(monotonicMs() - g_clockStart);
+}
+
+stdFile_t stdHost_FileOpen(const char* name, const char* mode) {
+    if (!name || !mode) return 0;
+    char cmode[16];
+    copyMode(cmode, sizeof cmode, mode);
+    return reinterpret_cast<stdFile_t>(fopen(name, cmode));
+}
+
+int stdHost_FileClose(stdFile_t file) {
+    if (file) fclose(asFile(file));
+    return 0;
+}
+
+size_t stdHost_FileRead(stdFile_t file, void* buffer, size_t size) {
+    return fread(buffer, 1, size, asFile(file));
+}
+
+char* stdHost_FileGets(stdFile_t file, char* buffer, int size) {
+    if (size < 1) return nullptr;
+    return fgets(buffer, size, asFile(file));
+}
+
+size_t stdHost_FileWrite(stdFile_t file, const void* buffer, size_t size) {
+    return fwrite(buffer, 1, size, asFile(file));
+}
+
+int stdHost_FileEof(stdFile_t file) {
+    return feof(asFile(file));
+}
+
+int64_t stdHost_FileTell(stdFile_t file) {
+    return ftello(asFile(file));
+}
+
+int stdHost_FileSeek(stdFile_t file, int64_t offset, int origin) {
+    static const int kWhence[3] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (origin < 0 || origin > 2) return -1;
+    return fseeko(asFile(file), (off_t)offset, kWhence[origin]);
+}
+
+int64_t stdHost_FileSize(const char* name) {
+    FILE* f = fopen(name, "rb");
+    if (!f) return 0;
+    int64_t size = 0;
+    if (fseeko(f, 0, SEEK_END) == 0) size = ftello(f);
+    fclose(f);
+    return size < 0 ? 0 : size;
+}
+
+int stdHost_FilePrintf(stdFile_t file, const char* format, ...) {
+    char buf[kPrintBufferSize];
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    if (n < 0) return 0;
+    if (n > kPrintBufferSize - 1) n = kPrintBufferSize - 1;
+    fwrite(buf, 1, (size_t)n, asFile(file));
+    return 0;
+}
+
+// 16-bit lines are stored as little-endian 16-bit units, one per character.
+char16_t* stdHost_FileGetws(stdFile_t file, char16_t* buffer, int size) {
+    if (size < 1) return nullptr;
+    FILE* f = asFile(file);
+    int n = 0;
+    while (n < size - 1) {
+        int lo = fgetc(f);
+        if (lo == EOF) break;
+        int hi = fgetc(f);
+        if (hi == EOF) break; // a lone trailing byte is not a character
+        char16_t c = (char16_t)(lo | (hi << 8));
+        buffer[n++] = c;
+        if (c == u'\n') break;
+    }
+    buffer[n] = 0;
+    return n == 0 ? nullptr : buffer;
+}
+
+void* stdHost_RawAlloc(size_t size) {
+    return malloc(size);
+}
+void stdHost_RawFree(void* block) {
+    free(block);
+}
+void* stdHost_RawRealloc(void* block, size_t size) {
+    return realloc(block, size);
+}
+void* stdHost_LockBlock(void* block) {
+    return block;
+}
+void stdHost_UnlockBlock(void*) {}
+
+// The guard header keeps the size in its first word but is 16 bytes long, so
+// that the caller's bytes keep the heap's alignment.
+namespace {
+constexpr size_t kDebugHeader = 16;
+}
+
+void* stdHost_DebugAlloc(size_t size) {
+    if (size > UINT32_MAX) return nullptr;
+    auto* raw = static_cast<unsigned char*>(malloc(size + kDebugHeader));
+    if (!raw) return nullptr;
+    uint32_t size32 = (uint32_t)size;
+    memcpy(raw, &size32, sizeof size32);
+    memset(raw + kDebugHeader, 0xDD, size);
+    return raw + kDebugHeader;
+}
+
+void stdHost_DebugFree(void* block) {
+    if (!block) return;
+    auto* raw = static_cast<unsigned char*>(block) - kDebugHeader;
+    uint32_t size;
+    memcpy(&size, raw, sizeof size);
+    memset(raw, 0xBB, sizeof size);
+    memset(raw + kDebugHeader, 0xBB, size);
+    free(raw);
+}
+
+void* stdHost_DebugRealloc(void* block, size_t size) {
+    if (!block) return stdHost_DebugAlloc(size);
+    if (size > UINT32_MAX) return nullptr;
+    auto* raw = static_cast<unsigned char*>(block) - kDebugHeader;
+    uint32_t oldSize;
+    memcpy(&oldSize, raw, sizeof oldSize);
+    auto* grown = static_cast<unsigned char*>(realloc(raw, size + kDebugHeader));
+    if (!grown) return nullptr;
+    uint32_t size32 = (uint32_t)size;
+    memcpy(grown, &size32, sizeof size32);
+    if (size > oldSize) memset(grown + kDebugHeader + oldSize, 0xDD, size - oldSize);
+    return grown + kDebugHeader;
+}
