@@ -1,0 +1,333 @@
+#include "General/stdString.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "General/stdPlatform.h"
+
+char* stdString_Duplicate(const char* text) {
+    size_t len = strlen(text);
+    auto* copy = static_cast<char*>(stdPlatform_pHS->memAlloc(len + 1));
+    if (copy) memcpy(copy, text, len + 1);
+    return copy;
+}
+
+int stdString_Format(char* buffer, int size, const char* format, ...) {
+    if (size < 1) return 0;
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(buffer, (size_t)size, format, args);
+    va_end(args);
+    buffer[size - 1] = 0;
+    return n;
+}
+
+void stdString_ToLower(char* text) {
+    for (; *text; ++text) *text = (char)tolower((unsigned char)*text);
+}
+
+int stdString_CharToWide(char16_t* out, const char* text, int size) {
+    if (size < 1) return 0;
+    int n = 0;
+    for (; n < size - 1 && text[n]; ++n) out[n] = (char16_t)(unsigned char)text[n];
+    out[n] = 0;
+    return n;
+}
+
+int stdString_WideToChar(char* out, const char16_t* text, int size) {
+    if (size < 1) return 0;
+    int n = 0;
+    for (; n < size - 1 && text[n]; ++n)
+        out[n] = text[n] > 255 ? '?' : (char)(unsigned char)text[n];
+    out[n] = 0;
+    return n;
+}
+
+int stdString_WideLength(const char16_t* text) {
+    int n = 0;
+    while (text[n]) ++n;
+    return n;
+}
+
+char16_t* stdString_NewWideFromChar(const char* text) {
+    int len = (int)strlen(text);
+    auto* out =
+        static_cast<char16_t*>(stdPlatform_pHS->memAlloc(sizeof(char16_t) * (size_t)(len + 1)));
+    if (out) stdString_CharToWide(out, text, len + 1);
+    return out;
+}
+
+char* stdString_NewCharFromWide(const char16_t* text) {
+    int len = stdString_WideLength(text);
+    auto* out = static_cast<char*>(stdPlatform_pHS->memAlloc((size_t)len + 1));
+    if (out) stdString_WideToChar(out, text, len + 1);
+    return out;
+}
+
+char16_t* stdString_WideCopy(char16_t* out, int size, const char16_t* text) {
+    if (size < 1) return out;
+    int n = 0;
+    for (; n < size - 1 && text[n]; ++n) out[n] = text[n];
+    out[n] = 0;
+    return out;
+}
+
+int stdString_WideCompare(const char16_t* a, const char16_t* b) {
+    for (;; ++a, ++b) {
+        if (*a != *b) return *a < *b ? -1 : 1;
+        if (!*a) return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Wide formatter
+
+namespace {
+
+struct WideOut {
+    char16_t* out;
+    int size;
+    int len;
+    void put(char16_t c) {
+        if (len < size - 1) out[len] = c;
+        ++len;
+    }
+    void pad(int n, char16_t c) {
+        for (int i = 0; i < n; ++i) put(c);
+    }
+};
+
+struct Spec {
+    bool left = false;
+    char flags[8] = {};
+    int width = -1;
+    int precision = -1;
+    char length[4] = {}; // "", "h", "l", "ll", "z", "j", "t", "L"
+    char conv = 0;
+};
+
+// Reads one conversion after '%'. Returns the position after it.
+template <typename Char> const Char* parseSpec(const Char* p, Spec* s, va_list* args) {
+    int nf = 0;
+    while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0') {
+        if (*p == '-') s->left = true;
+        if (nf < 7) s->flags[nf++] = (char)*p;
+        ++p;
+    }
+    if (*p == '*') {
+        if (args) {
+            s->width = va_arg(*args, int);
+            if (s->width < 0) {
+                s->left = true;
+                s->width = -s->width;
+            }
+        }
+        ++p;
+    } else if (*p >= '0' && *p <= '9') {
+        s->width = 0;
+        while (*p >= '0' && *p <= '9') {
+            if (s->width < 100000) s->width = s->width * 10 + (*p - '0');
+            ++p;
+        }
+    }
+    if (*p == '.') {
+        ++p;
+        s->precision = 0;
+        if (*p == '*') {
+            if (args) s->precision = va_arg(*args, int);
+            ++p;
+        } else {
+            while (*p >= '0' && *p <= '9') {
+                if (s->precision < 100000) s->precision = s->precision * 10 + (*p - '0');
+                ++p;
+            }
+        }
+    }
+    int nl = 0;
+    while ((*p == 'h' || *p == 'l' || *p == 'z' || *p == 'j' || *p == 't' || *p == 'L') && nl < 3)
+        s->length[nl++] = (char)*p++;
+    if (p[0] == 'I' && p[1] == '6' && p[2] == '4') { // Windows 64-bit length
+        strcpy(s->length, "ll");
+        p += 3;
+    }
+    s->conv = *p ? (char)*p++ : 0;
+    return p;
+}
+
+void putWide(WideOut& o, const Spec& s, const char16_t* text) {
+    if (!text) text = u"(null)";
+    int n = 0;
+    while (text[n] && (s.precision < 0 || n < s.precision)) ++n;
+    int padding = s.width > n ? s.width - n : 0;
+    if (!s.left) o.pad(padding, u' ');
+    for (int i = 0; i < n; ++i) o.put(text[i]);
+    if (s.left) o.pad(padding, u' ');
+}
+
+void putNarrow(WideOut& o, const Spec& s, const char* text) {
+    if (!text) text = "(null)";
+    int n = 0;
+    while (text[n] && (s.precision < 0 || n < s.precision)) ++n;
+    int padding = s.width > n ? s.width - n : 0;
+    if (!s.left) o.pad(padding, u' ');
+    for (int i = 0; i < n; ++i) o.put((char16_t)(unsigned char)text[i]);
+    if (s.left) o.pad(padding, u' ');
+}
+
+// Numbers are formatted by the C library from a rebuilt narrow spec.
+void putNumber(WideOut& o, const Spec& s, va_list* args) {
+    char spec[40];
+    int k = 0;
+    spec[k++] = '%';
+    for (const char* f = s.flags; *f; ++f) spec[k++] = *f;
+    if (s.width >= 0)
+        k += snprintf(spec + k, sizeof spec - (size_t)k, "%d", s.width > 4096 ? 4096 : s.width);
+    if (s.precision >= 0)
+        k += snprintf(spec + k, sizeof spec - (size_t)k, ".%d",
+                      s.precision > 4096 ? 4096 : s.precision);
+    char buf[4200];
+    bool isFloat = strchr("fFeEgGaA", s.conv) != nullptr;
+    if (isFloat) {
+        spec[k++] = s.conv;
+        spec[k] = 0;
+        double v = va_arg(*args, double);
+        snprintf(buf, sizeof buf, spec, v);
+    } else if (s.conv == 'p') {
+        spec[k++] = 'p';
+        spec[k] = 0;
+        void* v = va_arg(*args, void*);
+        snprintf(buf, sizeof buf, spec, v);
+    } else {
+        bool isSigned = s.conv == 'd' || s.conv == 'i';
+        spec[k++] = 'l';
+        spec[k++] = 'l';
+        spec[k++] = s.conv;
+        spec[k] = 0;
+        long long v;
+        if (!strcmp(s.length, "ll") || !strcmp(s.length, "j"))
+            v = va_arg(*args, long long);
+        else if (!strcmp(s.length, "l") || !strcmp(s.length, "z") || !strcmp(s.length, "t"))
+            v = isSigned ? (long long)va_arg(*args, long) : (long long)va_arg(*args, unsigned long);
+        else
+            v = isSigned ? (long long)va_arg(*args, int) : (long long)va_arg(*args, unsigned int);
+        if (!strcmp(s.length, "h"))
+            v = isSigned ? (long long)(short)v : (long long)(unsigned short)v;
+        if (!strcmp(s.length, "hh"))
+            v = isSigned ? (long long)(signed char)v : (long long)(unsigned char)v;
+        if (isSigned)
+            snprintf(buf, sizeof buf, spec, v);
+        else
+            snprintf(buf, sizeof buf, spec, (unsigned long long)v);
+    }
+    for (const char* c = buf; *c; ++c) o.put((char16_t)(unsigned char)*c);
+}
+
+template <typename Char> int formatMatches(const Char* format, const char* conversions) {
+    const char* want = conversions;
+    for (const Char* p = format; *p;) {
+        if (*p != '%') {
+            ++p;
+            continue;
+        }
+        if (p[1] == '%') {
+            p += 2;
+            continue;
+        }
+        Spec s;
+        const Char* start = p + 1;
+        p = parseSpec(start, &s, nullptr);
+        for (const Char* q = start; q < p; ++q)
+            if (*q == '*') return 0;
+        if (s.conv == 'n' || s.conv == 0) return 0;
+        if (*want != s.conv) return 0;
+        ++want;
+    }
+    return *want == 0;
+}
+
+} // namespace
+
+int stdString_WideFormatV(char16_t* out, int size, const char16_t* format, va_list args) {
+    if (size < 1) return 0;
+    WideOut o{out, size, 0};
+    va_list ap;
+    va_copy(ap, args);
+    for (const char16_t* p = format; *p;) {
+        if (*p != u'%') {
+            o.put(*p++);
+            continue;
+        }
+        if (p[1] == u'%') {
+            o.put(u'%');
+            p += 2;
+            continue;
+        }
+        Spec s;
+        p = parseSpec(p + 1, &s, &ap);
+        switch (s.conv) {
+        case 's':
+            if (s.length[0] == 'h')
+                putNarrow(o, s, va_arg(ap, const char*));
+            else
+                putWide(o, s, va_arg(ap, const char16_t*));
+            break;
+        case 'S':
+            if (s.length[0] == 'l')
+                putWide(o, s, va_arg(ap, const char16_t*));
+            else
+                putNarrow(o, s, va_arg(ap, const char*));
+            break;
+        case 'c':
+        case 'C': {
+            int c = va_arg(ap, int);
+            char16_t one[2] = {
+                (char16_t)(s.conv == 'C' || s.length[0] == 'h' ? (unsigned char)c : c), 0};
+            putWide(o, s, one);
+            break;
+        }
+        case 'd':
+        case 'i':
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'o':
+        case 'f':
+        case 'F':
+        case 'e':
+        case 'E':
+        case 'g':
+        case 'G':
+        case 'a':
+        case 'A':
+        case 'p':
+            putNumber(o, s, &ap);
+            break;
+        case 'n': // never writes through a pointer
+            (void)va_arg(ap, void*);
+            break;
+        default:
+            break; // unknown letters and a lone '%' at the end print nothing
+        }
+    }
+    va_end(ap);
+    int written = o.len < size - 1 ? o.len : size - 1;
+    out[written] = 0;
+    return written;
+}
+
+int stdString_WideFormat(char16_t* out, int size, const char16_t* format, ...) {
+    va_list args;
+    va_start(args, format);
+    int n = stdString_WideFormatV(out, size, format, args);
+    va_end(args);
+    return n;
+}
+
+int stdString_FormatMatches(const char* format, const char* conversions) {
+    return formatMatches(format, conversions);
+}
+
+int stdString_WideFormatMatches(const char16_t* format, const char* conversions) {
+    return formatMatches(format, conversions);
+}

@@ -1,0 +1,43 @@
+// Bounded string helpers, 8-bit <-> 16-bit conversion, and the formatter for
+// the 16-bit text of the user interface.
+//
+// 16-bit text is char16_t. Widening maps each byte 0..255 to the same value;
+// narrowing keeps 0..255 and puts '?' for anything else. Every bounded
+// operation takes the size of its output buffer in characters and always
+// leaves a terminated string in it.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+
+#include "General/stdHost.h"
+
+char* stdString_Duplicate(const char* text);
+int stdString_Format(char* buffer, int size, const char* format, ...) STD_PRINTF_LIKE(3, 4);
+void stdString_ToLower(char* text);
+
+// Converts at most size - 1 characters, stopping at the terminator, and
+// always terminates. Gives the number of characters converted.
+int stdString_CharToWide(char16_t* out, const char* text, int size);
+int stdString_WideToChar(char* out, const char16_t* text, int size);
+char16_t* stdString_NewWideFromChar(const char* text);
+char* stdString_NewCharFromWide(const char16_t* text);
+
+int stdString_WideLength(const char16_t* text);
+// Bounded copy: at most size - 1 characters, always terminated.
+char16_t* stdString_WideCopy(char16_t* out, int size, const char16_t* text);
+int stdString_WideCompare(const char16_t* a, const char16_t* b);
+
+// Formats 16-bit text with the conversions of the Windows wide printf: %s is
+// a 16-bit string, %S an 8-bit one (%hs and %ls also work), %c a 16-bit
+// character, %C an 8-bit one; numbers as printf. %n writes nothing. At most
+// size - 1 characters, always terminated; gives the characters written.
+int stdString_WideFormat(char16_t* out, int size, const char16_t* format, ...);
+int stdString_WideFormatV(char16_t* out, int size, const char16_t* format, va_list args);
+
+// A format that comes from data (a translated text, a script string) may be
+// used only when its conversions are exactly the expected ones, in order:
+// `conversions` lists their letters, e.g. "sd" for one string and one number.
+// '%%' is not a conversion; '*' widths and '%n' never match.
+int stdString_FormatMatches(const char* format, const char* conversions);
+int stdString_WideFormatMatches(const char16_t* format, const char* conversions);
