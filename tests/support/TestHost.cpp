@@ -32,6 +32,13 @@ CAPTURE_SINK(captureDebug, debug)
 
 } // namespace
 
+// The leak checker reads this in sanitizer builds. The desktop-bus library
+// that SDL opens when a display is present keeps a buffer for the life of the
+// process; that is not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 TestSinks& testSinks() {
     return g_sinks;
 }
