@@ -86,6 +86,7 @@ TEST_F(stdCDAudioTest, NoTracksMeansNoDevice) {
 
 TEST_F(stdCDAudioTest, PlaysARangeOfTrackFiles) {
     writeTracks();
+    writeFile("music/track07.ogg", "OggS but not really a stream");
     ASSERT_EQ(stdCDAudio_Startup(), 1);
     EXPECT_NEAR(stdCDAudio_GetTrackLength(2), 0.5f, 0.01f);
     EXPECT_FLOAT_EQ(stdCDAudio_GetTrackLength(3), (float)(kTestRate / 4) / kTestRate);
@@ -121,6 +122,10 @@ TEST_F(stdCDAudioTest, PlaysARangeOfTrackFiles) {
     EXPECT_EQ(stdCDAudio_PlayTracks(4, 5), 0); // no track 4
     EXPECT_EQ(stdCDAudio_PlayTracks(0, 3), 0);
     EXPECT_EQ(stdCDAudio_PlayTracks(260, 260), 0); // 8-bit track numbers: track 4
+    testSinks().clear();
+    EXPECT_EQ(stdCDAudio_PlayTracks(7, 7), 0); // a broken file
+    EXPECT_NE(testSinks().error.find("track07.ogg"), std::string::npos);
+    EXPECT_EQ(stdCDAudio_IsPlaying(), 0);
 }
 
 TEST_F(stdCDAudioTest, VolumeAndStop) {
