@@ -63,6 +63,8 @@ constexpr uint32_t SC_MINIMIZE = 0xF020;
 constexpr uint32_t SC_MAXIMIZE = 0xF030;
 constexpr uint32_t SC_CLOSE = 0xF060;
 constexpr uint32_t SC_RESTORE = 0xF120;
+constexpr uint32_t SC_KEYMENU = 0xF100;    // the system menu opened from the keyboard (Alt, F10)
+constexpr uint32_t SC_SCREENSAVE = 0xF140; // the screen saver is about to start
 
 // WM_SETCURSOR, low word of the second parameter: where the pointer is.
 constexpr uint32_t HTCLIENT = 1;
