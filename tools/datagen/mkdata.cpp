@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "dgSample.h"
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: orvane-mkdata OUTDIR\n");
@@ -18,6 +20,7 @@ int main(int argc, char** argv) {
     }
     int ok = 1;
     // Each format adds its sample files here as it lands.
+    ok = ok && dg::writeSampleArchive(out);
     if (!ok) {
         fprintf(stderr, "orvane-mkdata: writing the sample content failed\n");
         return 1;
