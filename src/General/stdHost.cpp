@@ -1,10 +1,17 @@
 #include "General/stdHost.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "General/stdConsole.h"
 #include "General/stdMemory.h"
@@ -45,7 +52,184 @@ void copyMode(char* out, size_t outSize, const char* mode) {
     out[n] = 0;
 }
 
+// ---------------------------------------------------------------------------
+// Case-insensitive path resolution with a cache of directory listings. The
+// cache lives on the C heap: it belongs to the host layer beneath memAlloc.
+
+struct DirListing {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime = {};
+    timespec listedAt = {};
+    std::unordered_set<std::string> exact;
+    std::unordered_map<std::string, std::string> folded; // lower case -> real name
+};
+
+constexpr size_t kMaxCachedDirs = 512;
+
+std::mutex g_dirMutex;
+std::unordered_map<std::string, DirListing> g_dirs;
+
+std::string foldCase(const std::string& s) {
+    std::string r = s;
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+    return r;
+}
+
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// A listing taken within the same timestamp tick as the folder's last change
+// may miss an entry made in that tick without the time changing ("racy"), so a
+// miss in such a listing reads the folder again.
+bool isRacy(const DirListing& d) {
+    int64_t listed = (int64_t)d.listedAt.tv_sec * 1000000000 + d.listedAt.tv_nsec;
+    int64_t changed = (int64_t)d.mtime.tv_sec * 1000000000 + d.mtime.tv_nsec;
+    return listed - changed < 2000000000;
+}
+
+bool readListing(const std::string& dir, const struct stat& st, DirListing* out) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return false;
+    DirListing fresh;
+    fresh.dev = st.st_dev;
+    fresh.ino = st.st_ino;
+    fresh.mtime = st.st_mtim;
+    clock_gettime(CLOCK_REALTIME, &fresh.listedAt);
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        std::string key = foldCase(name);
+        auto it = fresh.folded.find(key);
+        // Several names equal without case: the lowest in byte order wins, so
+        // the choice does not depend on the file system's order.
+        if (it == fresh.folded.end())
+            fresh.folded.emplace(key, name);
+        else if (name < it->second)
+            it->second = name;
+        fresh.exact.insert(std::move(name));
+    }
+    closedir(d);
+    *out = std::move(fresh);
+    return true;
+}
+
+// The real name of `component` inside the real folder `dir`, or false.
+bool findInDir(const std::string& dir, const std::string& component, std::string* real) {
+    const std::string& path = dir.empty() ? std::string(".") : dir;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    std::lock_guard<std::mutex> lock(g_dirMutex);
+    auto it = g_dirs.find(path);
+    bool fresh = false;
+    if (it == g_dirs.end() || it->second.dev != st.st_dev || it->second.ino != st.st_ino ||
+        !sameTime(it->second.mtime, st.st_mtim)) {
+        if (g_dirs.size() >= kMaxCachedDirs) g_dirs.clear();
+        DirListing listing;
+        if (!readListing(path, st, &listing)) return false;
+        it = g_dirs.insert_or_assign(path, std::move(listing)).first;
+        fresh = true;
+    }
+    for (;;) {
+        const DirListing& d = it->second;
+        const std::string* hit = nullptr;
+        if (d.exact.count(component)) {
+            hit = &component;
+        } else {
+            auto f = d.folded.find(foldCase(component));
+            if (f != d.folded.end()) hit = &f->second;
+        }
+        // A racy listing may also still hold a name that is gone.
+        struct stat entry;
+        if (hit && (fresh || !isRacy(d) || lstat((path + "/" + *hit).c_str(), &entry) == 0)) {
+            *real = *hit;
+            return true;
+        }
+        if (fresh || !isRacy(d)) return false;
+        DirListing listing;
+        if (!readListing(path, st, &listing)) return false;
+        it->second = std::move(listing);
+        fresh = true;
+    }
+}
+
+std::string slashed(const char* name) {
+    std::string s = name;
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    return s;
+}
+
+bool isWriteMode(const char* mode) {
+    return strchr(mode, 'w') || strchr(mode, 'a');
+}
+
+FILE* openFile(const char* path, const char* mode) {
+    FILE* f = fopen(path, mode);
+    if (!f) return nullptr;
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        fclose(f);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return f;
+}
+
 } // namespace
+
+int stdHost_ResolvePath(const char* name, char* out, size_t size) {
+    if (!name || !out || size == 0) return 0;
+    out[0] = 0;
+    std::string path = slashed(name);
+    std::string result = path[0] == '/' ? "/" : "";
+    bool ok = true;
+    size_t pos = 0;
+    while (pos < path.size()) {
+        size_t end = path.find('/', pos);
+        if (end == std::string::npos) end = path.size();
+        std::string component = path.substr(pos, end - pos);
+        pos = end + 1;
+        if (component.empty() || component == ".") continue;
+        if (!result.empty() && result.back() != '/') result += '/';
+        std::string real;
+        if (component == ".." || !ok || !findInDir(result, component, &real)) {
+            // Kept as given: missing here means every later component is too.
+            if (component != ".." && pos < path.size()) ok = false;
+            result += component;
+        } else {
+            result += real;
+        }
+    }
+    if (result.empty()) result.push_back('.');
+    if (result.size() + 1 > size) return 0;
+    memcpy(out, result.c_str(), result.size() + 1);
+    return ok ? 1 : 0;
+}
+
+void stdHost_PathChanged(const char* realPath) {
+    if (!realPath) return;
+    std::string path = slashed(realPath);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    size_t slash = path.rfind('/');
+    std::string parent =
+        slash == std::string::npos ? std::string(".") : (slash == 0 ? "/" : path.substr(0, slash));
+    std::lock_guard<std::mutex> lock(g_dirMutex);
+    g_dirs.erase(parent);
+    for (auto it = g_dirs.begin(); it != g_dirs.end();) {
+        const std::string& key = it->first;
+        bool below = key.size() >= path.size() && key.compare(0, path.size(), path) == 0 &&
+                     (key.size() == path.size() || key[path.size()] == '/');
+        it = below ? g_dirs.erase(it) : std::next(it);
+    }
+}
+
+void stdHost_ForgetPaths() {
+    std::lock_guard<std::mutex> lock(g_dirMutex);
+    g_dirs.clear();
+}
 
 tHostServices* stdHost_Initialize(tHostServices* hs) {
     stdHost_FillServices(hs);
@@ -157,10 +341,24 @@ uint32_t stdHost_GetTickCount() {
 }
 
 stdFile_t stdHost_FileOpen(const char* name, const char* mode) {
-    if (!name || !mode) return 0;
+    if (!name || !mode || !*name) return 0;
     char cmode[16];
     copyMode(cmode, sizeof cmode, mode);
-    return reinterpret_cast<stdFile_t>(fopen(name, cmode));
+    char real[4096];
+    if (isWriteMode(cmode)) {
+        // Resolved first, so that an existing file or folder under another
+        // case is written rather than a second one beside it.
+        if (!stdHost_ResolvePath(name, real, sizeof real)) return 0;
+        FILE* f = openFile(real, cmode);
+        if (f) stdHost_PathChanged(real);
+        return reinterpret_cast<stdFile_t>(f);
+    }
+    // Reading: the name as it stands usually exists; resolve only on a miss.
+    std::string plain = slashed(name);
+    FILE* f = openFile(plain.c_str(), cmode);
+    if (f || (errno != ENOENT && errno != ENOTDIR)) return reinterpret_cast<stdFile_t>(f);
+    if (!stdHost_ResolvePath(name, real, sizeof real) || plain == real) return 0;
+    return reinterpret_cast<stdFile_t>(openFile(real, cmode));
 }
 
 int stdHost_FileClose(stdFile_t file) {
@@ -196,7 +394,7 @@ int stdHost_FileSeek(stdFile_t file, int64_t offset, int origin) {
 }
 
 int64_t stdHost_FileSize(const char* name) {
-    FILE* f = fopen(name, "rb");
+    FILE* f = asFile(stdHost_FileOpen(name, "rb"));
     if (!f) return 0;
     int64_t size = 0;
     if (fseeko(f, 0, SEEK_END) == 0) size = ftello(f);

@@ -80,6 +80,22 @@ void stdHost_SetAssertBox(tAssertBoxFunc box);
 
 uint32_t stdHost_GetTickCount();
 
+// Game paths use backslashes and are matched without regard to case. The
+// file entries resolve such a path against the real folders one component at
+// a time: an exact match wins, otherwise the first entry (in byte order) that
+// equals it without regard to ASCII case. A last component that does not
+// exist is kept as given, so a new file lands in the folder that exists under
+// another case. Gives 1 with the real path in `out` when every folder on the
+// way exists, 0 otherwise (or when the result does not fit).
+int stdHost_ResolvePath(const char* name, char* out, size_t size);
+// Directory listings are cached. The program's own creations and deletions
+// report the real path they touched, so the listing of its folder (and any
+// listing at or below the path) is read again on its next use; changes made
+// by others are noticed through the folder's modification time.
+void stdHost_PathChanged(const char* realPath);
+void stdHost_ForgetPaths();
+
+// Opens through the path resolution above. Directories never open as files.
 stdFile_t stdHost_FileOpen(const char* name, const char* mode);
 int stdHost_FileClose(stdFile_t file);
 size_t stdHost_FileRead(stdFile_t file, void* buffer, size_t size);

@@ -27,6 +27,35 @@ void stdString_ToLower(char* text) {
     for (; *text; ++text) *text = (char)tolower((unsigned char)*text);
 }
 
+const char* stdString_GetToken(const char* text, char* buffer, int size, const char* delimiters) {
+    if (buffer && size > 0) buffer[0] = 0;
+    if (!text) return nullptr;
+    const char* p = text + strspn(text, delimiters);
+    size_t len = strcspn(p, delimiters);
+    if (buffer && size > 0) {
+        size_t n = len < (size_t)(size - 1) ? len : (size_t)(size - 1);
+        memcpy(buffer, p, n);
+        buffer[n] = 0;
+    }
+    return p[len] ? p + len : nullptr;
+}
+
+const char* stdString_GetQuoted(const char* text, char* buffer, int size) {
+    if (buffer && size > 0) buffer[0] = 0;
+    if (!text) return nullptr;
+    const char* open = strchr(text, '"');
+    if (!open) return nullptr;
+    const char* close = strchr(open + 1, '"');
+    if (!close) return nullptr;
+    if (buffer && size > 0) {
+        size_t len = (size_t)(close - open - 1);
+        size_t n = len < (size_t)(size - 1) ? len : (size_t)(size - 1);
+        memcpy(buffer, open + 1, n);
+        buffer[n] = 0;
+    }
+    return close + 1;
+}
+
 int stdString_CharToWide(char16_t* out, const char* text, int size) {
     if (size < 1) return 0;
     int n = 0;
@@ -78,6 +107,33 @@ int stdString_WideCompare(const char16_t* a, const char16_t* b) {
         if (*a != *b) return *a < *b ? -1 : 1;
         if (!*a) return 0;
     }
+}
+
+void stdString_WideDelete(char16_t* text, int position, int count) {
+    if (!text || position < 0 || count <= 0) return;
+    int len = stdString_WideLength(text);
+    if (position >= len) return;
+    if (count > len - position) count = len - position;
+    memmove(text + position, text + position + count,
+            sizeof(char16_t) * (size_t)(len - position - count + 1));
+}
+
+void stdString_WideInsert(char16_t* buffer, int size, int position, const char16_t* text) {
+    if (!buffer || size < 1) return;
+    buffer[size - 1] = 0;
+    int len = stdString_WideLength(buffer);
+    if (!text) return;
+    if (position < 0) position = 0;
+    if (position > len) position = len;
+    int room = size - 1;
+    int add = stdString_WideLength(text);
+    if (add > room - position) add = room - position;
+    // The tail moves right as far as it still fits; the rest is cut.
+    int tail = len - position;
+    if (tail > room - position - add) tail = room - position - add;
+    memmove(buffer + position + add, buffer + position, sizeof(char16_t) * (size_t)tail);
+    memcpy(buffer + position, text, sizeof(char16_t) * (size_t)add);
+    buffer[position + add + tail] = 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,16 @@ char* stdString_Duplicate(const char* text);
 int stdString_Format(char* buffer, int size, const char* format, ...) STD_PRINTF_LIKE(3, 4);
 void stdString_ToLower(char* text);
 
+// Skips leading delimiters and copies the token that follows into the buffer
+// (which is emptied first; null: nothing is copied), cut to size - 1
+// characters. Gives the delimiter that ends the token, to be passed back in
+// for the next one, or null when the token runs to the end of the text.
+const char* stdString_GetToken(const char* text, char* buffer, int size, const char* delimiters);
+// Copies the text between the first two double quotes (cut to size - 1).
+// Gives the position just after the closing quote, or null with an empty
+// buffer when the text holds fewer than two quotes.
+const char* stdString_GetQuoted(const char* text, char* buffer, int size);
+
 // Converts at most size - 1 characters, stopping at the terminator, and
 // always terminates. Gives the number of characters converted.
 int stdString_CharToWide(char16_t* out, const char* text, int size);
@@ -27,6 +37,13 @@ int stdString_WideLength(const char16_t* text);
 // Bounded copy: at most size - 1 characters, always terminated.
 char16_t* stdString_WideCopy(char16_t* out, int size, const char16_t* text);
 int stdString_WideCompare(const char16_t* a, const char16_t* b);
+// Removes count characters at the position (fewer when the text ends first);
+// nothing when the position is at or past the end.
+void stdString_WideDelete(char16_t* text, int position, int count);
+// Inserts the text at the position (a position past the end appends), moving
+// the rest right; whatever no longer fits in size - 1 characters is cut, and
+// the buffer is always terminated.
+void stdString_WideInsert(char16_t* buffer, int size, int position, const char16_t* text);
 
 // Formats 16-bit text with the conversions of the Windows wide printf: %s is
 // a 16-bit string, %S an 8-bit one (%hs and %ls also work), %c a 16-bit

@@ -7,6 +7,7 @@
 
 #include "dgBytes.h"
 #include "dgOgg.h"
+#include "dgSample.h"
 #include "dgWav.h"
 
 namespace {
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     // Each format adds its sample files here as it lands.
     ok = ok && writeMusic(out);
     ok = ok && writeSounds(out);
+    ok = ok && dg::writeSampleArchive(out);
     if (!ok) {
         fprintf(stderr, "orvane-mkdata: writing the sample content failed\n");
         return 1;

@@ -1,0 +1,339 @@
+#include "General/stdConffile.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "General/stdPlatform.h"
+
+tConffile stdConffile_cur;
+
+namespace {
+
+constexpr char kSeparators[] = ", \t\n\r";
+constexpr char kNoFile[] = "none";
+
+// Scrambling: x = c ^ (low 4 bits of the state), then the low 4 bits of x
+// move by the state shifted right arithmetically by 3. The high nibble never
+// changes and control characters pass untouched, so a scrambled text holds
+// no line end or zero byte that the plain text did not hold.
+constexpr uint8_t kScrambleStart = 0x6B;
+constexpr uint8_t kScrambleXor = 0x0F;
+constexpr uint8_t kScrambleLow = 0x0F;
+constexpr int kScrambleShift = 3;
+
+struct SuspendedFile {
+    char fileName[STDCONFFILE_NAME_SIZE];
+    stdFile_t handle;
+    int32_t lineNum;
+    char* line;
+    tConffileArgList args;
+};
+
+SuspendedFile g_stack[STDCONFFILE_MAX_DEPTH];
+int g_depth = 0;
+
+stdFile_t g_writer = 0;
+char g_writeName[STDCONFFILE_NAME_SIZE] = "NOT_OPEN";
+
+int g_scramble = 0;
+uint8_t g_state = 0;
+
+char g_printBuffer[STDCONFFILE_LINE_SIZE];
+
+void copyName(char* out, const char* name) {
+    size_t n = strnlen(name, STDCONFFILE_NAME_SIZE - 1);
+    memcpy(out, name, n);
+    out[n] = 0;
+}
+
+uint8_t scrambleStart(const char* name) {
+    const char* base = name;
+    for (const char* p = name; *p; ++p)
+        if (*p == '\\' || *p == '/') base = p + 1;
+    uint8_t sum = kScrambleStart;
+    for (const char* p = base; *p; ++p) {
+        char c = *p;
+        if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+        sum = (uint8_t)(sum + (uint8_t)c);
+    }
+    return sum;
+}
+
+int8_t shiftedState() {
+    return (int8_t)((int8_t)g_state >> kScrambleShift);
+}
+
+uint8_t scrambleChar(uint8_t c) {
+    if (c < 0x20) return c;
+    uint8_t x = (uint8_t)(c ^ (g_state & kScrambleXor));
+    x = (uint8_t)((x & ~kScrambleLow) | ((x + shiftedState()) & kScrambleLow));
+    g_state = (uint8_t)(g_state + c);
+    return x;
+}
+
+uint8_t unscrambleChar(uint8_t y) {
+    if (y < 0x20) return y;
+    uint8_t x = (uint8_t)((y & ~kScrambleLow) | ((y - shiftedState()) & kScrambleLow));
+    uint8_t c = (uint8_t)(x ^ (g_state & kScrambleXor));
+    g_state = (uint8_t)(g_state + c);
+    return c;
+}
+
+// Unscrambles up to the first zero byte among `size` bytes.
+void unscramble(char* text, size_t size) {
+    for (size_t i = 0; i < size && text[i]; ++i) text[i] = (char)unscrambleChar((uint8_t)text[i]);
+}
+
+// Lower-cases A to Z in place, eight bytes at a time: every text file of
+// the game passes through here. Bytes from 0x80 up are left alone.
+void lowerAscii(char* text, size_t len) {
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+        uint64_t w;
+        memcpy(&w, text + i, 8);
+        uint64_t low7 = w & ~kHigh;
+        uint64_t aboveZ = low7 + 0x2525252525252525ull; // high bit set above 'Z'
+        uint64_t fromA = low7 + 0x3F3F3F3F3F3F3F3Full;  // high bit set from 'A'
+        uint64_t upper = ~w & kHigh & (fromA ^ aboveZ);
+        w |= upper >> 2; // 0x80 >> 2 is the case bit 0x20
+        memcpy(text + i, &w, 8);
+    }
+    for (; i < len; ++i)
+        if (text[i] >= 'A' && text[i] <= 'Z') text[i] = (char)(text[i] + ('a' - 'A'));
+}
+
+void push() {
+    tConffile& c = stdConffile_cur;
+    SuspendedFile& s = g_stack[g_depth++];
+    memcpy(s.fileName, c.fileName, sizeof s.fileName);
+    s.handle = c.handle;
+    s.lineNum = c.lineNum;
+    s.line = c.line;
+    s.args = c.args;
+}
+
+void pop() {
+    tConffile& c = stdConffile_cur;
+    SuspendedFile& s = g_stack[--g_depth];
+    memcpy(c.fileName, s.fileName, sizeof c.fileName);
+    c.handle = s.handle;
+    c.lineNum = s.lineNum;
+    c.line = s.line;
+    c.args = s.args;
+    c.isOpen = 1;
+}
+
+// Writes the bytes, the part before `scrambleEnd` scrambled when scrambling is
+// on. The caller's bytes are never changed. 1 when everything was written.
+int writeOut(const char* data, size_t size, size_t scrambleEnd) {
+    tHostServices* hs = stdPlatform_pHS;
+    if (!g_scramble || scrambleEnd == 0) return hs->fileWrite(g_writer, data, size) == size;
+    char chunk[512];
+    size_t done = 0;
+    while (done < scrambleEnd) {
+        size_t n = scrambleEnd - done < sizeof chunk ? scrambleEnd - done : sizeof chunk;
+        for (size_t i = 0; i < n; ++i) chunk[i] = (char)scrambleChar((uint8_t)data[done + i]);
+        if (hs->fileWrite(g_writer, chunk, n) != n) return 0;
+        done += n;
+    }
+    if (done < size && hs->fileWrite(g_writer, data + done, size - done) != size - done) return 0;
+    return 1;
+}
+
+} // namespace
+
+int stdConffile_Open(const char* name) {
+    return stdConffile_OpenMode(name, "r");
+}
+
+int stdConffile_OpenMode(const char* name, const char* mode) {
+    if (!name || !mode) return 0;
+    tConffile& c = stdConffile_cur;
+    tHostServices* hs = stdPlatform_pHS;
+    if (c.isOpen && g_depth >= STDCONFFILE_MAX_DEPTH) {
+        // Most likely a file that includes itself.
+        STD_ERROR("Cannot open '%s': %d files are open already.\n", name,
+                  STDCONFFILE_MAX_DEPTH + 1);
+        return 0;
+    }
+    bool pushed = false;
+    if (c.isOpen) {
+        push();
+        pushed = true;
+        c.lineNum = 0;
+        c.handle = 0;
+    }
+    stdFile_t handle = 0;
+    if (strcmp(name, kNoFile) != 0) {
+        handle = hs->fileOpen(name, mode);
+        if (!handle) {
+            if (pushed) pop();
+            return 0;
+        }
+    }
+    auto* line = static_cast<char*>(hs->memAlloc(STDCONFFILE_LINE_SIZE));
+    if (!line) {
+        if (handle) hs->fileClose(handle);
+        if (pushed) pop();
+        return 0;
+    }
+    line[0] = 0;
+    copyName(c.fileName, name);
+    c.handle = handle;
+    c.line = line;
+    c.lineNum = 0;
+    c.isOpen = 1;
+    c.args.numArgs = 0;
+    g_state = g_scramble ? scrambleStart(name) : 0;
+    return 1;
+}
+
+void stdConffile_Close() {
+    tConffile& c = stdConffile_cur;
+    if (!c.isOpen) return;
+    tHostServices* hs = stdPlatform_pHS;
+    if (c.handle) hs->fileClose(c.handle);
+    hs->memFree(c.line);
+    c.handle = 0;
+    c.line = nullptr;
+    c.isOpen = 0;
+    c.lineNum = 0;
+    c.fileName[0] = 0;
+    c.args.numArgs = 0;
+    if (g_depth > 0) pop();
+}
+
+int stdConffile_ReadLineEx(int lowerCase) {
+    tConffile& c = stdConffile_cur;
+    if (!c.isOpen || !c.handle || !c.line) return 0;
+    tHostServices* hs = stdPlatform_pHS;
+    char* buf = c.line;
+    size_t pos = 0;
+    for (;;) {
+        // pos never passes LINE_SIZE - 3, so at least two characters fit.
+        if (!hs->fileReadLine(c.handle, buf + pos, (int)(STDCONFFILE_LINE_SIZE - pos))) {
+            buf[pos] = 0;
+            return 0;
+        }
+        char* text = buf + pos;
+        if (g_scramble) unscramble(text, STDCONFFILE_LINE_SIZE - pos);
+        ++c.lineNum;
+        if (text[0] == '\n' || text[0] == '\r' || text[0] == '#' || text[0] == ';') continue;
+        size_t textLen = strcspn(text, "#");
+        text[textLen] = 0;
+        if (lowerCase) lowerAscii(text, textLen);
+        size_t len = pos + textLen;
+        size_t end = len;
+        if (end > pos && buf[end - 1] == '\n') --end;
+        if (end > pos && buf[end - 1] == '\r') --end;
+        // A backslash right before the line end joins the next line in its
+        // place. Only this part's own characters count, so a short first line
+        // never looks before the buffer.
+        if (end < len && end > pos && buf[end - 1] == '\\') {
+            pos = end - 1;
+            continue;
+        }
+        buf[end] = 0;
+        return 1;
+    }
+}
+
+int stdConffile_ReadLine() {
+    return stdConffile_ReadLineEx(1);
+}
+
+int stdConffile_ReadArgs() {
+    for (;;) {
+        if (!stdConffile_ReadLineEx(1)) return 0;
+        if (stdConffile_SplitArgs(stdConffile_cur.line) > 0) return 1;
+    }
+}
+
+int stdConffile_SplitArgs(char* text) {
+    tConffileArgList& list = stdConffile_cur.args;
+    list.numArgs = 0;
+    if (!text) return 0;
+    char* p = text;
+    while (list.numArgs < STDCONFFILE_MAX_ARGS) {
+        p += strspn(p, kSeparators);
+        if (!*p) break;
+        char* token = p;
+        p += strcspn(p, kSeparators);
+        if (*p) *p++ = 0;
+        tConffileArg& arg = list.args[list.numArgs++];
+        arg.key = token;
+        arg.value = token;
+        if (char* eq = strchr(token, '=')) {
+            *eq = 0;
+            arg.value = eq + 1;
+        }
+    }
+    return list.numArgs;
+}
+
+int stdConffile_Read(void* buffer, size_t size) {
+    tConffile& c = stdConffile_cur;
+    if (!c.isOpen || !c.handle || !buffer) return 0;
+    size_t got = stdPlatform_pHS->fileRead(c.handle, buffer, size);
+    if (g_scramble) unscramble(static_cast<char*>(buffer), got);
+    return got == size ? 1 : 0;
+}
+
+stdFile_t stdConffile_GetFileHandle() {
+    return stdConffile_cur.handle;
+}
+
+int stdConffile_OpenWrite(const char* name) {
+    if (g_writer || !name) return 0;
+    stdFile_t handle = stdPlatform_pHS->fileOpen(name, "wb");
+    if (!handle) return 0;
+    g_writer = handle;
+    copyName(g_writeName, name);
+    g_state = g_scramble ? scrambleStart(name) : 0;
+    return 1;
+}
+
+void stdConffile_CloseWrite() {
+    if (g_writer) stdPlatform_pHS->fileClose(g_writer);
+    g_writer = 0;
+    strcpy(g_writeName, "NOT_OPEN");
+}
+
+const char* stdConffile_GetWriteName() {
+    return g_writeName;
+}
+
+int stdConffile_WriteString(const char* text) {
+    if (!g_writer || !text) return 0;
+    size_t len = strlen(text);
+    return writeOut(text, len, len);
+}
+
+int stdConffile_Write(const void* buffer, size_t size) {
+    if (!g_writer || !buffer) return 0;
+    const char* data = static_cast<const char*>(buffer);
+    const void* zero = memchr(data, 0, size);
+    size_t end = zero ? (size_t)(static_cast<const char*>(zero) - data) : size;
+    return writeOut(data, size, end);
+}
+
+int stdConffile_Printf(const char* format, ...) {
+    if (!g_writer || !format) return 0;
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(g_printBuffer, sizeof g_printBuffer, format, args);
+    va_end(args);
+    if (n < 0) return 0;
+    size_t len = (size_t)n < sizeof g_printBuffer ? (size_t)n : sizeof g_printBuffer - 1;
+    return writeOut(g_printBuffer, len, len);
+}
+
+void stdConffile_SetScramble(int on) {
+    g_scramble = on ? 1 : 0;
+}
+
+int stdConffile_GetScramble() {
+    return g_scramble;
+}

@@ -1,0 +1,140 @@
+#include "General/stdStrTable.h"
+
+#include <string>
+
+#include "TestHost.h"
+#include "dgUni.h"
+
+namespace {
+
+class stdStrTableTest : public HostTest {
+protected:
+    void TearDown() override {
+        stdStrTable_Free(&table);
+        HostTest::TearDown();
+    }
+    int load(const std::string& text) {
+        writeFile("t.uni", text);
+        return stdStrTable_Load(&table, tempPath("t.uni").c_str());
+    }
+    std::u16string find(const char* key) {
+        const char16_t* t = stdStrTable_Find(&table, key);
+        return t ? std::u16string(t) : u"<null>";
+    }
+    tStrTable table = {};
+};
+
+const std::vector<dg::UniEntry> kEntries = {
+    {"GUI_OK", 1, "OK"},
+    {"GUI_BACK", -7, "Back \xE9t\xFF"},
+    {"Mixed_Key", 42, "with \"inner\" quotes"},
+};
+
+TEST_F(stdStrTableTest, LoadsKeysNumbersAndWideTexts) {
+    for (bool crlf : {false, true}) {
+        dg::UniOptions opt;
+        opt.crlf = crlf;
+        opt.comment = "menu texts";
+        ASSERT_EQ(load(dg::uniTable(kEntries, opt)), 1) << testSinks().error;
+        EXPECT_EQ(table.numEntries, 3);
+        EXPECT_EQ(table.tag, (uint32_t)STDSTRTABLE_TAG);
+        EXPECT_EQ(find("GUI_OK"), u"OK");
+        // Bytes above 127 widen to the same value.
+        EXPECT_EQ(find("GUI_BACK"), u"Back \u00e9t\u00ff");
+        EXPECT_EQ(table.entries[1].number, -7);
+        // The text runs to the next quote.
+        EXPECT_EQ(find("Mixed_Key"), u"with ");
+        EXPECT_EQ(find("mixed_key"), u"<null>"); // keys are case-sensitive
+        stdStrTable_Free(&table);
+        stdStrTable_Free(&table); // twice is harmless
+        EXPECT_EQ(find("GUI_OK"), u"<null>");
+    }
+    EXPECT_TRUE(testSinks().error.empty()) << testSinks().error;
+}
+
+TEST_F(stdStrTableTest, MissingKeyGivesTheKeyCut) {
+    ASSERT_EQ(load(dg::uniTable(kEntries)), 1);
+    std::string longKey(80, 'K');
+    EXPECT_EQ(std::u16string(stdStrTable_GetText(&table, longKey.c_str())),
+              std::u16string(63, u'K'));
+    EXPECT_EQ(std::u16string(stdStrTable_GetText(&table, "GUI_OK")), u"OK");
+    const char16_t* first = stdStrTable_GetText(&table, "FIRST");
+    stdStrTable_GetText(&table, "SECOND");
+    EXPECT_EQ(std::u16string(first), u"SECOND"); // one shared buffer
+}
+
+TEST_F(stdStrTableTest, BrokenTables) {
+    const std::string one = "\"A\" 1 \"alpha\"\n";
+    const std::string two = one + "\"B\" 2 \"beta\"\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        int result;
+        const char* message; // in the error sink; null: nothing printed
+        int entries;
+        const char* findable; // a key that must still be found, or null
+    };
+    const Case cases[] = {
+        {"premature END", "MSGS 3\n" + two + "END\n", 0,
+         "Premature 'END' found after only 2 lines in", 2, "B"},
+        {"lower-case end ends it too", "MSGS 3\n" + one + "end\n", 0, "Premature 'END'", 1, "A"},
+        {"missing END", "MSGS 1\n" + two + "END\n", 0, "'END' not found in", 1, "A"},
+        {"lower-case end", "MSGS 1\n" + one + "  eNd\r\n", 1, nullptr, 1, "A"},
+        {"file ends before END", "MSGS 2\n" + two, 0, "'END' not found in", 2, "B"},
+        {"file ends before the entries", "MSGS 3\n" + one, 0, "ends after 1 of its 3 entries", 1,
+         "A"},
+        {"duplicate key", "MSGS 2\n" + one + "\"A\" 9 \"again\"\nEND\n", 1,
+         "The key 'A' is in the string table", 2, "A"},
+        {"over-long line", "MSGS 2\n\"L\" 1 \"" + std::string(300, 'x') + "\"\n" + one + "END\n", 1,
+         "Line longer than 255 characters", 2, "A"},
+        {"no number", "MSGS 1\n\"A\" \"alpha\"\nEND\n", 1, "Cannot understand this line", 1,
+         nullptr},
+        {"no key", "MSGS 1\nA 1 \"alpha\"\nEND\n", 1, "Cannot understand this line", 1, nullptr},
+        {"no text", "MSGS 1\n\"A\" 1 alpha\nEND\n", 1, "Cannot understand this line", 1, nullptr},
+        {"bad header", "MSG 1\n" + one + "END\n", 0, "Bad 'MSG n' line in string table file", 0,
+         nullptr},
+        {"empty file", "", 0, "Bad 'MSG n' line", 0, nullptr},
+        {"only comments", "# x\n\n   \n", 0, "Bad 'MSG n' line", 0, nullptr},
+        {"count too large", "MSGS 70000\n" + one + "END\n", 0, "Bad entry count 70000", 0, nullptr},
+        {"count negative", "MSGS -1\nEND\n", 0, "Bad entry count -1", 0, nullptr},
+        {"count overflowing", "MSGS 99999999999999999999\nEND\n", 0, "Bad entry count", 0, nullptr},
+        {"zero entries", "MSGS 0\nEND\n", 1, nullptr, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        testSinks().clear();
+        EXPECT_EQ(load(c.text), c.result) << c.what;
+        if (c.message) {
+            EXPECT_NE(testSinks().error.find(c.message), std::string::npos)
+                << c.what << ": " << testSinks().error;
+        } else {
+            EXPECT_TRUE(testSinks().error.empty()) << c.what << ": " << testSinks().error;
+        }
+        EXPECT_EQ(table.numEntries, c.entries) << c.what;
+        if (c.findable) {
+            EXPECT_NE(stdStrTable_Find(&table, c.findable), nullptr) << c.what;
+        }
+        stdStrTable_Free(&table);
+    }
+    EXPECT_EQ(stdStrTable_Load(&table, tempPath("missing.uni").c_str()), 0);
+}
+
+TEST_F(stdStrTableTest, DuplicateKeyKeepsTheFirstText) {
+    load("MSGS 2\n\"A\" 1 \"first\"\n\"A\" 2 \"second\"\nEND\n");
+    EXPECT_EQ(find("A"), u"first");
+}
+
+TEST_F(stdStrTableTest, LineReadersSkipBlankAndCommentLines) {
+    writeFile("l.txt", "\n  # c\n\t\nfirst\r\n" + std::string(300, 'y') + "\nlast");
+    stdFile_t f = hs->fileOpen(tempPath("l.txt").c_str(), "rt");
+    char buf[256];
+    ASSERT_EQ(stdStrTable_ReadLine(f, buf, sizeof buf), 1);
+    EXPECT_STREQ(buf, "first");
+    ASSERT_EQ(stdStrTable_ReadLine(f, buf, sizeof buf), 1);
+    EXPECT_EQ(std::string(buf), std::string(255, 'y'));
+    ASSERT_EQ(stdStrTable_ReadLine(f, buf, sizeof buf), 1);
+    EXPECT_STREQ(buf, "last");
+    EXPECT_EQ(stdStrTable_ReadLine(f, buf, sizeof buf), 0);
+    hs->fileClose(f);
+}
+
+} // namespace
