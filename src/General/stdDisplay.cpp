@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "General/stdColor.h"
 #include "General/stdPlatform.h"
 
@@ -66,57 +70,101 @@ bool clipRect(int64_t& x, int64_t& y, int64_t& w, int64_t& h, int64_t width, int
     return w > 0 && h > 0;
 }
 
-// Writes `count` copies of a 16-bit value; the pattern goes out eight bytes
-// at a time.
-void fill16(uint8_t* p, uint16_t v, int64_t count) {
-    if ((v & 0xFF) == (v >> 8)) {
-        memset(p, v & 0xFF, (size_t)count * 2);
+// One row of `count` pixels of `bytes` bytes each, the value's low bytes
+// lowest first: sixteen bytes a store with SSE2, else a 96-byte pattern and
+// then copies of what is already written, doubling.
+void fillRow(uint8_t* p, uint32_t value, int bytes, int64_t count) {
+    int64_t total = count * bytes;
+    uint32_t b0 = value & 0xFF;
+    bool uniform = bytes == 1 || (bytes == 2 && (value & 0xFFFF) == b0 * 0x0101u) ||
+                   (bytes == 3 && (value & 0xFFFFFF) == b0 * 0x010101u) ||
+                   (bytes == 4 && value == b0 * 0x01010101u);
+    if (uniform) {
+        memset(p, (int)(value & 0xFF), (size_t)total);
         return;
     }
-    uint64_t pattern = v * 0x0001000100010001ull;
-    int64_t i = 0;
-    for (; i + 4 <= count; i += 4) memcpy(p + i * 2, &pattern, 8);
-    for (; i < count; ++i) memcpy(p + i * 2, &v, 2);
-}
-
-void fill32(uint8_t* p, uint32_t v, int64_t count) {
-    uint64_t pattern = v * 0x0000000100000001ull;
-    int64_t i = 0;
-    for (; i + 2 <= count; i += 2) memcpy(p + i * 4, &pattern, 8);
-    for (; i < count; ++i) memcpy(p + i * 4, &v, 4);
-}
-
-void fill24(uint8_t* p, uint32_t v, int64_t count) {
-    for (int64_t i = 0; i < count; ++i) {
-        p[i * 3] = (uint8_t)v;
-        p[i * 3 + 1] = (uint8_t)(v >> 8);
-        p[i * 3 + 2] = (uint8_t)(v >> 16);
+    uint8_t pixel[4] = {(uint8_t)value, (uint8_t)(value >> 8), (uint8_t)(value >> 16),
+                        (uint8_t)(value >> 24)};
+    int64_t done = 0;
+#if defined(__SSE2__)
+    if (bytes != 3) {
+        __m128i v = bytes == 2 ? _mm_set1_epi16((short)value) : _mm_set1_epi32((int)value);
+        for (; done + 16 <= total; done += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + done), v);
+        for (; done < total; done += bytes) memcpy(p + done, pixel, (size_t)bytes);
+        return;
+    }
+#endif
+    int64_t seed = total < 96 ? total : 96; // a whole number of pixels of 1, 2, 3 or 4 bytes
+    for (; done < seed; done += bytes) memcpy(p + done, pixel, (size_t)bytes);
+    while (done < total) {
+        int64_t n = done < total - done ? done : total - done;
+        memcpy(p + done, p, (size_t)n);
+        done += n;
     }
 }
 
-// Keyed row copies. Eight source bytes without a key pixel among them go
-// across in one move; only the others are looked at pixel by pixel.
+// The exact per-lane "equals zero" test, without branches: the high bit of
+// each lane of the result is set where that lane of x is zero.
+inline uint64_t zeroLanes8(uint64_t x) {
+    const uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    return ~(((x & low7) + low7) | x | low7);
+}
+inline uint64_t zeroLanes16(uint64_t x) {
+    const uint64_t low15 = 0x7FFF7FFF7FFF7FFFull;
+    return ~(((x & low15) + low15) | x | low15);
+}
+
+// Keyed row copies: sixteen bytes at a time with SSE2, else eight, each lane
+// taken from the source or kept from the destination by a mask, so that the
+// mix of clear and solid pixels costs no mispredicted branches.
 void keyedRow8(uint8_t* d, const uint8_t* s, int64_t n, uint8_t key) {
-    const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    const uint64_t keys = key * ones;
+    const uint64_t keys = key * 0x0101010101010101ull;
     int64_t i = 0;
+#if defined(__SSE2__)
+    const __m128i k = _mm_set1_epi8((char)key);
+    for (; i + 16 <= n; i += 16) {
+        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        __m128i keep = _mm_cmpeq_epi8(sv, k);
+        __m128i out = _mm_or_si128(_mm_and_si128(keep, dv), _mm_andnot_si128(keep, sv));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
+    }
+#endif
     for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        memcpy(&w, s + i, 8);
-        uint64_t x = w ^ keys; // a zero byte where the key is
-        if (((x - ones) & ~x & highs) == 0) {
-            memcpy(d + i, &w, 8);
-            continue;
-        }
-        for (int k = 0; k < 8; ++k)
-            if (s[i + k] != key) d[i + k] = s[i + k];
+        uint64_t sw, dw;
+        memcpy(&sw, s + i, 8);
+        memcpy(&dw, d + i, 8);
+        uint64_t keep = (zeroLanes8(sw ^ keys) >> 7) * 0xFF;
+        uint64_t out = (sw & ~keep) | (dw & keep);
+        memcpy(d + i, &out, 8);
     }
     for (; i < n; ++i)
         if (s[i] != key) d[i] = s[i];
 }
 
 void keyedRow16(uint8_t* d, const uint8_t* s, int64_t n, uint16_t key) {
-    for (int64_t i = 0; i < n; ++i) {
+    const uint64_t keys = key * 0x0001000100010001ull;
+    int64_t i = 0;
+#if defined(__SSE2__)
+    const __m128i k = _mm_set1_epi16((short)key);
+    for (; i + 8 <= n; i += 8) {
+        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i * 2));
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i * 2));
+        __m128i keep = _mm_cmpeq_epi16(sv, k);
+        __m128i out = _mm_or_si128(_mm_and_si128(keep, dv), _mm_andnot_si128(keep, sv));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * 2), out);
+    }
+#endif
+    for (; i + 4 <= n; i += 4) {
+        uint64_t sw, dw;
+        memcpy(&sw, s + i * 2, 8);
+        memcpy(&dw, d + i * 2, 8);
+        uint64_t keep = (zeroLanes16(sw ^ keys) >> 15) * 0xFFFF;
+        uint64_t out = (sw & ~keep) | (dw & keep);
+        memcpy(d + i * 2, &out, 8);
+    }
+    for (; i < n; ++i) {
         uint16_t v;
         memcpy(&v, s + i * 2, 2);
         if (v != key) memcpy(d + i * 2, &v, 2);
@@ -125,9 +173,11 @@ void keyedRow16(uint8_t* d, const uint8_t* s, int64_t n, uint16_t key) {
 
 void keyedRow32(uint8_t* d, const uint8_t* s, int64_t n, uint32_t key) {
     for (int64_t i = 0; i < n; ++i) {
-        uint32_t v;
+        uint32_t v, w;
         memcpy(&v, s + i * 4, 4);
-        if (v != key) memcpy(d + i * 4, &v, 4);
+        memcpy(&w, d + i * 4, 4);
+        uint32_t out = v == key ? w : v;
+        memcpy(d + i * 4, &out, 4);
     }
 }
 
@@ -207,26 +257,18 @@ int stdDisplay_FillVBuffer(tVBuffer* buffer, uint32_t value, const tRect* rect) 
     // Clipped to the buffer: a rectangle that reaches outside can never
     // write past the pixels.
     if (!clipRect(x, y, w, h, f.width, f.height)) return 1;
+    if (!supportedDepth(f.colorFormat.bpp)) return 1;
     int bytes = f.colorFormat.bpp / 8;
-    for (int64_t row = 0; row < h; ++row) {
-        uint8_t* p = buffer->pixels + (y + row) * f.strideBytes + x * bytes;
-        switch (f.colorFormat.bpp) {
-        case 8:
-            memset(p, (int)(value & 0xFF), (size_t)w);
-            break;
-        case 16:
-            fill16(p, (uint16_t)value, w);
-            break;
-        case 24:
-            fill24(p, value, w);
-            break;
-        case 32:
-            fill32(p, value, w);
-            break;
-        default:
-            return 1;
-        }
+    // Whole rows of a buffer without padding are one run.
+    if (x == 0 && w == f.width && f.strideBytes == f.width * bytes) {
+        w *= h;
+        h = 1;
     }
+    uint8_t* first = buffer->pixels + y * f.strideBytes + x * bytes;
+    fillRow(first, value, bytes, w);
+    // Every further row is a copy of the first.
+    for (int64_t row = 1; row < h; ++row)
+        memcpy(first + row * f.strideBytes, first, (size_t)(w * bytes));
     return 1;
 }
 

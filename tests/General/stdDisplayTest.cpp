@@ -131,6 +131,16 @@ TEST_F(stdDisplayTest, FillsAreClippedToTheBuffer) {
     stdDisplay_FillVBuffer(w, 0xABCD1234, &odd);
     const uint16_t* px = reinterpret_cast<const uint16_t*>(w->pixels);
     for (int i = 0; i < 21; ++i) ASSERT_EQ(px[i], (i >= 9 && i < 14) ? 0x1234 : 0) << i;
+    tVBuffer* rows = make(101, 3, k565); // whole rows: one long run
+    stdDisplay_FillVBuffer(rows, 0x1234, nullptr);
+    for (int i = 0; i < 303; ++i)
+        ASSERT_EQ(reinterpret_cast<const uint16_t*>(rows->pixels)[i], 0x1234) << i;
+    tRect inner{1, 1, 99, 2};
+    stdDisplay_FillVBuffer(rows, 0xABBA, &inner);
+    EXPECT_EQ(reinterpret_cast<const uint16_t*>(rows->pixels)[101], 0x1234);
+    EXPECT_EQ(reinterpret_cast<const uint16_t*>(rows->pixels)[102], 0xABBA);
+    EXPECT_EQ(reinterpret_cast<const uint16_t*>(rows->pixels)[303 - 1], 0x1234);
+    EXPECT_EQ(reinterpret_cast<const uint16_t*>(rows->pixels)[303 - 2], 0xABBA);
     tVBuffer* t = make(3, 2, k24);
     stdDisplay_FillVBuffer(t, 0x00332211, nullptr);
     for (int i = 0; i < 18; i += 3)
@@ -155,8 +165,14 @@ TEST_F(stdDisplayTest, BlitsClipAgainstBothBuffers) {
         int bytes = bpp / 8;
         tVBuffer* src = make(10, 10, f);
         tVBuffer* dst = make(13, 9, f);
-        for (int i = 0; i < src->format.size; ++i) src->pixels[i] = (uint8_t)(rng() % 4);
-        src->colorKey = 0;
+        // Pixels that equal the key, and ones that differ from it in one
+        // byte or one bit only.
+        src->colorKey = 0x80FF0080u;
+        const uint8_t keyBytes[4] = {0x80, 0x00, 0xFF, 0x80};
+        const uint8_t near[] = {0x00, 0x01, 0x7F, 0x80, 0xFF, 0x81};
+        for (int i = 0; i < src->format.size; i += bytes)
+            for (int k = 0; k < bytes; ++k)
+                src->pixels[i + k] = rng() % 3 == 0 ? keyBytes[k] : near[rng() % 6];
         for (int iter = 0; iter < 400; ++iter) {
             memset(dst->pixels, 0xEE, (size_t)dst->format.size);
             tRect r{(int)(rng() % 24) - 7, (int)(rng() % 24) - 7, (int)(rng() % 16) - 2,
@@ -173,8 +189,7 @@ TEST_F(stdDisplayTest, BlitsClipAgainstBothBuffers) {
                     if (sx < 0 || sy < 0 || sx >= 10 || sy >= 10) continue;
                     if (dx < 0 || dy < 0 || dx >= 13 || dy >= 9) continue;
                     const uint8_t* s = src->pixels + sy * src->format.strideBytes + sx * bytes;
-                    bool isKey = true;
-                    for (int k = 0; k < bytes; ++k) isKey = isKey && s[k] == 0;
+                    bool isKey = memcmp(s, keyBytes, bytes) == 0;
                     if (key && isKey) continue;
                     memcpy(&want[dy * dst->format.strideBytes + dx * bytes], s, bytes);
                 }

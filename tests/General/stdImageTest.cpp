@@ -346,6 +346,30 @@ TEST_F(stdImageTest, GifCodeStreams) {
     }
 }
 
+// ByteRun1 packets that run past a row's end are cut there: the rest of a
+// literal packet is skipped, the rest of a repeat dropped.
+TEST_F(stdImageTest, PbmPacketsStopAtTheRowEnd) {
+    auto be32 = [](uint32_t v) {
+        return std::string{(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v};
+    };
+    std::string hd("\0\x04\0\x03\0\0\0\0\x08\0\x01\0\0\0\x01\x01\0\x04\0\x03", 20);
+    std::string body = std::string("\x05"
+                                   "abcdef",
+                                   7) // 6 literals for a row of 4
+                       + std::string("\xF9"
+                                     "z",
+                                     2) // 8 repeats for the next row
+                       + std::string("\x03"
+                                     "wxyz",
+                                     5);
+    std::string chunks = "BMHD" + be32(20) + hd + "BODY" + be32((uint32_t)body.size()) + body;
+    writeFile("p.lbm", "FORM" + be32((uint32_t)(4 + chunks.size())) + "PBM " + chunks);
+    tBitmap* bm = stdLbm_Load(tempPath("p.lbm").c_str(), 0, 0);
+    ASSERT_NE(bm, nullptr) << testSinks().error;
+    EXPECT_EQ(pixelsOf(bm), "abcdzzzzwxyz");
+    stdBitmap_Free(bm);
+}
+
 TEST_F(stdImageTest, BrokenFilesAreRefused) {
     tBitmap* bm = newPicture(9, 7, picture(9, 7, 0));
     std::string files[4];
