@@ -1,6 +1,6 @@
 // Pictures by file extension: ".lbm" (IFF PBM), ".pcx", ".gif", ".bmp" and
 // the engine's own ".bm"/".zbm", read into and written from one-frame
-// bitmaps. Also the pieces the four published-format readers share.
+// bitmaps. Also the helpers the four published-format readers share.
 #pragma once
 
 #include <cstddef>
