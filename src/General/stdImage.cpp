@@ -1,0 +1,278 @@
+#include "General/stdImage.h"
+
+#include <cstring>
+#include <strings.h>
+
+#include "General/stdBmp.h"
+#include "General/stdGif.h"
+#include "General/stdLbm.h"
+#include "General/stdPcx.h"
+#include "General/stdPlatform.h"
+
+namespace {
+
+// Names are copied into a bounded buffer of our own before ".lbm" is added.
+constexpr size_t kNameSize = 260;
+
+bool copyWithLbm(char* out, const char* name) {
+    size_t n = strlen(name);
+    if (n + 5 > kNameSize) {
+        STD_ERROR("Image name '%s' is too long.\n", name);
+        return false;
+    }
+    memcpy(out, name, n);
+    memcpy(out + n, ".lbm", 5);
+    return true;
+}
+
+// The text after the last '.' of the file-name part, or null.
+const char* extensionOf(const char* name) {
+    const char* file = stdHost_SourceName(name);
+    const char* dot = strrchr(file, '.');
+    return dot ? dot + 1 : nullptr;
+}
+
+} // namespace
+
+tBitmap* stdImage_Load(const char* name, int surface, int videoMemory) {
+    char local[kNameSize];
+    const char* dot = strrchr(name, '.');
+    if (!dot) {
+        if (!copyWithLbm(local, name)) return nullptr;
+        name = local;
+        dot = strrchr(name, '.');
+    }
+    if (strncasecmp(dot, ".lbm", 4) == 0) return stdLbm_Load(name, surface, videoMemory);
+    if (strncasecmp(dot, ".pcx", 4) == 0) return stdPcx_Load(name, surface, videoMemory);
+    if (strncasecmp(dot, ".gif", 4) == 0) return stdGif_Load(name, surface, videoMemory);
+    if (strncasecmp(dot, ".bm", 4) == 0 || strncasecmp(dot, ".zbm", 4) == 0)
+        return stdBitmap_Load(name, surface, videoMemory);
+    if (strncasecmp(dot, ".bmp", 4) == 0) return stdBmp_LoadNew(name, surface, videoMemory);
+    return nullptr;
+}
+
+int stdImage_Write(const char* name, tBitmap* bitmap) {
+    const char* ext = extensionOf(name);
+    if (!ext) {
+        char local[kNameSize];
+        if (!copyWithLbm(local, name)) return 0;
+        return stdLbm_Write(local, bitmap);
+    }
+    if (strcasecmp(ext, "lbm") == 0) return stdLbm_Write(name, bitmap);
+    if (strcasecmp(ext, "pcx") == 0) return stdPcx_Write(name, bitmap);
+    if (strcasecmp(ext, "gif") == 0) return stdGif_Write(name, bitmap);
+    if (strcasecmp(ext, "bm") == 0 || strcasecmp(ext, "zbm") == 0)
+        return stdBitmap_Write(name, bitmap);
+    if (strcasecmp(ext, "bmp") == 0) return stdBmp_Write(name, bitmap);
+    return 0;
+}
+
+uint8_t* stdImage_ReadFile(const char* name, size_t* size) {
+    tHostServices* hs = stdPlatform_pHS;
+    *size = 0;
+    stdFile_t file = hs->fileOpen(name, "rb");
+    if (!file) {
+        STD_ERROR("Unable to open image file '%s'.\n", name);
+        return nullptr;
+    }
+    size_t cap = 64 << 10, used = 0;
+    auto* data = static_cast<uint8_t*>(hs->memAlloc(cap));
+    while (data) {
+        size_t got = hs->fileRead(file, data + used, cap - used);
+        used += got;
+        if (used < cap) break; // the end of the file
+        if (cap >= STDIMAGE_MAX_FILE_BYTES) {
+            STD_ERROR("Image file '%s' is too large.\n", name);
+            hs->memFree(data);
+            data = nullptr;
+            break;
+        }
+        size_t bigger =
+            cap * 2 > STDIMAGE_MAX_FILE_BYTES + 1 ? STDIMAGE_MAX_FILE_BYTES + 1 : cap * 2;
+        auto* grown = static_cast<uint8_t*>(hs->memRealloc(data, bigger));
+        if (!grown) hs->memFree(data);
+        data = grown;
+        cap = bigger;
+    }
+    hs->fileClose(file);
+    if (!data) return nullptr;
+    *size = used;
+    return data;
+}
+
+void stdImage_InitReader(tImageReader* r, const uint8_t* data, size_t size) {
+    r->data = data;
+    r->size = size;
+    r->pos = 0;
+    r->isShort = 0;
+}
+
+int stdImage_ReadBytes(tImageReader* r, void* out, size_t size) {
+    size_t left = r->size - r->pos;
+    size_t n = size < left ? size : left;
+    if (n) memcpy(out, r->data + r->pos, n);
+    if (n < size) {
+        memset(static_cast<uint8_t*>(out) + n, 0, size - n);
+        r->isShort = 1;
+    }
+    r->pos += n;
+    return n == size;
+}
+
+int stdImage_Skip(tImageReader* r, size_t size) {
+    size_t left = r->size - r->pos;
+    if (size > left) {
+        r->pos = r->size;
+        r->isShort = 1;
+        return 0;
+    }
+    r->pos += size;
+    return 1;
+}
+
+uint8_t stdImage_Read8(tImageReader* r) {
+    if (r->pos >= r->size) {
+        r->isShort = 1;
+        return 0;
+    }
+    return r->data[r->pos++];
+}
+
+uint16_t stdImage_Read16LE(tImageReader* r) {
+    uint8_t b[2];
+    stdImage_ReadBytes(r, b, 2);
+    return (uint16_t)(b[0] | b[1] << 8);
+}
+
+uint32_t stdImage_Read32LE(tImageReader* r) {
+    uint8_t b[4];
+    stdImage_ReadBytes(r, b, 4);
+    return (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24;
+}
+
+uint16_t stdImage_Read16BE(tImageReader* r) {
+    uint8_t b[2];
+    stdImage_ReadBytes(r, b, 2);
+    return (uint16_t)(b[0] << 8 | b[1]);
+}
+
+uint32_t stdImage_Read32BE(tImageReader* r) {
+    uint8_t b[4];
+    stdImage_ReadBytes(r, b, 4);
+    return (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | (uint32_t)b[3];
+}
+
+const tColorFormat* stdImage_Format8() {
+    static const tColorFormat f8 = {STDCOLOR_PALETTIZED, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    return &f8;
+}
+
+tBitmap* stdImage_NewBitmap(int32_t width, int32_t height, const tColorFormat* format, int surface,
+                            int videoMemory, const char* path) {
+    tHostServices* hs = stdPlatform_pHS;
+    if (width <= 0 || height <= 0 || width > STDIMAGE_MAX_SIDE || height > STDIMAGE_MAX_SIDE) {
+        STD_ERROR("Image of %d x %d is refused.\n", width, height);
+        return nullptr;
+    }
+    bool palettized = format->colorMode == STDCOLOR_PALETTIZED;
+    tBitmap* bm =
+        stdBitmap_New(1, nullptr, STDBITMAP_RAW, palettized ? STDBITMAP_HAS_PALETTE : 0, format);
+    if (!bm) {
+        STD_ERROR("Unable to allocate memory.\n");
+        return nullptr;
+    }
+    if (path) stdBitmap_SetName(bm->name, path);
+    tVBufferFormat vf;
+    memset(&vf, 0, sizeof vf);
+    vf.width = width;
+    vf.height = height;
+    vf.colorFormat = *format;
+    bm->frames[0] = stdDisplay_NewVBuffer(&vf, surface, videoMemory, nullptr);
+    if (palettized) bm->palette = static_cast<uint8_t*>(hs->memAlloc(768));
+    if (!bm->frames[0] || (palettized && !bm->palette)) {
+        STD_ERROR("Unable to allocate memory.\n");
+        stdBitmap_Free(bm);
+        return nullptr;
+    }
+    if (bm->palette) memset(bm->palette, 0, 768);
+    memset(bm->frames[0]->pixels, 0, (size_t)bm->frames[0]->format.size);
+    return bm;
+}
+
+void stdImage_InitWriter(tImageWriter* w) {
+    memset(w, 0, sizeof *w);
+}
+
+void stdImage_FreeWriter(tImageWriter* w) {
+    if (w->data) stdPlatform_pHS->memFree(w->data);
+    memset(w, 0, sizeof *w);
+}
+
+void stdImage_PutBytes(tImageWriter* w, const void* data, size_t size) {
+    if (w->failed || size == 0) return;
+    if (w->capacity - w->size < size) {
+        size_t want = w->capacity ? w->capacity : 4096;
+        while (want - w->size < size) want *= 2;
+        auto* grown = static_cast<uint8_t*>(stdPlatform_pHS->memRealloc(w->data, want));
+        if (!grown) {
+            w->failed = 1;
+            return;
+        }
+        w->data = grown;
+        w->capacity = want;
+    }
+    if (data)
+        memcpy(w->data + w->size, data, size);
+    else
+        memset(w->data + w->size, 0, size);
+    w->size += size;
+}
+
+void stdImage_PutZeros(tImageWriter* w, size_t size) {
+    stdImage_PutBytes(w, nullptr, size);
+}
+
+void stdImage_Put8(tImageWriter* w, uint8_t v) {
+    stdImage_PutBytes(w, &v, 1);
+}
+
+void stdImage_Put16LE(tImageWriter* w, uint16_t v) {
+    uint8_t b[2] = {(uint8_t)v, (uint8_t)(v >> 8)};
+    stdImage_PutBytes(w, b, 2);
+}
+
+void stdImage_Put32LE(tImageWriter* w, uint32_t v) {
+    uint8_t b[4] = {(uint8_t)v, (uint8_t)(v >> 8), (uint8_t)(v >> 16), (uint8_t)(v >> 24)};
+    stdImage_PutBytes(w, b, 4);
+}
+
+void stdImage_Put16BE(tImageWriter* w, uint16_t v) {
+    uint8_t b[2] = {(uint8_t)(v >> 8), (uint8_t)v};
+    stdImage_PutBytes(w, b, 2);
+}
+
+void stdImage_Put32BE(tImageWriter* w, uint32_t v) {
+    uint8_t b[4] = {(uint8_t)(v >> 24), (uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v};
+    stdImage_PutBytes(w, b, 4);
+}
+
+int stdImage_WriteFile(const char* name, tImageWriter* w) {
+    tHostServices* hs = stdPlatform_pHS;
+    if (w->failed) {
+        STD_ERROR("Out of memory writing '%s'.\n", name);
+        stdImage_FreeWriter(w);
+        return 0;
+    }
+    stdFile_t file = hs->fileOpen(name, "wb");
+    if (!file) {
+        STD_ERROR("Unable to open file '%s' for writing.\n", name);
+        stdImage_FreeWriter(w);
+        return 0;
+    }
+    size_t put = w->size ? hs->fileWrite(file, w->data, w->size) : 0;
+    hs->fileClose(file);
+    int ok = put == w->size;
+    if (!ok) STD_ERROR("Error attempting to write %d bytes to file '%s'.\n", (int)w->size, name);
+    stdImage_FreeWriter(w);
+    return ok;
+}

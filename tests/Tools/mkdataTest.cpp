@@ -1,0 +1,56 @@
+// The sample content: orvane-mkdata writes it, the game's own loaders read
+// and draw it.
+#include <cstdlib>
+#include <string>
+
+#include "General/stdBitmap.h"
+#include "General/stdFont.h"
+#include "TestHost.h"
+
+namespace {
+
+using mkdataTest = HostTest;
+
+TEST_F(mkdataTest, SampleFontsAndBitmapsLoadAndDraw) {
+    std::string command = std::string(ORVANE_MKDATA) + " " + tempDir() + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    const tColorFormat k8 = {STDCOLOR_PALETTIZED, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    tVBufferFormat vf{};
+    vf.width = 640;
+    vf.height = 480;
+    vf.colorFormat = k8;
+    tVBuffer* screen = stdDisplay_NewVBuffer(&vf, 0, 0, nullptr);
+    ASSERT_NE(screen, nullptr);
+
+    for (const char* name : {"background.bm", "gauge.bm", "button.bm"}) {
+        tBitmap* bm = stdBitmap_Load(tempPath(std::string("ui/bm/") + name).c_str(), 0, 0);
+        ASSERT_NE(bm, nullptr) << name << ": " << testSinks().error;
+        EXPECT_NE(bm->palette, nullptr) << name;
+        for (uint32_t i = 0; i < bm->numFrames; ++i)
+            EXPECT_EQ(stdDisplay_Blit(screen, bm->frames[i], bm->xPos, bm->yPos, nullptr,
+                                      bm->flags & STDBITMAP_HAS_KEY),
+                      1);
+        if (std::string(name) == "gauge.bm") {
+            EXPECT_EQ(bm->xPos, 8);
+            EXPECT_EQ(bm->yPos, 456);
+        }
+        stdBitmap_Free(bm);
+    }
+    EXPECT_EQ(screen->pixels[479 * 640 + 639], 16 + 208); // the background, bottom right
+
+    for (const char* name : {"small.sft", "large.sft"}) {
+        tFont* font = stdFont_Load(tempPath(std::string("ui/sft/") + name).c_str(), 0, 0);
+        ASSERT_NE(font, nullptr) << name << ": " << testSinks().error;
+        stdDisplay_FillVBuffer(screen, 0, nullptr);
+        int advance = stdFont_Draw(screen, font, 10, 10, 600, u"Sample text, 0123!", 1);
+        EXPECT_GT(advance, 60) << name;
+        int inked = 0;
+        for (int i = 0; i < screen->format.size; ++i) inked += screen->pixels[i] != 0;
+        EXPECT_GT(inked, 100) << name;
+        stdFont_Free(font);
+    }
+    stdDisplay_FreeVBuffer(screen);
+}
+
+} // namespace

@@ -1,0 +1,16 @@
+// Pictures for pixel tests: a CRC-32 of drawn pixels to pin them, and a
+// small PNG writer (8-bit palettized, stored without compression) so that a
+// picture whose CRC differs can be looked at.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// CRC-32 as zlib and PNG compute it.
+uint32_t testCrc32(const void* data, size_t size, uint32_t crc = 0);
+
+// Writes width x height 8-bit pixels (rows `stride` bytes apart) with a
+// 768-byte palette, each pixel drawn as a scale x scale square. 1 / 0.
+int testWritePng8(const std::string& path, const uint8_t* pixels, int width, int height, int stride,
+                  const uint8_t* palette, int scale = 1);
