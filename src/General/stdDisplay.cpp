@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "General/std3D.h"
 #include "General/stdColor.h"
 #include "General/stdPlatform.h"
 
@@ -1070,6 +1071,17 @@ tDisplayEnvironment* stdDisplay_BuildDeviceList() {
         }
         memcpy(e.modes, g.modes, sizeof(tDisplayMode) * g.numModes);
         e.numModes = g.numModes;
+        // A device whose 3-D layer does not start simply has no 3-D devices:
+        // the rest of the list is still good for the settings screen.
+        if (g.numModes > 0 && e.device.desc.has3DDevices && std3D_Startup()) {
+            int n = std3D_GetNumDevices();
+            e.devices3D = static_cast<t3DDevice*>(hs->memAlloc(sizeof(t3DDevice) * n));
+            if (e.devices3D) {
+                memcpy(e.devices3D, std3D_GetDevices(), sizeof(t3DDevice) * n);
+                e.num3DDevices = n;
+            }
+            std3D_Shutdown();
+        }
         stdDisplay_CloseDevice();
     }
     stdDisplay_Shutdown();

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "General/std3D.h"
 #include "General/stdDisplay.h"
 #include "General/stdPlatform.h"
+#include "Platform/std3DGL.h"
 #include "Platform/stdApp.h"
 #include "Platform/stdWindow.h"
 
@@ -214,12 +216,18 @@ int stdDisplaySdl_Startup() {
     }
     s.started = 1;
     stdDisplay_SetDriver(&kDriver);
+    // The 3-D device draws with OpenGL on the same window.
+    std3D_SetDriver(std3DGL_GetDriver());
     return 1;
 }
 
 void stdDisplaySdl_Shutdown() {
     if (!s.started) return;
     if (stdDisplay_GetDriver() == &kDriver) stdDisplay_SetDriver(nullptr);
+    if (std3D_GetDriver() == std3DGL_GetDriver()) {
+        std3D_Shutdown();
+        std3D_SetDriver(nullptr);
+    }
     dropRenderer();
     if (s.ownWindow) SDL_DestroyWindow(s.ownWindow);
     if (s.glState > 0) SDL_GL_UnloadLibrary();
