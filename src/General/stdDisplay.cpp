@@ -191,6 +191,14 @@ const tDisplayDriver* stdDisplay_GetDriver() {
     return g_driver;
 }
 
+int stdDisplay_GetColorFormat(tColorFormat* format) {
+    if (!g_driver || !g_driver->getColorFormat) return 0;
+    tColorFormat f;
+    if (!g_driver->getColorFormat(&f)) return 0;
+    *format = f;
+    return 1;
+}
+
 tVBuffer* stdDisplay_NewVBuffer(const tVBufferFormat* format, int surface, int videoMemory,
                                 const uint8_t* palette) {
     (void)surface; // every buffer lives in memory

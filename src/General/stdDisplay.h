@@ -68,11 +68,16 @@ struct tDisplayDriver {
     int (*setPaletteRange)(const uint8_t* entries, int first, int count);
     // Waits until drawing queued for the screen is done. 1 / 0.
     int (*waitIdle)();
+    // The pixel format of the mode on screen. 1, or 0 when no mode is set.
+    int (*getColorFormat)(tColorFormat* format);
 };
 
 // Registers the back end's record (kept by pointer), or none with null.
 void stdDisplay_SetDriver(const tDisplayDriver* driver);
 const tDisplayDriver* stdDisplay_GetDriver();
+// The pixel format of the mode on screen. 1, or 0 (format untouched) when
+// there is no screen.
+int stdDisplay_GetColorFormat(tColorFormat* format);
 
 // Buffers. The strides and size of the given format are recomputed from the
 // width and bits per pixel (8, 16, 24 or 32; other depths are refused).

@@ -39,6 +39,11 @@ const tDisplayDriver kDriver = {
         ++g_rec.waits;
         return 1;
     },
+    [](tColorFormat* f) {
+        if (g_rec.colorMode != STDCOLOR_RGB) return 0;
+        *f = {STDCOLOR_RGB, 16, 5, 6, 5, 11, 5, 0, 3, 2, 3, 0, 0, 0};
+        return 1;
+    },
 };
 
 class stdDisplayTest : public HostTest {
@@ -375,6 +380,20 @@ TEST_F(stdDisplayTest, PalettesReachOnlyAPalettizedScreen) {
     EXPECT_EQ(stdDisplay_GetPalette()[255 * 3], 255);
     EXPECT_EQ(stdDisplay_SetPaletteRange(entries, 255, 2), 0); // past the end
     EXPECT_EQ(stdDisplay_SetPaletteRange(entries, -1, 1), 0);
+}
+
+TEST_F(stdDisplayTest, TheScreenFormatComesFromTheDriver) {
+    tColorFormat f;
+    memset(&f, 0x5A, sizeof f);
+    EXPECT_EQ(stdDisplay_GetColorFormat(&f), 0); // no driver
+    stdDisplay_SetDriver(&kDriver);
+    g_rec.colorMode = -1;
+    EXPECT_EQ(stdDisplay_GetColorFormat(&f), 0);
+    EXPECT_EQ(f.bpp, 0x5A5A5A5A); // untouched
+    g_rec.colorMode = STDCOLOR_RGB;
+    ASSERT_EQ(stdDisplay_GetColorFormat(&f), 1);
+    EXPECT_EQ(f.bpp, 16);
+    EXPECT_EQ(f.greenBits, 6);
 }
 
 } // namespace
