@@ -740,6 +740,12 @@ const tDisplayDriver* stdDisplay_GetDriver() {
     return g_driver;
 }
 
+int stdDisplay_GetColorFormat(tColorFormat* format) {
+    if (!g.modeSet) return 0;
+    *format = g.mode->format.colorFormat;
+    return 1;
+}
+
 int stdDisplay_Startup() {
     g.started = 1;
     g.numDevices = 0;

@@ -183,6 +183,9 @@ struct tDisplayDriver {
 // Registers the back end's record (kept by pointer), or none with null.
 void stdDisplay_SetDriver(const tDisplayDriver* driver);
 const tDisplayDriver* stdDisplay_GetDriver();
+// The pixel format of the mode on screen. 1, or 0 (format untouched) when
+// no mode is set.
+int stdDisplay_GetColorFormat(tColorFormat* format);
 
 // Builds the device list. 1, or 0 when the outputs cannot be listed.
 int stdDisplay_Startup();

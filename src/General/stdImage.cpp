@@ -276,3 +276,15 @@ int stdImage_WriteFile(const char* name, tImageWriter* w) {
     stdImage_FreeWriter(w);
     return ok;
 }
+
+tVBuffer* stdImage_WritableFrame8(tBitmap* bitmap, int32_t maxWidth, const char* formatName) {
+    if (!bitmap->numFrames || !bitmap->frames[0]) return nullptr;
+    tVBuffer* frame = bitmap->frames[0];
+    const tVBufferFormat& f = frame->format;
+    if (f.colorFormat.bpp != 8 || f.width <= 0 || f.height <= 0 || f.width > maxWidth ||
+        f.height > 65535) {
+        STD_ERROR("Only 8-bit pictures are written as %s.\n", formatName);
+        return nullptr;
+    }
+    return frame;
+}

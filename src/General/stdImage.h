@@ -69,5 +69,9 @@ void stdImage_Put32BE(tImageWriter* w, uint32_t v);
 void stdImage_PutBytes(tImageWriter* w, const void* data, size_t size);
 void stdImage_PutZeros(tImageWriter* w, size_t size);
 
+// The first frame of a bitmap that an 8-bit picture format can hold (at most
+// maxWidth x 65535 pixels), or null with a message naming the format.
+tVBuffer* stdImage_WritableFrame8(tBitmap* bitmap, int32_t maxWidth, const char* formatName);
+
 // Writes the writer's bytes to a new file and frees them. 1 / 0 (reported).
 int stdImage_WriteFile(const char* name, tImageWriter* w);

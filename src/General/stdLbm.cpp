@@ -140,14 +140,9 @@ int stdLbm_PackRow(const uint8_t* row, int width, uint8_t* out) {
 
 int stdLbm_Write(const char* name, tBitmap* bitmap) {
     tHostServices* hs = stdPlatform_pHS;
-    if (!bitmap->numFrames || !bitmap->frames[0]) return 0;
-    tVBuffer* frame = bitmap->frames[0];
+    tVBuffer* frame = stdImage_WritableFrame8(bitmap, 65534, "IFF");
+    if (!frame) return 0;
     const tVBufferFormat& f = frame->format;
-    if (f.colorFormat.bpp != 8 || f.width <= 0 || f.height <= 0 || f.width > 65534 ||
-        f.height > 65535) {
-        STD_ERROR("Only 8-bit pictures are written as IFF.\n");
-        return 0;
-    }
     // Rows are packed at an even length, as readers expect them.
     int32_t stride = (f.width + 1) & ~1;
     auto* row = static_cast<uint8_t*>(hs->memAlloc((size_t)stride));

@@ -71,14 +71,9 @@ tBitmap* stdPcx_Load(const char* name, int surface, int videoMemory) {
 }
 
 int stdPcx_Write(const char* name, tBitmap* bitmap) {
-    if (!bitmap->numFrames || !bitmap->frames[0]) return 0;
-    tVBuffer* frame = bitmap->frames[0];
+    tVBuffer* frame = stdImage_WritableFrame8(bitmap, 65535, "PCX");
+    if (!frame) return 0;
     const tVBufferFormat& f = frame->format;
-    if (f.colorFormat.bpp != 8 || f.width <= 0 || f.height <= 0 || f.width > 65535 ||
-        f.height > 65535) {
-        STD_ERROR("Only 8-bit pictures are written as PCX.\n");
-        return 0;
-    }
     tImageWriter w;
     stdImage_InitWriter(&w);
     stdImage_Put8(&w, 10);

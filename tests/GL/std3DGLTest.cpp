@@ -40,17 +40,21 @@ void pinLibraries() {
         nullptr);
 }
 
-// Starts Xvfb, which picks a free display number and writes it to a pipe.
-bool startXvfb() {
+// Starts Xvfb on display n; it writes the number to the pipe once it takes
+// connections, and ends at once when another server holds the number. It
+// must not reset when the probing client leaves: connections made during a
+// reset are refused.
+bool startXvfbOn(int n) {
     int fds[2];
     if (pipe(fds) != 0) return false;
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        char fd[16];
+        char display[16], fd[16];
+        snprintf(display, sizeof display, ":%d", n);
         snprintf(fd, sizeof fd, "%d", fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               (char*)nullptr);
+        execlp("Xvfb", "Xvfb", display, "-displayfd", fd, "-noreset", "-screen", "0", "1024x768x24",
+               "-nolisten", "tcp", (char*)nullptr);
         _exit(127);
     }
     close(fds[1]);
@@ -63,7 +67,7 @@ bool startXvfb() {
     char c;
     while (poll(&p, 1, 15000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    if (number.empty()) {
+    if (number != std::to_string(n)) {
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
         return false;
@@ -71,6 +75,14 @@ bool startXvfb() {
     g_xvfb = pid;
     setenv("DISPLAY", (":" + number).c_str(), 1);
     return true;
+}
+
+// Test programs run side by side, so each tries its own numbers first.
+bool startXvfb() {
+    const int base = 100 + (int)(getpid() % 400) * 16;
+    for (int i = 0; i < 40; ++i)
+        if (startXvfbOn(base + i)) return true;
+    return false;
 }
 
 bool glWorks() {
@@ -111,7 +123,7 @@ protected:
             if (getenv("CI")) FAIL() << g_skip;
             GTEST_SKIP() << g_skip;
         }
-        ASSERT_EQ(stdDisplaySdl_Startup(), 1);
+        ASSERT_EQ(stdDisplaySdl_Startup(), 1) << testSinks().error;
         ASSERT_EQ(stdDisplay_Startup(), 1);
         const tDisplayDeviceDesc wanted = {1, 1, 1, 1, 1};
         int device = stdDisplay_FindDevice(&wanted);

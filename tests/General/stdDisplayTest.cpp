@@ -745,4 +745,22 @@ TEST_F(stdDisplayDeviceTest, TheCompleteListHoldsEveryDeviceAndMode) {
     stdDisplay_FreeDeviceList(nullptr);
 }
 
+TEST_F(stdDisplayDeviceTest, TheScreenFormatIsTheModes) {
+    tColorFormat f;
+    memset(&f, 0x5A, sizeof f);
+    EXPECT_EQ(stdDisplay_GetColorFormat(&f), 0); // no mode
+    EXPECT_EQ(f.bpp, 0x5A5A5A5A);                // untouched
+    ASSERT_EQ(stdDisplay_OpenDevice(0), 1);
+    ASSERT_EQ(stdDisplay_SetMode(modeIndex(640, 480, 16, 5), nullptr, 1), 1);
+    ASSERT_EQ(stdDisplay_GetColorFormat(&f), 1);
+    EXPECT_EQ(f.bpp, 16);
+    EXPECT_EQ(f.greenBits, 5);
+    EXPECT_EQ(f.redShift, 10);
+    ASSERT_EQ(stdDisplay_SetMode(modeIndex(640, 480, 8), nullptr, 1), 1);
+    ASSERT_EQ(stdDisplay_GetColorFormat(&f), 1);
+    EXPECT_EQ(f.colorMode, STDCOLOR_PALETTIZED);
+    stdDisplay_CloseDevice();
+    EXPECT_EQ(stdDisplay_GetColorFormat(&f), 0);
+}
+
 } // namespace

@@ -5,6 +5,9 @@
 
 #include "General/stdBitmap.h"
 #include "General/stdFont.h"
+#include "Render/gfxColormap.h"
+#include "Render/gfxKeyframe.h"
+#include "Render/gfxMaterial.h"
 #include "TestHost.h"
 
 namespace {
@@ -51,6 +54,43 @@ TEST_F(mkdataTest, SampleFontsAndBitmapsLoadAndDraw) {
         stdFont_Free(font);
     }
     stdDisplay_FreeVBuffer(screen);
+}
+
+TEST_F(mkdataTest, SampleMaterialsColormapAndKeyframeLoad) {
+    std::string command = std::string(ORVANE_MKDATA) + " " + tempDir() + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    for (const char* name : {"bricks", "plates", "noise", "grate", "dflt"}) {
+        std::string path = tempPath(std::string("mat/") + name + ".mat");
+        tMaterial* mat = gfxMaterial_Load(path.c_str(), 0, 0);
+        ASSERT_NE(mat, nullptr) << name << ": " << testSinks().error;
+        EXPECT_GE(mat->numCels, 1u);
+        for (uint32_t t = 0; t < mat->numTextures; ++t) {
+            const tMaterialTexture& tex = mat->textures[t];
+            EXPECT_GE(tex.numLevels, 3u) << name;
+            // Every further level is half the one above.
+            for (uint32_t i = 1; i < tex.numLevels; ++i)
+                EXPECT_EQ(tex.levels[i]->format.width * 2, tex.levels[i - 1]->format.width);
+        }
+        gfxMaterial_Free(mat);
+    }
+
+    tColormap cm;
+    ASSERT_EQ(gfxColormap_Load(tempPath("misc/cmp/sample.cmp").c_str(), &cm), 1);
+    EXPECT_STREQ(cm.name, "sample.cmp"); // not the grey ramp
+    EXPECT_EQ(cm.flags, (uint32_t)(COLORMAP_TRANSLUCENT | COLORMAP_16BIT));
+    EXPECT_NE(cm.indexTable16, nullptr);
+    // Full light keeps every colour; no light fades a grey to the darkest.
+    EXPECT_EQ(cm.lightTable[63 * 256 + 200], 200);
+    EXPECT_LT(cm.lightTable[0 * 256 + 200], 8);
+    gfxColormap_FreeEntry(&cm);
+
+    tKeyframe* kf = gfxKeyframe_Load(tempPath("3do/key/wave.key").c_str());
+    ASSERT_NE(kf, nullptr) << testSinks().error;
+    EXPECT_EQ(kf->numMarkers, 2u);
+    EXPECT_EQ(kf->nodes[1].numEntries, 0u);
+    EXPECT_EQ(kf->nodes[2].numEntries, 2u);
+    gfxKeyframe_Free(kf);
 }
 
 } // namespace

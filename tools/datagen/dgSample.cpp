@@ -41,3 +41,190 @@ int writeSampleArchive(const std::string& outDir) {
 }
 
 } // namespace dg
+
+namespace dg {
+
+namespace {
+
+uint32_t hash(uint32_t x, uint32_t y, uint32_t seed) {
+    uint32_t h = x * 0x8DA6B343u ^ y * 0xD8163841u ^ seed * 0xCB1AB31Fu;
+    h ^= h >> 13;
+    h *= 0x5BD1E995u;
+    return h ^ (h >> 15);
+}
+
+// Smooth value noise in 0..1 that wraps at the texture's sides, from a few
+// octaves of lattice values blended with a smoothstep.
+double valueNoise(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t seed) {
+    double sum = 0, weight = 0, amp = 1;
+    for (uint32_t cell = 16; cell >= 2; cell /= 2, amp *= 0.5) {
+        uint32_t cw = w / cell ? w / cell : 1, ch = h / cell ? h / cell : 1;
+        double fx = (double)x / cell, fy = (double)y / cell;
+        uint32_t x0 = (uint32_t)fx, y0 = (uint32_t)fy;
+        double tx = fx - x0, ty = fy - y0;
+        tx = tx * tx * (3 - 2 * tx);
+        ty = ty * ty * (3 - 2 * ty);
+        auto at = [&](uint32_t cx, uint32_t cy) {
+            return (hash(cx % cw, cy % ch, seed + cell) & 0xFFFF) / 65535.0;
+        };
+        double top = at(x0, y0) * (1 - tx) + at(x0 + 1, y0) * tx;
+        double bottom = at(x0, y0 + 1) * (1 - tx) + at(x0 + 1, y0 + 1) * tx;
+        sum += amp * (top * (1 - ty) + bottom * ty);
+        weight += amp;
+    }
+    return sum / weight;
+}
+
+char grey(int level) {
+    return (char)(level < 32 ? 32 : level > 250 ? 250 : level);
+}
+
+} // namespace
+
+std::string sampleBricks(uint32_t w, uint32_t h) {
+    std::string px;
+    const uint32_t brickW = w / 2 ? w / 2 : 1, brickH = h / 4 ? h / 4 : 1;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint32_t course = y / brickH;
+            uint32_t sx = (x + (course & 1) * brickW / 2) % w;
+            uint32_t brick = sx / brickW;
+            bool mortar = y % brickH < 2 || sx % brickW < 2;
+            int shade = mortar ? 180 : 80 + (int)(hash(brick, course, 7) % 40);
+            shade += (int)(hash(x, y, 3) % 9) - 4; // grain
+            px.push_back(grey(shade));
+        }
+    return px;
+}
+
+std::string samplePlates(uint32_t w, uint32_t h, bool lit) {
+    std::string px;
+    const uint32_t plate = w / 2 ? w / 2 : 1;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint32_t px0 = x % plate, py0 = y % plate;
+            int shade = 140;
+            if (px0 == 0 || py0 == 0) shade = 200;                // lit bevel
+            if (px0 == plate - 1 || py0 == plate - 1) shade = 70; // shadowed bevel
+            uint32_t rx = px0 < plate / 2 ? px0 : plate - 1 - px0;
+            uint32_t ry = py0 < plate / 2 ? py0 : plate - 1 - py0;
+            if (rx >= 2 && rx <= 3 && ry >= 2 && ry <= 3) shade = lit ? 250 : 110; // rivets
+            shade += (int)(hash(x, y, 11) % 7) - 3;
+            px.push_back(grey(shade));
+        }
+    return px;
+}
+
+std::string sampleNoise(uint32_t w, uint32_t h, uint32_t seed) {
+    std::string px;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            px.push_back(grey(40 + (int)(valueNoise(x, y, w, h, seed) * 200)));
+    return px;
+}
+
+std::string sampleNoise565(uint32_t w, uint32_t h, uint32_t seed) {
+    std::string px;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            double n = valueNoise(x, y, w, h, seed);
+            uint16_t v = 0;
+            if (n >= 0.3) {
+                int r = (int)(120 + n * 130), g = (int)(60 + n * 70), b = (int)(30 + n * 30);
+                v = (uint16_t)((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+                if (v == 0) v = 1;
+            }
+            px.push_back((char)v);
+            px.push_back((char)(v >> 8));
+        }
+    return px;
+}
+
+std::vector<SampleFile> sampleMaterials() {
+    std::vector<SampleFile> files;
+
+    MatFile bricks;
+    bricks.type = 1 | 2;
+    bricks.cels = {matTextureCel(0)};
+    bricks.cels[0].color = 100;
+    bricks.textures = {matMipTexture(64, 64, 1, sampleBricks(64, 64), 4)};
+    bricks.palette = samplePalette();
+    files.push_back({"mat/bricks.mat", matBytes(bricks)});
+
+    // Two cels that an animated surface steps between: the rivets dark and
+    // lit.
+    MatFile plates;
+    plates.type = 2;
+    plates.cels = {matTextureCel(0), matTextureCel(1)};
+    plates.textures = {matMipTexture(64, 64, 1, samplePlates(64, 64, false), 4),
+                       matMipTexture(64, 64, 1, samplePlates(64, 64, true), 4)};
+    files.push_back({"mat/plates.mat", matBytes(plates)});
+
+    MatFile noise;
+    noise.type = 2;
+    noise.cels = {matTextureCel(0), matSolidCel(60)};
+    noise.textures = {matMipTexture(128, 64, 1, sampleNoise(128, 64, 5), 3)};
+    files.push_back({"mat/noise.mat", matBytes(noise)});
+
+    // A 16-bit grate whose holes are the colour key.
+    MatFile grate;
+    grate.type = 2;
+    grate.format = bmFormat565();
+    grate.cels = {matTextureCel(0)};
+    MatTexture t = matMipTexture(32, 32, 2, sampleNoise565(32, 32, 9), 3);
+    t.flags = 1;
+    t.colorKey = 0;
+    grate.textures = {t};
+    files.push_back({"mat/grate.mat", matBytes(grate)});
+
+    // The default material: one solid cel.
+    MatFile dflt;
+    dflt.cels = {matSolidCel(200)};
+    files.push_back({"mat/dflt.mat", matBytes(dflt)});
+    return files;
+}
+
+SampleFile sampleColormap() {
+    return {"misc/cmp/sample.cmp", cmpBytes(cmpFromPalette(samplePalette(), true))};
+}
+
+SampleFile sampleKeyframe() {
+    // A three-node wave: the root stands still, node 2 swings its arm out and
+    // back, and node 1 has no track. Markers at the swing's top and end.
+    KeyFile key;
+    key.type = 0x4;
+    key.frames = 40;
+    key.fps = 20.0f;
+    key.joints = 3;
+    key.markerSection = true;
+    key.markers = {{20.0f, 1}, {39.0f, 2}};
+    KeyNode root;
+    root.number = 0;
+    root.mesh = "torso";
+    root.entries = {KeyEntry{}};
+    KeyNode arm;
+    arm.number = 2;
+    arm.mesh = "rightarm";
+    KeyEntry up;
+    up.flags = 2;
+    up.pos = {0.05f, 0.0f, 0.1f};
+    up.drot = {0.0f, 0.0f, 4.5f};
+    KeyEntry down = up;
+    down.frame = 20.0f;
+    down.rot = {0.0f, 0.0f, 90.0f};
+    down.drot = {0.0f, 0.0f, -4.5f};
+    arm.entries = {up, down};
+    key.nodes = {root, arm};
+    return {"3do/key/wave.key", keyText(key)};
+}
+
+int writeSampleRenderData(const std::string& outDir) {
+    std::vector<SampleFile> files = sampleMaterials();
+    files.push_back(sampleColormap());
+    files.push_back(sampleKeyframe());
+    for (const SampleFile& f : files)
+        if (!writeFile(outDir + "/" + f.path, f.bytes)) return 0;
+    return 1;
+}
+
+} // namespace dg

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "dgCmp.h"
 #include "dgGob.h"
+#include "dgKey.h"
+#include "dgMat.h"
 
 namespace dg {
 
@@ -14,5 +17,27 @@ namespace dg {
 std::vector<GobMember> sampleArchiveMembers();
 // Writes OUTDIR/resource/sample.gob. 1 on success.
 int writeSampleArchive(const std::string& outDir);
+
+// Procedural textures of 8-bit indices into samplePalette() (whose entries
+// from 5 up are a grey ramp): brick courses, riveted metal plates, and value
+// noise. Sides are powers of two.
+std::string sampleBricks(uint32_t width, uint32_t height);
+std::string samplePlates(uint32_t width, uint32_t height, bool lit);
+std::string sampleNoise(uint32_t width, uint32_t height, uint32_t seed);
+// Value noise as 16-bit 5-6-5 pixels of a rusty hue; pixels under a
+// threshold are the colour key 0 (holes).
+std::string sampleNoise565(uint32_t width, uint32_t height, uint32_t seed);
+
+struct SampleFile {
+    std::string path; // relative to OUTDIR, lower case, "/" separated
+    std::string bytes;
+};
+// The sample materials ("mat/"), the colormap of the sample palette
+// ("misc/cmp/") and a keyframe ("3do/key/").
+std::vector<SampleFile> sampleMaterials();
+SampleFile sampleColormap();
+SampleFile sampleKeyframe();
+// Writes them all under OUTDIR. 1 on success.
+int writeSampleRenderData(const std::string& outDir);
 
 } // namespace dg

@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
     ok = ok && dg::writeSampleArchive(out);
     ok = ok && writeFonts(out);
     ok = ok && writeBitmaps(out);
+    ok = ok && dg::writeSampleRenderData(out);
     if (!ok) {
         fprintf(stderr, "orvane-mkdata: writing the sample content failed\n");
         return 1;

@@ -1,0 +1,386 @@
+#include "Render/gfxColormap.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "General/stdColor.h"
+#include "General/stdPlatform.h"
+
+tColormap* gfxColormap_pCurColormap = nullptr;
+tColormap* gfxColormap_pPalColormap = nullptr;
+
+namespace {
+
+constexpr size_t kLightBytes = COLORMAP_LIGHT_ROWS * 256;
+constexpr size_t kTransBytes = 256 * 256;
+constexpr size_t kIndexBytes = 65536;
+constexpr int64_t kLightEnd = COLORMAP_HEADER_SIZE + 768 + kLightBytes; // 17216
+
+const tColorFormat k565 = {STDCOLOR_RGB, 16, 5, 6, 5, 11, 5, 0, 3, 2, 3, 0, 0, 0};
+const tColorFormat k555 = {STDCOLOR_RGB, 16, 5, 5, 5, 10, 5, 0, 3, 3, 3, 0, 0, 0};
+
+uint32_t rd32(const uint8_t* p) {
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+void wr32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = (uint8_t)(v >> (8 * i));
+}
+
+float rdFloat(const uint8_t* p) {
+    uint32_t bits = rd32(p);
+    float f;
+    memcpy(&f, &bits, 4);
+    return f;
+}
+
+void wrFloat(uint8_t* p, float f) {
+    uint32_t bits;
+    memcpy(&bits, &f, 4);
+    wr32(p, bits);
+}
+
+bool readExact(stdFile_t file, void* buffer, size_t size) {
+    return stdPlatform_pHS->fileRead(file, buffer, size) == size;
+}
+
+bool writeExact(stdFile_t file, const void* buffer, size_t size) {
+    return stdPlatform_pHS->fileWrite(file, buffer, size) == size;
+}
+
+void setName(char* field, const char* path) {
+    const char* name = stdHost_SourceName(path);
+    size_t n = strlen(name);
+    if (n > 31) n = 31;
+    memcpy(field, name, n);
+    field[n] = 0;
+}
+
+// The first 256-byte boundary inside a block allocated 256 bytes larger than
+// the table it holds: rasterizers then form an entry's address without a
+// multiply.
+uint8_t* aligned(void* block) {
+    return reinterpret_cast<uint8_t*>(((uintptr_t)block + 255) & ~(uintptr_t)255);
+}
+
+// The file's size, or -1 when the file cannot tell it; the position is kept.
+int64_t fileSize(stdFile_t file) {
+    tHostServices* hs = stdPlatform_pHS;
+    int64_t here = hs->fileTell(file);
+    if (here < 0 || hs->fileSeek(file, 0, SEEK_END) != 0) return -1;
+    int64_t size = hs->fileTell(file);
+    if (hs->fileSeek(file, here, SEEK_SET) != 0) return -1;
+    return size;
+}
+
+// Nearest palette entry, never 0 or 255.
+uint8_t nearest(const uint8_t* palette, float r, float g, float b) {
+    return (uint8_t)(stdColor_FindClosest(palette + 3, 254, r, g, b) + 1);
+}
+
+// A colour component as a byte: rounded half away from zero and held to
+// 0..255 (NaN gives 0). Branch-free, so that whole rows convert at once.
+inline int32_t toByte(float x) {
+    x = x > 0.0f ? x : 0.0f;
+    x = x < 255.0f ? x : 255.0f;
+    return (int32_t)(x + 0.5f);
+}
+
+// The moves of a format's three channels, held to what a 16-bit pixel can
+// take (a channel out of range gives 0).
+struct PixelMoves {
+    int32_t rl, rs, gl, gs, bl, bs;
+    uint32_t rm, gm, bm;
+
+    explicit PixelMoves(const tColorFormat& f) {
+        set(f.redLoss, f.redShift, rl, rs, rm);
+        set(f.greenLoss, f.greenShift, gl, gs, gm);
+        set(f.blueLoss, f.blueShift, bl, bs, bm);
+    }
+    uint16_t operator()(int32_t r, int32_t g, int32_t b) const {
+        return (uint16_t)((((uint32_t)r >> rl) << rs & rm) | (((uint32_t)g >> gl) << gs & gm) |
+                          (((uint32_t)b >> bl) << bs & bm));
+    }
+
+private:
+    static void set(int32_t loss, int32_t shift, int32_t& l, int32_t& s, uint32_t& mask) {
+        bool ok = loss >= 0 && loss <= 31 && shift >= 0 && shift <= 31;
+        l = ok ? loss : 0;
+        s = ok ? shift : 0;
+        mask = ok ? 0xFFFFFFFFu : 0;
+    }
+};
+
+bool usable16(const tColorFormat& f) {
+    if (f.colorMode == STDCOLOR_PALETTIZED || f.bpp != 16) return false;
+    const int32_t words[] = {f.redBits,   f.greenBits, f.blueBits,  f.redShift, f.greenShift,
+                             f.blueShift, f.redLoss,   f.greenLoss, f.blueLoss};
+    for (int32_t w : words)
+        if (w < 0 || w > 16) return false;
+    return true;
+}
+
+// The body of a file after its magic; false when it is damaged (cut short)
+// or memory runs out. What was allocated stays in the record.
+bool readBody(stdFile_t file, const uint8_t* header, tColormap* cm) {
+    tHostServices* hs = stdPlatform_pHS;
+    cm->flags = rd32(header + 8);
+    cm->tint.x = rdFloat(header + 12);
+    cm->tint.y = rdFloat(header + 16);
+    cm->tint.z = rdFloat(header + 20);
+    bool trans = (cm->flags & COLORMAP_TRANSLUCENT) != 0;
+    bool index16 = trans && (cm->flags & COLORMAP_16BIT);
+
+    // Both index halves must be there whatever the screen, so that a file
+    // loads alike on every display.
+    int64_t need =
+        kLightEnd + (trans ? (int64_t)kTransBytes : 0) + (index16 ? 2 * (int64_t)kIndexBytes : 0);
+    int64_t size = fileSize(file);
+    if (size >= 0 && size < need) {
+        STD_ERROR("Error: Colormap file holds %lld of %lld bytes.\n", (long long)size,
+                  (long long)need);
+        return false;
+    }
+    if (!readExact(file, cm->palette, 768)) return false;
+
+    tColorFormat format;
+    gfxColormap_GetDisplayFormat(&format);
+    if (cm->flags & COLORMAP_16BIT) {
+        cm->colorTable16 = static_cast<uint16_t*>(hs->memAlloc(kLightBytes * 2));
+        if (!cm->colorTable16) return false;
+        gfxColormap_Build16BitColorTable(cm->colorTable16, cm->palette, 0.0f, 0.0f, 0.0f, &format);
+    }
+    cm->lightBlock = hs->memAlloc(kLightBytes + 256);
+    if (!cm->lightBlock) return false;
+    cm->lightTable = aligned(cm->lightBlock);
+    if (!readExact(file, cm->lightTable, kLightBytes)) return false;
+    if (!trans) return true;
+
+    cm->transBlock = hs->memAlloc(kTransBytes + 256);
+    if (!cm->transBlock) return false;
+    cm->transTable = aligned(cm->transBlock);
+    if (!readExact(file, cm->transTable, kTransBytes)) return false;
+    if (!index16) return true;
+
+    cm->indexTable16 = static_cast<uint8_t*>(hs->memAlloc(kIndexBytes));
+    if (!cm->indexTable16) return false;
+    cm->index16Is555 = format.greenBits == 5;
+    if (cm->index16Is555 && hs->fileSeek(file, (int64_t)kIndexBytes, SEEK_CUR) != 0) return false;
+    return readExact(file, cm->indexTable16, kIndexBytes);
+}
+
+} // namespace
+
+int gfxColormap_SetCurrent(tColormap* colormap) {
+    gfxColormap_pCurColormap = colormap;
+    if (!gfxColormap_pPalColormap && colormap) gfxColormap_pPalColormap = colormap;
+    return 1;
+}
+
+int gfxColormap_SetPalette(tColormap* colormap) {
+    if (colormap != gfxColormap_pPalColormap) gfxColormap_pPalColormap = colormap;
+    return 1;
+}
+
+void gfxColormap_GetDisplayFormat(tColorFormat* format) {
+    tColorFormat screen;
+    *format = stdDisplay_GetColorFormat(&screen) && usable16(screen) ? screen : k565;
+}
+
+tColormap* gfxColormap_New(const char* name) {
+    tHostServices* hs = stdPlatform_pHS;
+    auto* cm = static_cast<tColormap*>(hs->memAlloc(sizeof(tColormap)));
+    if (!cm) {
+        STD_ERROR("Error: Unable to allocate memory for colormap '%s'.\n", name);
+        return nullptr;
+    }
+    memset(cm, 0, sizeof *cm);
+    if (!gfxColormap_Load(name, cm)) {
+        gfxColormap_FreeEntry(cm);
+        hs->memFree(cm);
+        return nullptr;
+    }
+    return cm;
+}
+
+int gfxColormap_Load(const char* name, tColormap* cm) {
+    tHostServices* hs = stdPlatform_pHS;
+    memset(cm, 0, sizeof *cm);
+    stdFile_t file = hs->fileOpen(name, "rb");
+    if (!file) {
+        STD_ERROR("Error: Unable to open colormap '%s'.\n", name);
+        return 0;
+    }
+    setName(cm->name, name);
+    uint8_t header[COLORMAP_HEADER_SIZE];
+    bool ok = false;
+    if (!readExact(file, header, sizeof header))
+        STD_ERROR("Error: Colormap file '%s' is truncated.\n", name);
+    else if (memcmp(header, "CMP ", 4) != 0)
+        STD_ERROR("Error: '%s' is not a colormap file.\n", name);
+    else if (!(ok = readBody(file, header, cm)))
+        STD_ERROR("Error: Colormap file '%s' is truncated or too large to load.\n", name);
+    hs->fileClose(file);
+    if (ok) return 1;
+    // A damaged colormap never leaves half-read tables behind: the grey ramp
+    // takes its place whole.
+    gfxColormap_FreeEntry(cm);
+    STD_WARNING("Colormap '%s' replaced by the grey ramp.\n", name);
+    return gfxColormap_BuildDefault(cm);
+}
+
+void gfxColormap_FreeEntry(tColormap* cm) {
+    tHostServices* hs = stdPlatform_pHS;
+    // Freed by pointer, not by flags, so that nothing a caller changed in the
+    // flags can leak a table or free one twice.
+    if (cm->lightBlock) hs->memFree(cm->lightBlock);
+    if (cm->colorTable16) hs->memFree(cm->colorTable16);
+    if (cm->transBlock) hs->memFree(cm->transBlock);
+    if (cm->indexTable16) hs->memFree(cm->indexTable16);
+    cm->lightBlock = cm->transBlock = nullptr;
+    cm->lightTable = cm->transTable = cm->indexTable16 = nullptr;
+    cm->colorTable16 = nullptr;
+}
+
+void gfxColormap_Free(tColormap* cm) {
+    if (!cm) return;
+    if (gfxColormap_pCurColormap == cm) gfxColormap_pCurColormap = nullptr;
+    if (gfxColormap_pPalColormap == cm) gfxColormap_pPalColormap = nullptr;
+    gfxColormap_FreeEntry(cm);
+    stdPlatform_pHS->memFree(cm);
+}
+
+int gfxColormap_Write(const char* name, const tColormap* cm) {
+    tHostServices* hs = stdPlatform_pHS;
+    bool trans = (cm->flags & COLORMAP_TRANSLUCENT) != 0;
+    bool index16 = trans && (cm->flags & COLORMAP_16BIT);
+    if (!cm->lightTable || (trans && !cm->transTable) || (index16 && !cm->indexTable16)) {
+        STD_ERROR("Error: Colormap '%s' lacks a table its flags promise.\n", cm->name);
+        return 0;
+    }
+    // The record holds one index half; the other is built for its format.
+    uint8_t* other = nullptr;
+    if (index16) {
+        other = static_cast<uint8_t*>(hs->memAlloc(kIndexBytes));
+        if (!other) {
+            STD_ERROR("Error: Out of memory writing colormap '%s'.\n", name);
+            return 0;
+        }
+        gfxColormap_Build16BitIndexTable(other, cm->palette, cm->index16Is555 ? &k565 : &k555);
+    }
+    stdFile_t file = hs->fileOpen(name, "wb+");
+    if (!file) {
+        STD_ERROR("Error: Unable to open colormap '%s' for writing.\n", name);
+        if (other) hs->memFree(other);
+        return 0;
+    }
+    uint8_t header[COLORMAP_HEADER_SIZE];
+    memset(header, 0, sizeof header);
+    memcpy(header, "CMP ", 4);
+    wr32(header + 4, COLORMAP_VERSION);
+    wr32(header + 8, cm->flags);
+    wrFloat(header + 12, cm->tint.x);
+    wrFloat(header + 16, cm->tint.y);
+    wrFloat(header + 20, cm->tint.z);
+    bool ok = writeExact(file, header, sizeof header) && writeExact(file, cm->palette, 768) &&
+              writeExact(file, cm->lightTable, kLightBytes);
+    if (ok && trans) ok = writeExact(file, cm->transTable, kTransBytes);
+    if (ok && index16) {
+        const uint8_t* first = cm->index16Is555 ? other : cm->indexTable16;
+        const uint8_t* second = cm->index16Is555 ? cm->indexTable16 : other;
+        ok = writeExact(file, first, kIndexBytes) && writeExact(file, second, kIndexBytes);
+    }
+    hs->fileClose(file);
+    if (other) hs->memFree(other);
+    if (!ok) STD_ERROR("Error writing to colormap file '%s'.\n", name);
+    return ok ? 1 : 0;
+}
+
+int gfxColormap_BuildDefault(tColormap* cm) {
+    memset(cm, 0, sizeof *cm);
+    memcpy(cm->name, COLORMAP_GREYRAMP_NAME, sizeof COLORMAP_GREYRAMP_NAME);
+    cm->tint = {1.0f, 1.0f, 1.0f};
+    for (int i = 0; i < 256; ++i)
+        cm->palette[i * 3] = cm->palette[i * 3 + 1] = cm->palette[i * 3 + 2] = (uint8_t)i;
+    cm->lightBlock = stdPlatform_pHS->memAlloc(kLightBytes + 256);
+    if (!cm->lightBlock) {
+        STD_ERROR("Error: Out of memory building the grey ramp.\n");
+        return 0;
+    }
+    cm->lightTable = aligned(cm->lightBlock);
+    for (int row = 0; row < COLORMAP_LIGHT_ROWS; ++row)
+        for (int i = 0; i < 256; ++i) cm->lightTable[row * 256 + i] = (uint8_t)((i * row) >> 6);
+    return 1;
+}
+
+void gfxColormap_BuildLightTable(uint8_t* table, const uint8_t* palette, float r, float g,
+                                 float b) {
+    for (int i = 0; i < 256; ++i) {
+        if (i < 32) {
+            for (int row = 0; row < COLORMAP_LIGHT_ROWS; ++row) table[row * 256 + i] = (uint8_t)i;
+            continue;
+        }
+        float cr = palette[i * 3], cg = palette[i * 3 + 1], cb = palette[i * 3 + 2];
+        float sr = (r - cr) / 63.0f, sg = (g - cg) / 63.0f, sb = (b - cb) / 63.0f;
+        table[63 * 256 + i] = (uint8_t)i;
+        for (int k = 1; k < COLORMAP_LIGHT_ROWS; ++k) {
+            cr += sr;
+            cg += sg;
+            cb += sb;
+            table[(63 - k) * 256 + i] = nearest(palette, cr, cg, cb);
+        }
+    }
+}
+
+void gfxColormap_Build16BitColorTable(uint16_t* table, const uint8_t* palette, float r, float g,
+                                      float b, const tColorFormat* format) {
+    const PixelMoves pixel(*format);
+    for (int i = 0; i < 32; ++i) {
+        const uint8_t* c = palette + i * 3;
+        uint16_t px = pixel(c[0], c[1], c[2]);
+        for (int row = 0; row < COLORMAP_LIGHT_ROWS; ++row) table[row * 256 + i] = px;
+    }
+    // Each colour steps by its own (T - c) / 64 a row, accumulated in
+    // floats; a row at a time keeps the 224 sums independent of each other.
+    float cr[224], cg[224], cb[224], sr[224], sg[224], sb[224];
+    for (int i = 0; i < 224; ++i) {
+        const uint8_t* c = palette + (i + 32) * 3;
+        cr[i] = c[0], cg[i] = c[1], cb[i] = c[2];
+        sr[i] = (r - cr[i]) / 64.0f, sg[i] = (g - cg[i]) / 64.0f, sb[i] = (b - cb[i]) / 64.0f;
+    }
+    for (int row = COLORMAP_LIGHT_ROWS - 1; row >= 0; --row) {
+        uint16_t* out = table + row * 256 + 32;
+        for (int i = 0; i < 224; ++i) {
+            cr[i] += sr[i];
+            cg[i] += sg[i];
+            cb[i] += sb[i];
+            out[i] = pixel(toByte(cr[i]), toByte(cg[i]), toByte(cb[i]));
+        }
+    }
+}
+
+void gfxColormap_Build16BitIndexTable(uint8_t* table, const uint8_t* palette,
+                                      const tColorFormat* format) {
+    auto component = [](uint32_t v, int32_t bits, int32_t shift, int32_t loss) -> float {
+        if (bits <= 0 || bits > 16 || shift < 0 || shift > 31 || loss < 0 || loss > 16) return 0;
+        return (float)(((v >> shift) & ((1u << bits) - 1)) << loss);
+    };
+    const tColorFormat& f = *format;
+    for (uint32_t v = 0; v < 65536; ++v)
+        table[v] = nearest(palette, component(v, f.redBits, f.redShift, f.redLoss),
+                           component(v, f.greenBits, f.greenShift, f.greenLoss),
+                           component(v, f.blueBits, f.blueShift, f.blueLoss));
+}
+
+void gfxColormap_BuildTranslucencyTable(uint8_t* table, const uint8_t* palette, float opacity) {
+    float keep = 1.0f - opacity;
+    for (int s = 0; s < 256; ++s) {
+        const uint8_t* sc = palette + s * 3;
+        for (int d = 0; d < 256; ++d) {
+            const uint8_t* dc = palette + d * 3;
+            table[s * 256 + d] =
+                nearest(palette, dc[0] * keep + sc[0] * opacity, dc[1] * keep + sc[1] * opacity,
+                        dc[2] * keep + sc[2] * opacity);
+        }
+    }
+}
