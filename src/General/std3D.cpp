@@ -673,10 +673,7 @@ void std3D_DrawOverlay() {
 int std3D_LoadTexture(tVBuffer* source, t3DTexture* entry, int keyed, int translucent) {
     if (!g.deviceOpen || !source || !entry || !source->pixels) return 0;
     // Loading an entry that is still in the list would link it twice.
-    if (entry->loaded) {
-        std3D_RemoveTextureFromCache(entry);
-        releaseEntry(entry);
-    }
+    std3D_UnloadTexture(entry);
     tHostServices* hs = stdPlatform_pHS;
     const t3DDevice& d = *g.device;
     int w = source->format.width, h = source->format.height;
@@ -793,6 +790,15 @@ void std3D_TouchTexture(t3DTexture* entry) {
     if (g.newest == entry) return;
     unlink(entry);
     link(entry);
+}
+
+void std3D_UnloadTexture(t3DTexture* entry) {
+    if (!entry) return;
+    if (entry->loaded) {
+        std3D_RemoveTextureFromCache(entry);
+        releaseEntry(entry);
+    }
+    clearEntry(entry);
 }
 
 void std3D_FreeTextureCache() {

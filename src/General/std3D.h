@@ -278,6 +278,9 @@ int std3D_OverlayColor(int addRed, int addGreen, int addBlue, int stippled, uint
 // The texture cache.
 int std3D_LoadTexture(tVBuffer* source, t3DTexture* entry, int keyed, int translucent);
 void std3D_TouchTexture(t3DTexture* entry);
+// Takes a loaded entry out of the cache and releases its texture; the entry
+// is left unloaded. Owners call it before they free an entry.
+void std3D_UnloadTexture(t3DTexture* entry);
 void std3D_FreeTextureCache();
 uint32_t std3D_AddTextureToCache(t3DTexture* entry);
 uint32_t std3D_RemoveTextureFromCache(t3DTexture* entry);
