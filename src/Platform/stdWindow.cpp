@@ -601,10 +601,15 @@ int stdWindow_Main(void* instance, void* prevInstance, const char* commandLine, 
         }
         SDL_Rect screen = {0, 0, 640, 480};
         SDL_GetDisplayBounds(0, &screen);
-        // A top-most borderless window over the whole primary display.
-        g.window =
-            SDL_CreateWindow(title ? title : "", screen.x, screen.y, screen.w, screen.h,
-                             SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_HIDDEN);
+        // A top-most borderless window over the whole primary display, made
+        // for OpenGL where that can be had, so that the 3-D device can draw
+        // on it later.
+        const Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_HIDDEN;
+        g.window = SDL_CreateWindow(title ? title : "", screen.x, screen.y, screen.w, screen.h,
+                                    flags | SDL_WINDOW_OPENGL);
+        if (!g.window)
+            g.window =
+                SDL_CreateWindow(title ? title : "", screen.x, screen.y, screen.w, screen.h, flags);
         stdWindow_InitEventState(&g.events, g.window);
         if (g.window) {
             stdWindow_WndProc(g.window, WM_CREATE, 0, 0);

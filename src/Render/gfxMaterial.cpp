@@ -310,6 +310,9 @@ void gfxMaterial_FreeEntry(tMaterial* mat) {
     }
     mat->numCels = 0;
     if (mat->textures) {
+        // The device's cache links the entries: they leave it before their
+        // memory goes.
+        gfxMaterial_ReleaseTextures(mat);
         for (uint32_t t = 0; t < mat->numTextures; ++t)
             for (tVBuffer*& level : mat->textures[t].levels) {
                 if (level) stdDisplay_FreeVBuffer(level);
@@ -393,6 +396,28 @@ int gfxMaterial_Write(const char* name, const tMaterial* mat) {
     hs->fileClose(file);
     if (!ok) STD_ERROR("Error writing to material file '%s'.\n", name);
     return ok ? 1 : 0;
+}
+
+int gfxMaterial_LoadTextureLevel(tMaterial* mat, tMaterialTexture* texture, int level, int second) {
+    (void)mat;
+    if (!texture || level < 0 || level >= (int)texture->numLevels || !texture->levels[level])
+        return 0;
+    t3DTexture* entry = second ? &texture->secondEntries[level] : &texture->deviceEntries[level];
+    if (entry->loaded) {
+        std3D_TouchTexture(entry);
+        return 1;
+    }
+    return std3D_LoadTexture(texture->levels[level], entry,
+                             (texture->flags & MATERIAL_TEXTURE_COLORKEY) ? 1 : 0, second ? 1 : 0);
+}
+
+void gfxMaterial_ReleaseTextures(tMaterial* mat) {
+    if (!mat || !mat->textures) return;
+    for (uint32_t t = 0; t < mat->numTextures; ++t)
+        for (int i = 0; i < MATERIAL_MAX_LEVELS; ++i) {
+            std3D_UnloadTexture(&mat->textures[t].deviceEntries[i]);
+            std3D_UnloadTexture(&mat->textures[t].secondEntries[i]);
+        }
 }
 
 tMaterialCel* gfxMaterial_GetCel(const tMaterial* mat, int32_t cel) {

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "General/std3D.h"
 #include "General/stdDisplay.h"
 
 enum {
@@ -46,6 +47,11 @@ struct tMaterialTexture {
     uint32_t vMask;                        // level-0 height - 1
     uint32_t numLevels;                    // 1..4
     tVBuffer* levels[MATERIAL_MAX_LEVELS]; // owned
+    // Each level's place in the 3-D device's texture cache, and the second
+    // copy the device path uses for translucent faces on a device that
+    // cannot blend. Unloaded until the device path puts a level on it.
+    t3DTexture deviceEntries[MATERIAL_MAX_LEVELS];
+    t3DTexture secondEntries[MATERIAL_MAX_LEVELS];
 };
 
 struct tMaterialCel {
@@ -89,6 +95,15 @@ void gfxMaterial_FreeEntry(tMaterial* material);
 // Writes a ".mat" file; the material is not changed. 1, or 0 when the file
 // does not open or the material does not hold what its counts promise.
 int gfxMaterial_Write(const char* name, const tMaterial* material);
+
+// Puts a level on the 3-D device: touches its cache entry (the second copy
+// with `second`) when loaded, else uploads it with the texture's colour key.
+// 1, or 0 when the device cannot take it.
+int gfxMaterial_LoadTextureLevel(tMaterial* material, tMaterialTexture* texture, int level,
+                                 int second);
+// Takes every level of every texture off the device, so that the next use
+// uploads it again.
+void gfxMaterial_ReleaseTextures(tMaterial* material);
 
 // The cel a face draws: cel -1 means the current cel, and any number is held
 // to 0..cel count - 1. Null only for a material without cels.

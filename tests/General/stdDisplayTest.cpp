@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "General/stdColor.h"
+#include "MemoryDisplay.h"
 #include "TestHost.h"
 
 namespace {
@@ -15,46 +16,13 @@ const tColorFormat k555 = {STDCOLOR_RGB, 16, 5, 5, 5, 10, 5, 0, 3, 3, 3, 0, 0, 0
 const tColorFormat k24 = {STDCOLOR_RGB, 24, 8, 8, 8, 0, 8, 16, 0, 0, 0, 0, 0, 0};
 const tColorFormat k32 = {STDCOLOR_RGB, 32, 8, 8, 8, 16, 8, 0, 0, 0, 0, 0, 0, 0};
 
-// A display back end that records what reaches the screen.
-struct Recorder {
-    int colorMode = -1;
-    std::vector<std::vector<uint8_t>> palettes;
-    int rangeFirst = -1, rangeCount = -1;
-    int waits = 0;
-};
-Recorder g_rec;
-
-const tDisplayDriver kDriver = {
-    []() { return g_rec.colorMode; },
-    [](const uint8_t* p) {
-        g_rec.palettes.emplace_back(p, p + 768);
-        return 1;
-    },
-    [](const uint8_t*, int first, int count) {
-        g_rec.rangeFirst = first;
-        g_rec.rangeCount = count;
-        return 1;
-    },
-    []() {
-        ++g_rec.waits;
-        return 1;
-    },
-    [](tColorFormat* f) {
-        if (g_rec.colorMode != STDCOLOR_RGB) return 0;
-        *f = {STDCOLOR_RGB, 16, 5, 6, 5, 11, 5, 0, 3, 2, 3, 0, 0, 0};
-        return 1;
-    },
-};
-
 class stdDisplayTest : public HostTest {
 protected:
-    void SetUp() override {
-        HostTest::SetUp();
-        g_rec = Recorder();
-    }
+    void SetUp() override { HostTest::SetUp(); }
     void TearDown() override {
         for (tVBuffer* b : made) stdDisplay_FreeVBuffer(b);
-        stdDisplay_SetDriver(nullptr);
+        stdDisplay_CloseForFatal();
+        memoryDisplay_Install(nullptr);
         stdDisplay_SetGammaTable(0, nullptr);
         HostTest::TearDown();
     }
@@ -69,7 +37,29 @@ protected:
         if (b) made.push_back(b);
         return b;
     }
+    // Opens the window device (entry 0) and the first of its modes that
+    // matches; the display starts from the memory back end.
+    void openWindowMode(int width, int height, int bpp, int backBuffer = 0,
+                        const uint8_t* palette = nullptr) {
+        memoryDisplay_Install(&md);
+        ASSERT_EQ(stdDisplay_Startup(), 1);
+        ASSERT_EQ(stdDisplay_OpenDevice(0), 1);
+        setMode(width, height, bpp, backBuffer, palette);
+    }
+    void setMode(int width, int height, int bpp, int backBuffer = 0,
+                 const uint8_t* palette = nullptr) {
+        const tDisplayState* st = stdDisplay_GetState();
+        for (int i = 0; i < st->numModes; ++i) {
+            const tVBufferFormat& f = st->modes[i].format;
+            if (f.width == width && f.height == height && f.colorFormat.bpp == bpp) {
+                ASSERT_EQ(stdDisplay_SetMode(i, palette, backBuffer), 1);
+                return;
+            }
+        }
+        FAIL() << "no mode " << width << "x" << height << "x" << bpp;
+    }
     std::vector<tVBuffer*> made;
+    MemoryDisplay md;
 };
 
 uint8_t at8(const tVBuffer* b, int x, int y) {
@@ -156,9 +146,9 @@ TEST_F(stdDisplayTest, FillsAreClippedToTheBuffer) {
         ASSERT_EQ(reinterpret_cast<const uint32_t*>(q->pixels)[i], 0xDEADBEEFu);
 
     EXPECT_EQ(stdDisplay_FillVBufferWait(b, 0, nullptr), 1);
-    stdDisplay_SetDriver(&kDriver);
+    memoryDisplay_Install(&md);
     EXPECT_EQ(stdDisplay_FillVBufferWait(b, 0, nullptr), 1);
-    EXPECT_EQ(g_rec.waits, 1);
+    EXPECT_EQ(md.waits, 1);
 }
 
 // The blit against a pixel-by-pixel reference: a source pixel lands when it
@@ -327,7 +317,6 @@ TEST_F(stdDisplayTest, GammaLevelsAreHeldToTheTable) {
     stdDisplay_SetGammaTable(2, table);
     EXPECT_EQ(stdDisplay_SetGammaLevel(2), 1);
     EXPECT_EQ(stdDisplay_GetPalette()[64 * 3], 127);
-    EXPECT_EQ(g_rec.palettes.size(), 0u); // no screen, nothing sent
     EXPECT_EQ(stdDisplay_SetGammaLevel(99), 1);
     EXPECT_EQ(stdDisplay_GetGammaLevel(), 2);
     EXPECT_EQ(stdDisplay_SetGammaLevel(-4), 1);
@@ -340,41 +329,44 @@ TEST_F(stdDisplayTest, GammaLevelsAreHeldToTheTable) {
     EXPECT_EQ(stdDisplay_ApplyGamma(out, pal, 0, 0), 1);
     EXPECT_EQ(out[64 * 3], 64);
 
-    // A palettized screen gets the corrected palette.
-    stdDisplay_SetDriver(&kDriver);
-    g_rec.colorMode = STDCOLOR_PALETTIZED;
+    // A palettized screen shows the corrected palette at once.
+    openWindowMode(320, 200, 8, 0, pal);
+    stdDisplay_FillVBuffer(stdDisplay_GetBackBuffer(), 64, nullptr);
+    EXPECT_EQ(md.pixel(5, 5), 0u); // not presented yet
     stdDisplay_SetGammaLevel(2);
-    ASSERT_EQ(g_rec.palettes.size(), 1u);
-    EXPECT_EQ(g_rec.palettes[0][64 * 3], 127);
+    EXPECT_EQ(md.pixel(5, 5), 0x7F7F7Fu);
     EXPECT_EQ(memcmp(stdDisplay_GetMasterPalette(), pal, 768), 0);
 }
 
 TEST_F(stdDisplayTest, PalettesReachOnlyAPalettizedScreen) {
     uint8_t pal[768];
     memset(pal, 200, sizeof pal);
-    EXPECT_EQ(stdDisplay_SetPalette(pal), 0); // no driver
-    stdDisplay_SetDriver(&kDriver);
-    g_rec.colorMode = STDCOLOR_RGB;
+    EXPECT_EQ(stdDisplay_SetPalette(pal), 0); // no screen
+    openWindowMode(640, 480, 16);
+    int presents = md.presents;
     EXPECT_EQ(stdDisplay_SetPalette(pal), 0);
     EXPECT_EQ(stdDisplay_SetBlackPalette(), 0);
     EXPECT_EQ(stdDisplay_SetSurfacePalette(pal), 1);
     EXPECT_EQ(stdDisplay_SetPaletteRange(pal, 0, 4), 0);
-    EXPECT_TRUE(g_rec.palettes.empty());
+    EXPECT_EQ(md.presents, presents);
 
-    g_rec.colorMode = STDCOLOR_PALETTIZED;
+    setMode(640, 480, 8);
+    stdDisplay_FillVBuffer(stdDisplay_GetBackBuffer(), 5, nullptr);
     EXPECT_EQ(stdDisplay_SetPalette(pal), 1);
+    EXPECT_EQ(md.pixel(0, 0), 0xC8C8C8u);
     EXPECT_EQ(stdDisplay_SetBlackPalette(), 1);
-    ASSERT_EQ(g_rec.palettes.size(), 2u);
-    EXPECT_EQ(g_rec.palettes[0][5], 200);
-    EXPECT_EQ(g_rec.palettes[1][5], 0);
+    EXPECT_EQ(md.pixel(0, 0), 0u);
+    EXPECT_EQ(stdDisplay_GetScreenPalette()[15], 0);
+    EXPECT_EQ(stdDisplay_GetPalette()[15], 0); // the working palette is untouched
 
+    // A range goes through the gamma into the window's colours at once.
     static const double table[1] = {0.5};
     stdDisplay_SetGammaTable(1, table);
     stdDisplay_SetGammaLevel(1);
+    stdDisplay_FillVBuffer(stdDisplay_GetBackBuffer(), 254, nullptr);
     uint8_t entries[6] = {64, 64, 64, 255, 0, 0};
     EXPECT_EQ(stdDisplay_SetPaletteRange(entries, 254, 2), 1);
-    EXPECT_EQ(g_rec.rangeFirst, 254);
-    EXPECT_EQ(g_rec.rangeCount, 2);
+    EXPECT_EQ(md.pixel(3, 3), 0x7F7F7Fu);
     EXPECT_EQ(stdDisplay_GetMasterPalette()[254 * 3], 64);
     EXPECT_EQ(stdDisplay_GetPalette()[254 * 3], 127);
     EXPECT_EQ(stdDisplay_GetPalette()[255 * 3], 255);
@@ -382,18 +374,393 @@ TEST_F(stdDisplayTest, PalettesReachOnlyAPalettizedScreen) {
     EXPECT_EQ(stdDisplay_SetPaletteRange(entries, -1, 1), 0);
 }
 
-TEST_F(stdDisplayTest, TheScreenFormatComesFromTheDriver) {
+// ---------------------------------------------------------------------------
+// Devices and modes.
+
+class stdDisplayDeviceTest : public stdDisplayTest {
+protected:
+    void SetUp() override {
+        stdDisplayTest::SetUp();
+        md.outputs.push_back(
+            memoryDisplay_Output("Main", {{1920, 1080}, {1280, 1024}, {640, 480}}, 1));
+        md.outputs.push_back(memoryDisplay_Output("Side", {{1024, 768}}, 1));
+        memoryDisplay_Install(&md);
+        ASSERT_EQ(stdDisplay_Startup(), 1);
+    }
+    const tDisplayState* st() { return stdDisplay_GetState(); }
+    int modeIndex(int width, int height, int bpp, int greenBits = 6) {
+        for (int i = 0; i < st()->numModes; ++i) {
+            const tVBufferFormat& f = st()->modes[i].format;
+            if (f.width == width && f.height == height && f.colorFormat.bpp == bpp &&
+                (bpp == 8 || f.colorFormat.greenBits == greenBits))
+                return i;
+        }
+        return -1;
+    }
+};
+
+tDisplayMode wantedMode(int width, int height, const tColorFormat& f) {
+    tDisplayMode m;
+    memset(&m, 0, sizeof m);
+    m.format.width = width;
+    m.format.height = height;
+    m.format.colorFormat = f;
+    return m;
+}
+
+TEST_F(stdDisplayDeviceTest, WithoutOutputsOnlyTheWindowIsListed) {
+    md.outputs.clear();
+    ASSERT_EQ(stdDisplay_Startup(), 1);
+    ASSERT_EQ(st()->numDevices, 1);
+    const tDisplayDevice& w = st()->devices[0];
+    EXPECT_STREQ(w.name, "Window Display Device");
+    EXPECT_STREQ(w.description, "DIBsection windowed display");
+    EXPECT_EQ(w.desc.kind, STDDISPLAY_DEVICE_WINDOW);
+    EXPECT_EQ(w.desc.primary, 1);
+    EXPECT_EQ(w.desc.has3DDevices, 0);
+    EXPECT_EQ(w.totalVideoMemory, 2000000u);
+    EXPECT_EQ(w.guid[0], 0x00);
+    EXPECT_EQ(w.guid[3], 0x92);
+    EXPECT_EQ(w.guid[15], 0x05);
+    const tDisplayDeviceDesc all = {1, 1, 1, 1, 1};
+    EXPECT_EQ(stdDisplay_FindDevice(&all), 0);
+
+    // The window device's ten modes, sorted; the two 640 x 480 16-bit modes
+    // compare equal and keep their listed order.
+    ASSERT_EQ(stdDisplay_OpenDevice(0), 1);
+    EXPECT_EQ(stdDisplay_OpenDevice(0), 0); // open already
+    const int expected[10][4] = {{320, 200, 8, 0},   {320, 240, 8, 0},  {400, 400, 8, 0},
+                                 {512, 384, 8, 0},   {640, 480, 8, 0},  {1024, 768, 8, 0},
+                                 {1280, 1024, 8, 0}, {320, 240, 16, 5}, {640, 480, 16, 5},
+                                 {640, 480, 16, 6}};
+    ASSERT_EQ(st()->numModes, 10);
+    for (int i = 0; i < 10; ++i) {
+        const tDisplayMode& m = st()->modes[i];
+        EXPECT_EQ(m.format.width, expected[i][0]) << i;
+        EXPECT_EQ(m.format.height, expected[i][1]) << i;
+        EXPECT_EQ(m.format.colorFormat.bpp, expected[i][2]) << i;
+        EXPECT_EQ(m.format.colorFormat.greenBits, expected[i][3]) << i;
+        EXPECT_EQ(m.modeX, 0);
+        EXPECT_EQ(m.format.strideBytes, m.format.width * expected[i][2] / 8);
+        EXPECT_EQ(m.format.size, m.format.strideBytes * m.format.height);
+        EXPECT_FLOAT_EQ(m.aspect, i == 0 ? 0.75f : 1.0f);
+    }
+    EXPECT_EQ(st()->modes[9].format.colorFormat.redShift, 11);
+    EXPECT_EQ(st()->modes[8].format.colorFormat.redShift, 10);
+}
+
+TEST_F(stdDisplayDeviceTest, OutputsBecomeFullScreenDevices) {
+    ASSERT_EQ(st()->numDevices, 3);
+    const tDisplayDevice& main = st()->devices[1];
+    const tDisplayDevice& side = st()->devices[2];
+    EXPECT_STREQ(main.name, "Main");
+    EXPECT_EQ(main.desc.kind, STDDISPLAY_DEVICE_FULLSCREEN);
+    EXPECT_EQ(main.desc.primary, 1);
+    EXPECT_EQ(main.desc.hasGuid, 0);
+    EXPECT_EQ(main.desc.has3DDevices, 1);
+    EXPECT_EQ(main.desc.hardware3D, 1);
+    for (uint8_t b : main.guid) EXPECT_EQ(b, 0);
+    EXPECT_EQ(side.desc.primary, 0);
+    EXPECT_EQ(side.desc.hasGuid, 1);
+    // A secondary output's identifier is the same every time it is listed.
+    uint8_t guid[16];
+    memcpy(guid, side.guid, 16);
+    ASSERT_EQ(stdDisplay_Startup(), 1);
+    EXPECT_EQ(memcmp(guid, st()->devices[2].guid, 16), 0);
+
+    // Descriptors: has 3-D devices, kind, primary, hardware 3-D, has GUID.
+    struct Case {
+        tDisplayDeviceDesc wanted;
+        int index;
+    } cases[] = {
+        {{1, 1, 1, 1, 1}, 1}, // the display settings' default: primary output
+        {{1, 0, 0, 1, 1}, 1}, // the menus, full screen
+        {{1, 0, 0, 1, 0}, 0}, // the menus in a window
+        {{1, 1, 1, 0, 1}, 2}, // a secondary output
+        {{1, 1, 0, 0, 1}, 2}, // agrees longest with the secondary one
+        {{0, 0, 0, 1, 0}, 0}, // exactly the window device
+    };
+    for (const Case& c : cases) EXPECT_EQ(stdDisplay_FindDevice(&c.wanted), c.index);
+
+    // The output's sizes and the window device's, 8-bit and 5-6-5 each.
+    ASSERT_EQ(stdDisplay_OpenDevice(1), 1);
+    EXPECT_EQ(st()->numModes, 2 * 8); // the seven window sizes and 1920 x 1080
+    EXPECT_GE(modeIndex(1920, 1080, 8), 0);
+    EXPECT_GE(modeIndex(1920, 1080, 16), 0);
+    EXPECT_GE(modeIndex(320, 200, 16), 0);
+    EXPECT_LT(modeIndex(640, 480, 16, 5), 0);
+    for (int i = 1; i < st()->numModes; ++i)
+        EXPECT_LE(stdDisplay_CompareModes(&st()->modes[i - 1], &st()->modes[i]), 0);
+    stdDisplay_CloseDevice();
+    EXPECT_EQ(stdDisplay_OpenDevice(3), 0);
+    EXPECT_EQ(stdDisplay_OpenDevice(-1), 0);
+}
+
+// The comparator must order consistently for the sort: antisymmetric and
+// transitive over every mode any device lists.
+TEST_F(stdDisplayDeviceTest, ModeOrderIsATotalOrder) {
+    std::vector<tDisplayMode> all;
+    for (int d = 0; d < st()->numDevices; ++d) {
+        ASSERT_EQ(stdDisplay_OpenDevice(d), 1);
+        all.insert(all.end(), st()->modes, st()->modes + st()->numModes);
+        stdDisplay_CloseDevice();
+    }
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const tDisplayMode& a : all)
+        for (const tDisplayMode& b : all) {
+            int ab = sign(stdDisplay_CompareModes(&a, &b));
+            ASSERT_EQ(ab, -sign(stdDisplay_CompareModes(&b, &a)));
+            for (const tDisplayMode& c : all) {
+                int bc = sign(stdDisplay_CompareModes(&b, &c));
+                if (ab <= 0 && bc <= 0) {
+                    ASSERT_LE(stdDisplay_CompareModes(&a, &c), 0);
+                }
+            }
+        }
+}
+
+TEST_F(stdDisplayDeviceTest, FindModeTakesTheLongestAgreement) {
+    ASSERT_EQ(stdDisplay_OpenDevice(0), 1);
+    const tDisplayMode* modes = st()->modes;
+    int n = st()->numModes;
+    struct Case {
+        int width, height;
+        const tColorFormat* format;
+        int index;
+    } cases[] = {
+        {640, 480, &k8, 4},    // the menus' mode
+        {320, 200, &k8, 0},    // the low-resolution install's
+        {640, 480, &k565, 9},  // an RGB mode must agree in its channels too
+        {640, 480, &k555, 8},  //
+        {320, 240, &k565, 7},  // the only 320-wide 16-bit mode: agrees but for green
+        {640, 400, &k8, 4},    // agrees in width: the first 640-wide 8-bit mode
+        {800, 600, &k8, 0},    // agrees in depth only: the first 8-bit mode
+        {800, 600, &k32, 7},   // nothing but the colour mode: the first RGB mode
+        {1024, 768, &k565, 7}, // 16 bits, no such width: the first 16-bit mode
+    };
+    for (const Case& c : cases) {
+        tDisplayMode w = wantedMode(c.width, c.height, *c.format);
+        EXPECT_EQ(stdDisplay_FindMode(&w, modes, n), c.index) << c.width << "x" << c.height;
+    }
+    tDisplayMode w = wantedMode(640, 480, k8);
+    EXPECT_EQ(stdDisplay_FindMode(&w, modes, 0), 0);
+    EXPECT_EQ(stdDisplay_FindMode(&w, nullptr, n), 0);
+}
+
+TEST_F(stdDisplayDeviceTest, PresentShowsTheFrameThroughThePalette) {
+    uint8_t pal[768];
+    for (int i = 0; i < 256; ++i) {
+        pal[i * 3] = (uint8_t)i;
+        pal[i * 3 + 1] = (uint8_t)(255 - i);
+        pal[i * 3 + 2] = (uint8_t)(i * 7);
+    }
+    ASSERT_EQ(stdDisplay_OpenDevice(0), 1);
+    ASSERT_EQ(stdDisplay_SetMode(modeIndex(320, 240, 8), pal, 1), 1);
+    EXPECT_EQ(md.output, STDDISPLAY_WINDOW_OUTPUT);
+    EXPECT_EQ(md.width, 320);
+    EXPECT_EQ(md.format, STDDISPLAY_FRAME_XRGB8888);
+    EXPECT_EQ(md.pixel(10, 10), pal[0] << 16 | pal[1] << 8 | pal[2]); // cleared and shown
+    tVBuffer* back = stdDisplay_GetBackBuffer();
+    // The window's two buffers are one.
+    EXPECT_EQ(back->pixels, stdDisplay_GetFrontBuffer()->pixels);
+    EXPECT_EQ(back->format.strideBytes, 320);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) back->pixels[y * 320 + x] = (uint8_t)(x + y * 3);
+    EXPECT_EQ(stdDisplay_Present(), 1);
+    for (auto [x, y] : {std::pair{0, 0}, {319, 0}, {5, 17}, {319, 239}, {100, 200}}) {
+        int i = (x + y * 3) & 255;
+        EXPECT_EQ(md.pixel(x, y),
+                  (uint32_t)(pal[i * 3] << 16 | pal[i * 3 + 1] << 8 | pal[i * 3 + 2]))
+            << x << "," << y;
+    }
+
+    // 16-bit frames reach the screen as they are, in either channel layout.
+    for (int green : {6, 5}) {
+        ASSERT_EQ(stdDisplay_SetMode(modeIndex(640, 480, 16, green), nullptr, 1), 1);
+        EXPECT_EQ(md.format, green == 6 ? STDDISPLAY_FRAME_RGB565 : STDDISPLAY_FRAME_XRGB1555);
+        tVBuffer* b = stdDisplay_GetBackBuffer();
+        const tColorFormat& f = b->format.colorFormat;
+        uint32_t orange =
+            ((248u >> f.redLoss) << f.redShift) | ((128u >> f.greenLoss) << f.greenShift);
+        tRect r = {100, 50, 10, 10};
+        stdDisplay_FillVBuffer(b, orange, &r);
+        EXPECT_EQ(stdDisplay_Present(), 1);
+        EXPECT_EQ(md.pixel(105, 55), 0xF88000u);
+        EXPECT_EQ(md.pixel(99, 55), 0u);
+    }
+    // Each mode replaced the screen of the one before.
+    EXPECT_EQ(md.opens, 3);
+    EXPECT_EQ(md.closes, 2);
+    EXPECT_EQ(stdDisplay_SetMode(st()->numModes, nullptr, 1), 0);
+    EXPECT_EQ(stdDisplay_SetMode(-1, nullptr, 1), 0);
+    EXPECT_EQ(st()->modeSet, 1); // a refused index leaves the mode
+}
+
+TEST_F(stdDisplayDeviceTest, FullScreenBuffersFlipAndTheFrontShowsAtOnce) {
+    ASSERT_EQ(stdDisplay_OpenDevice(1), 1);
+    ASSERT_EQ(stdDisplay_SetMode(modeIndex(640, 480, 16), nullptr, 1), 1);
+    EXPECT_EQ(md.output, 0);
+    EXPECT_EQ(md.fullscreen, 1);
+    tVBuffer* front = stdDisplay_GetFrontBuffer();
+    tVBuffer* back = stdDisplay_GetBackBuffer();
+    ASSERT_NE(front->pixels, back->pixels);
+    uint8_t* drawn = back->pixels;
+    stdDisplay_FillVBuffer(back, 0xFFFF, nullptr);
+    int presents = md.presents;
+    EXPECT_EQ(md.presents, presents); // the back buffer is not seen
+    EXPECT_EQ(stdDisplay_Present(), 1);
+    EXPECT_EQ(md.pixel(1, 1), 0xF8FCF8u);
+    // The flip: the records stay, their pixels swap.
+    EXPECT_EQ(front->pixels, drawn);
+    EXPECT_EQ(stdDisplay_GetFrontBuffer(), front);
+
+    // What the menus copy into the front buffer is seen at once.
+    tVBuffer* patch = make(4, 4, k565);
+    stdDisplay_FillVBuffer(patch, 0xF800, nullptr);
+    presents = md.presents;
+    stdDisplay_Blit(front, patch, 20, 30, nullptr, 0);
+    EXPECT_EQ(md.presents, presents + 1);
+    EXPECT_EQ(md.pixel(21, 31), 0xF80000u);
+    stdDisplay_Blit(back, patch, 20, 30, nullptr, 0);
+    EXPECT_EQ(md.presents, presents + 1);
+
+    // Without a back buffer, drawing goes to the screen itself.
+    ASSERT_EQ(stdDisplay_SetMode(modeIndex(320, 200, 8), nullptr, 0), 1);
+    EXPECT_EQ(stdDisplay_GetBackBuffer()->pixels, stdDisplay_GetFrontBuffer()->pixels);
+    uint8_t pal[768] = {};
+    pal[7 * 3 + 2] = 255;
+    stdDisplay_StorePalette(pal);
+    EXPECT_EQ(stdDisplay_SetPalette(pal), 1);
+    presents = md.presents;
+    tRect r = {0, 0, 8, 8};
+    stdDisplay_FillVBuffer(stdDisplay_GetBackBuffer(), 7, &r);
+    EXPECT_EQ(md.presents, presents + 1);
+    EXPECT_EQ(md.pixel(3, 3), 0x0000FFu);
+    EXPECT_EQ(stdDisplay_Present(), 1);
+    EXPECT_EQ(stdDisplay_GetBackBuffer()->pixels, stdDisplay_GetFrontBuffer()->pixels);
+    // A palette range on a full-screen device waits for the next palette.
+    uint8_t red[3] = {255, 0, 0};
+    EXPECT_EQ(stdDisplay_SetPaletteRange(red, 7, 1), 1);
+    EXPECT_EQ(md.pixel(3, 3), 0x0000FFu);
+}
+
+TEST_F(stdDisplayDeviceTest, SwitchingBetweenWindowAndFullScreen) {
+    ASSERT_EQ(stdDisplay_OpenDevice(0), 1);
+    ASSERT_EQ(stdDisplay_SetMode(modeIndex(640, 480, 8), nullptr, 1), 1);
+    EXPECT_EQ(md.output, STDDISPLAY_WINDOW_OUTPUT);
+    EXPECT_EQ(stdDisplay_WaitFlip(), -1);
+    EXPECT_EQ(stdDisplay_Deactivate(), -1);
+    EXPECT_EQ(stdDisplay_Activate(), -1);
+    stdDisplay_CloseDevice();
+    EXPECT_EQ(md.leaves, 0); // a window has no output to give back
+    EXPECT_EQ(st()->modeSet, 0);
+
+    ASSERT_EQ(stdDisplay_OpenDevice(2), 1);
+    ASSERT_EQ(stdDisplay_SetMode(modeIndex(640, 480, 8), nullptr, 1), 1);
+    EXPECT_EQ(md.output, 1);
+    EXPECT_EQ(md.fullscreen, 1);
+    EXPECT_EQ(stdDisplay_WaitFlip(), 0);
+    // Losing activation clears the screen and hides it; regaining shows it.
+    stdDisplay_FillVBuffer(stdDisplay_GetBackBuffer(), 9, nullptr);
+    EXPECT_EQ(stdDisplay_Deactivate(), 0);
+    EXPECT_EQ(md.suspended, 1);
+    EXPECT_EQ(md.pixel(0, 0), 0u);
+    EXPECT_EQ(stdDisplay_Activate(), 0);
+    EXPECT_EQ(md.suspended, 0);
+    stdDisplay_CloseDevice();
+    EXPECT_EQ(md.leaves, 1);
+    EXPECT_EQ(md.open, 0);
+
+    // Back to the window, and a screen that cannot be made.
+    ASSERT_EQ(stdDisplay_OpenDevice(0), 1);
+    md.failOpen = 1;
+    EXPECT_EQ(stdDisplay_SetMode(modeIndex(640, 480, 8), nullptr, 1), 0);
+    EXPECT_EQ(st()->modeSet, 0);
+    EXPECT_EQ(stdDisplay_GetBackBuffer(), nullptr);
+    EXPECT_EQ(stdDisplay_Present(), 0);
+    md.failOpen = 0;
+    ASSERT_EQ(stdDisplay_SetMode(modeIndex(640, 480, 8), nullptr, 1), 1);
+    EXPECT_EQ(md.output, STDDISPLAY_WINDOW_OUTPUT);
+
+    // A fatal error gives everything up from any state.
+    stdDisplay_CloseForFatal();
+    EXPECT_EQ(st()->deviceOpen, 0);
+    EXPECT_EQ(st()->started, 0);
+    EXPECT_EQ(md.open, 0);
+}
+
+TEST_F(stdDisplayDeviceTest, TextIsYellowAndClipped) {
+    ASSERT_EQ(stdDisplay_TextOut("no mode", 0, 0), 0);
+    ASSERT_EQ(stdDisplay_OpenDevice(0), 1);
+    ASSERT_EQ(stdDisplay_SetMode(modeIndex(640, 480, 16), nullptr, 1), 1);
+    tVBuffer* b = stdDisplay_GetBackBuffer();
+    const tColorFormat& f = b->format.colorFormat;
+    const uint16_t yellow =
+        (uint16_t)((31 << f.redShift) | ((63 >> (f.greenBits == 5)) << f.greenShift));
+    EXPECT_EQ(stdDisplay_TextOut("I", 10, 20), 1);
+    // The written pixels share the front buffer; "I" at twice the size: its
+    // top bar spans glyph columns 1..3, its stem column 2.
+    auto at = [&](int x, int y) {
+        uint16_t v;
+        memcpy(&v, stdDisplay_GetFrontBuffer()->pixels + y * b->format.strideBytes + x * 2, 2);
+        return v;
+    };
+    EXPECT_EQ(at(10 + 2, 20), yellow);
+    EXPECT_EQ(at(10 + 7, 21), yellow);
+    EXPECT_EQ(at(10 + 4, 20 + 6), yellow);
+    EXPECT_EQ(at(10 + 0, 20 + 6), 0);
+    int lit = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) lit += at(x, y) == yellow;
+    EXPECT_EQ(lit, (3 + 3 + 5) * 4); // two bars of three and a stem of five, 2 x 2 each
+    // Text over every edge, and bytes beyond the printable ones.
+    EXPECT_EQ(stdDisplay_TextOut("edge\x01\xff", -7, -5), 1);
+    EXPECT_EQ(stdDisplay_TextOut("edge", 630, 475), 1);
+    EXPECT_EQ(stdDisplay_TextOut("far", 100000, -100000), 1);
+
+    // In an 8-bit mode the pen is the palette entry nearest to yellow.
+    uint8_t pal[768] = {};
+    pal[42 * 3] = 250;
+    pal[42 * 3 + 1] = 240;
+    ASSERT_EQ(stdDisplay_SetMode(modeIndex(320, 200, 8), pal, 1), 1);
+    EXPECT_EQ(stdDisplay_TextOut("|", 0, 0), 1);
+    EXPECT_EQ(stdDisplay_GetBackBuffer()->pixels[2], 42);
+}
+
+TEST_F(stdDisplayDeviceTest, TheCompleteListHoldsEveryDeviceAndMode) {
+    tDisplayEnvironment* env = stdDisplay_BuildDeviceList();
+    ASSERT_NE(env, nullptr);
+    ASSERT_EQ(env->numDevices, 3);
+    EXPECT_STREQ(env->entries[2].device.name, "Side");
+    EXPECT_EQ(env->entries[0].numModes, 10);
+    EXPECT_EQ(env->entries[2].numModes, 2 * 7);
+    EXPECT_EQ(env->entries[0].modes[4].format.width, 640);
+    EXPECT_EQ(st()->deviceOpen, 0);
+    EXPECT_EQ(st()->started, 0);
+    stdDisplay_FreeDeviceList(env);
+
+    // Each device is opened in turn: an open device makes that impossible.
+    ASSERT_EQ(stdDisplay_OpenDevice(0), 1);
+    EXPECT_EQ(stdDisplay_BuildDeviceList(), nullptr);
+    stdDisplay_FreeDeviceList(nullptr);
+}
+
+TEST_F(stdDisplayDeviceTest, TheScreenFormatIsTheModes) {
     tColorFormat f;
     memset(&f, 0x5A, sizeof f);
-    EXPECT_EQ(stdDisplay_GetColorFormat(&f), 0); // no driver
-    stdDisplay_SetDriver(&kDriver);
-    g_rec.colorMode = -1;
-    EXPECT_EQ(stdDisplay_GetColorFormat(&f), 0);
-    EXPECT_EQ(f.bpp, 0x5A5A5A5A); // untouched
-    g_rec.colorMode = STDCOLOR_RGB;
+    EXPECT_EQ(stdDisplay_GetColorFormat(&f), 0); // no mode
+    EXPECT_EQ(f.bpp, 0x5A5A5A5A);                // untouched
+    ASSERT_EQ(stdDisplay_OpenDevice(0), 1);
+    ASSERT_EQ(stdDisplay_SetMode(modeIndex(640, 480, 16, 5), nullptr, 1), 1);
     ASSERT_EQ(stdDisplay_GetColorFormat(&f), 1);
     EXPECT_EQ(f.bpp, 16);
-    EXPECT_EQ(f.greenBits, 6);
+    EXPECT_EQ(f.greenBits, 5);
+    EXPECT_EQ(f.redShift, 10);
+    ASSERT_EQ(stdDisplay_SetMode(modeIndex(640, 480, 8), nullptr, 1), 1);
+    ASSERT_EQ(stdDisplay_GetColorFormat(&f), 1);
+    EXPECT_EQ(f.colorMode, STDCOLOR_PALETTIZED);
+    stdDisplay_CloseDevice();
+    EXPECT_EQ(stdDisplay_GetColorFormat(&f), 0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "MemoryDisplay.h"
 #include "TestHost.h"
 #include "dgBm.h"
 #include "dgCmp.h"
@@ -15,30 +16,36 @@ const tColorFormat k565 = {STDCOLOR_RGB, 16, 5, 6, 5, 11, 5, 0, 3, 2, 3, 0, 0, 0
 const tColorFormat k555 = {STDCOLOR_RGB, 16, 5, 5, 5, 10, 5, 0, 3, 3, 3, 0, 0, 0};
 const tColorFormat k8 = {STDCOLOR_PALETTIZED, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
-// The screen the display driver reports; null for none.
-const tColorFormat* g_screen = nullptr;
-const tDisplayDriver kDriver = {
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    [](tColorFormat* f) {
-        if (!g_screen) return 0;
-        *f = *g_screen;
-        return 1;
-    },
-};
+MemoryDisplay g_display;
+
+// Puts a 640 x 480 mode of the format on the window device; null: none.
+void screenIs(const tColorFormat* format) {
+    stdDisplay_CloseForFatal();
+    if (!format) return;
+    ASSERT_EQ(stdDisplay_Startup(), 1);
+    ASSERT_EQ(stdDisplay_OpenDevice(0), 1);
+    const tDisplayState* st = stdDisplay_GetState();
+    for (int i = 0; i < st->numModes; ++i) {
+        const tVBufferFormat& f = st->modes[i].format;
+        if (f.width == 640 && memcmp(&f.colorFormat, format, sizeof *format) == 0) {
+            ASSERT_EQ(stdDisplay_SetMode(i, nullptr, 1), 1);
+            return;
+        }
+    }
+    FAIL() << "no such mode";
+}
 
 class gfxColormapTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        g_screen = nullptr;
-        stdDisplay_SetDriver(&kDriver);
+        g_display = MemoryDisplay();
+        memoryDisplay_Install(&g_display);
         gfxColormap_pCurColormap = gfxColormap_pPalColormap = nullptr;
     }
     void TearDown() override {
-        stdDisplay_SetDriver(nullptr);
+        stdDisplay_CloseForFatal();
+        memoryDisplay_Install(nullptr);
         HostTest::TearDown();
     }
 };
@@ -133,7 +140,7 @@ TEST_F(gfxColormapTest, TheScreensGreenPicksTheIndexHalf) {
         int is555;
     } cases[] = {{nullptr, 0x11, 0}, {&k8, 0x11, 0}, {&k565, 0x11, 0}, {&k555, 0x22, 1}};
     for (const auto& c : cases) {
-        g_screen = c.screen;
+        screenIs(c.screen);
         tColormap* cm = gfxColormap_New(tempPath("level.cmp").c_str());
         ASSERT_NE(cm, nullptr);
         ASSERT_NE(cm->indexTable16, nullptr);
@@ -151,7 +158,7 @@ TEST_F(gfxColormapTest, SixteenBitColourTableComesFromThePalette) {
     writeFile("level.cmp", dg::cmpBytes(f));
     const auto* pal = reinterpret_cast<const uint8_t*>(f.palette.data());
     for (const tColorFormat* screen : {(const tColorFormat*)nullptr, &k555}) {
-        g_screen = screen;
+        screenIs(screen);
         const tColorFormat& fmt = screen ? *screen : k565;
         tColormap cm;
         ASSERT_EQ(gfxColormap_Load(tempPath("level.cmp").c_str(), &cm), 1);
@@ -194,7 +201,7 @@ TEST_F(gfxColormapTest, DamagedFilesBecomeTheGreyRamp) {
         {"flags promise more", dg::cmpBytes(fileWithFlags(0)).replace(8, 1, "\x01")},
     };
     for (const tColorFormat* screen : {&k565, &k555}) {
-        g_screen = screen;
+        screenIs(screen);
         for (const auto& c : cases) {
             writeFile("bad.cmp", c.bytes);
             testSinks().clear();
@@ -226,7 +233,7 @@ TEST_F(gfxColormapTest, WritingAndReadingBack) {
     std::string in = dg::cmpBytes(f);
     writeFile("in.cmp", in);
     for (const tColorFormat* screen : {&k565, &k555}) {
-        g_screen = screen;
+        screenIs(screen);
         tColormap cm;
         ASSERT_EQ(gfxColormap_Load(tempPath("in.cmp").c_str(), &cm), 1);
         ASSERT_EQ(gfxColormap_Write(tempPath("out.cmp").c_str(), &cm), 1);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "MemoryDisplay.h"
+#include "Recording3D.h"
 #include "TestHost.h"
 #include "dgMat.h"
 
@@ -299,6 +301,96 @@ TEST_F(gfxMaterialTest, WriterRefusesWhatWouldReadBackWrong) {
     EXPECT_EQ(gfxMaterial_Write(tempPath("no/such/dir.mat").c_str(), mat), 0);
     EXPECT_EQ(gfxMaterial_Write(out.c_str(), mat), 1);
     gfxMaterial_Free(mat);
+}
+
+// Levels on a recording 3-D device over a full-screen mode in memory.
+class gfxMaterialDeviceTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        display.outputs.push_back(memoryDisplay_Output("Main", {{640, 480}}, 1));
+        memoryDisplay_Install(&display);
+        device.devices.push_back(recording3D_Device(1, 0));
+        device.formats = recording3D_Formats();
+        recording3D_Install(&device);
+        ASSERT_EQ(stdDisplay_Startup(), 1);
+        ASSERT_EQ(stdDisplay_OpenDevice(1), 1);
+        const tDisplayState* st = stdDisplay_GetState();
+        int mode = -1;
+        for (int i = 0; i < st->numModes; ++i)
+            if (st->modes[i].format.width == 640 && st->modes[i].format.colorFormat.bpp == 16)
+                mode = i;
+        ASSERT_EQ(stdDisplay_SetMode(mode, nullptr, 1), 1);
+        ASSERT_EQ(std3D_Startup(), 1);
+        ASSERT_EQ(std3D_OpenDevice(0, 1), 1);
+        std3D_SetTextureLimits(1, 1, 256, 256);
+        writeFile("walls.mat", dg::matBytes(sampleFile()));
+        mat = gfxMaterial_Load(tempPath("walls.mat").c_str(), 0, 0);
+        ASSERT_NE(mat, nullptr);
+    }
+    void TearDown() override {
+        gfxMaterial_Free(mat);
+        std3D_Shutdown();
+        stdDisplay_CloseForFatal();
+        recording3D_Install(nullptr);
+        memoryDisplay_Install(nullptr);
+        HostTest::TearDown();
+    }
+    MemoryDisplay display;
+    Recording3D device;
+    tMaterial* mat = nullptr;
+};
+
+TEST_F(gfxMaterialDeviceTest, LevelsAreUploadedOnceAndTouchedAfter) {
+    tMaterialTexture* plain = &mat->textures[0];
+    tMaterialTexture* keyed = &mat->textures[1];
+    for (const t3DTexture& e : plain->deviceEntries) EXPECT_EQ(e.loaded, 0);
+    ASSERT_EQ(std3D_StartBatch(), 1);
+    ASSERT_EQ(gfxMaterial_LoadTextureLevel(mat, plain, 1, 0), 1);
+    ASSERT_EQ(device.uploads.size(), 1u);
+    EXPECT_EQ(device.uploads[0].width, 32); // level 1 of 64 x 64
+    EXPECT_EQ(plain->deviceEntries[1].loaded, 1);
+    EXPECT_EQ(plain->deviceEntries[0].loaded, 0);
+
+    // Loaded: only touched, and moved to the newest end.
+    ASSERT_EQ(gfxMaterial_LoadTextureLevel(mat, keyed, 0, 0), 1);
+    ASSERT_EQ(gfxMaterial_LoadTextureLevel(mat, plain, 1, 0), 1);
+    EXPECT_EQ(device.uploads.size(), 2u);
+    EXPECT_EQ(std3D_GetNewestTexture(), &plain->deviceEntries[1]);
+    // The keyed texture went up in the keyed format; its second copy in the
+    // translucent one, into its own entry.
+    EXPECT_EQ(device.uploads[1].format, 1);
+    EXPECT_EQ(keyed->deviceEntries[0].alphaFormat, 1);
+    ASSERT_EQ(gfxMaterial_LoadTextureLevel(mat, keyed, 0, 1), 1);
+    EXPECT_EQ(device.uploads.size(), 3u);
+    EXPECT_EQ(device.uploads[2].format, 2);
+    EXPECT_EQ(keyed->secondEntries[0].loaded, 1);
+    EXPECT_EQ(std3D_GetCacheCount(), 3);
+
+    EXPECT_EQ(gfxMaterial_LoadTextureLevel(mat, keyed, 2, 0), 0); // it has two levels
+    EXPECT_EQ(gfxMaterial_LoadTextureLevel(mat, keyed, -1, 0), 0);
+
+    // Released: out of the cache and uploaded again on the next use.
+    gfxMaterial_ReleaseTextures(mat);
+    EXPECT_EQ(std3D_GetCacheCount(), 0);
+    EXPECT_TRUE(device.live.empty());
+    EXPECT_EQ(plain->deviceEntries[1].loaded, 0);
+    ASSERT_EQ(gfxMaterial_LoadTextureLevel(mat, plain, 1, 0), 1);
+    EXPECT_EQ(device.uploads.size(), 4u);
+}
+
+TEST_F(gfxMaterialDeviceTest, AFreedMaterialLeavesTheCache) {
+    ASSERT_EQ(std3D_StartBatch(), 1);
+    ASSERT_EQ(gfxMaterial_LoadTextureLevel(mat, &mat->textures[0], 0, 0), 1);
+    ASSERT_EQ(gfxMaterial_LoadTextureLevel(mat, &mat->textures[1], 1, 1), 1);
+    EXPECT_EQ(std3D_GetCacheCount(), 2);
+    gfxMaterial_Free(mat);
+    mat = nullptr;
+    // Nothing in the list points into the freed material.
+    EXPECT_EQ(std3D_GetCacheCount(), 0);
+    EXPECT_EQ(std3D_GetOldestTexture(), nullptr);
+    EXPECT_TRUE(device.live.empty());
+    std3D_FreeTextureCache();
 }
 
 } // namespace

@@ -33,10 +33,11 @@ CAPTURE_SINK(captureDebug, debug)
 } // namespace
 
 // The leak checker reads this in sanitizer builds. The desktop-bus library
-// that SDL opens when a display is present keeps a buffer for the life of the
-// process; that is not ours to free.
+// that SDL opens when a display is present, and the OpenGL driver libraries,
+// keep allocations for the life of the process; they are not ours to free.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
+    return "leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:_dri.so\nleak:libLLVM\n"
+           "leak:libX11.so\nleak:libglapi.so\n";
 }
 
 TestSinks& testSinks() {

@@ -1,0 +1,25 @@
+// The display's back end over SDL2: the window device is the program's
+// window sized to the mode; a full-screen device is that window covering
+// one SDL display (desktop full screen), the frame scaled to fit with its
+// aspect kept. Frames go through a streaming texture of SDL's renderer.
+//
+// The window is the window layer's when it has made one (stdApp_GetWindow),
+// else one of this back end's own (tools and tests). Where OpenGL can be
+// loaded the window is made for it, so that the 3-D device can put its own
+// context on the same window.
+#pragma once
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+// Starts SDL's video and registers the back end with stdDisplay. 1 / 0.
+int stdDisplaySdl_Startup();
+// Releases the screen and the back end's own window, unregisters it and
+// stops SDL's video.
+void stdDisplaySdl_Shutdown();
+
+// The window the screen is on and its renderer; null while there is none.
+SDL_Window* stdDisplaySdl_GetWindow();
+SDL_Renderer* stdDisplaySdl_GetRenderer();
+// Whether OpenGL can be loaded for the screen's window.
+int stdDisplaySdl_HasGL();

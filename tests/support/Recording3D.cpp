@@ -1,0 +1,133 @@
+#include "Recording3D.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+Recording3D* g_r = nullptr;
+
+const t3DDriver kDriver = {
+    []() { return g_r->failStartup ? 0 : 1; },
+    nullptr,
+    [](t3DDevice* out, int max) {
+        int n = std::min((int)g_r->devices.size(), max);
+        for (int i = 0; i < n; ++i) out[i] = g_r->devices[i];
+        return n;
+    },
+    [](const t3DDevice*, int width, int height, int zBuffer) {
+        g_r->open = 1;
+        g_r->width = width;
+        g_r->height = height;
+        g_r->zBuffer = zBuffer;
+        return 1;
+    },
+    []() { g_r->open = 0; },
+    [](t3DTextureFormat* out, int max) {
+        int n = std::min((int)g_r->formats.size(), max);
+        for (int i = 0; i < n; ++i) out[i] = g_r->formats[i];
+        return n;
+    },
+    []() {
+        g_r->inScene = ++g_r->scenes;
+        return 1;
+    },
+    []() {
+        g_r->inScene = 0;
+        return 1;
+    },
+    [](const t3DBatch* b) {
+        Recording3D::Batch out;
+        out.vertices.assign(b->vertices, b->vertices + b->numVertices);
+        out.instructions.assign(b->instructions, b->instructions + b->numInstructions);
+        out.scene = g_r->inScene;
+        for (const t3DInstruction& in : out.instructions) {
+            if (in.op == STD3D_OP_STATE)
+                out.pairs.insert(out.pairs.end(), b->statePairs + in.first,
+                                 b->statePairs + in.first + in.count);
+            if (in.op == STD3D_OP_TRIANGLES)
+                out.triangles.insert(out.triangles.end(), b->triangles + 3 * in.first,
+                                     b->triangles + 3 * (in.first + in.count));
+        }
+        g_r->batches.push_back(out);
+        return 1;
+    },
+    [](const tRect* rect, uint32_t depth) {
+        g_r->depthClears.push_back({*rect, depth});
+        return 1;
+    },
+    [](int format, int width, int height, const uint16_t* texels, int32_t colorKey,
+       uint32_t* texture, uint32_t* handle) {
+        if (g_r->outOfMemory > 0) {
+            --g_r->outOfMemory;
+            return (int)STD3D_UPLOAD_OUT_OF_MEMORY;
+        }
+        Recording3D::Upload u;
+        u.format = format;
+        u.width = width;
+        u.height = height;
+        u.texels.assign(texels, texels + (size_t)width * height);
+        u.colorKey = colorKey;
+        u.texture = g_r->nextTexture++;
+        g_r->uploads.push_back(u);
+        g_r->live.push_back(u.texture);
+        *texture = u.texture;
+        *handle = u.texture + 1000;
+        return (int)STD3D_UPLOAD_OK;
+    },
+    [](uint32_t texture) {
+        g_r->releases.push_back(texture);
+        g_r->live.erase(std::remove(g_r->live.begin(), g_r->live.end(), texture), g_r->live.end());
+    },
+    nullptr,
+};
+
+} // namespace
+
+std::vector<t3DStatePair> Recording3D::allPairs() const {
+    std::vector<t3DStatePair> out;
+    for (const Batch& b : batches) out.insert(out.end(), b.pairs.begin(), b.pairs.end());
+    return out;
+}
+
+int64_t Recording3D::lastState(uint32_t state) const {
+    int64_t v = -1;
+    for (const t3DStatePair& p : allPairs())
+        if (p.state == state) v = p.value;
+    return v;
+}
+
+void recording3D_Install(Recording3D* device) {
+    g_r = device;
+    std3D_SetDriver(device ? &kDriver : nullptr);
+}
+
+t3DDevice recording3D_Device(int alphaTextures, int alphaBlending, int stippled, int squareOnly) {
+    t3DDevice d;
+    memset(&d, 0, sizeof d);
+    d.hardware = 1;
+    d.perspectiveTextures = 1;
+    d.zBuffer = 1;
+    d.transparentTextures = 1;
+    d.alphaTextures = alphaTextures;
+    d.stippledAlphaOnly = stippled;
+    d.alphaBlending = alphaBlending;
+    d.squareOnly = squareOnly;
+    d.colorModels = 2;
+    d.renderDepths = 1 << 4;
+    d.zCompareCaps = 0xFF;
+    d.minTexWidth = d.minTexHeight = 1;
+    d.maxTexWidth = d.maxTexHeight = 256;
+    snprintf(d.name, sizeof d.name, "Recorder");
+    snprintf(d.description, sizeof d.description, "Recording device");
+    return d;
+}
+
+std::vector<t3DTextureFormat> recording3D_Formats() {
+    return {
+        {{STDCOLOR_RGB, 16, 5, 6, 5, 11, 5, 0, 3, 2, 3, 0, 0, 0}, 0},
+        {{STDCOLOR_RGBA, 16, 5, 5, 5, 11, 6, 1, 3, 3, 3, 1, 0, 7}, 1},
+        {{STDCOLOR_RGBA, 16, 4, 4, 4, 12, 8, 4, 4, 4, 4, 4, 0, 4}, 2},
+    };
+}

@@ -1,0 +1,158 @@
+// orvane-display SAMPLE_FOLDER [-frames N] [-cycle N] [-full]
+//
+// Opens the program's window and shows the sample content's menu background,
+// a button and a line of text in the sample font (as orvane-mkdata writes
+// them), with the display's own diagnostic text on top.
+//
+//   F or Enter  switch between the window and full screen
+//   Escape      close, as the window's close button does
+//
+// -frames N ends after N frames, -cycle N switches every N frames and
+// -full starts in full screen: for trying it without a keyboard.
+#include <dlfcn.h>
+#include <link.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "General/stdBitmap.h"
+#include "General/stdDisplay.h"
+#include "General/stdFont.h"
+#include "General/stdHost.h"
+#include "General/stdPlatform.h"
+#include "Platform/stdApp.h"
+#include "Platform/stdDisplaySdl.h"
+#include "Platform/stdWindow.h"
+
+// The leak checker reads this in sanitizer builds: the desktop bus and the
+// OpenGL driver libraries keep allocations for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:_dri.so\nleak:libLLVM\nleak:libX11.so\n";
+}
+
+namespace {
+
+tHostServices g_hs;
+
+// Keeps every library loaded so far mapped until the process ends, so that
+// the leak checker can still name the driver libraries SDL unloads.
+void pinLibraries() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0])
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+std::string g_folder;
+long g_maxFrames = 0, g_cycle = 0, g_frame = 0;
+int g_startFull = 0;
+tBitmap* g_background = nullptr;
+tBitmap* g_button = nullptr;
+tFont* g_font = nullptr;
+int g_fullscreen = 0;
+
+// The 640 x 480 palettized mode on the window or on the primary output.
+int openScreen(int fullscreen) {
+    stdDisplay_CloseDevice();
+    const tDisplayDeviceDesc wanted = {1, 0, 0, 1, fullscreen};
+    int device = stdDisplay_FindDevice(&wanted);
+    if (fullscreen &&
+        stdDisplay_GetState()->devices[device].desc.kind != STDDISPLAY_DEVICE_FULLSCREEN)
+        return 0;
+    if (!stdDisplay_OpenDevice(device)) return 0;
+    tDisplayMode mode{};
+    mode.format.width = 640;
+    mode.format.height = 480;
+    mode.format.colorFormat.bpp = 8;
+    const tDisplayState* st = stdDisplay_GetState();
+    int index = stdDisplay_FindMode(&mode, st->modes, st->numModes);
+    if (!stdDisplay_SetMode(index, g_background->palette, 1)) return 0;
+    g_fullscreen = fullscreen;
+    return 1;
+}
+
+void draw() {
+    tVBuffer* back = stdDisplay_GetBackBuffer();
+    if (!back) return;
+    stdDisplay_Blit(back, g_background->frames[0], 0, 0, nullptr, 0);
+    int state = (int)(g_frame / 30) & 1;
+    stdDisplay_Blit(back, g_button->frames[state % g_button->numFrames], 272, 300, nullptr, 0);
+    stdFont_Draw(back, g_font, 40, 60, 560, u"Orvane: the display, a bitmap and a font", 1);
+    stdFont_Draw(back, g_font, 40, 100, 560, g_fullscreen ? u"Full screen" : u"In a window", 1);
+    char line[96];
+    snprintf(line, sizeof line, "frame %ld  F: switch  Esc: close", g_frame);
+    stdDisplay_TextOut(line, 40, 420);
+    stdDisplay_Present();
+}
+
+int onMessage(tWindowHandle window, uint32_t message, tMsgWParam wParam, tMsgLParam, int32_t*) {
+    if (message == WM_KEYDOWN && wParam == VK_ESCAPE) stdWindow_PostMessage(window, WM_CLOSE, 0, 0);
+    if (message == WM_KEYDOWN && (wParam == 'F' || wParam == VK_RETURN))
+        if (!openScreen(!g_fullscreen)) openScreen(0);
+    if (message == WM_PAINT) draw();
+    return 0;
+}
+
+int startup(const char*) {
+    stdPlatform_Startup(stdHost_Initialize(&g_hs));
+    if (!stdDisplaySdl_Startup() || !stdDisplay_Startup()) return 0;
+    g_background = stdBitmap_Load((g_folder + "/ui/bm/background.bm").c_str(), 0, 0);
+    g_button = stdBitmap_Load((g_folder + "/ui/bm/button.bm").c_str(), 0, 0);
+    g_font = stdFont_Load((g_folder + "/ui/sft/large.sft").c_str(), 0, 0);
+    if (!g_background || !g_button || !g_font || !g_background->palette) {
+        fprintf(stderr, "orvane-display: the sample content is missing in %s\n", g_folder.c_str());
+        return 0;
+    }
+    stdWindow_AddMsgHandler(onMessage);
+    stdWindow_SetActivateHandlers([] { stdDisplay_Deactivate(); }, [] { stdDisplay_Activate(); });
+    return openScreen(g_startFull) || openScreen(0);
+}
+
+void tick() {
+    ++g_frame;
+    if (g_cycle && g_frame % g_cycle == 0) openScreen(!g_fullscreen);
+    draw();
+    if (g_maxFrames && g_frame >= g_maxFrames)
+        stdWindow_PostMessage(stdApp_GetWindow(), WM_CLOSE, 0, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+}
+
+void shutdown() {
+    pinLibraries();
+    stdWindow_RemoveMsgHandler(onMessage);
+    stdDisplay_CloseDevice();
+    stdDisplay_Shutdown();
+    stdFont_Free(g_font);
+    stdBitmap_Free(g_button);
+    stdBitmap_Free(g_background);
+    stdDisplaySdl_Shutdown();
+    stdPlatform_Shutdown();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (!strcmp(argv[i], "-frames") && i + 1 < argc)
+            g_maxFrames = atol(argv[++i]);
+        else if (!strcmp(argv[i], "-cycle") && i + 1 < argc)
+            g_cycle = atol(argv[++i]);
+        else if (!strcmp(argv[i], "-full"))
+            g_startFull = 1;
+        else
+            g_folder = argv[i];
+    }
+    if (g_folder.empty()) {
+        fprintf(stderr, "usage: orvane-display SAMPLE_FOLDER [-frames N] [-cycle N] [-full]\n");
+        return 2;
+    }
+    const tWindowGameHooks hooks = {startup, tick, shutdown};
+    stdWindow_SetGameHooks(&hooks);
+    return stdWindow_Main(nullptr, nullptr, "", SW_SHOWNORMAL, "Orvane display");
+}
