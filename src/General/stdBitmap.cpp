@@ -25,21 +25,6 @@ bool writeExact(stdFile_t file, const void* buffer, size_t size) {
     return false;
 }
 
-// A colour format the pixel code can work with: a depth of whole bytes and
-// no shift or loss that would move a value out of a 32-bit word.
-bool validFormat(const tColorFormat& f) {
-    if (f.colorMode < STDCOLOR_PALETTIZED || f.colorMode > STDCOLOR_RGBA) return false;
-    if (f.bpp != 8 && f.bpp != 16 && f.bpp != 24 && f.bpp != 32) return false;
-    const int32_t counts[] = {f.redBits, f.greenBits, f.blueBits, f.alphaBits};
-    for (int32_t c : counts)
-        if (c < 0 || c > 32) return false;
-    const int32_t moves[] = {f.redShift, f.greenShift, f.blueShift, f.alphaShift,
-                             f.redLoss,  f.greenLoss,  f.blueLoss,  f.alphaLoss};
-    for (int32_t m : moves)
-        if (m < 0 || m >= 32) return false;
-    return true;
-}
-
 void readFormat(const uint8_t* p, tColorFormat* f) {
     int32_t* words = &f->colorMode;
     for (int i = 0; i < 14; ++i) words[i] = (int32_t)rd32(p + i * 4);
@@ -233,7 +218,7 @@ int stdBitmap_Read(stdFile_t file, tBitmap* bm, int surface, int videoMemory, in
         STD_ERROR("Error: Bad encoding %d in bitmap file.\n", encoding);
         return 0;
     }
-    if (!validFormat(format)) {
+    if (!stdColor_IsValidFormat(&format)) {
         STD_ERROR("Error: Bad colour format in bitmap file.\n");
         return 0;
     }

@@ -215,3 +215,16 @@ uint32_t stdColor_EncodeRGB(int entry, const uint8_t* palette, const tColorForma
     const uint8_t* e = palette + (entry & 255) * 3;
     return pack(format, e[0], e[1], e[2]);
 }
+
+int stdColor_IsValidFormat(const tColorFormat* f) {
+    if (f->colorMode < STDCOLOR_PALETTIZED || f->colorMode > STDCOLOR_RGBA) return 0;
+    if (f->bpp != 8 && f->bpp != 16 && f->bpp != 24 && f->bpp != 32) return 0;
+    const int32_t counts[] = {f->redBits, f->greenBits, f->blueBits, f->alphaBits};
+    for (int32_t c : counts)
+        if (c < 0 || c > 32) return 0;
+    const int32_t moves[] = {f->redShift, f->greenShift, f->blueShift, f->alphaShift,
+                             f->redLoss,  f->greenLoss,  f->blueLoss,  f->alphaLoss};
+    for (int32_t m : moves)
+        if (m < 0 || m >= 32) return 0;
+    return 1;
+}

@@ -14,6 +14,12 @@
 // Reads the first 768 bytes of a file. 1 / 0.
 int stdColor_LoadPalette(const char* name, uint8_t* palette);
 
+// 1 for a pixel format the pixel code can work with: a known colour mode,
+// whole bytes per pixel (8, 16, 24 or 32 bits), channel sizes of 0..32 bits
+// and no shift or loss that would move a value out of a 32-bit word. Loaders
+// check every format read from a file with it.
+int stdColor_IsValidFormat(const tColorFormat* format);
+
 // 255 * (c / 255) ^ gamma for every byte of `count` entries, limited to
 // 0..255 and truncated. dst may be src.
 void stdColor_GammaPalette(uint8_t* dst, const uint8_t* src, int count, double gamma);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "General/stdColor.h"
 #include "General/stdPlatform.h"
 
 namespace {
@@ -28,21 +29,6 @@ void setName(char* field, const char* path) {
     if (n > 31) n = 31;
     memcpy(field, name, n);
     field[n] = 0;
-}
-
-// A colour format the pixel code can work with: whole bytes per pixel and no
-// shift or loss that would move a value out of a 32-bit word.
-bool validFormat(const tColorFormat& f) {
-    if (f.colorMode < STDCOLOR_PALETTIZED || f.colorMode > STDCOLOR_RGBA) return false;
-    if (f.bpp != 8 && f.bpp != 16 && f.bpp != 24 && f.bpp != 32) return false;
-    const int32_t counts[] = {f.redBits, f.greenBits, f.blueBits, f.alphaBits};
-    for (int32_t c : counts)
-        if (c < 0 || c > 32) return false;
-    const int32_t moves[] = {f.redShift, f.greenShift, f.blueShift, f.alphaShift,
-                             f.redLoss,  f.greenLoss,  f.blueLoss,  f.alphaLoss};
-    for (int32_t m : moves)
-        if (m < 0 || m >= 32) return false;
-    return true;
 }
 
 bool powerOfTwo(uint32_t v) {
@@ -147,7 +133,7 @@ bool readMaterial(Reader& in, tMaterial* mat, int surface, int videoMemory) {
     uint32_t numCels = rd32(h + 12), numTextures = rd32(h + 16);
     int32_t* words = &mat->colorFormat.colorMode;
     for (int i = 0; i < 14; ++i) words[i] = (int32_t)rd32(h + 20 + i * 4);
-    if (!validFormat(mat->colorFormat)) {
+    if (!stdColor_IsValidFormat(&mat->colorFormat)) {
         STD_ERROR("Error: Bad colour format in material file '%s'.\n", in.name);
         return false;
     }
