@@ -214,14 +214,6 @@ tFontRange* newRange(uint16_t first, uint16_t last) {
     return r;
 }
 
-void setName(char* field, const char* path) {
-    const char* name = stdHost_SourceName(path);
-    size_t n = strlen(name);
-    if (n > 31) n = 31;
-    memcpy(field, name, n);
-    field[n] = 0;
-}
-
 } // namespace
 
 int stdFont_IsWhite(char16_t c) {
@@ -317,7 +309,7 @@ tFont* stdFont_LoadScaled(const char* name, int surface, int videoMemory, int wi
             STD_ERROR("Error: Font file '%s' has a bad range %u..%u.\n", name, first, last);
             break;
         }
-        setName(font->name, name);
+        stdBitmap_SetName(font->name, name);
         if (!readGlyphs(file, font->firstRange.glyphs, last - first + 1, widthFactor)) {
             STD_ERROR("Error: Font file '%s' is truncated.\n", name);
             break;
