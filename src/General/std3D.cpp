@@ -659,8 +659,7 @@ void std3D_DrawOverlay() {
         std3D_AddProcessVertices();
         std3D_AddTriangles(tris, 2);
         std3D_ExecuteBatch();
-        std3D_RemoveTextureFromCache(&overlay);
-        releaseEntry(&overlay);
+        std3D_UnloadTexture(&overlay);
     } else {
         g.batchOpen = 0;
     }

@@ -450,8 +450,8 @@ int stdBitmap_ConvertColorFormat(const tColorFormat* format, tBitmap* bm) {
                 __LINE__);
             return 0;
         }
+        // The frame's colour key comes back converted with it.
         bm->frames[i] = frame;
-        if (bm->flags & STDBITMAP_HAS_KEY) stdDisplay_SetColorKey(frame, frame->colorKey);
     }
     if (bm->flags & STDBITMAP_HAS_KEY)
         bm->colorKey = stdColor_ConvertColor(format, bm->colorKey, &old);

@@ -218,7 +218,7 @@ uint32_t stdColor_EncodeRGB(int entry, const uint8_t* palette, const tColorForma
 
 int stdColor_IsValidFormat(const tColorFormat* f) {
     if (f->colorMode < STDCOLOR_PALETTIZED || f->colorMode > STDCOLOR_RGBA) return 0;
-    if (f->bpp != 8 && f->bpp != 16 && f->bpp != 24 && f->bpp != 32) return 0;
+    if (!supportedDepth(f->bpp)) return 0;
     const int32_t counts[] = {f->redBits, f->greenBits, f->blueBits, f->alphaBits};
     for (int32_t c : counts)
         if (c < 0 || c > 32) return 0;

@@ -214,14 +214,6 @@ tFontRange* newRange(uint16_t first, uint16_t last) {
     return r;
 }
 
-void setName(char* field, const char* path) {
-    const char* name = stdHost_SourceName(path);
-    size_t n = strlen(name);
-    if (n > 31) n = 31;
-    memcpy(field, name, n);
-    field[n] = 0;
-}
-
 } // namespace
 
 int stdFont_IsWhite(char16_t c) {
@@ -317,7 +309,7 @@ tFont* stdFont_LoadScaled(const char* name, int surface, int videoMemory, int wi
             STD_ERROR("Error: Font file '%s' has a bad range %u..%u.\n", name, first, last);
             break;
         }
-        setName(font->name, name);
+        stdBitmap_SetName(font->name, name);
         if (!readGlyphs(file, font->firstRange.glyphs, last - first + 1, widthFactor)) {
             STD_ERROR("Error: Font file '%s' is truncated.\n", name);
             break;
@@ -431,8 +423,7 @@ int stdFont_GetTextWidthAll(tFont* font, const char16_t* text) {
 
 int stdFont_Draw(tVBuffer* buf, tFont* font, int x, int y, int maxWidth, const char16_t* text,
                  int key) {
-    auto white = [](uint32_t c) { return isWhite(c); };
-    return clampInt(drawLine(buf, font, x, y, maxWidth, text, INT64_MAX, key, white));
+    return clampInt(drawLine(buf, font, x, y, maxWidth, text, INT64_MAX, key, isWhite));
 }
 
 int stdFont_DrawChar8(tVBuffer* buf, tFont* font, int x, int y, int maxWidth, const char* text,
@@ -457,15 +448,13 @@ int stdFont_DrawAligned(tVBuffer* buf, tFont* font, int x, int y, int boxWidth, 
         if (dx < 0) dx = 0;
         if (dy < 0) dy = 0;
     }
-    auto white = [](uint32_t c) { return isWhite(c); };
     return clampInt(
-        drawLine(buf, font, x + dx, y + dy, boxWidth - dx, text, INT64_MAX, key, white));
+        drawLine(buf, font, x + dx, y + dy, boxWidth - dx, text, INT64_MAX, key, isWhite));
 }
 
 int stdFont_DrawTabbed(tVBuffer* buf, tFont* font, int x, int y, int maxWidth, const int32_t* tabs,
                        const char16_t* text, int key) {
     if (!tabs) return stdFont_Draw(buf, font, x, y, maxWidth, text, key);
-    auto white = [](uint32_t c) { return isWhite(c); };
     // Segments between tabs are drawn by length: the text is only read.
     int64_t offset = 0;
     const int32_t* stop = tabs;
@@ -474,7 +463,7 @@ int stdFont_DrawTabbed(tVBuffer* buf, tFont* font, int x, int y, int maxWidth, c
         const char16_t* end = p;
         while (*end && *end != '\t') ++end;
         if ((int64_t)x + offset >= buf->format.width) break;
-        offset += drawLine(buf, font, x + offset, y, maxWidth - offset, p, end - p, key, white);
+        offset += drawLine(buf, font, x + offset, y, maxWidth - offset, p, end - p, key, isWhite);
         if (!*end) break;
         p = end + 1;
         if (!*p) break;
