@@ -15,6 +15,7 @@
 
 #include "General/stdMath.h"
 #include "General/stdPlatform.h"
+#include "General/stdUtil.h"
 #include "Platform/stdSound.h"
 
 namespace {
@@ -287,14 +288,11 @@ int stdCDAudio_Startup() {
     if (g.started) return 1;
     if (!stdSound_HasOutput()) return 0;
     memset(&g, 0, sizeof g);
-    tHostServices* hs = stdPlatform_pHS;
     char name[64];
     for (int t = 1; t <= STDCDAUDIO_MAX_TRACK; ++t) {
         for (int kind = TRACK_OGG; kind <= TRACK_WAV; ++kind) {
             trackName(name, sizeof name, t, kind == TRACK_OGG ? "ogg" : "wav");
-            stdFile_t f = hs->fileOpen(name, "rb");
-            if (!f) continue;
-            hs->fileClose(f);
+            if (!stdUtil_FileExists(name)) continue;
             g.tracks[t] = (uint8_t)kind;
             g.lastTrack = t;
             break;

@@ -457,6 +457,17 @@ void sendPlain(tCommEndpoint* ep, const sockaddr_in& to, uint8_t kind, uint32_t 
     sendMsg(ep, to, m);
 }
 
+// A keep-alive carries the versions its sender holds: a client that sees
+// newer ones asks for what it missed.
+void sendKeepAlive(tCommEndpoint* ep, const sockaddr_in& to, uint32_t tag) {
+    tCommMessage k{};
+    k.kind = STDCOMMPROTO_KEEPALIVE;
+    k.tag = tag;
+    k.rosterVersion = ep->rosterVersion;
+    k.descVersion = ep->descVersion;
+    sendMsg(ep, to, k);
+}
+
 // Leaves the session. The goodbye goes twice: nobody acknowledges it, and
 // the other side otherwise waits out the silence limit.
 void closeSession(tCommState* st) {
@@ -594,6 +605,17 @@ int freePeerSlot(const tCommEndpoint* ep) {
     return -1;
 }
 
+// The live challenge of a join request from this address and nonce. A request
+// repeated while one lives reuses it, so there is never more than one.
+Pending* findPending(tCommEndpoint* ep, const sockaddr_in& src, const uint8_t* clientNonce,
+                     uint32_t now) {
+    for (Pending& p : ep->pending)
+        if (p.used && sameAddr(p.addr, src) && !memcmp(p.clientNonce, clientNonce, 16) &&
+            !elapsed(now, p.created, STDCOMM_CHALLENGE_MS))
+            return &p;
+    return nullptr;
+}
+
 void hostJoinRequest(tCommEndpoint* ep, const sockaddr_in& src, const tCommMessage& m) {
     if (memcmp(m.instance, ep->desc.instance, 16) != 0) {
         refuse(ep, src, m, STDCOMMPROTO_REFUSE_NOSESSION);
@@ -611,14 +633,7 @@ void hostJoinRequest(tCommEndpoint* ep, const sockaddr_in& src, const tCommMessa
     // A repeated request gets the same challenge, so that a proof already on
     // its way still matches. Otherwise take a free entry, or the oldest.
     uint32_t now = nowMs();
-    Pending* slot = nullptr;
-    for (Pending& p : ep->pending) {
-        if (p.used && sameAddr(p.addr, src) && !memcmp(p.clientNonce, m.clientNonce, 16) &&
-            !elapsed(now, p.created, STDCOMM_CHALLENGE_MS)) {
-            slot = &p;
-            break;
-        }
-    }
+    Pending* slot = findPending(ep, src, m.clientNonce, now);
     if (!slot) {
         Pending* oldest = nullptr;
         for (Pending& p : ep->pending) {
@@ -652,11 +667,7 @@ void hostJoinProof(tCommEndpoint* ep, const sockaddr_in& src, const tCommMessage
         return;
     }
     uint32_t now = nowMs();
-    Pending* pend = nullptr;
-    for (Pending& p : ep->pending)
-        if (p.used && sameAddr(p.addr, src) && !memcmp(p.clientNonce, m.clientNonce, 16) &&
-            !elapsed(now, p.created, STDCOMM_CHALLENGE_MS))
-            pend = &p;
+    Pending* pend = findPending(ep, src, m.clientNonce, now);
     if (!pend) return;
     uint8_t expected[32];
     bool ok =
@@ -809,12 +820,7 @@ void hostService(tCommEndpoint* ep, uint32_t now) {
             continue;
         }
         if (elapsed(now, p.lastKeepAlive, STDCOMM_KEEPALIVE_MS)) {
-            tCommMessage k{};
-            k.kind = STDCOMMPROTO_KEEPALIVE;
-            k.tag = p.tag;
-            k.rosterVersion = ep->rosterVersion;
-            k.descVersion = ep->descVersion;
-            sendMsg(ep, p.addr, k);
+            sendKeepAlive(ep, p.addr, p.tag);
             p.lastKeepAlive = now;
         }
     }
@@ -962,12 +968,7 @@ void clientService(tCommEndpoint* ep, uint32_t now) {
         return;
     }
     if (elapsed(now, ep->lastKeepAlive, STDCOMM_KEEPALIVE_MS)) {
-        tCommMessage k{};
-        k.kind = STDCOMMPROTO_KEEPALIVE;
-        k.tag = ep->tag;
-        k.rosterVersion = ep->rosterVersion;
-        k.descVersion = ep->descVersion;
-        sendMsg(ep, ep->hostAddr, k);
+        sendKeepAlive(ep, ep->hostAddr, ep->tag);
         ep->lastKeepAlive = now;
     }
 }

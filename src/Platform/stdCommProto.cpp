@@ -135,6 +135,11 @@ void readHandshake(Reader& r, tCommMessage* m) {
     r.bytes(m->clientNonce, sizeof m->clientNonce);
 }
 
+void writeHandshake(Writer& w, const tCommMessage* m) {
+    w.bytes(m->instance, sizeof m->instance);
+    w.bytes(m->clientNonce, sizeof m->clientNonce);
+}
+
 bool decodeBody(Reader& r, tCommMessage* m) {
     switch (m->kind) {
     case STDCOMMPROTO_QUERY:
@@ -267,25 +272,21 @@ size_t stdCommProto_Encode(const tCommMessage* m, uint8_t* out, size_t cap) {
         writeDesc(w, &m->desc);
         break;
     case STDCOMMPROTO_JOIN_REQUEST:
-        w.bytes(m->instance, sizeof m->instance);
-        w.bytes(m->clientNonce, sizeof m->clientNonce);
+        writeHandshake(w, m);
         w.zeros(STDCOMMPROTO_JOIN_REQUEST_SIZE - w.pos);
         break;
     case STDCOMMPROTO_CHALLENGE:
     case STDCOMMPROTO_JOIN_PROOF:
-        w.bytes(m->instance, sizeof m->instance);
-        w.bytes(m->clientNonce, sizeof m->clientNonce);
+        writeHandshake(w, m);
         w.bytes(m->secret, sizeof m->secret);
         break;
     case STDCOMMPROTO_JOIN_ACCEPT:
         if (m->peerTag == 0) return 0;
-        w.bytes(m->instance, sizeof m->instance);
-        w.bytes(m->clientNonce, sizeof m->clientNonce);
+        writeHandshake(w, m);
         w.u32(m->peerTag);
         break;
     case STDCOMMPROTO_JOIN_REFUSE:
-        w.bytes(m->instance, sizeof m->instance);
-        w.bytes(m->clientNonce, sizeof m->clientNonce);
+        writeHandshake(w, m);
         w.u8(m->reason);
         break;
     case STDCOMMPROTO_KEEPALIVE:

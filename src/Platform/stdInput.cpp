@@ -254,22 +254,8 @@ int SDLCALL eventWatch(void*, SDL_Event* event) {
     return 1;
 }
 
-// A key press or release of the read (keyboard events and mouse buttons).
-void applyKeyEvent(int key, int down, uint32_t t) {
-    if (down) {
-        if (!S.keyDown[key]) {
-            S.keyDown[key] = 1;
-            S.keyTime[key] = timeDiff(S.readTime, t);
-            S.keyPresses[key]++;
-        }
-    } else if (S.keyDown[key]) {
-        S.keyDown[key] = 0;
-        if (S.keyTime[key] == 0) S.keyTime[key] = (int32_t)S.frameTime;
-        S.keyTime[key] += timeDiff(t, S.readTime);
-    }
-}
-
-// Brings a key in line with a device's full state after lost events.
+// Brings a key in line with a device's full state, where its events were lost
+// or are dropped.
 void syncKey(int key, int pressed) {
     if (pressed && !S.keyDown[key]) {
         S.keyDown[key] = 1;
@@ -542,11 +528,7 @@ void stdInput_ResetKeys() {
     tInputEvent scratch[STDINPUT_EVENT_BUFFER];
     int overflowed;
     drainEvents(P.keyboard, scratch, &overflowed);
-    for (int key = 0; key < 256; ++key) {
-        if (!S.keyDown[key]) continue;
-        S.keyDown[key] = 0;
-        if (S.keyTime[key] == 0) S.keyTime[key] = (int32_t)S.frameTime;
-    }
+    for (int key = 0; key < 256; ++key) syncKey(key, 0);
     if (S.mouseInUse) {
         drainEvents(P.mouse, scratch, &overflowed);
         syncMouseButtons();
@@ -607,7 +589,8 @@ void stdInput_ReadDevices() {
         tInputEvent events[STDINPUT_EVENT_BUFFER];
         int overflowed;
         int n = drainEvents(P.keyboard, events, &overflowed);
-        for (int i = 0; i < n; ++i) applyKeyEvent(events[i].key, events[i].down, events[i].time);
+        for (int i = 0; i < n; ++i)
+            stdInput_SetKeyState(events[i].key, events[i].down, events[i].time);
         if (overflowed) {
             uint8_t state[256];
             {
@@ -656,7 +639,7 @@ void stdInput_ReadMouse() {
     tInputEvent events[STDINPUT_EVENT_BUFFER];
     int overflowed;
     int n = drainEvents(P.mouse, events, &overflowed);
-    for (int i = 0; i < n; ++i) applyKeyEvent(events[i].key, events[i].down, events[i].time);
+    for (int i = 0; i < n; ++i) stdInput_SetKeyState(events[i].key, events[i].down, events[i].time);
     if (overflowed) syncMouseButtons();
 }
 

@@ -35,7 +35,6 @@ struct WindowState {
     int deactivated;
 
     tWindowHandlerSlot handlers[STDWINDOW_MAX_HANDLERS];
-    int handlerCount;
     tWindowDialog* dialogs[STDWINDOW_MAX_DIALOGS];
     int dialogCount;
     tWindowActivateFunc onDeactivate;
@@ -576,7 +575,6 @@ int stdWindow_Main(void* instance, void* prevInstance, const char* commandLine, 
                    const char* title) {
     (void)prevInstance;
     for (tWindowHandlerSlot& slot : g.handlers) slot = {};
-    g.handlerCount = 0;
     g.dialogCount = 0;
     g.quit = 0;
     g.quitResult = 0;
@@ -679,7 +677,6 @@ int stdWindow_AddMsgHandler(tWindowMsgHandler handler) {
         if (!slot.enabled) {
             slot.handler = handler;
             slot.enabled = 1;
-            g.handlerCount++;
             return 1;
         }
     }
@@ -690,7 +687,6 @@ int stdWindow_RemoveMsgHandler(tWindowMsgHandler handler) {
     for (tWindowHandlerSlot& slot : g.handlers) {
         if (slot.enabled && slot.handler == handler) {
             slot = {};
-            g.handlerCount--;
             break;
         }
     }
