@@ -187,10 +187,8 @@ tColormap* gfxColormap_New(const char* name) {
         STD_ERROR("Error: Unable to allocate memory for colormap '%s'.\n", name);
         return nullptr;
     }
-    memset(cm, 0, sizeof *cm);
     if (!gfxColormap_Load(name, cm)) {
-        gfxColormap_FreeEntry(cm);
-        hs->memFree(cm);
+        gfxColormap_Free(cm);
         return nullptr;
     }
     return cm;

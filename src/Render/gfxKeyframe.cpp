@@ -161,12 +161,7 @@ tKeyframe* gfxKeyframe_Load(const char* name) {
         return nullptr;
     }
     if (!gfxKeyframe_Parse(name, kf)) {
-        if (g_freeHook) {
-            g_freeHook(kf);
-        } else {
-            gfxKeyframe_FreeEntry(kf);
-            stdPlatform_pHS->memFree(kf);
-        }
+        gfxKeyframe_Free(kf);
         return nullptr;
     }
     return kf;

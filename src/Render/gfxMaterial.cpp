@@ -252,10 +252,7 @@ tMaterial* gfxMaterial_Load(const char* name, int surface, int videoMemory) {
         return nullptr;
     }
     if (!gfxMaterial_Parse(name, mat, surface, videoMemory)) {
-        if (g_freeHook)
-            g_freeHook(mat);
-        else
-            hs->memFree(mat);
+        gfxMaterial_Free(mat);
         return nullptr;
     }
     return mat;
