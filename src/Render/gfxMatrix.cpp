@@ -1,15 +1,13 @@
 #include "Render/gfxMatrix.h"
 
+#include <cmath>
+
 #include "General/stdMath.h"
 
 const tMatrix34 gfxMatrix_identity = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
 const tMatrix44 gfxMatrix_identity4 = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 
 namespace {
-
-inline float absf(float x) {
-    return x < 0.0f ? -x : x;
-}
 
 // One row of a 4x4 matrix taken through another: the row-vector product
 // that both the 4x4 multiply and the vector transform use.
@@ -103,7 +101,8 @@ void gfxMatrix_BuildLookAt(tMatrix34* out, const tVector3* from, const tVector3*
     gfxMatrix_BuildAxisAngle(&rolled, &forward, roll);
 
     tVector3 refUp = {0.0f, 0.0f, 1.0f};
-    if (absf(forward.z) > 0.999f) refUp = forward.z > 0.0f ? tVector3{0, -1, 0} : tVector3{0, 1, 0};
+    if (std::fabs(forward.z) > 0.999f)
+        refUp = forward.z > 0.0f ? tVector3{0, -1, 0} : tVector3{0, 1, 0};
 
     tVector3 u;
     gfxMatrix_TransformVector(&u, &refUp, &rolled);
