@@ -5,4 +5,5 @@ cd "$ROOT"
 # another folder reuses what an earlier build compiled.
 export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=1
-JOBS="$(nproc 2>/dev/null || echo 2)"
+# Parallel jobs: JOBS from the environment (a shared machine), else every core.
+JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"

@@ -1,5 +1,7 @@
 #include "Render/gfxClip.h"
 
+#include <cmath>
+
 #include "General/stdMath.h"
 #include "Render/gfxCamera.h"
 #include "Render/gfxCanvas.h"
@@ -10,10 +12,6 @@ namespace {
 
 constexpr int kMax = (int)GFXCLIP_MAX_VERTICES;
 constexpr int kX = 0, kY = 1, kZ = 2;
-
-inline float absf(float x) {
-    return x < 0.0f ? -x : x;
-}
 
 template <int kAxis> inline float get(const tVector3& v) {
     if constexpr (kAxis == kX)
@@ -63,7 +61,7 @@ template <int kAxis, bool kUpper> struct SlopePlane {
         float denom = slope * dy - da;
         float y = P.y;
         if (denom != 0.0f) y = (pa * C.y - P.y * ca) / denom;
-        float t = absf(dy) > absf(da) ? (y - P.y) / dy : (slope * y - pa) / da;
+        float t = std::fabs(dy) > std::fabs(da) ? (y - P.y) / dy : (slope * y - pa) / da;
         out->y = y;
         set<kAxis>(out, slope * y);
         set<kOther>(out, lerp(get<kOther>(P), get<kOther>(C), t));

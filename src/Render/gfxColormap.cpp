@@ -5,6 +5,7 @@
 
 #include "General/stdColor.h"
 #include "General/stdPlatform.h"
+#include "General/stdString.h"
 
 tColormap* gfxColormap_pCurColormap = nullptr;
 tColormap* gfxColormap_pPalColormap = nullptr;
@@ -46,14 +47,6 @@ bool readExact(stdFile_t file, void* buffer, size_t size) {
 
 bool writeExact(stdFile_t file, const void* buffer, size_t size) {
     return stdPlatform_pHS->fileWrite(file, buffer, size) == size;
-}
-
-void setName(char* field, const char* path) {
-    const char* name = stdHost_SourceName(path);
-    size_t n = strlen(name);
-    if (n > 31) n = 31;
-    memcpy(field, name, n);
-    field[n] = 0;
 }
 
 // The first 256-byte boundary inside a block allocated 256 bytes larger than
@@ -194,10 +187,8 @@ tColormap* gfxColormap_New(const char* name) {
         STD_ERROR("Error: Unable to allocate memory for colormap '%s'.\n", name);
         return nullptr;
     }
-    memset(cm, 0, sizeof *cm);
     if (!gfxColormap_Load(name, cm)) {
-        gfxColormap_FreeEntry(cm);
-        hs->memFree(cm);
+        gfxColormap_Free(cm);
         return nullptr;
     }
     return cm;
@@ -211,7 +202,7 @@ int gfxColormap_Load(const char* name, tColormap* cm) {
         STD_ERROR("Error: Unable to open colormap '%s'.\n", name);
         return 0;
     }
-    setName(cm->name, name);
+    stdString_Format(cm->name, sizeof cm->name, "%s", stdHost_SourceName(name));
     uint8_t header[COLORMAP_HEADER_SIZE];
     bool ok = false;
     if (!readExact(file, header, sizeof header))

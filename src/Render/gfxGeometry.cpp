@@ -1,12 +1,10 @@
 #include "Render/gfxGeometry.h"
 
+#include <cmath>
+
 #include "General/stdMath.h"
 
 namespace {
-
-inline float absf(float x) {
-    return x < 0.0f ? -x : x;
-}
 
 // The unit edges from p0 to p1 and from p0 to p2.
 void unitEdges(const tVector3* p0, const tVector3* p1, const tVector3* p2, tVector3* a,
@@ -38,7 +36,7 @@ float gfxGeometry_PlaneDistance(const tVector3* point, const tVector3* normal,
 int gfxGeometry_IsCollinear(const tVector3* p0, const tVector3* p1, const tVector3* p2) {
     tVector3 a, b;
     unitEdges(p0, p1, p2, &a, &b);
-    float d = absf(gfxVector_Dot3(&a, &b));
+    float d = std::fabs(gfxVector_Dot3(&a, &b));
     return d >= 0.999f && d <= 1.001f;
 }
 
@@ -61,7 +59,7 @@ float gfxGeometry_SignedAngleBetween(const tVector3* a, const tVector3* b, const
 }
 
 void gfxGeometry_ZeroSmallComponents(tVector3* v, float threshold) {
-    if (absf(v->x) < threshold) v->x = 0.0f;
-    if (absf(v->y) < threshold) v->y = 0.0f;
-    if (absf(v->z) < threshold) v->z = 0.0f;
+    if (std::fabs(v->x) < threshold) v->x = 0.0f;
+    if (std::fabs(v->y) < threshold) v->y = 0.0f;
+    if (std::fabs(v->z) < threshold) v->z = 0.0f;
 }

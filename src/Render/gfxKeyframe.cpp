@@ -6,6 +6,7 @@
 
 #include "General/stdConffile.h"
 #include "General/stdPlatform.h"
+#include "General/stdString.h"
 
 namespace {
 
@@ -15,14 +16,6 @@ tKeyframeFreeHook g_freeHook = nullptr;
 // Entry arrays start this small and double as entries are read, so that a
 // count in the file never allocates more than the file fills.
 constexpr uint32_t kFirstEntries = 16;
-
-void setName(char* field, const char* path) {
-    const char* name = stdHost_SourceName(path);
-    size_t n = strlen(name);
-    if (n > 31) n = 31;
-    memcpy(field, name, n);
-    field[n] = 0;
-}
 
 // Reads the next logical line and matches it; true when all `want` items
 // were converted.
@@ -149,7 +142,7 @@ void gfxKeyframe_Init(tKeyframe* kf) {
 
 int gfxKeyframe_Parse(const char* name, tKeyframe* kf) {
     gfxKeyframe_Init(kf);
-    setName(kf->name, name);
+    stdString_Format(kf->name, sizeof kf->name, "%s", stdHost_SourceName(name));
     if (!stdConffile_Open(name)) {
         STD_ERROR("Error: Unable to open keyframe '%s'.\n", name);
         return 0;
@@ -168,12 +161,7 @@ tKeyframe* gfxKeyframe_Load(const char* name) {
         return nullptr;
     }
     if (!gfxKeyframe_Parse(name, kf)) {
-        if (g_freeHook) {
-            g_freeHook(kf);
-        } else {
-            gfxKeyframe_FreeEntry(kf);
-            stdPlatform_pHS->memFree(kf);
-        }
+        gfxKeyframe_Free(kf);
         return nullptr;
     }
     return kf;

@@ -5,6 +5,7 @@
 
 #include "General/stdColor.h"
 #include "General/stdPlatform.h"
+#include "General/stdString.h"
 
 namespace {
 
@@ -21,14 +22,6 @@ uint32_t rd32(const uint8_t* p) {
 
 void wr32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = (uint8_t)(v >> (8 * i));
-}
-
-void setName(char* field, const char* path) {
-    const char* name = stdHost_SourceName(path);
-    size_t n = strlen(name);
-    if (n > 31) n = 31;
-    memcpy(field, name, n);
-    field[n] = 0;
 }
 
 bool powerOfTwo(uint32_t v) {
@@ -259,10 +252,7 @@ tMaterial* gfxMaterial_Load(const char* name, int surface, int videoMemory) {
         return nullptr;
     }
     if (!gfxMaterial_Parse(name, mat, surface, videoMemory)) {
-        if (g_freeHook)
-            g_freeHook(mat);
-        else
-            hs->memFree(mat);
+        gfxMaterial_Free(mat);
         return nullptr;
     }
     return mat;
@@ -284,7 +274,7 @@ int gfxMaterial_Parse(const char* name, tMaterial* mat, int surface, int videoMe
         memset(mat, 0, sizeof *mat);
         return 0;
     }
-    setName(mat->name, name);
+    stdString_Format(mat->name, sizeof mat->name, "%s", stdHost_SourceName(name));
     return 1;
 }
 

@@ -1,5 +1,7 @@
 #include "Render/gfxMatrix.h"
 
+#include <cmath>
+
 #include "General/stdMath.h"
 
 const tMatrix34 gfxMatrix_identity = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
@@ -7,12 +9,8 @@ const tMatrix44 gfxMatrix_identity4 = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0},
 
 namespace {
 
-inline float absf(float x) {
-    return x < 0.0f ? -x : x;
-}
-
 // One row of a 4x4 matrix taken through another: the row-vector product
-// that both the 4x4 multiply and the vector transform use.
+// that the 4x4 multiply and the vector and point transforms use.
 tVector4 combine4(const tVector4& c, const tMatrix44& a) {
     tVector4 r;
     r.x = c.x * a.right.x + c.y * a.forward.x + c.z * a.up.x + c.w * a.pos.x;
@@ -103,7 +101,8 @@ void gfxMatrix_BuildLookAt(tMatrix34* out, const tVector3* from, const tVector3*
     gfxMatrix_BuildAxisAngle(&rolled, &forward, roll);
 
     tVector3 refUp = {0.0f, 0.0f, 1.0f};
-    if (absf(forward.z) > 0.999f) refUp = forward.z > 0.0f ? tVector3{0, -1, 0} : tVector3{0, 1, 0};
+    if (std::fabs(forward.z) > 0.999f)
+        refUp = forward.z > 0.0f ? tVector3{0, -1, 0} : tVector3{0, 1, 0};
 
     tVector3 u;
     gfxMatrix_TransformVector(&u, &refUp, &rolled);
@@ -488,12 +487,7 @@ void gfxMatrix_TransformVectorInPlace4(tVector4* v, const tMatrix44* a) {
 }
 
 void gfxMatrix_TransformPoint4(tVector4* out, const tVector3* p, const tMatrix44* a) {
-    tVector4 r;
-    r.x = p->x * a->right.x + p->y * a->forward.x + p->z * a->up.x + a->pos.x;
-    r.y = p->x * a->right.y + p->y * a->forward.y + p->z * a->up.y + a->pos.y;
-    r.z = p->x * a->right.z + p->y * a->forward.z + p->z * a->up.z + a->pos.z;
-    r.w = p->x * a->right.w + p->y * a->forward.w + p->z * a->up.w + a->pos.w;
-    *out = r;
+    *out = combine4({p->x, p->y, p->z, 1.0f}, *a);
 }
 
 void gfxMatrix_TransformPointInPlace4(tVector4* p, const tMatrix44* a) {

@@ -1,15 +1,9 @@
 #include "Render/gfxVector.h"
 
+#include <cmath>
+
 #include "General/stdMath.h"
 #include "Render/gfxMatrix.h"
-
-namespace {
-
-inline float absf(float x) {
-    return x < 0.0f ? -x : x;
-}
-
-} // namespace
 
 void gfxVector_Set2(tVector2* v, float x, float y) {
     v->x = x;
@@ -234,7 +228,7 @@ float gfxVector_Normalize4InPlace(tVector4* v) {
 }
 
 float gfxVector_NormalizeFast3(tVector3* out, const tVector3* v) {
-    float a = absf(v->x), b = absf(v->y), c = absf(v->z);
+    float a = std::fabs(v->x), b = std::fabs(v->y), c = std::fabs(v->z);
     float big, mid, small;
     if (a >= b) {
         if (b >= c)

@@ -1,5 +1,6 @@
 #include "dgPcx.h"
 
+#include "dgBm.h"
 #include "dgBytes.h"
 
 namespace dg {
@@ -13,14 +14,8 @@ std::string pcxBytes(const PcxImage& im) {
     for (int32_t r = 0; r < im.height; ++r) {
         std::string line(bpl, '\0');
         for (int32_t x = 0; x < bpl && x < im.width; ++x) line[x] = im.pixels[r * im.width + x];
-        for (int32_t x = 0; x < bpl;) {
-            uint8_t v = (uint8_t)line[x];
-            int32_t run = 1;
-            while (run < 63 && x + run < bpl && (uint8_t)line[x + run] == v) ++run;
-            if (run > 1 || v >= 0xC0) b.u8((uint8_t)(0xC0 | run));
-            b.u8(v);
-            x += run;
-        }
+        // The same run-length coding as ".bm" rows.
+        b.raw(bmRleRow(line));
     }
     b.u8(12).raw(im.palette);
     return b.take();

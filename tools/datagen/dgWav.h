@@ -26,8 +26,8 @@ struct WavSpec {
 std::string wav(const WavSpec& spec);
 
 // 16-bit samples: a sine of the given frequency and peak on every channel,
-// for frames frames at the spec's rate (the right channel of a stereo file
-// at half the peak, so the channels can be told apart).
+// for the given number of frames at the given rate (the right channel of a
+// stereo file at half the peak, so the channels can be told apart).
 std::string wavTone16(uint16_t channels, uint32_t rate, uint32_t frames, double hz, double peak);
 
 // 16-bit samples of a constant value on every channel.
