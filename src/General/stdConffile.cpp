@@ -22,15 +22,8 @@ constexpr uint8_t kScrambleXor = 0x0F;
 constexpr uint8_t kScrambleLow = 0x0F;
 constexpr int kScrambleShift = 3;
 
-struct SuspendedFile {
-    char fileName[STDCONFFILE_NAME_SIZE];
-    stdFile_t handle;
-    int32_t lineNum;
-    char* line;
-    tConffileArgList args;
-};
-
-SuspendedFile g_stack[STDCONFFILE_MAX_DEPTH];
+// Suspended files, each kept whole as it was when current.
+tConffile g_stack[STDCONFFILE_MAX_DEPTH];
 int g_depth = 0;
 
 stdFile_t g_writer = 0;
@@ -105,24 +98,11 @@ void lowerAscii(char* text, size_t len) {
 }
 
 void push() {
-    tConffile& c = stdConffile_cur;
-    SuspendedFile& s = g_stack[g_depth++];
-    memcpy(s.fileName, c.fileName, sizeof s.fileName);
-    s.handle = c.handle;
-    s.lineNum = c.lineNum;
-    s.line = c.line;
-    s.args = c.args;
+    g_stack[g_depth++] = stdConffile_cur;
 }
 
 void pop() {
-    tConffile& c = stdConffile_cur;
-    SuspendedFile& s = g_stack[--g_depth];
-    memcpy(c.fileName, s.fileName, sizeof c.fileName);
-    c.handle = s.handle;
-    c.lineNum = s.lineNum;
-    c.line = s.line;
-    c.args = s.args;
-    c.isOpen = 1;
+    stdConffile_cur = g_stack[--g_depth];
 }
 
 // Writes the bytes, the part before `scrambleEnd` scrambled when scrambling is

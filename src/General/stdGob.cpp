@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "General/stdPlatform.h"
+#include "General/stdString.h"
 
 namespace {
 
@@ -297,8 +298,7 @@ char16_t* stdGob_ReadMemberWideLine(tGobHandle* handle, char16_t* buffer, int si
         handle->gob->lastHandle = nullptr;
         return nullptr;
     }
-    int n = 0;
-    while (buffer[n]) ++n;
+    int n = stdString_WideLength(buffer);
     if ((n > 0 && buffer[n - 1] == u'\n') || n == room - 1)
         handle->position += 2 * (int64_t)n;
     else

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "General/stdPlatform.h"
+
 namespace {
 
 // Bounded copy: at most size - 1 characters, always terminated.
@@ -27,8 +29,7 @@ char* lastDot(char* fileName) {
 } // namespace
 
 const char* stdPath_GetFileName(const char* path) {
-    const char* slash = strrchr(path, '\\');
-    return slash ? slash + 1 : path;
+    return stdPlatform_GetFileName(path);
 }
 
 const char* stdPath_GetExtension(const char* path) {

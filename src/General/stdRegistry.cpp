@@ -243,21 +243,17 @@ bool readValue(const char* name, uint32_t type, Value* out) {
     return true;
 }
 
-bool read4(const char* name, uint8_t bytes[4]) {
+bool read4(const char* name, uint32_t* bits) {
     Value v;
     if (!readValue(name, STDREGISTRY_BINARY, &v) || v.data.size() != 4) return false;
-    memcpy(bytes, v.data.data(), 4);
+    *bits = get32(v.data, 0);
     return true;
 }
 
 int write4(const char* name, uint32_t bits) {
-    uint8_t b[4] = {(uint8_t)bits, (uint8_t)(bits >> 8), (uint8_t)(bits >> 16),
-                    (uint8_t)(bits >> 24)};
-    return writeValue(name, STDREGISTRY_BINARY, b, 4);
-}
-
-uint32_t bits4(const uint8_t b[4]) {
-    return (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24;
+    std::string b;
+    put32(b, bits);
+    return writeValue(name, STDREGISTRY_BINARY, b.data(), b.size());
 }
 
 } // namespace
@@ -321,14 +317,13 @@ int stdRegistry_WriteBool(const char* name, int32_t value) {
 }
 
 int32_t stdRegistry_ReadInt(const char* name, int32_t defaultValue) {
-    uint8_t b[4];
-    return read4(name, b) ? (int32_t)bits4(b) : defaultValue;
+    uint32_t bits;
+    return read4(name, &bits) ? (int32_t)bits : defaultValue;
 }
 
 float stdRegistry_ReadFloat(const char* name, float defaultValue) {
-    uint8_t b[4];
-    if (!read4(name, b)) return defaultValue;
-    uint32_t bits = bits4(b);
+    uint32_t bits;
+    if (!read4(name, &bits)) return defaultValue;
     float f;
     memcpy(&f, &bits, 4);
     return f;

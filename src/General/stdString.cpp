@@ -231,7 +231,8 @@ void putNarrow(WideOut& o, const Spec& s, const char* text) {
     if (s.left) o.pad(padding, u' ');
 }
 
-// Numbers are formatted by the C library from a rebuilt narrow spec.
+// Numbers are formatted by the C library from the conversion rebuilt as a
+// narrow printf format.
 void putNumber(WideOut& o, const Spec& s, va_list* args) {
     char spec[40];
     int k = 0;

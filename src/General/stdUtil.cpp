@@ -3,6 +3,7 @@
 #include <cstring>
 #include <thread>
 
+#include "General/stdPath.h"
 #include "General/stdPlatform.h"
 #include "General/stdString.h"
 
@@ -15,7 +16,6 @@ int stdUtil_FileExists(const char* name) {
 }
 
 int stdUtil_FindInPathList(char* buffer, int size, const char* fileName, const char* pathList) {
-    tHostServices* hs = stdPlatform_pHS;
     const char* p = pathList;
     for (;;) {
         while (*p == ';') ++p;
@@ -28,11 +28,8 @@ int stdUtil_FindInPathList(char* buffer, int size, const char* fileName, const c
             memcpy(dir, p, n);
             dir[n] = 0;
             char joined[128];
-            bool slash = dir[n - 1] == '\\';
-            stdString_Format(joined, sizeof joined, slash ? "%s%s" : "%s\\%s", dir, fileName);
-            stdFile_t f = hs->fileOpen(joined, "r");
-            if (f) {
-                hs->fileClose(f);
+            stdPath_Join(joined, sizeof joined, dir, fileName);
+            if (stdUtil_FileExists(joined)) {
                 stdString_Format(buffer, size, "%s", joined);
                 return 1;
             }
