@@ -1,0 +1,136 @@
+#include "General/stdBinReader.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "TestHost.h"
+#include "dgBytes.h"
+
+namespace {
+
+using stdBinReaderTest = HostTest;
+
+std::string sampleRecord() {
+    return dg::Bytes().u8(0xFE).u16(0xBEEF).u32(0xDEADBEEF).i16(-2).i32(-70000).f32(1.5f).take();
+}
+
+// Both sources decode the same fields, little-endian and exact-size.
+void expectFields(tBinReader* r) {
+    uint8_t u8;
+    uint16_t u16;
+    uint32_t u32;
+    int16_t i16;
+    int32_t i32;
+    float f;
+    ASSERT_TRUE(stdBinReader_U8(r, &u8));
+    ASSERT_TRUE(stdBinReader_U16(r, &u16));
+    ASSERT_TRUE(stdBinReader_U32(r, &u32));
+    ASSERT_TRUE(stdBinReader_I16(r, &i16));
+    ASSERT_TRUE(stdBinReader_I32(r, &i32));
+    ASSERT_TRUE(stdBinReader_F32(r, &f));
+    EXPECT_EQ(u8, 0xFE);
+    EXPECT_EQ(u16, 0xBEEF);
+    EXPECT_EQ(u32, 0xDEADBEEFu);
+    EXPECT_EQ(i16, -2);
+    EXPECT_EQ(i32, -70000);
+    EXPECT_EQ(f, 1.5f);
+    EXPECT_EQ(stdBinReader_Left(r), 0);
+    EXPECT_FALSE(stdBinReader_Failed(r));
+}
+
+TEST_F(stdBinReaderTest, FieldsFromMemoryAndFile) {
+    std::string bytes = sampleRecord();
+    tBinReader mem;
+    stdBinReader_InitMemory(&mem, bytes.data(), bytes.size());
+    expectFields(&mem);
+
+    // A file reader starts where the file stands and ends at its end.
+    writeFile("rec.bin", "XY" + bytes);
+    stdFile_t f = hs->fileOpen(tempPath("rec.bin").c_str(), "rb");
+    ASSERT_NE(f, 0);
+    char skip[2];
+    hs->fileRead(f, skip, 2);
+    tBinReader file;
+    ASSERT_TRUE(stdBinReader_InitFile(&file, f));
+    EXPECT_EQ(stdBinReader_Left(&file), (int64_t)bytes.size());
+    expectFields(&file);
+    ASSERT_TRUE(stdBinReader_Seek(&file, 1));
+    uint16_t u16 = 0;
+    ASSERT_TRUE(stdBinReader_U16(&file, &u16));
+    EXPECT_EQ(u16, 0xBEEF);
+    hs->fileClose(f);
+}
+
+TEST_F(stdBinReaderTest, ReadPastTheEndFailsWithoutMoving) {
+    std::string bytes = dg::Bytes().u8(1).u16(0x0302).take();
+    writeFile("short.bin", bytes);
+    stdFile_t f = hs->fileOpen(tempPath("short.bin").c_str(), "rb");
+    ASSERT_NE(f, 0);
+    tBinReader file, mem;
+    ASSERT_TRUE(stdBinReader_InitFile(&file, f));
+    stdBinReader_InitMemory(&mem, bytes.data(), bytes.size());
+    for (tBinReader* r : {&mem, &file}) {
+        uint8_t b;
+        ASSERT_TRUE(stdBinReader_U8(r, &b));
+        uint32_t v = 77;
+        EXPECT_FALSE(stdBinReader_U32(r, &v));
+        EXPECT_EQ(v, 77u);
+        EXPECT_EQ(stdBinReader_Tell(r), 1);
+        EXPECT_TRUE(stdBinReader_Failed(r));
+        // The two bytes that are there still read.
+        uint16_t w;
+        ASSERT_TRUE(stdBinReader_U16(r, &w));
+        EXPECT_EQ(w, 0x0302);
+        char big[8];
+        EXPECT_FALSE(stdBinReader_Bytes(r, big, 1));
+        EXPECT_FALSE(stdBinReader_Skip(r, 1));
+        EXPECT_FALSE(stdBinReader_Skip(r, -1));
+        EXPECT_FALSE(stdBinReader_Seek(r, 4));
+        EXPECT_EQ(stdBinReader_Tell(r), 3);
+    }
+    hs->fileClose(f);
+
+    tBinReader none;
+    EXPECT_FALSE(stdBinReader_InitFile(&none, 0));
+    EXPECT_TRUE(stdBinReader_Failed(&none));
+    EXPECT_EQ(stdBinReader_Left(&none), 0);
+}
+
+TEST_F(stdBinReaderTest, CountsFromTheDataAreCheckedAgainstWhatIsLeft) {
+    char block[100] = {};
+    tBinReader r;
+    stdBinReader_InitMemory(&r, block, sizeof block);
+    ASSERT_TRUE(stdBinReader_Skip(&r, 4)); // 96 left
+    struct {
+        int64_t count, size;
+        int fits;
+    } cases[] = {
+        {12, 8, 1},
+        {13, 8, 0},
+        {96, 1, 1},
+        {0, 1 << 30, 1},
+        {-1, 4, 0},
+        {4, -1, 0},
+        // A product that overflows 64 bits must not wrap into "fits".
+        {std::numeric_limits<int64_t>::max(), 4, 0},
+        {(int64_t)1 << 33, (int64_t)1 << 33, 0},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(stdBinReader_Fits(&r, c.count, c.size), c.fits) << c.count << " x " << c.size;
+}
+
+TEST_F(stdBinReaderTest, RecordDecodesFromItsOwnCopy) {
+    std::string bytes = sampleRecord() + "tail";
+    tBinReader r, sub;
+    stdBinReader_InitMemory(&r, bytes.data(), bytes.size());
+    uint8_t buffer[17];
+    ASSERT_TRUE(stdBinReader_Record(&r, buffer, sizeof buffer, &sub));
+    expectFields(&sub);
+    EXPECT_EQ(stdBinReader_Left(&r), 4);
+    EXPECT_FALSE(stdBinReader_Record(&r, buffer, 5, &sub));
+    EXPECT_EQ(stdBinReader_Le32((const uint8_t*)"\x01\x02\x03\x04"), 0x04030201u);
+    EXPECT_EQ(stdBinReader_Le16((const uint8_t*)"\xFF\x7F"), 0x7FFF);
+}
+
+} // namespace
