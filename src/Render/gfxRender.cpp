@@ -24,3 +24,5 @@ tRenderOptions gfxRender_options = {
                   .addBlue = 0,
                   .fade = 1.0f},
 };
+
+uint32_t gfxRender_frameNumber = 0;

@@ -74,3 +74,7 @@ struct tRenderOptions {
 // The one instance. Holds the open defaults from program start, so that
 // drawing without an open caps nothing.
 extern tRenderOptions gfxRender_options;
+
+// Counts drawn frames from 0 at open; per-frame work (a render thing's node
+// matrices) is stamped with it so that it is done once a frame.
+extern uint32_t gfxRender_frameNumber;
