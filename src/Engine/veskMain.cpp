@@ -5,7 +5,9 @@
 #include <type_traits>
 
 #include "Engine/veskEvent.h"
+#include "Engine/veskMaterial.h"
 #include "Engine/veskTime.h"
+#include "Engine/veskWorld.h"
 #include "General/stdPath.h"
 #include "General/stdPlatform.h"
 
@@ -75,7 +77,7 @@ constexpr int kCheckedStartups = 19;
 const tStep kStartup[] = {
     {"strings", nullptr},
     {"event", [] { return veskEvent_Startup(); }},
-    {"world", nullptr},
+    {"world", [] { return veskWorld_Startup(); }},
     {"render", nullptr},
     {"collision", nullptr},
     {"thing", nullptr},
@@ -88,7 +90,7 @@ const tStep kStartup[] = {
     {"puppet", nullptr},
     {"aiclass", [] { return call(svc().ai.classStartup); }},
     {"soundclass", nullptr},
-    {"material", nullptr},
+    {"material", [] { return veskMaterial_Startup(); }},
     {"template", nullptr},
     {"model", nullptr},
     {"animate", nullptr},
@@ -106,7 +108,11 @@ const tStep kShutdown[] = {
     {"animate", nullptr},
     {"model", nullptr},
     {"template", nullptr},
-    {"material", nullptr},
+    {"material",
+     [] {
+         veskMaterial_Shutdown();
+         return 1;
+     }},
     {"soundclass", nullptr},
     {"aiclass", [] { return call(svc().ai.classShutdown); }},
     {"puppet", nullptr},
@@ -119,7 +125,11 @@ const tStep kShutdown[] = {
     {"thing", nullptr},
     {"collision", nullptr},
     {"render", nullptr},
-    {"world", nullptr},
+    {"world",
+     [] {
+         veskWorld_Shutdown();
+         return 1;
+     }},
     {"event",
      [] {
          veskEvent_Shutdown();
@@ -132,20 +142,25 @@ const tStep kShutdown[] = {
 
 enum OpenKind { kOpenSingle, kOpenSaved, kOpenMulti, kOpenRestart };
 OpenKind g_openKind;
-char g_levelName[32]; // lower case, at most 31 characters
+const char* g_openName;
 
 int timeReset() {
     veskTime_Reset();
     return 1;
 }
 
+// A new world becomes current before loading, so that the sections fill it.
 int worldLoad() {
-    return absent();
+    tWorld* w = veskWorld_New();
+    if (!w) return 0;
+    veskWorld_SetCurrent(w);
+    return veskWorld_Load(w, g_openName);
 }
 
 const tStep kOpenBefore[] = {
     {"time", timeReset, [] { return (int)(g_openKind == kOpenSingle); }},
-    {"players", nullptr, [] { return (int)(g_openKind == kOpenSingle); }},
+    {"players", [] { return veskWorld_SetupSinglePlayer(veskWorld_pCurWorld); },
+     [] { return (int)(g_openKind == kOpenSingle); }},
 };
 
 // Also the whole of a restart.
@@ -154,6 +169,7 @@ const tStep kOpenCalls[] = {
      [] {
          veskMain_frameCount = 0;
          veskMain_visitStamp = 1;
+         veskWorld_ClearStamps(veskWorld_pCurWorld);
          return 1;
      }},
     {"event",
@@ -180,14 +196,9 @@ const tStep kOpenAfter[] = {
 
 int openLevel(const char* fileName, OpenKind kind) {
     g_openKind = kind;
+    g_openName = fileName;
     // A failed load opens no module and leaves the level-open flag alone.
     if (!runStep("open", {"world", worldLoad})) return 0;
-    size_t n = fileName ? strnlen(fileName, sizeof g_levelName - 1) : 0;
-    for (size_t i = 0; i < n; ++i) {
-        char c = fileName[i];
-        g_levelName[i] = c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
-    }
-    g_levelName[n] = 0;
     runAll("open", kOpenBefore);
     runAll("open", kOpenCalls);
     veskMain_levelOpen = 1;
@@ -203,7 +214,11 @@ const tStep kClose[] = {
     {"control", [] { return call(svc().players.controlClose); }},
     {"cog", [] { return call(svc().script.closeLevel); }},
     {"soundmixer", nullptr},
-    {"world", nullptr},
+    {"world",
+     [] {
+         veskWorld_Close();
+         return 1;
+     }},
     {"ai", [] { return call(svc().ai.close); }},
     {"animate", nullptr},
     {"event",
@@ -232,7 +247,8 @@ int joinAccept() {
 // "_VXAUTO_" and the level file name, with the extension "vxs".
 int autosave() {
     char name[128];
-    snprintf(name, sizeof name, "%s%s", "_VXAUTO_", g_levelName);
+    const tWorld* w = veskWorld_pCurWorld;
+    snprintf(name, sizeof name, "%s%s", "_VXAUTO_", w ? w->fileName : "");
     stdPath_ChangeExtension(name, (int)sizeof name, "vxs");
     return call(svc().game.saveSave, (const char*)name, 1, 0, 0);
 }
@@ -304,7 +320,9 @@ const tStep kDraw[] = {
     {"scene", nullptr},
 };
 
-void clearWorldStamps() {}
+void clearWorldStamps() {
+    veskWorld_ClearStamps(veskWorld_pCurWorld);
+}
 
 } // namespace
 
@@ -334,12 +352,22 @@ void veskMain_Shutdown() {
     veskMain_started = 0;
 }
 
-int veskMain_LoadStatic(const char*) {
-    return runStep("static", {"world", nullptr});
+int veskMain_LoadStatic(const char* fileName) {
+    g_openName = fileName;
+    return runStep("static", {"world", [] {
+                                  tWorld* w = veskWorld_New();
+                                  if (!w) return 0;
+                                  w->flags |= WORLD_STATIC;
+                                  veskWorld_SetStatic(w);
+                                  return veskWorld_Load(w, g_openName);
+                              }});
 }
 
 void veskMain_FreeStatic() {
-    runStep("static", {"world", nullptr});
+    runStep("static", {"world", [] {
+                           veskWorld_Release(veskWorld_pStaticWorld);
+                           return 1;
+                       }});
 }
 
 int veskMain_OpenLevel(const char* fileName) {

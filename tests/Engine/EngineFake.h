@@ -3,16 +3,20 @@
 // neighbours is listed by name, with the arguments that matter.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "Engine/veskMain.h"
 #include "TestHost.h"
+#include "dgBytes.h"
+#include "dgSample.h"
 
 namespace fake {
 
 inline std::vector<std::string> g_calls;
+inline std::vector<std::string> g_console;
 // Start-up answers by entry name ("cog", "ai", "aiclass", "net", "netmsg");
 // 1 when not given.
 inline std::map<std::string, int> g_answers;
@@ -21,6 +25,26 @@ inline uint32_t g_clock;
 
 inline uint32_t clock() {
     return g_clock;
+}
+
+// Live blocks of the host allocator, counted around the default entries.
+inline int64_t g_live;
+inline void* (*g_alloc)(size_t);
+inline void (*g_free)(void*);
+inline void* (*g_realloc)(void*, size_t);
+inline void* countAlloc(size_t size) {
+    void* p = g_alloc(size);
+    if (p) ++g_live;
+    return p;
+}
+inline void countFree(void* p) {
+    if (p) --g_live;
+    g_free(p);
+}
+inline void* countRealloc(void* p, size_t size) {
+    void* q = g_realloc(p, size);
+    if (!p && q) ++g_live;
+    return q;
 }
 
 inline void note(const std::string& what) {
@@ -71,6 +95,7 @@ inline tEngineServices services(bool withPlayers = false) {
         .controlOpen = [] { note("control.open"); },
         .controlClose = [] { note("control.close"); },
         .controlTick = [](float, uint32_t) { note("control.tick"); },
+        .consolePrint = [](const char* text) { g_console.push_back(text); },
         .consoleSkipLines = [] { note("console.skip"); },
     };
     s.game = {
@@ -92,29 +117,66 @@ inline tEngineServices services(bool withPlayers = false) {
                 return 1;
             },
         .saveTick = [] { note("save.tick"); },
+        .syncSendSector = [](tSector*, int target,
+                             uint32_t) { note("sync.sector " + std::to_string(target)); },
+        .syncSendSectorFlags = [](tSector*, int target,
+                                  uint32_t) { note("sync.sectorflags " + std::to_string(target)); },
+        .syncSendSurface = [](tSurface*, int target,
+                              uint32_t) { note("sync.surface " + std::to_string(target)); },
     };
     return s;
 }
 
-// The engine started on the test host with the fake installed and the
-// clock under the test's hand; shut down again at the end.
+// The sample materials and levels, and the sample colormap without its
+// costly blending tables (a second's work for every test process).
+inline const std::vector<dg::SampleFile>& sampleFiles() {
+    static const std::vector<dg::SampleFile> files = [] {
+        std::vector<dg::SampleFile> all = dg::sampleMaterials();
+        all.push_back(
+            {"misc/cmp/sample.cmp", dg::cmpBytes(dg::cmpFromPalette(dg::samplePalette(), false))});
+        for (const dg::SampleFile& f : dg::sampleLevels()) all.push_back(f);
+        return all;
+    }();
+    return files;
+}
+
+// The engine's host: the clock under the test's hand, the allocator
+// counted, and the working folder a temporary one holding the sample levels,
+// materials and colormap. The engine is shut down again at the end.
 class EngineTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
         hs->clockMs = clock;
+        g_alloc = hs->memAlloc;
+        g_free = hs->memFree;
+        g_realloc = hs->memRealloc;
+        hs->memAlloc = countAlloc;
+        hs->memFree = countFree;
+        hs->memRealloc = countRealloc;
+        g_live = 0;
         g_clock = 1000;
         g_calls.clear();
+        g_console.clear();
         g_answers.clear();
         veskMain_SetStepTrace(nullptr);
         veskMain_SetServices(nullptr);
+        for (const dg::SampleFile& f : sampleFiles())
+            ASSERT_EQ(dg::writeFile(tempPath(f.path), f.bytes), 1);
+        oldDir_ = std::filesystem::current_path();
+        std::filesystem::current_path(tempDir());
     }
     void TearDown() override {
         veskMain_CloseLevel();
         veskMain_Shutdown();
         veskMain_SetStepTrace(nullptr);
         veskMain_SetServices(nullptr);
+        std::filesystem::current_path(oldDir_);
         HostTest::TearDown();
+    }
+    // Writes "vxl/<name>".
+    void writeLevel(const std::string& name, const dg::VxlFile& file) {
+        ASSERT_EQ(dg::writeFile(tempPath("vxl/" + name), dg::vxlText(file)), 1);
     }
     void start(bool withPlayers = false) {
         tEngineServices s = services(withPlayers);
@@ -122,6 +184,9 @@ protected:
         ASSERT_EQ(veskMain_Startup(hs), 1);
         g_calls.clear();
     }
+
+private:
+    std::filesystem::path oldDir_;
 };
 
 } // namespace fake

@@ -38,9 +38,9 @@ protected:
 };
 
 const Strings kStartupSteps = {
-    "strings-", "event",   "world-",      "render-",   "collision-", "thing-",
-    "netmsg",   "net",     "cog",         "ai",        "sprite-",    "particle-",
-    "puppet-",  "aiclass", "soundclass-", "material-", "template-",  "model-",
+    "strings-", "event",   "world",       "render-",  "collision-", "thing-",
+    "netmsg",   "net",     "cog",         "ai",       "sprite-",    "particle-",
+    "puppet-",  "aiclass", "soundclass-", "material", "template-",  "model-",
     "animate-", "sound-",  "cdmusic-",    "weapon-",
 };
 
@@ -192,9 +192,9 @@ TEST_F(veskMainTest, OpenOrders) {
         int (*open)(const char*);
         Strings before, after;
     } cases[] = {
-        {"single player", veskMain_OpenLevel, {"world-", "time", "players-"}, {"time"}},
-        {"saved game", veskMain_OpenSavedLevel, {"world-"}, {}},
-        {"multiplayer", veskMain_OpenMultiLevel, {"world-"}, {"time", "net"}},
+        {"single player", veskMain_OpenLevel, {"world", "time", "players"}, {"time"}},
+        {"saved game", veskMain_OpenSavedLevel, {"world"}, {}},
+        {"multiplayer", veskMain_OpenMultiLevel, {"world"}, {"time", "net"}},
     };
     for (const Case& c : cases) {
         g_steps.clear();
@@ -227,8 +227,8 @@ TEST_F(veskMainTest, CloseRunsOnceInOrder) {
     g_calls.clear();
     veskMain_CloseLevel();
     EXPECT_EQ(stepsOf("close"),
-              (Strings{"cdmusic-", "render-", "aihearing", "control", "cog", "soundmixer-",
-                       "world-", "ai", "animate-", "event", "player", "weapon-"}));
+              (Strings{"cdmusic-", "render-", "aihearing", "control", "cog", "soundmixer-", "world",
+                       "ai", "animate-", "event", "player", "weapon-"}));
     EXPECT_EQ(veskMain_state.mode, 0);
     EXPECT_EQ(veskMain_state.submodeFlags, 0u);
     EXPECT_EQ(veskMain_levelOpen, 0);
