@@ -137,6 +137,8 @@ int main(int argc, char** argv) {
     ok = ok && writeFonts(out);
     ok = ok && writeBitmaps(out);
     ok = ok && dg::writeSampleRenderData(out);
+    for (const dg::SampleFile& f : dg::sampleLevels())
+        ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);
     if (!ok) {
         fprintf(stderr, "orvane-mkdata: writing the sample content failed\n");
         return 1;
