@@ -211,8 +211,8 @@ struct CodeGen {
             line(indent, pick(2) ? "return;" : "stop;");
             break;
         case 14:
-            line(indent, "heapnew(" + std::to_string(1 + pick(4)) + "); heapset(" +
-                             std::to_string(pick(5)) + ", " + expr(1) + ");");
+            line(indent, "{ heapnew(" + std::to_string(1 + pick(4)) + "); heapset(" +
+                             std::to_string(pick(5)) + ", " + expr(1) + "); }");
             break;
         default:
             line(indent, call(2) + ";");
