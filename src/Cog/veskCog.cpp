@@ -17,6 +17,8 @@ tHashTable* veskCog_pScriptIndex = nullptr;
 int veskCog_started = 0;
 stdFile_t veskCog_traceFile = 0;
 tCogEngineView veskCog_engine = {};
+tCogVerbFunc veskCog_aVerbs[COG_GLOBAL_SYMBOLS];
+int32_t veskCog_numVerbs = 0;
 
 const tCogVerbTables veskCog_ownVerbTables = {
     .general = veskCogVerbsGeneral_Register,
@@ -33,38 +35,34 @@ namespace {
 tCogVerbTables g_verbTables = veskCog_ownVerbTables;
 tCogPrintFunc g_print = nullptr;
 
-// Verb handlers by index; a verb symbol's value holds the index.
-tCogVerbFunc g_verbs[COG_GLOBAL_SYMBOLS];
-int32_t g_numVerbs = 0;
-
 struct MessageName {
     const char* name;
     int32_t id;
 };
 constexpr MessageName kMessages[] = {
-    {"activate", 1},      {"activated", 1},  {"removed", 2},       {"startup", 3},
-    {"timer", 4},         {"blocked", 5},    {"entered", 6},       {"exited", 7},
-    {"crossed", 8},       {"sighted", 9},    {"damaged", 10},      {"arrived", 11},
-    {"killed", 12},       {"pulse", 13},     {"touched", 14},      {"created", 15},
-    {"loading", 16},      {"selected", 17},  {"deselected", 18},   {"autoselect", 19},
+    {"activate", 1},      {"activated", 1},    {"removed", 2},     {"startup", 3},
+    {"timer", 4},         {"blocked", 5},      {"entered", 6},     {"exited", 7},
+    {"crossed", 8},       {"sighted", 9},      {"damaged", 10},    {"arrived", 11},
+    {"killed", 12},       {"pulse", 13},       {"touched", 14},    {"created", 15},
+    {"loading", 16},      {"selected", 17},    {"deselected", 18}, {"autoselect", 19},
     {"changed", 20},      {"deactivated", 21}, {"shutdown", 22},   {"respawn", 23},
-    {"aievent", 24},      {"skill", 25},     {"taken", 26},        {"user0", 27},
-    {"user1", 28},        {"user2", 29},     {"user3", 30},        {"user4", 31},
-    {"user5", 32},        {"user6", 33},     {"user7", 34},        {"newplayer", 35},
-    {"fire", 36},         {"join", 37},      {"leave", 38},        {"splash", 39},
-    {"trigger", 40},      {"preblock", 41},  {"escaped", 42},      {"attachkilled", 43},
+    {"aievent", 24},      {"skill", 25},       {"taken", 26},      {"user0", 27},
+    {"user1", 28},        {"user2", 29},       {"user3", 30},      {"user4", 31},
+    {"user5", 32},        {"user6", 33},       {"user7", 34},      {"newplayer", 35},
+    {"fire", 36},         {"join", 37},        {"leave", 38},      {"splash", 39},
+    {"trigger", 40},      {"preblock", 41},    {"escaped", 42},    {"attachkilled", 43},
     {"playeraction", 44},
 };
 
 constexpr const char* kTraceNames[45] = {
-    "invalid",  "activate",   "removed",    "startup",      "timer",        "blocked",
-    "entered",  "exited",     "crossed",    "sighted",      "damaged",      "arrived",
-    "killed",   "pulse",      "touched",    "created",      "load",         "selected",
-    "deselected", "autoselect", "changed",  "deactivate",   "shutdown",     "respawn",
-    "aievent",  "skill",      "taken",      "user0",        "user1",        "user2",
-    "user3",    "user4",      "user5",      "user6",        "user7",        "newplayer",
-    "fire",     "join",       "leave",      "splash",       "trigger",      "preblock",
-    "escaped",  "attachkilled", "playeraction",
+    "invalid",    "activate",     "removed",      "startup",    "timer",    "blocked",
+    "entered",    "exited",       "crossed",      "sighted",    "damaged",  "arrived",
+    "killed",     "pulse",        "touched",      "created",    "load",     "selected",
+    "deselected", "autoselect",   "changed",      "deactivate", "shutdown", "respawn",
+    "aievent",    "skill",        "taken",        "user0",      "user1",    "user2",
+    "user3",      "user4",        "user5",        "user6",      "user7",    "newplayer",
+    "fire",       "join",         "leave",        "splash",     "trigger",  "preblock",
+    "escaped",    "attachkilled", "playeraction",
 };
 
 tCogSymbol* addNamed(tCogSymbolTable* table, const char* name) {
@@ -97,21 +95,17 @@ void veskCog_RegisterFlexSymbol(tCogSymbolTable* table, const char* name, float 
 }
 
 void veskCog_RegisterVerb(tCogSymbolTable* table, tCogVerbFunc handler, const char* name) {
-    if (!handler || g_numVerbs >= COG_GLOBAL_SYMBOLS) return;
+    if (!handler || veskCog_numVerbs >= COG_GLOBAL_SYMBOLS) return;
     tCogSymbol* s = addNamed(table, name);
     if (!s) return;
     s->value.type = COGVALUE_VERB;
-    s->value.i = g_numVerbs;
-    g_verbs[g_numVerbs++] = handler;
-}
-
-tCogVerbFunc veskCog_GetVerb(int32_t index) {
-    return index >= 0 && index < g_numVerbs ? g_verbs[index] : nullptr;
+    s->value.i = veskCog_numVerbs;
+    veskCog_aVerbs[veskCog_numVerbs++] = handler;
 }
 
 int veskCog_Startup() {
     if (veskCog_started) return 1;
-    g_numVerbs = 0;
+    veskCog_numVerbs = 0;
     veskCog_pGlobals = veskCogParse_NewSymbolTable(COG_GLOBAL_SYMBOLS);
     if (!veskCog_pGlobals) {
         STD_ERROR("Could not allocate COG symboltable\n");
@@ -125,13 +119,13 @@ int veskCog_Startup() {
         return 0;
     }
     veskCog_pGlobals->baseId = COG_GLOBAL_BASE;
-    const tCogRegisterFunc tables[] = {g_verbTables.general, g_verbTables.thing,
-                                       g_verbTables.ai,      g_verbTables.surface,
-                                       g_verbTables.sound,   g_verbTables.sector,
-                                       g_verbTables.player};
+    const tCogRegisterFunc tables[] = {
+        g_verbTables.general, g_verbTables.thing,  g_verbTables.ai,    g_verbTables.surface,
+        g_verbTables.sound,   g_verbTables.sector, g_verbTables.player};
     for (tCogRegisterFunc reg : tables)
         if (reg) reg(veskCog_pGlobals);
-    for (const MessageName& m : kMessages) veskCog_RegisterIntSymbol(veskCog_pGlobals, m.id, m.name);
+    for (const MessageName& m : kMessages)
+        veskCog_RegisterIntSymbol(veskCog_pGlobals, m.id, m.name);
     for (int i = 0; i < 16; ++i) {
         char name[16];
         snprintf(name, sizeof name, "global%d", i);
@@ -147,7 +141,7 @@ void veskCog_Shutdown() {
     veskCog_pGlobals = nullptr;
     veskCog_pScriptIndex = nullptr;
     veskCogParse_FreeNodes();
-    g_numVerbs = 0;
+    veskCog_numVerbs = 0;
     veskCog_started = 0;
 }
 

@@ -229,8 +229,13 @@ void veskCog_FillServices(tScriptServices* services);
 void veskCog_RegisterIntSymbol(tCogSymbolTable* table, int32_t number, const char* name);
 void veskCog_RegisterFlexSymbol(tCogSymbolTable* table, const char* name, float value);
 void veskCog_RegisterVerb(tCogSymbolTable* table, tCogVerbFunc handler, const char* name);
+// Verb handlers by index; a verb symbol's value holds the index.
+extern tCogVerbFunc veskCog_aVerbs[COG_GLOBAL_SYMBOLS];
+extern int32_t veskCog_numVerbs;
 // The handler of a verb index, or none.
-tCogVerbFunc veskCog_GetVerb(int32_t index);
+inline tCogVerbFunc veskCog_GetVerb(int32_t index) {
+    return index >= 0 && index < veskCog_numVerbs ? veskCog_aVerbs[index] : nullptr;
+}
 
 // A cog of the script, without a world: the script's name, flags and a copy
 // of its table; idle, empty stacks, no answer. 0 when the copy fails.

@@ -138,8 +138,7 @@ void veskCogParse_ShrinkSymbolTable(tCogSymbolTable* table) {
             table->symbols[i].name = nullptr;
         }
     if (table->count > 0 && table->count < table->capacity) {
-        void* smaller =
-            hs()->memRealloc(table->symbols, sizeof(tCogSymbol) * (size_t)table->count);
+        void* smaller = hs()->memRealloc(table->symbols, sizeof(tCogSymbol) * (size_t)table->count);
         if (smaller) {
             table->symbols = (tCogSymbol*)smaller;
             table->capacity = table->count;
@@ -335,9 +334,8 @@ int32_t veskCogParse_BindLabel(int32_t symbolId) {
         if (!g_globalLabels[at]) g_globalLabels[at] = veskCogParse_NewLabel();
         return g_globalLabels[at];
     }
-    tCogSymbol* s =
-        veskCogParse_GetSymbol(veskCogParse_pScript ? veskCogParse_pScript->symbols : nullptr,
-                               symbolId);
+    tCogSymbol* s = veskCogParse_GetSymbol(
+        veskCogParse_pScript ? veskCogParse_pScript->symbols : nullptr, symbolId);
     return s ? s->serial : 0;
 }
 
@@ -563,13 +561,20 @@ struct SymbolKind {
     int kind; // 0 reference, 1 variable, 2 message
 };
 constexpr SymbolKind kKinds[] = {
-    {"thing", COGTYPE_THING, 0},     {"surface", COGTYPE_SURFACE, 0},
-    {"sector", COGTYPE_SECTOR, 0},   {"sound", COGTYPE_SOUND, 0},
-    {"template", COGTYPE_TEMPLATE, 0}, {"model", COGTYPE_MODEL, 0},
-    {"keyframe", COGTYPE_KEYFRAME, 0}, {"cog", COGTYPE_COG, 0},
-    {"material", COGTYPE_MATERIAL, 0}, {"ai", COGTYPE_AI, 0},
-    {"message", 0, 2},               {"flex", COGTYPE_FLEX, 1},
-    {"float", COGTYPE_FLEX, 1},      {"int", COGTYPE_INT, 1},
+    {"thing", COGTYPE_THING, 0},
+    {"surface", COGTYPE_SURFACE, 0},
+    {"sector", COGTYPE_SECTOR, 0},
+    {"sound", COGTYPE_SOUND, 0},
+    {"template", COGTYPE_TEMPLATE, 0},
+    {"model", COGTYPE_MODEL, 0},
+    {"keyframe", COGTYPE_KEYFRAME, 0},
+    {"cog", COGTYPE_COG, 0},
+    {"material", COGTYPE_MATERIAL, 0},
+    {"ai", COGTYPE_AI, 0},
+    {"message", 0, 2},
+    {"flex", COGTYPE_FLEX, 1},
+    {"float", COGTYPE_FLEX, 1},
+    {"int", COGTYPE_INT, 1},
     {"vector", COGTYPE_VECTOR, 1},
 };
 
@@ -658,9 +663,8 @@ void readMessage(tCogScript* script) {
     if (script->numHandlers >= COG_MAX_HANDLERS) return;
     const char* name = args.args[1].key;
     tCogSymbolTable* globals = veskCog_pGlobals;
-    tCogSymbol* g = globals && globals->index
-                        ? (tCogSymbol*)stdHashTable_Find(globals->index, name)
-                        : nullptr;
+    tCogSymbol* g =
+        globals && globals->index ? (tCogSymbol*)stdHashTable_Find(globals->index, name) : nullptr;
     // Only a message id (an int global) makes a handler: a verb or a flex
     // global is no message.
     if (!g || g->value.type != COGVALUE_INT) return;
@@ -685,8 +689,7 @@ int readSymbols(tCogScript* script, int keep, int32_t* handlerLines) {
             } else {
                 int32_t before = script->numHandlers;
                 readMessage(script);
-                if (script->numHandlers > before)
-                    handlerLines[before] = stdConffile_cur.lineNum;
+                if (script->numHandlers > before) handlerLines[before] = stdConffile_cur.lineNum;
             }
             break;
         }
@@ -729,8 +732,7 @@ int veskCogParse_LoadScript(const char* path, tCogScript* script, int keepDescri
     }
     if (ok) {
         script->symbols = veskCogParse_NewSymbolTable(COG_SCRIPT_SYMBOLS);
-        script->refs =
-            (tCogReference*)hs()->memAlloc(sizeof(tCogReference) * COG_MAX_REFERENCES);
+        script->refs = (tCogReference*)hs()->memAlloc(sizeof(tCogReference) * COG_MAX_REFERENCES);
         ok = script->symbols && script->refs;
         if (!ok) failLoad(0, "out of memory");
     }

@@ -22,10 +22,10 @@ int64_t g_budgetLeft = 0;
 constexpr int32_t kReturnOnly[1] = {COGOP_RETURN};
 
 constexpr const char* kOpcodeNames[COGOP_COUNT] = {
-    "nop",   "pushint", "pushflex", "pushsym", "index", "callverb", "assign", "pushvec",
-    "add",   "sub",     "mul",      "div",     "mod",   "not",      "neg",    "gt",
-    "lt",    "eq",      "le",       "ge",      "and",   "or",       "ne",     "bitand",
-    "bitor", "bitxor",  "jumpfalse", "jumptrue", "jump", "return",  "drop2",  "call",
+    "nop",   "pushint", "pushflex",  "pushsym",  "index", "callverb", "assign", "pushvec",
+    "add",   "sub",     "mul",       "div",      "mod",   "not",      "neg",    "gt",
+    "lt",    "eq",      "le",        "ge",       "and",   "or",       "ne",     "bitand",
+    "bitor", "bitxor",  "jumpfalse", "jumptrue", "jump",  "return",   "drop2",  "call",
 };
 
 // The value a symbol id names in the cog's table or the global one.
@@ -133,25 +133,82 @@ inline int32_t indexId(int32_t base, int32_t i) {
     return id >= COG_GLOBAL_BASE && id < COG_GLOBAL_BASE + COG_GLOBAL_SYMBOLS ? (int32_t)id : -1;
 }
 
+// Cells are written and read field by field. A cell stored as narrow
+// fields and then read as one wide copy defeats the processor's store
+// forwarding, and the stack is written and read back within a few
+// instructions all the time.
+inline void copyCell(tCogValue* dst, const tCogValue* src) {
+    int32_t w0 = src->words[0], w1 = src->words[1], w2 = src->words[2];
+    dst->type = src->type;
+    dst->words[0] = w0, dst->words[1] = w1, dst->words[2] = w2;
+}
+
+// The slot for a push; a full stack drops its oldest cell first.
+inline tCogValue* pushSlot(tCogValue* stack, int32_t& sp) {
+    if (sp < COG_STACK_SIZE) return &stack[sp++];
+    for (int i = 0; i + 1 < COG_STACK_SIZE; ++i) copyCell(&stack[i], &stack[i + 1]);
+    return &stack[COG_STACK_SIZE - 1];
+}
+
 // Stores into the symbol a target names. A global verb or int constant (a
 // message id) stores nothing, so no cog can break them for every other;
-// the flex globals stay writable.
-inline void assignTo(tCog* cog, const tCogValue& target, const tCogValue& value) {
-    if (target.type != COGVALUE_SYMBOL || value.type == COGVALUE_NONE) return;
-    tCogSymbol* s = symbolOf(cog, target.i);
-    if (!s) return;
-    if (target.i >= COG_GLOBAL_BASE &&
-        (s->value.type == COGVALUE_VERB || s->value.type == COGVALUE_INT))
-        return;
-    s->value = value;
+// the flex globals stay writable. A value naming no symbol stores nothing.
+inline void assignCell(tCogValue* dst, int32_t id, const tCogValue* value) {
+    if (!value || !dst) return;
+    int32_t type = value->type;
+    if (type == COGVALUE_VERB) type = COGVALUE_INT;
+    if (id >= COG_GLOBAL_BASE && (dst->type == COGVALUE_VERB || dst->type == COGVALUE_INT)) return;
+    int32_t w0 = value->words[0], w1 = value->words[1], w2 = value->words[2];
+    dst->type = type;
+    dst->words[0] = w0, dst->words[1] = w1, dst->words[2] = w2;
 }
+
+// The symbol tables of a run, looked up without a call.
+struct RunTables {
+    tCogSymbol* local;
+    uint32_t localCount;
+    tCogSymbol* global;
+    uint32_t globalCount;
+
+    explicit RunTables(const tCog* cog) {
+        const tCogSymbolTable* t = cog->symbols;
+        const tCogSymbolTable* g = veskCog_pGlobals;
+        local = t && t->baseId == 0 ? t->symbols : nullptr;
+        localCount = local ? (uint32_t)t->count : 0;
+        global = g ? g->symbols : nullptr;
+        globalCount = global ? (uint32_t)g->count : 0;
+    }
+    tCogValue* value(int32_t id) const {
+        if ((uint32_t)id < localCount) return &local[id].value;
+        uint32_t at = (uint32_t)id - COG_GLOBAL_BASE;
+        return at < globalCount ? &global[at].value : nullptr;
+    }
+    float flex(const tCogValue* v) const {
+        int32_t type = v->type;
+        if (type == COGVALUE_SYMBOL) {
+            if (!(v = value(v->i))) return 0.0f;
+            type = v->type;
+        }
+        if (type == COGVALUE_FLEX) return v->f;
+        return type == COGVALUE_INT || type == COGVALUE_VERB ? (float)v->i : 0.0f;
+    }
+    int32_t integer(const tCogValue* v) const {
+        int32_t type = v->type;
+        if (type == COGVALUE_SYMBOL) {
+            if (!(v = value(v->i))) return -1;
+            type = v->type;
+        }
+        if (type == COGVALUE_INT || type == COGVALUE_VERB) return v->i;
+        return type == COGVALUE_FLEX ? stdMath_FloorToInt(v->f) : -1;
+    }
+};
 
 void runLoop(tCog* cog) {
     const tCogScript* script = cog->script;
     const int32_t* code = script && script->code ? script->code : kReturnOnly;
-    uint32_t limit = script && script->code && script->codeLength > 0
-                         ? (uint32_t)script->codeLength - 1
-                         : 0;
+    uint32_t limit =
+        script && script->code && script->codeLength > 0 ? (uint32_t)script->codeLength - 1 : 0;
+    const RunTables tables(cog);
     int32_t pc = cog->pc;
     tCogValue* const stack = cog->stack;
     int32_t sp = cog->stackCount;
@@ -160,29 +217,49 @@ void runLoop(tCog* cog) {
 #define FETCH() ((uint32_t)pc < limit ? code[pc++] : (int32_t)COGOP_RETURN)
 #define SAVE() (cog->pc = pc, cog->stackCount = sp)
 #define LOAD() (pc = cog->pc, sp = cog->stackCount)
-#define PUSH(value)                                                                                \
+#define PUSH_SCALAR(kind, field, value)                                                            \
     do {                                                                                           \
-        if (sp == COG_STACK_SIZE) {                                                                \
-            memmove(stack, stack + 1, sizeof(tCogValue) * (COG_STACK_SIZE - 1));                   \
-            --sp;                                                                                  \
-        }                                                                                          \
-        stack[sp++] = (value);                                                                     \
+        tCogValue* slot_ = pushSlot(stack, sp);                                                    \
+        slot_->type = (kind);                                                                      \
+        slot_->field = (value);                                                                    \
     } while (0)
-#define POP_FLEX() (sp > 0 ? flexOf(cog, &stack[--sp]) : 0.0f)
-#define POP_INT() (sp > 0 ? intOf(cog, &stack[--sp]) : -1)
+#define POP_FLEX() (sp > 0 ? tables.flex(&stack[--sp]) : 0.0f)
+#define POP_INT() (sp > 0 ? tables.integer(&stack[--sp]) : -1)
 #define DISPATCH()                                                                                 \
     do {                                                                                           \
         op = FETCH();                                                                              \
         if ((uint32_t)op >= COGOP_COUNT) op = COGOP_RETURN;                                        \
         goto* kLabels[op];                                                                         \
     } while (0)
+// One label per opcode, so each has its own dispatch branch.
+#define FLEX_OP(name, expr)                                                                        \
+    name : {                                                                                       \
+        float r = POP_FLEX();                                                                      \
+        float l = POP_FLEX();                                                                      \
+        PUSH_SCALAR(COGVALUE_FLEX, f, (expr));                                                     \
+        DISPATCH();                                                                                \
+    }
+#define COMPARE_OP(name, expr)                                                                     \
+    name : {                                                                                       \
+        float r = POP_FLEX();                                                                      \
+        float l = POP_FLEX();                                                                      \
+        PUSH_SCALAR(COGVALUE_INT, i, (int32_t)(expr));                                             \
+        DISPATCH();                                                                                \
+    }
+#define INT_OP(name, expr)                                                                         \
+    name : {                                                                                       \
+        int32_t r = POP_INT();                                                                     \
+        int32_t l = POP_INT();                                                                     \
+        PUSH_SCALAR(COGVALUE_INT, i, (int32_t)(expr));                                             \
+        DISPATCH();                                                                                \
+    }
 
     static void* const kLabels[COGOP_COUNT] = {
-        &&op_nop,    &&op_pushint, &&op_pushflex, &&op_pushsym, &&op_index, &&op_callverb,
-        &&op_assign, &&op_pushvec, &&op_arith,    &&op_arith,   &&op_arith, &&op_arith,
-        &&op_arith,  &&op_not,     &&op_neg,      &&op_compare, &&op_compare, &&op_compare,
-        &&op_compare, &&op_compare, &&op_logic,   &&op_logic,   &&op_logic, &&op_logic,
-        &&op_logic,  &&op_logic,   &&op_jumpfalse, &&op_jumptrue, &&op_jump, &&op_return,
+        &&op_nop,    &&op_pushint, &&op_pushflex,  &&op_pushsym,  &&op_index, &&op_callverb,
+        &&op_assign, &&op_pushvec, &&op_add,       &&op_sub,      &&op_mul,   &&op_div,
+        &&op_mod,    &&op_not,     &&op_neg,       &&op_gt,       &&op_lt,    &&op_eq,
+        &&op_le,     &&op_ge,      &&op_and,       &&op_or,       &&op_ne,    &&op_bitand,
+        &&op_bitor,  &&op_bitxor,  &&op_jumpfalse, &&op_jumptrue, &&op_jump,  &&op_return,
         &&op_drop2,  &&op_call,
     };
     int32_t op;
@@ -191,46 +268,38 @@ void runLoop(tCog* cog) {
 op_nop:
     DISPATCH();
 op_pushint : {
-    tCogValue v;
-    v.type = COGVALUE_INT;
-    v.i = FETCH();
-    PUSH(v);
+    int32_t v = FETCH();
+    PUSH_SCALAR(COGVALUE_INT, i, v);
     DISPATCH();
 }
 op_pushflex : {
-    tCogValue v;
-    v.type = COGVALUE_FLEX;
     int32_t bits = FETCH();
-    memcpy(&v.f, &bits, 4);
-    PUSH(v);
+    float f;
+    memcpy(&f, &bits, 4);
+    PUSH_SCALAR(COGVALUE_FLEX, f, f);
     DISPATCH();
 }
 op_pushsym : {
-    tCogValue v;
-    v.type = COGVALUE_SYMBOL;
-    v.i = FETCH();
-    PUSH(v);
+    int32_t id = FETCH();
+    PUSH_SCALAR(COGVALUE_SYMBOL, i, id);
     DISPATCH();
 }
 op_index : {
     int32_t i = POP_INT();
-    tCogValue v;
     if (sp == 0) {
-        v.type = COGVALUE_INT;
-        v.i = i;
+        PUSH_SCALAR(COGVALUE_INT, i, i);
     } else {
-        const tCogValue& a = stack[--sp];
-        v.type = COGVALUE_SYMBOL;
-        v.i = indexId(a.type == COGVALUE_SYMBOL ? a.i : 0, i);
+        --sp;
+        int32_t base = stack[sp].type == COGVALUE_SYMBOL ? stack[sp].i : 0;
+        PUSH_SCALAR(COGVALUE_SYMBOL, i, indexId(base, i));
     }
-    PUSH(v);
     DISPATCH();
 }
 op_callverb : {
     if (sp == 0) DISPATCH();
-    tCogValue f = stack[--sp];
-    if (f.type != COGVALUE_SYMBOL) DISPATCH();
-    const tCogValue* s = symbolValue(cog, f.i);
+    --sp;
+    if (stack[sp].type != COGVALUE_SYMBOL) DISPATCH();
+    const tCogValue* s = tables.value(stack[sp].i);
     if (!s || s->type != COGVALUE_VERB) DISPATCH();
     tCogVerbFunc verb = veskCog_GetVerb(s->i);
     if (!verb) DISPATCH();
@@ -242,61 +311,43 @@ op_callverb : {
 }
 op_assign : {
     if (sp == 0) DISPATCH();
-    tCogValue value = veskCogVM_ResolveValue(cog, &stack[--sp]);
+    const tCogValue* value = &stack[--sp];
     if (sp == 0) DISPATCH();
-    tCogValue target = stack[--sp];
-    assignTo(cog, target, value);
+    const tCogValue* target = &stack[--sp];
+    if (value->type == COGVALUE_SYMBOL) value = tables.value(value->i);
+    if (target->type == COGVALUE_SYMBOL) assignCell(tables.value(target->i), target->i, value);
     DISPATCH();
 }
 op_pushvec : {
-    tCogValue v;
-    v.type = COGVALUE_VECTOR;
-    for (int k = 0; k < 3; ++k) {
-        int32_t bits = FETCH();
-        memcpy(&v.v[k], &bits, 4);
-    }
-    PUSH(v);
+    tCogValue* slot = pushSlot(stack, sp);
+    slot->type = COGVALUE_VECTOR;
+    for (int k = 0; k < 3; ++k) slot->words[k] = FETCH();
     DISPATCH();
 }
-op_arith : {
-    float r = POP_FLEX();
-    float l = POP_FLEX();
-    tCogValue v;
-    v.type = COGVALUE_FLEX;
-    v.f = arith(op, l, r);
-    PUSH(v);
-    DISPATCH();
-}
+    FLEX_OP(op_add, l + r)
+    FLEX_OP(op_sub, l - r)
+    FLEX_OP(op_mul, l * r)
+    FLEX_OP(op_div, r == 0.0f ? 0.0f : l / r)
+    FLEX_OP(op_mod, fmodf(l, r))
+    COMPARE_OP(op_gt, l > r)
+    COMPARE_OP(op_lt, l < r)
+    COMPARE_OP(op_eq, l == r)
+    COMPARE_OP(op_le, l <= r)
+    COMPARE_OP(op_ge, l >= r)
+    INT_OP(op_and, l && r)
+    INT_OP(op_or, l || r)
+    INT_OP(op_ne, l != r)
+    INT_OP(op_bitand, l & r)
+    INT_OP(op_bitor, l | r)
+    INT_OP(op_bitxor, l ^ r)
 op_not : {
-    tCogValue v;
-    v.type = COGVALUE_INT;
-    v.i = POP_INT() == 0;
-    PUSH(v);
+    int32_t v = POP_INT() == 0;
+    PUSH_SCALAR(COGVALUE_INT, i, v);
     DISPATCH();
 }
 op_neg : {
-    tCogValue v;
-    v.type = COGVALUE_FLEX;
-    v.f = -POP_FLEX();
-    PUSH(v);
-    DISPATCH();
-}
-op_compare : {
-    float r = POP_FLEX();
-    float l = POP_FLEX();
-    tCogValue v;
-    v.type = COGVALUE_INT;
-    v.i = compare(op, l, r);
-    PUSH(v);
-    DISPATCH();
-}
-op_logic : {
-    int32_t r = POP_INT();
-    int32_t l = POP_INT();
-    tCogValue v;
-    v.type = COGVALUE_INT;
-    v.i = logic(op, l, r);
-    PUSH(v);
+    float f = -POP_FLEX();
+    PUSH_SCALAR(COGVALUE_FLEX, f, f);
     DISPATCH();
 }
 op_jumpfalse : {
@@ -347,10 +398,13 @@ done:
 #undef FETCH
 #undef SAVE
 #undef LOAD
-#undef PUSH
+#undef PUSH_SCALAR
 #undef POP_FLEX
 #undef POP_INT
 #undef DISPATCH
+#undef FLEX_OP
+#undef COMPARE_OP
+#undef INT_OP
 }
 
 } // namespace
@@ -377,27 +431,29 @@ int32_t veskCogVM_OperandWords(int32_t opcode) {
 }
 
 void veskCogVM_PushValue(tCog* cog, const tCogValue* value) {
-    if (cog->stackCount >= COG_STACK_SIZE) {
-        memmove(cog->stack, cog->stack + 1, sizeof(tCogValue) * (COG_STACK_SIZE - 1));
-        cog->stackCount = COG_STACK_SIZE - 1;
-    }
-    if (cog->stackCount < 0) cog->stackCount = 0;
-    cog->stack[cog->stackCount++] = *value;
+    if (cog->stackCount < 0 || cog->stackCount > COG_STACK_SIZE) cog->stackCount = 0;
+    copyCell(pushSlot(cog->stack, cog->stackCount), value);
 }
 
 void veskCogVM_PushInt(tCog* cog, int32_t value) {
-    tCogValue v = veskCog_IntValue(value);
-    veskCogVM_PushValue(cog, &v);
+    if (cog->stackCount < 0 || cog->stackCount > COG_STACK_SIZE) cog->stackCount = 0;
+    tCogValue* slot = pushSlot(cog->stack, cog->stackCount);
+    slot->type = COGVALUE_INT;
+    slot->i = value;
 }
 
 void veskCogVM_PushFlex(tCog* cog, float value) {
-    tCogValue v = veskCog_FlexValue(value);
-    veskCogVM_PushValue(cog, &v);
+    if (cog->stackCount < 0 || cog->stackCount > COG_STACK_SIZE) cog->stackCount = 0;
+    tCogValue* slot = pushSlot(cog->stack, cog->stackCount);
+    slot->type = COGVALUE_FLEX;
+    slot->f = value;
 }
 
 void veskCogVM_PushVector(tCog* cog, float x, float y, float z) {
-    tCogValue v = veskCog_VectorValue(x, y, z);
-    veskCogVM_PushValue(cog, &v);
+    if (cog->stackCount < 0 || cog->stackCount > COG_STACK_SIZE) cog->stackCount = 0;
+    tCogValue* slot = pushSlot(cog->stack, cog->stackCount);
+    slot->type = COGVALUE_VECTOR;
+    slot->v[0] = x, slot->v[1] = y, slot->v[2] = z;
 }
 
 void veskCogVM_ClearStack(tCog* cog) {
@@ -405,41 +461,50 @@ void veskCogVM_ClearStack(tCog* cog) {
 }
 
 tCogValue veskCogVM_ResolveValue(const tCog* cog, const tCogValue* value) {
-    tCogValue v = *value;
-    if (v.type == COGVALUE_SYMBOL) {
-        const tCogValue* s = symbolValue(cog, v.i);
-        if (!s) {
-            v = tCogValue{};
-            v.type = COGVALUE_NONE;
-            return v;
-        }
-        v = *s;
+    tCogValue v;
+    const tCogValue* from = value;
+    if (value->type == COGVALUE_SYMBOL && !(from = symbolValue(cog, value->i))) {
+        v = tCogValue{};
+        v.type = COGVALUE_NONE;
+        return v;
     }
+    copyCell(&v, from);
     if (v.type == COGVALUE_VERB) v.type = COGVALUE_INT;
     return v;
 }
 
+namespace {
+
+// The top cell, popped, or none on an empty stack.
+inline const tCogValue* popCell(tCog* cog) {
+    if (cog->stackCount <= 0 || cog->stackCount > COG_STACK_SIZE) return nullptr;
+    return &cog->stack[--cog->stackCount];
+}
+
+} // namespace
+
 int veskCogVM_PopRawValue(tCog* cog, tCogValue* out) {
-    if (cog->stackCount <= 0 || cog->stackCount > COG_STACK_SIZE) return 0;
-    *out = cog->stack[--cog->stackCount];
+    const tCogValue* c = popCell(cog);
+    if (!c) return 0;
+    copyCell(out, c);
     return 1;
 }
 
 int veskCogVM_PopValue(tCog* cog, tCogValue* out) {
-    tCogValue raw;
-    if (!veskCogVM_PopRawValue(cog, &raw)) return 0;
-    *out = veskCogVM_ResolveValue(cog, &raw);
+    const tCogValue* c = popCell(cog);
+    if (!c) return 0;
+    *out = veskCogVM_ResolveValue(cog, c);
     return 1;
 }
 
 float veskCogVM_PopFlex(tCog* cog) {
-    tCogValue raw;
-    return veskCogVM_PopRawValue(cog, &raw) ? flexOf(cog, &raw) : 0.0f;
+    const tCogValue* c = popCell(cog);
+    return c ? flexOf(cog, c) : 0.0f;
 }
 
 int32_t veskCogVM_PopInt(tCog* cog) {
-    tCogValue raw;
-    return veskCogVM_PopRawValue(cog, &raw) ? intOf(cog, &raw) : -1;
+    const tCogValue* c = popCell(cog);
+    return c ? intOf(cog, c) : -1;
 }
 
 int veskCogVM_PopVector(tCog* cog, float out[3]) {
@@ -451,9 +516,9 @@ int veskCogVM_PopVector(tCog* cog, float out[3]) {
 }
 
 const char* veskCogVM_PopString(tCog* cog) {
-    tCogValue raw;
-    if (!veskCogVM_PopRawValue(cog, &raw) || raw.type != COGVALUE_SYMBOL) return nullptr;
-    tCogSymbol* s = symbolOf(cog, raw.i);
+    const tCogValue* c = popCell(cog);
+    if (!c || c->type != COGVALUE_SYMBOL) return nullptr;
+    tCogSymbol* s = symbolOf(cog, c->i);
     if (!s || s->value.type != COGVALUE_STRING) return nullptr;
     // The handle names the string's own symbol in this cog's script.
     tCogSymbol* owner = veskCogParse_GetSymbol(cog->symbols, s->value.i);
@@ -461,8 +526,8 @@ const char* veskCogVM_PopString(tCog* cog) {
 }
 
 int32_t veskCogVM_PopSymbolId(tCog* cog) {
-    tCogValue raw;
-    return veskCogVM_PopRawValue(cog, &raw) && raw.type == COGVALUE_SYMBOL ? raw.i : 0;
+    const tCogValue* c = popCell(cog);
+    return c && c->type == COGVALUE_SYMBOL ? c->i : 0;
 }
 
 int32_t veskCogVM_FetchWord(tCog* cog) {

@@ -66,11 +66,11 @@ tCogValue veskCogVM_ResolveValue(const tCog* cog, const tCogValue* value);
 // Pops. An empty stack, or a type a pop cannot convert, gives its default.
 int veskCogVM_PopRawValue(tCog* cog, tCogValue* out);
 int veskCogVM_PopValue(tCog* cog, tCogValue* out);
-float veskCogVM_PopFlex(tCog* cog);                     // 0.0
-int32_t veskCogVM_PopInt(tCog* cog);                    // -1; a flex rounds down
-int veskCogVM_PopVector(tCog* cog, float out[3]);       // (0, 0, 0) and 0
-const char* veskCogVM_PopString(tCog* cog);             // none
-int32_t veskCogVM_PopSymbolId(tCog* cog);               // 0
+float veskCogVM_PopFlex(tCog* cog);               // 0.0
+int32_t veskCogVM_PopInt(tCog* cog);              // -1; a flex rounds down
+int veskCogVM_PopVector(tCog* cog, float out[3]); // (0, 0, 0) and 0
+const char* veskCogVM_PopString(tCog* cog);       // none
+int32_t veskCogVM_PopSymbolId(tCog* cog);         // 0
 
 // Runs the cog's code from its pc. 1.
 int veskCogVM_Run(tCog* cog);

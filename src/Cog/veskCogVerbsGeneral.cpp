@@ -238,13 +238,13 @@ void verbBitClear(tCog* cog) {
 
 // ---- Engine state words -------------------------------------------------
 
-template <uint32_t tCogEngineView::* Word> void verbSetWord(tCog* cog) {
+template <uint32_t tCogEngineView::*Word> void verbSetWord(tCog* cog) {
     veskCog_engine.*Word |= (uint32_t)veskCogVM_PopInt(cog);
 }
-template <uint32_t tCogEngineView::* Word> void verbClearWord(tCog* cog) {
+template <uint32_t tCogEngineView::*Word> void verbClearWord(tCog* cog) {
     veskCog_engine.*Word &= ~(uint32_t)veskCogVM_PopInt(cog);
 }
-template <uint32_t tCogEngineView::* Word> void verbGetWord(tCog* cog) {
+template <uint32_t tCogEngineView::*Word> void verbGetWord(tCog* cog) {
     veskCogVM_PushInt(cog, (int32_t)(veskCog_engine.*Word));
 }
 

@@ -104,12 +104,10 @@ struct Keyword {
     int token;
 };
 constexpr Keyword kKeywords[] = {
-    {"if", COGTOK_IF},         {"else", COGTOK_ELSE},
-    {"while", COGTOK_WHILE},   {"do", COGTOK_DO},
-    {"for", COGTOK_FOR},       {"goto", COGTOK_GOTO},
-    {"call", COGTOK_CALL},     {"return", COGTOK_RETURN},
-    {"stop", COGTOK_RETURN},   {"end", COGTOK_END},
-    {"break", COGTOK_BREAK},   {"continue", COGTOK_CONTINUE},
+    {"if", COGTOK_IF},     {"else", COGTOK_ELSE},     {"while", COGTOK_WHILE},
+    {"do", COGTOK_DO},     {"for", COGTOK_FOR},       {"goto", COGTOK_GOTO},
+    {"call", COGTOK_CALL}, {"return", COGTOK_RETURN}, {"stop", COGTOK_RETURN},
+    {"end", COGTOK_END},   {"break", COGTOK_BREAK},   {"continue", COGTOK_CONTINUE},
 };
 
 int scanNumber(tCogTokenValue* value) {
@@ -151,7 +149,8 @@ int scanNumber(tCogTokenValue* value) {
     uint32_t n = 0;
     if (text[0] == '0' && digits > 1) {
         // A leading zero reads octal and stops at the first other digit.
-        for (const char* p = text + 1; *p >= '0' && *p <= '7'; ++p) n = n * 8 + (uint32_t)(*p - '0');
+        for (const char* p = text + 1; *p >= '0' && *p <= '7'; ++p)
+            n = n * 8 + (uint32_t)(*p - '0');
         value->i = (int32_t)n;
     } else {
         uint64_t d = 0;

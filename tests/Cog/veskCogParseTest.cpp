@@ -42,7 +42,8 @@ TEST_F(veskCogParseTest, SymbolTableLimitsAndNames) {
 
     // A second registration of a name leaves scripts with the first.
     tCogSymbol* first = veskCogParse_FindSymbol(veskCog_pGlobals, "sleep");
-    veskCog_RegisterVerb(veskCog_pGlobals, [](tCog*) {}, "SLEEP");
+    veskCog_RegisterVerb(
+        veskCog_pGlobals, [](tCog*) {}, "SLEEP");
     EXPECT_EQ(veskCogParse_FindSymbol(veskCog_pGlobals, "sleep"), first);
 }
 
@@ -113,7 +114,8 @@ TEST_F(veskCogParseTest, LimitsOfDeclarationsAndHandlers) {
     for (int i = 0; i < 130; ++i) f.symbols.push_back({"flex", "v" + std::to_string(i), {}, {}});
     f.symbols.push_back({"message", "activated", {}, {}});
     f.symbols.push_back({"message", "activate", {}, {}});
-    for (int i = 0; i < 40; ++i) f.symbols.push_back({"message", "user" + std::to_string(i % 8), {}, {}});
+    for (int i = 0; i < 40; ++i)
+        f.symbols.push_back({"message", "user" + std::to_string(i % 8), {}, {}});
     f.code = "activated: return;";
     ASSERT_EQ(load(f, &script), 1) << testSinks().error;
     EXPECT_EQ(script.numRefs, COG_MAX_REFERENCES);
@@ -127,7 +129,8 @@ TEST_F(veskCogParseTest, LimitsOfDeclarationsAndHandlers) {
     // A full table ignores further declarations; code identifiers then fail
     // to get a symbol but the compile goes on.
     dg::CogFile full;
-    for (int i = 0; i < 260; ++i) full.symbols.push_back({"int", "i" + std::to_string(i), {}, {"local"}});
+    for (int i = 0; i < 260; ++i)
+        full.symbols.push_back({"int", "i" + std::to_string(i), {}, {"local"}});
     full.code = "x = 1; i0 = 2;";
     veskCog_FreeScript(&script);
     ASSERT_EQ(load(full, &script), 1);
@@ -151,8 +154,7 @@ TEST_F(veskCogParseTest, CodeWordsOfEachForm) {
         {"do x = 1; while (f);", {3, 0, 1, 1, 6, 3, 1, 27, 0, 29}},
         {"for (x = 0; x < 2; x = x + 1) f = 1;",
          {3, 0, 1, 0, 6, 3, 0, 1, 2, 16, 26, 27, 3, 1, 1, 1, 6, 3, 0, 3, 0, 1, 1, 8, 6, 28, 5, 29}},
-        {"f = '1 2 3';",
-         {3, 1, 7, fbits(1), fbits(2), fbits(3), 6, 29}},
+        {"f = '1 2 3';", {3, 1, 7, fbits(1), fbits(2), fbits(3), 6, 29}},
         {"x = 2.5;", {3, 0, 2, fbits(2.5f), 6, 29}},
         {"x[1] = -f;", {3, 0, 1, 1, 4, 3, 1, 14, 6, 29}},
         {"a: goto a;", {28, 0, 29}},
@@ -163,8 +165,8 @@ TEST_F(veskCogParseTest, CodeWordsOfEachForm) {
     for (const Case& c : cases) {
         veskCog_FreeScript(&script);
         std::string code = std::string(c.code);
-        ASSERT_EQ(compile(code, &script, {{"flex", "x", {}, {"local"}}, {"flex", "f", {}, {"local"}}}),
-                  1)
+        ASSERT_EQ(
+            compile(code, &script, {{"flex", "x", {}, {"local"}}, {"flex", "f", {}, {"local"}}}), 1)
             << c.code << testSinks().error;
         EXPECT_EQ(words(script), c.words) << c.code;
     }
@@ -258,7 +260,8 @@ TEST_F(veskCogParseTest, BrokenFilesFailWithFileAndLine) {
     }
     {
         Case c{"deep nesting", good, 8, "yacc stack overflow"};
-        c.file.code = "startup:\n  x = " + std::string(400, '(') + "1" + std::string(400, ')') + ";\n";
+        c.file.code =
+            "startup:\n  x = " + std::string(400, '(') + "1" + std::string(400, ')') + ";\n";
         cases.push_back(c);
     }
     for (const Case& c : cases) {

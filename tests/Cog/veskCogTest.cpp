@@ -35,10 +35,12 @@ TEST_F(veskCogTest, SevenVerbTablesInTheirOrder) {
         .surface = [](tCogSymbolTable*) { g_order.push_back("surface"); },
         .sound = [](tCogSymbolTable*) { g_order.push_back("sound"); },
         .sector = [](tCogSymbolTable*) { g_order.push_back("sector"); },
-        .player = [](tCogSymbolTable* t) {
-            g_order.push_back("player");
-            veskCog_RegisterVerb(t, [](tCog*) {}, "PlayerVerb");
-        },
+        .player =
+            [](tCogSymbolTable* t) {
+                g_order.push_back("player");
+                veskCog_RegisterVerb(
+                    t, [](tCog*) {}, "PlayerVerb");
+            },
     };
     veskCog_SetVerbTables(&tables);
     ASSERT_EQ(veskCog_Startup(), 1);

@@ -25,11 +25,9 @@ TEST_F(veskCogVMTest, ExpressionsRunAsTheOpcodesSay) {
         {"out(!0.5); out(!2); out(-(3)); out(0.5 && 1); out(2 || 0);", {1, 0, -3, 0, 1}},
         {"out(6 & 3); out(6 | 3); out(6 ^ 3); out(-1.5 & 255);", {2, 7, 5, 254}},
         {"out(1 + 2 * 3 - 4 / 8); out((1 + 2) * 3);", {6.5f, 9}},
-        {"out(08); out(017); out(0x1F); out(1.); out(.5); out(1e5);",
-         {0, 15, 31, 1, 0.5f, 100000}},
+        {"out(08); out(017); out(0x1F); out(1.); out(.5); out(1e5);", {0, 15, 31, 1, 0.5f, 100000}},
         // Vectors and strings count as 0.0 in arithmetic, -1 as integers.
-        {"out('1 2 3' + 1); out(\"s\" + 2); out('1 2 3' & 7); out('1 2 3' == 0);",
-         {1, 2, 7, 1}},
+        {"out('1 2 3' + 1); out(\"s\" + 2); out('1 2 3' & 7); out('1 2 3' == 0);", {1, 2, 7, 1}},
         {"x = 3; x = x + 1; out(x); y = -x; out(y);", {4, -4}},
         {"i = 0; while (i < 5) i = i + 1; out(i);", {5}},
         {"i = 0; do i = i + 2; while (i < 7); out(i);", {8}},

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <ctime>
 
-#include "CogTestSupport.h"
 #include "Cog/veskCogVerbsGeneral.h"
+#include "CogTestSupport.h"
 #include "General/stdRand.h"
 
 namespace {
@@ -38,10 +38,12 @@ TEST_F(veskCogVerbsGeneralTest, VerbsRunFromScripts) {
         {"out(bitset(5, 2)); out(bittest(6, 3)); out(bitclear(7, 2));", {7, 2, 5}},
         {"out(getparam(4)); out(getparam(-1)); setparam(1, 7); out(getparam(1)); setparam(4, 9);",
          {-9999, -9999, 7}},
-        {"out(heapget(0)); heapset(3, 1); heapnew(3); heapset(3, 1); heapset(2, 'x'); out(heapget(3));"
+        {"out(heapget(0)); heapset(3, 1); heapnew(3); heapset(3, 1); heapset(2, 'x'); "
+         "out(heapget(3));"
          "heapset(1, 4.5); out(heapget(1)); out(vectorz(heapget(2)));",
          {0, 0, 4.5f, 0}},
-        {"heapnew(2); heapset(1, '1 2 9'); out(vectorz(heapget(1))); heapnew(2); out(vectorz(heapget(1)));"
+        {"heapnew(2); heapset(1, '1 2 9'); out(vectorz(heapget(1))); heapnew(2); "
+         "out(vectorz(heapget(1)));"
          "heapfree(); out(heapget(1)); heapnew(-3); heapnew(2000000000); out(heapget(0));",
          {9, 0, 0, 0}},
     };
@@ -72,7 +74,11 @@ TEST_F(veskCogVerbsGeneralTest, SleepSetsTheWakeTime) {
     const struct {
         const char* arg;
         uint32_t wake;
-    } cases[] = {{"0", 600}, {"-5", 600}, {"0.0015", 501}, {"2", 2500}, {"1e30", 500u + (uint32_t)INT32_MAX}};
+    } cases[] = {{"0", 600},
+                 {"-5", 600},
+                 {"0.0015", 501},
+                 {"2", 2500},
+                 {"1e30", 500u + (uint32_t)INT32_MAX}};
     for (const auto& c : cases) {
         ASSERT_EQ(run(std::string("sleep(") + c.arg + "); out(1);"), 1);
         EXPECT_EQ(cog.runState, COGRUN_SLEEPING) << c.arg;

@@ -19,7 +19,8 @@ TEST_F(veskCogYACCTest, TokensAndCase) {
         {"out(1); # a comment to the end of the line out(2);\n out(3); // another out(4);\n",
          {1, 3}},
         {"out(1) $ ? \\ ;", {1}},
-        {"out(vectorz('1 2 3.5')); out(vectory('1 x')); out(vectorx('  7  8  9  '));", {3.5f, 0, 7}},
+        {"out(vectorz('1 2 3.5')); out(vectory('1 x')); out(vectorx('  7  8  9  '));",
+         {3.5f, 0, 7}},
         {"if (1) if (0) out(1); else out(2);", {2}},
         {"if (0) if (1) out(1); else out(2); out(3);", {3}},
         {"a = 1, b = 2; out(a + b);", {3}},
@@ -41,8 +42,7 @@ TEST_F(veskCogYACCTest, ConstructsNoRuleAccepts) {
         veskCog_FreeScript(&script);
         testSinks().clear();
         EXPECT_EQ(compile(code, &script), 0) << code;
-        EXPECT_NE(testSinks().error.find("PARSER syntax error: line "), std::string::npos)
-            << code;
+        EXPECT_NE(testSinks().error.find("PARSER syntax error: line "), std::string::npos) << code;
     }
 }
 

@@ -17,9 +17,9 @@ int quiet(const char*, ...) {
 }
 
 const char* typeName(int32_t type) {
-    static const char* const kNames[] = {"none",  "int",   "flex",     "thing",  "template",
-                                         "sector", "surface", "keyframe", "sound", "cog",
-                                         "material", "vector", "model", "ai"};
+    static const char* const kNames[] = {"none",     "int",     "flex",     "thing", "template",
+                                         "sector",   "surface", "keyframe", "sound", "cog",
+                                         "material", "vector",  "model",    "ai"};
     return type >= 0 && type < 14 ? kNames[type] : "?";
 }
 

@@ -134,8 +134,8 @@ struct CodeGen {
     }
 
     std::string binary(int depth) {
-        static const char* const kOps[] = {"*", "/", "%",  "+",  "-", "<", ">",  "<=", ">=",
-                                           "==", "!=", "&", "^", "|", "&&", "||"};
+        static const char* const kOps[] = {
+            "*", "/", "%", "+", "-", "<", ">", "<=", ">=", "==", "!=", "&", "^", "|", "&&", "||"};
         if (depth <= 0 || pick(3) == 0) return unary(depth);
         return binary(depth - 1) + " " + kOps[pick(16)] + " " + unary(depth - 1);
     }
