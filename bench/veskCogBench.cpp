@@ -40,8 +40,9 @@ int luaHalf(lua_State* L) {
 
 void perIteration(benchmark::State& state, int64_t perRun) {
     state.SetItemsProcessed(state.iterations() * perRun);
-    state.counters["ns/iteration"] =
-        benchmark::Counter((double)(state.iterations() * perRun) / 1e9,
+    // Seconds per loop iteration, printed with its prefix (ns).
+    state.counters["per_iteration"] =
+        benchmark::Counter((double)(state.iterations() * perRun),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -56,7 +57,7 @@ void BM_CogLoop(benchmark::State& state) {
     float x = 0;
     for (auto _ : state) {
         veskCogVM_StartMessage(&cog, 0);
-        x = veskCogParse_FindSymbol(script.symbols, "x") ? cog.symbols->symbols[1].value.f : 0;
+        x = cog.symbols->symbols[1].value.f; // x, the first name of the code
         benchmark::DoNotOptimize(x);
     }
     veskCog_FreeCog(&cog);
