@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "General/stdConffile.h"
+#include "General/stdPath.h"
 #include "General/stdPlatform.h"
 #include "General/stdString.h"
 #include "Render/gfxGeometry.h"
@@ -40,12 +41,6 @@ bool scanLine(int want, const char* format, ...) {
 
 bool finite3(const tVector3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-// Names from the file become file names: plain names only.
-bool plainName(const char* name) {
-    if (strpbrk(name, "/\\:")) return false;
-    return strcmp(name, ".") != 0 && strcmp(name, "..") != 0 && strlen(name) < 64;
 }
 
 void* zeroAlloc(size_t bytes) {
@@ -127,7 +122,9 @@ struct Parser {
         for (uint32_t i = 0; i < total; ++i) {
             int number = 0;
             if (!scanLine(2, " %d: %s", &number, file)) return fail("bad material line");
-            if (!plainName(file)) return fail("material name is not a plain file name");
+            // Names from the file become file names.
+            if (!stdPath_IsPlainName(file, (int)sizeof(tMaterial::name) - 1))
+                return fail("material name is not a plain file name");
             if (!reserve(model->materials, capacity, i, total)) return fail("out of memory");
             tMaterial* mat = gfxMaterial_Load(file, 0, 0);
             if (!mat) return fail("a material does not load");
