@@ -159,10 +159,24 @@ struct FreeIndex {
         return -1;
     }
 
+    // Of the blocks above the exact classes the smallest or the largest, the
+    // first in address order among equals. A chunk holds at most seven, so
+    // their list is read whole.
+    template <bool kSmallest> unsigned char* pickBig() const {
+        unsigned char* pick = nullptr;
+        uint16_t pickSize = 0;
+        for (uint16_t r = x->first[kBigClass]; r; r = linkNext(at(r))) {
+            uint16_t s = readHeader(at(r)).size;
+            if (!pick || (kSmallest ? s < pickSize : s > pickSize)) {
+                pick = at(r);
+                pickSize = s;
+            }
+        }
+        return pick;
+    }
+
     // Best fit for a block of b bytes: the smallest free block that holds
-    // it, the first in address order among equals. Blocks above the exact
-    // classes are few (a chunk holds at most seven), so their list is read
-    // whole.
+    // it, the first in address order among equals.
     unsigned char* bestFit(uint32_t b) const {
         if (b == kBare && x->numBare) {
             // Only a zero-byte request fits a bare header exactly; such
@@ -176,34 +190,14 @@ struct FreeIndex {
         }
         int c = firstClassFrom(classOf(b < 2 * kBare ? 2 * kBare : b));
         if (c < 0) return nullptr;
-        if (c != kBigClass) return at(x->first[c]);
-        unsigned char* best = nullptr;
-        uint16_t bestSize = 0;
-        for (uint16_t r = x->first[c]; r; r = linkNext(at(r))) {
-            uint16_t s = readHeader(at(r)).size;
-            if (!best || s < bestSize) {
-                best = at(r);
-                bestSize = s;
-            }
-        }
-        return best;
+        return c == kBigClass ? pickBig<true>() : at(x->first[c]);
     }
 
     // The largest free block above a bare header, the first among equals.
     unsigned char* largest() const {
         int c = lastClass();
         if (c < 0) return nullptr;
-        if (c != kBigClass) return at(x->first[c]);
-        unsigned char* best = nullptr;
-        uint16_t bestSize = 0;
-        for (uint16_t r = x->first[c]; r; r = linkNext(at(r))) {
-            uint16_t s = readHeader(at(r)).size;
-            if (s > bestSize) {
-                best = at(r);
-                bestSize = s;
-            }
-        }
-        return best;
+        return c == kBigClass ? pickBig<false>() : at(x->first[c]);
     }
 };
 
