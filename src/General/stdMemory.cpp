@@ -91,16 +91,8 @@ struct FreeIndex {
         memcpy(&v, p + STDMEMORY_HEADER_SIZE, 2);
         return v;
     }
-    static uint16_t linkPrev(const unsigned char* p) {
-        uint16_t v;
-        memcpy(&v, p + STDMEMORY_HEADER_SIZE + 2, 2);
-        return v;
-    }
     static void setLinkNext(unsigned char* p, uint16_t v) {
         memcpy(p + STDMEMORY_HEADER_SIZE, &v, 2);
-    }
-    static void setLinkPrev(unsigned char* p, uint16_t v) {
-        memcpy(p + STDMEMORY_HEADER_SIZE + 2, &v, 2);
     }
 
     // Adds a free block of the given size in address order within its class.
@@ -117,27 +109,32 @@ struct FreeIndex {
             after = linkNext(at(after));
         }
         setLinkNext(p, after);
-        setLinkPrev(p, before);
         if (before)
             setLinkNext(at(before), ref);
         else
             x->first[c] = ref;
-        if (after) setLinkPrev(at(after), ref);
         x->nonEmpty[c >> 6] |= 1ull << (c & 63);
     }
 
+    // Lists are short (a class holds few blocks of one chunk), so a block is
+    // found from the head rather than kept with a link back.
     void remove(unsigned char* p, uint32_t size) const {
         if (size == kBare) {
             --x->numBare;
             return;
         }
         int c = classOf(size);
-        uint16_t before = linkPrev(p), after = linkNext(p);
+        uint16_t ref = refOf(p);
+        uint16_t before = 0, r = x->first[c];
+        while (r && r != ref) {
+            before = r;
+            r = linkNext(at(r));
+        }
+        if (!r) return; // not listed: never expected
         if (before)
-            setLinkNext(at(before), after);
+            setLinkNext(at(before), linkNext(p));
         else
-            x->first[c] = after;
-        if (after) setLinkPrev(at(after), before);
+            x->first[c] = linkNext(p);
         if (!x->first[c]) x->nonEmpty[c >> 6] &= ~(1ull << (c & 63));
     }
 
@@ -423,7 +420,6 @@ int checkIndex(tMemoryPools* pools, int index) {
                 return 0;
             PoolHeader h = readHeader(fx.at(r));
             if ((h.size & kAllocatedBit) || h.size <= kBare || classOf(h.size) != c) return 0;
-            if (FreeIndex::linkPrev(fx.at(r)) != before) return 0;
             before = r;
             if (++listed > (int)(kChunkBlock / (2 * kBare))) return 0; // a loop
         }

@@ -35,9 +35,9 @@ struct tMemoryPool {
 
 // The free blocks of one pool's chunk by size, so that best fit and the
 // largest free block are found without walking the chunk. Each class lists
-// its blocks in address order, linked through their payloads (next, then
-// previous, as chunk offset / 8 + 1; 0 ends the list). A free block of a bare
-// header has no payload to link through and is only counted.
+// its blocks in address order, linked forward through the first two bytes of
+// their payloads (chunk offset / 8 + 1; 0 ends the list). A free block of a
+// bare header has no payload to link through and is only counted.
 struct tMemoryFreeIndex {
     uint64_t nonEmpty[STDMEMORY_CLASS_WORDS]; // one bit per class that lists a block
     uint16_t first[STDMEMORY_CLASS_COUNT];    // each class's first block
