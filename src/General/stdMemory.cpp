@@ -405,8 +405,7 @@ void findLargest(tMemoryPool* pool) {
 }
 
 // 1 when the index lists exactly the chunk's free blocks above a bare
-// header, each class in address order with matching back links, and counts
-// its bare ones.
+// header, each class in address order, and counts its bare ones.
 int checkIndex(tMemoryPools* pools, int index) {
     const tMemoryFreeIndex& x = pools->index[index];
     FreeIndex fx = indexOf(pools, index);
@@ -424,16 +423,16 @@ int checkIndex(tMemoryPools* pools, int index) {
             if (++listed > (int)(kChunkBlock / (2 * kBare))) return 0; // a loop
         }
     }
-    int free = 0, bare = 0;
+    int walked = 0, bare = 0;
     if (fx.chunk)
         for (unsigned char* p = fx.chunk;;) {
             PoolHeader h = readHeader(p);
             if (h.size == 0) break;
             if (h.size == kBare) ++bare;
-            if (!(h.size & kAllocatedBit) && h.size > kBare) ++free;
+            if (!(h.size & kAllocatedBit) && h.size > kBare) ++walked;
             p += h.size & kSizeMask;
         }
-    return listed == free && bare == x.numBare;
+    return listed == walked && bare == x.numBare;
 }
 
 } // namespace
