@@ -8,9 +8,8 @@
 // characters before the end of what is left after the cut at "#" (as in
 // "name=a \ # note"), though a line without a line end never does; LF and
 // CRLF line ends are alike, and lines are lower-cased unless the caller asks
-// otherwise. Parsers then read
-// the current line, its number and its key=value arguments straight from
-// `stdConffile_cur`.
+// otherwise. Parsers then read the current line, its number and its
+// key=value arguments straight from `stdConffile_cur`.
 #pragma once
 
 #include <cstddef>
