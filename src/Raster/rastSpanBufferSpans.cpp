@@ -1,0 +1,36 @@
+#include "Raster/rastSpanBufferSpans.h"
+
+#include "Raster/Common/rastFixed.h"
+
+namespace {
+
+// kShift < 0: the state's shift. While both ends of the span fit 16 bits,
+// which is every span of a world farther than the near plane, the values
+// step in 32 bits without a test per pixel.
+template <int kShift> void writeDepth(const tSpan& span, const tSpanDrawState& st) {
+    const int32_t shift = kShift >= 0 ? kShift : st.depthShift;
+    uint16_t* out = (uint16_t*)(st.depth + (int64_t)span.y * st.depthStride) + span.x;
+    const int32_t n = span.count;
+    const int64_t z0 = rastFixed_FromFloat(span.invZ);
+    const int64_t dz = st.zStepFixed;
+    const int64_t z1 = z0 + dz * (n - 1);
+    const int64_t top = ((int64_t)0xFFFF << shift) | (((int64_t)1 << shift) - 1);
+    if (z0 >= 0 && z1 >= 0 && z0 <= top && z1 <= top) {
+        uint32_t z = (uint32_t)z0;
+        const uint32_t d = (uint32_t)dz;
+        for (int32_t i = 0; i < n; ++i, z += d) out[i] = (uint16_t)(z >> shift);
+        return;
+    }
+    int64_t z = z0;
+    for (int32_t i = 0; i < n; ++i, z += dz) out[i] = rastFixed_Depth(z, shift);
+}
+
+} // namespace
+
+void rastSpanBuffer_WriteDepth6(const tSpan& span, const tSpanDrawState& st) {
+    writeDepth<6>(span, st);
+}
+
+void rastSpanBuffer_WriteDepth(const tSpan& span, const tSpanDrawState& st) {
+    writeDepth<-1>(span, st);
+}
