@@ -727,9 +727,9 @@ TEST_F(SpanBufferTest, DepthOnlyIntoABufferThatCoversTheClipRectangle) {
         rect(polys, 0, 0, 16, 4, 2, 1);
         draw(polys);
         EXPECT_EQ(uniformColor(canvas), 1) << c.name;
-        if (canvas.canvas()->zbuffer)
-            EXPECT_EQ(*canvas.depthAt(3, 1), c.written ? (c.depthShift == 17 ? 0 : 512) : 0)
-                << c.name;
+        if (canvas.canvas()->zbuffer) {
+            EXPECT_EQ(*canvas.depthAt(3, 1), c.written ? 512 : 0) << c.name;
+        }
         EXPECT_TRUE(canvas.guardsIntact()) << c.name;
     }
 }

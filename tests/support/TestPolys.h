@@ -37,6 +37,67 @@ private:
     std::vector<tMaterialCel> cels_;
 };
 
+// A material of one textured cel (and a solid second cel of colour 9): a
+// texture of w x h texels (powers of two) and `levels` mip levels, each an
+// 8-bit buffer whose stride is its width, texel (x, y) of level k given by
+// `texel(k, x, y)`.
+class TestTexture {
+public:
+    template <class F> TestTexture(int w, int h, int levels, bool key, F texel) {
+        memset(&mat_, 0, sizeof mat_);
+        memset(&tex_, 0, sizeof tex_);
+        memset(cels_, 0, sizeof cels_);
+        tex_.flags = key ? MATERIAL_TEXTURE_COLORKEY : 0;
+        int shift = 0;
+        while ((1 << shift) < w) ++shift;
+        tex_.widthShift = (uint32_t)shift;
+        tex_.uMask = (uint32_t)w - 1;
+        tex_.vMask = (uint32_t)h - 1;
+        tex_.numLevels = (uint32_t)levels;
+        pixels_.resize(levels);
+        for (int k = 0; k < levels; ++k) {
+            int lw = w >> k, lh = h >> k;
+            pixels_[k].resize((size_t)lw * lh);
+            for (int y = 0; y < lh; ++y)
+                for (int x = 0; x < lw; ++x) pixels_[k][(size_t)y * lw + x] = texel(k, x, y);
+            tVBuffer& b = levelBuffers_[k];
+            memset(&b, 0, sizeof b);
+            b.lockCount = 1;
+            b.format.width = lw;
+            b.format.height = lh;
+            b.format.strideBytes = lw;
+            b.format.stridePixels = lw;
+            b.format.size = lw * lh;
+            b.format.colorFormat.bpp = 8;
+            b.pixels = pixels_[k].data();
+            tex_.levels[k] = &b;
+        }
+        cels_[0].flags = MATERIAL_CEL_TEXTURED;
+        cels_[0].color = 8;
+        cels_[0].texture = &tex_;
+        cels_[1].color = 9;
+        mat_.numCels = 2;
+        mat_.cels[0] = &cels_[0];
+        mat_.cels[1] = &cels_[1];
+        mat_.type = MATERIAL_TEXTURED;
+    }
+    TestTexture(const TestTexture&) = delete;
+    TestTexture& operator=(const TestTexture&) = delete;
+
+    tMaterial* get() { return &mat_; }
+    tMaterialTexture* texture() { return &tex_; }
+    uint8_t texel(int level, int x, int y) const {
+        return pixels_[level][(size_t)y * ((tex_.uMask + 1) >> level) + x];
+    }
+
+private:
+    tMaterial mat_;
+    tMaterialTexture tex_;
+    tMaterialCel cels_[2];
+    tVBuffer levelBuffers_[MATERIAL_MAX_LEVELS];
+    std::vector<std::vector<uint8_t>> pixels_;
+};
+
 class TestPolys {
 public:
     TestPolys() { polys_.reserve(8192); }

@@ -9,6 +9,7 @@
 #include "dgBytes.h"
 #include "dgOgg.h"
 #include "dgSample.h"
+#include "dgScene.h"
 #include "dgSft.h"
 #include "dgWav.h"
 
@@ -137,6 +138,7 @@ int main(int argc, char** argv) {
     ok = ok && writeFonts(out);
     ok = ok && writeBitmaps(out);
     ok = ok && dg::writeSampleRenderData(out);
+    ok = ok && dg::writeRoomData(out);
     if (!ok) {
         fprintf(stderr, "orvane-mkdata: writing the sample content failed\n");
         return 1;
