@@ -377,7 +377,7 @@ Scene roomScene() {
     // Things: crates, solid cubes, pyramids and grates at fixed random
     // places on the floor.
     Rng rng{0x2545F491u};
-    for (int i = 0; i < 26; ++i) {
+    for (int i = 0; i < 30; ++i) {
         float s = rng.range(0.5f, 0.9f);
         float x = rng.range(kLeft + 0.5f, kRight - 1.5f), y = rng.range(2.5f, 21.0f);
         b.box({x, y, kFloor}, {x + s, y + s, kFloor + s}, ROOM_CRATE, t, true, 4);
@@ -386,7 +386,7 @@ Scene roomScene() {
         float x = rng.range(-3, 3), y = rng.range(4, 16), z = rng.range(-0.5f, 1.5f);
         b.box({x, y, z}, {x + 0.35f, y + 0.35f, z + 0.35f}, ROOM_CRATE, t, true, 3);
     }
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 11; ++i) {
         float x = rng.range(kLeft + 1, kRight - 1), y = rng.range(3, 20), h = rng.range(0.6f, 1.4f);
         P3 apex = {x, y, kFloor + h};
         P3 c[4] = {{x - 0.4f, y - 0.4f, kFloor},
