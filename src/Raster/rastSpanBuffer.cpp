@@ -7,10 +7,12 @@
 
 #include "General/stdPlatform.h"
 #include "Raster/Common/rastFixed.h"
+#include "Raster/Common/rastTexel.h"
 #include "Raster/rastTables.h"
 #include "Render/gfxCamera.h"
 #include "Render/gfxCanvas.h"
 #include "Render/gfxColormap.h"
+#include "Render/gfxMaterial.h"
 
 tSpanDrawState rastSpanBuffer_drawState;
 tSpanBufferStats rastSpanBuffer_stats;
@@ -255,7 +257,8 @@ bool finite(float v) {
 // Vertices the span buffer can walk: finite, in front of the eye, inside the
 // guard band round the clip rectangle.
 bool verticesUsable(const tDrawPoly* dp) {
-    if (!dp->vertices || dp->numVertices < 1 || dp->numVertices > RASTSPAN_MAX_VERTICES)
+    if (!dp->vertices || dp->numVertices < 1 || dp->numVertices > RASTSPAN_MAX_VERTICES ||
+        dp->topVertex >= dp->numVertices || dp->bottomVertex >= dp->numVertices)
         return false;
     for (uint32_t i = 0; i < dp->numVertices; ++i) {
         const tVector3& v = dp->vertices[i];
@@ -267,57 +270,92 @@ bool verticesUsable(const tDrawPoly* dp) {
     return true;
 }
 
-// The kinds by which a taken polygon is set up.
+// The kinds by which a taken polygon is set up, in the order of the
+// selection: untextured, then textured by mapping, lighting and key.
 enum Kind {
     kNone = -1,
     kWire,
     kSolid,
     kSolidFlat,
     kSolidGouraud,
-    kKindCount,
+    kTextured, // + 6 * perspective + 2 * lighting (0 unlit, 1 flat, 2 gouraud) + key
+    kKindCount = kTextured + 12,
 };
 
+typedef void (*tSetup)(tSpanPoly* p, tMaterialCel* cel, float light);
+
+template <void (*f)(tSpanPoly*, tMaterialCel*)> void noLight(tSpanPoly* p, tMaterialCel* c, float) {
+    f(p, c);
+}
+
 struct KindEntry {
-    void (*setup)(tSpanPoly* p, tMaterialCel* cel, float light);
-    bool flat;    // needs the light table on every target
-    bool gouraud; // needs the light table on 8-bit targets
+    tSetup setup;
+    int32_t light;  // tRastLight: which colormap tables the kind reads
+    bool solidFlat; // the light table on every target
 };
 
 constexpr KindEntry kKinds[kKindCount] = {
-    {[](tSpanPoly* p, tMaterialCel* c, float) { rastSpanBuffer_SetupWire(p, c); }, false, false},
-    {[](tSpanPoly* p, tMaterialCel* c, float) { rastSpanBuffer_SetupSolid(p, c); }, false, false},
-    {[](tSpanPoly* p, tMaterialCel* c, float l) { rastSpanBuffer_SetupFlatSolid(p, c, l); }, true,
-     false},
-    {[](tSpanPoly* p, tMaterialCel* c, float) { rastSpanBuffer_SetupSolidGouraud(p, c); }, false,
-     true},
+    {noLight<rastSpanBuffer_SetupWire>, RASTLIGHT_UNLIT, false},
+    {noLight<rastSpanBuffer_SetupSolid>, RASTLIGHT_UNLIT, false},
+    {rastSpanBuffer_SetupFlatSolid, RASTLIGHT_FLAT, true},
+    {noLight<rastSpanBuffer_SetupSolidGouraud>, RASTLIGHT_GOURAUD, false},
+    {noLight<rastSpanBuffer_SetupAffineUnlit>, RASTLIGHT_UNLIT, false},
+    {noLight<rastSpanBuffer_SetupAffineUnlitKey>, RASTLIGHT_UNLIT, false},
+    {rastSpanBuffer_SetupAffineFlat, RASTLIGHT_FLAT, false},
+    {rastSpanBuffer_SetupAffineFlatKey, RASTLIGHT_FLAT, false},
+    {noLight<rastSpanBuffer_SetupAffineGouraud>, RASTLIGHT_GOURAUD, false},
+    {noLight<rastSpanBuffer_SetupAffineGouraudKey>, RASTLIGHT_GOURAUD, false},
+    {noLight<rastSpanBuffer_SetupPerspUnlit>, RASTLIGHT_UNLIT, false},
+    {noLight<rastSpanBuffer_SetupPerspUnlitKey>, RASTLIGHT_UNLIT, false},
+    {rastSpanBuffer_SetupPerspFlat, RASTLIGHT_FLAT, false},
+    {rastSpanBuffer_SetupPerspFlatKey, RASTLIGHT_FLAT, false},
+    {noLight<rastSpanBuffer_SetupPerspGouraud>, RASTLIGHT_GOURAUD, false},
+    {noLight<rastSpanBuffer_SetupPerspGouraudKey>, RASTLIGHT_GOURAUD, false},
 };
 
-Kind selectKind(const tDrawModes& m) {
+// Lighting 1 and 2 are one light level, 3 a level per vertex.
+int32_t lightIndex(int32_t lighting) {
+    return lighting == LIGHTING_FULL ? 0 : lighting == LIGHTING_GOURAUD ? 2 : 1;
+}
+
+Kind selectKind(const tDrawModes& m, bool key) {
     switch (m.geometry) {
     case GEOMETRY_WIREFRAME:
         return m.lighting >= 0 && m.lighting <= 4 ? kWire : kNone;
     case GEOMETRY_SOLID:
-        switch (m.lighting) {
-        case LIGHTING_FULL:
-            return kSolid;
-        case LIGHTING_NONE:
-        case LIGHTING_DIFFUSE:
-            return kSolidFlat;
-        case LIGHTING_GOURAUD:
-            return kSolidGouraud;
-        default:
-            return kNone;
-        }
+        if (m.lighting < 0 || m.lighting > 3) return kNone;
+        return (Kind)(kSolid + lightIndex(m.lighting));
+    case GEOMETRY_TEXTURE:
+        if (m.lighting < 0 || m.lighting > 3 || m.texture < 0 || m.texture > 2) return kNone;
+        return (Kind)(kTextured + 6 * (m.texture != 0) + 2 * lightIndex(m.lighting) + key);
     default:
         return kNone;
     }
+}
+
+// Every level a texture may be drawn at: 8-bit pixels in rows of the level
+// width, as large as the texture's masks say, with a row shift the
+// samplers can take. A texture that fails is drawn solid.
+bool textureDrawable(const tMaterialTexture* t) {
+    if (!t || t->numLevels < 1) return false;
+    uint32_t w = t->uMask + 1, h = t->vMask + 1;
+    if (t->widthShift > 16 || w != 1u << t->widthShift || (h & t->vMask) != 0) return false;
+    uint32_t levels = t->numLevels < 4 ? t->numLevels : 4;
+    for (uint32_t k = 0; k < levels; ++k) {
+        const tVBuffer* b = t->levels[k];
+        if (!b || !b->pixels || b->format.colorFormat.bpp != 8) return false;
+        if (b->format.width != (int32_t)(w >> k) || b->format.height != (int32_t)(h >> k) ||
+            b->format.width < 1 || b->format.height < 1 || b->format.strideBytes < b->format.width)
+            return false;
+    }
+    return true;
 }
 
 // Whether the polygon's colormap holds the tables its kind reads on this
 // target; a 16-bit target without a 16-bit colour table is reported once.
 bool tablesPresent(const KindEntry& k, const tColormap* cm) {
     int32_t bpp = rastSpanBuffer_drawState.bpp;
-    bool needLight = k.flat || (k.gouraud && bpp == 8);
+    bool needLight = k.solidFlat || (k.light != RASTLIGHT_UNLIT && bpp == 8);
     if (needLight && (!cm || !cm->lightTable)) return false;
     if (bpp == 16 && (!cm || !cm->colorTable16)) {
         if (!g_warnedNo16 && stdPlatform_pHS) {
@@ -419,7 +457,12 @@ int rastSpanBuffer_SetupPolygon(tDrawPoly* dp) {
 
     tMaterialCel* cel = gfxDrawList_GetCel(dp, &modes);
     if (!cel) return 1;
-    Kind kind = selectKind(modes);
+    // A texture that cannot be sampled safely is drawn in the cel's colour.
+    if (modes.geometry == GEOMETRY_TEXTURE && (!textureDrawable(cel->texture) || !dp->texVertices))
+        modes.geometry = GEOMETRY_SOLID;
+    bool key =
+        modes.geometry == GEOMETRY_TEXTURE && (cel->texture->flags & MATERIAL_TEXTURE_COLORKEY);
+    Kind kind = selectKind(modes, key);
     if (kind == kNone) return 1;
     const KindEntry& k = kKinds[kind];
     bool lit = modes.geometry != GEOMETRY_WIREFRAME;

@@ -201,3 +201,42 @@ void rastSpanBuffer_EmitWire(tSpanPoly* poly);
 void rastSpanBuffer_EmitSolid(tSpanPoly* poly);
 void rastSpanBuffer_EmitSolidFlat(tSpanPoly* poly);
 void rastSpanBuffer_EmitSolidGouraud(tSpanPoly* poly);
+
+// The gradient and mip setup of the textured kinds, for the highest level a
+// texture has: 1/z per vertex, the mip level and the rounding biases, and
+// for perspective polygons u/z, v/z per vertex and the plane gradients.
+void rastSpanBuffer_SetupAffine(tSpanPoly* poly, int32_t highest);
+void rastSpanBuffer_SetupPersp(tSpanPoly* poly, int32_t highest);
+
+// The textured kinds, affine and perspective, opaque and colour-keyed. The
+// setups take a cel whose texture SetupPolygon found whole.
+void rastSpanBuffer_SetupAffineUnlit(tSpanPoly* poly, tMaterialCel* cel);
+void rastSpanBuffer_SetupAffineUnlitKey(tSpanPoly* poly, tMaterialCel* cel);
+void rastSpanBuffer_SetupAffineFlat(tSpanPoly* poly, tMaterialCel* cel, float light);
+void rastSpanBuffer_SetupAffineFlatKey(tSpanPoly* poly, tMaterialCel* cel, float light);
+void rastSpanBuffer_SetupAffineGouraud(tSpanPoly* poly, tMaterialCel* cel);
+void rastSpanBuffer_SetupAffineGouraudKey(tSpanPoly* poly, tMaterialCel* cel);
+void rastSpanBuffer_SetupPerspUnlit(tSpanPoly* poly, tMaterialCel* cel);
+void rastSpanBuffer_SetupPerspUnlitKey(tSpanPoly* poly, tMaterialCel* cel);
+void rastSpanBuffer_SetupPerspFlat(tSpanPoly* poly, tMaterialCel* cel, float light);
+void rastSpanBuffer_SetupPerspFlatKey(tSpanPoly* poly, tMaterialCel* cel, float light);
+void rastSpanBuffer_SetupPerspGouraud(tSpanPoly* poly, tMaterialCel* cel);
+void rastSpanBuffer_SetupPerspGouraudKey(tSpanPoly* poly, tMaterialCel* cel);
+int rastSpanBuffer_EdgeSetupAffineUnlit(tSpanEdge* edge, tSpanPoly* poly, int32_t a, int32_t b);
+int rastSpanBuffer_EdgeSetupAffineFlat(tSpanEdge* edge, tSpanPoly* poly, int32_t a, int32_t b);
+int rastSpanBuffer_EdgeSetupAffineGouraud(tSpanEdge* edge, tSpanPoly* poly, int32_t a, int32_t b);
+int rastSpanBuffer_EdgeSetupPerspUnlit(tSpanEdge* edge, tSpanPoly* poly, int32_t a, int32_t b);
+int rastSpanBuffer_EdgeSetupPerspFlat(tSpanEdge* edge, tSpanPoly* poly, int32_t a, int32_t b);
+int rastSpanBuffer_EdgeSetupPerspGouraud(tSpanEdge* edge, tSpanPoly* poly, int32_t a, int32_t b);
+void rastSpanBuffer_EmitAffineUnlit(tSpanPoly* poly);
+void rastSpanBuffer_EmitAffineFlat(tSpanPoly* poly);
+void rastSpanBuffer_EmitAffineGouraud(tSpanPoly* poly);
+void rastSpanBuffer_EmitAffineUnlitKey(tSpanPoly* poly);
+void rastSpanBuffer_EmitAffineFlatKey(tSpanPoly* poly);
+void rastSpanBuffer_EmitAffineGouraudKey(tSpanPoly* poly);
+void rastSpanBuffer_EmitPerspUnlit(tSpanPoly* poly);
+void rastSpanBuffer_EmitPerspFlat(tSpanPoly* poly);
+void rastSpanBuffer_EmitPerspGouraud(tSpanPoly* poly);
+void rastSpanBuffer_EmitPerspUnlitKey(tSpanPoly* poly);
+void rastSpanBuffer_EmitPerspFlatKey(tSpanPoly* poly);
+void rastSpanBuffer_EmitPerspGouraudKey(tSpanPoly* poly);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Raster/Common/rastFixed.h"
+#include "Raster/Common/rastGradient.h"
 #include "Raster/rastSpanBuffer.h"
 #include "Raster/rastSpanBufferSpans.h"
 #include "Render/gfxColormap.h"
@@ -64,19 +65,31 @@ inline void edgeAttr(const tSpanEdge* e, const EdgeFrame& f, float upper, float 
     *start = rastFixed_FromFloat(s * f.pre + upper);
 }
 
-// The untextured edges: x and 1/z, and with kGouraud the light.
-template <bool kGouraud> void stepPlain(tSpanEdge* e) {
+// Untextured and affine edges: x, 1/z, with kTex u and v (16.16 texels of
+// level 0), with kGouraud the light.
+template <bool kGouraud, bool kTex> void stepLinear(tSpanEdge* e) {
     e->x = rastFixed_Add(e->x, e->xStep);
     e->invZ += e->invZStep;
+    if constexpr (kTex) {
+        e->u = rastFixed_Add(e->u, e->uStep);
+        e->v = rastFixed_Add(e->v, e->vStep);
+    }
     if constexpr (kGouraud) e->light = rastFixed_Add(e->light, e->lightStep);
 }
 
-template <bool kGouraud> int edgeSetupPlain(tSpanEdge* e, tSpanPoly* p, int32_t a, int32_t b) {
+template <bool kGouraud, bool kTex>
+int edgeSetupLinear(tSpanEdge* e, tSpanPoly* p, int32_t a, int32_t b) {
     EdgeFrame f;
-    if (!frameEdge(e, p, a, b, stepPlain<kGouraud>, stepPlain<kGouraud>, &f)) return 0;
+    tSpanEdgeStep step = stepLinear<kGouraud, kTex>;
+    if (!frameEdge(e, p, a, b, step, step, &f)) return 0;
     const tDrawPoly* dp = p->drawPoly;
     const tVector3* v = dp->vertices;
     edgeAttr(e, f, v[f.upper].x, v[f.lower].x, &e->x, &e->xStep);
+    if constexpr (kTex) {
+        const tVector2* t = dp->texVertices;
+        edgeAttr(e, f, t[f.upper].x, t[f.lower].x, &e->u, &e->uStep);
+        edgeAttr(e, f, t[f.upper].y, t[f.lower].y, &e->v, &e->vStep);
+    }
     if constexpr (kGouraud)
         edgeAttr(e, f, dp->intensities[f.upper], dp->intensities[f.lower], &e->light,
                  &e->lightStep);
@@ -181,25 +194,194 @@ template <bool kGouraud> void emitSolid(tSpanPoly* p) {
     writeDepths(p, st);
 }
 
+// ---------------------------------------------------------------------------
+// Textured edges.
+
+// Perspective opening edges carry 1/z, u/z and v/z down the polygon's left
+// side; closing edges only x (and the light).
+template <bool kGouraud> void stepPerspLeft(tSpanEdge* e) {
+    e->x = rastFixed_Add(e->x, e->xStep);
+    e->invZ += e->invZStep;
+    e->uOverZ += e->uOverZStep;
+    e->vOverZ += e->vOverZStep;
+    if constexpr (kGouraud) e->light = rastFixed_Add(e->light, e->lightStep);
+}
+
+template <bool kGouraud> void stepPerspRight(tSpanEdge* e) {
+    e->x = rastFixed_Add(e->x, e->xStep);
+    if constexpr (kGouraud) e->light = rastFixed_Add(e->light, e->lightStep);
+}
+
+// The slope of x divides by the edge's height for unlit and flat edges and
+// multiplies by its reciprocal for gouraud ones. 1/z, u/z and v/z start at
+// the edge's exact crossing of the first line, from the plane gradients.
+template <bool kGouraud> int edgeSetupPersp(tSpanEdge* e, tSpanPoly* p, int32_t a, int32_t b) {
+    EdgeFrame f;
+    if (!frameEdge(e, p, a, b, stepPerspLeft<kGouraud>, stepPerspRight<kGouraud>, &f)) return 0;
+    const tDrawPoly* dp = p->drawPoly;
+    const tVector3& up = dp->vertices[f.upper];
+    const tVector3& lo = dp->vertices[f.lower];
+    float xStart = up.x;
+    if (e->lineCount == 1) {
+        e->x = rastFixed_FromFloat(up.x);
+        if constexpr (kGouraud) e->light = rastFixed_FromFloat(dp->intensities[f.upper]);
+    } else {
+        float slope = kGouraud ? (lo.x - up.x) * f.r : (lo.x - up.x) / (lo.y - up.y);
+        xStart = slope * f.pre + up.x;
+        e->xStep = rastFixed_FromFloat(slope);
+        e->x = rastFixed_FromFloat(xStart);
+        if (e->opening) {
+            e->invZStep = slope * p->invZDx + p->invZDy;
+            e->uOverZStep = slope * p->uOverZDx + p->uOverZDy;
+            e->vOverZStep = slope * p->vOverZDx + p->vOverZDy;
+        }
+        if constexpr (kGouraud) {
+            float l0 = dp->intensities[f.upper], l1 = dp->intensities[f.lower];
+            float step = f.r * (l1 - l0);
+            e->lightStep = rastFixed_FromFloat(step);
+            e->light = rastFixed_FromFloat(f.pre * step + l0);
+        }
+    }
+    if (e->opening) {
+        // A one-line edge moves down to the line along y only.
+        float dx = xStart - up.x;
+        e->invZ = p->invZ[f.upper] + dx * p->invZDx + f.pre * p->invZDy;
+        e->uOverZ = p->uOverZ[f.upper] + dx * p->uOverZDx + f.pre * p->uOverZDy;
+        e->vOverZ = p->vOverZ[f.upper] + dx * p->vOverZDx + f.pre * p->vOverZDy;
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Textured setups and emitters.
+
+// The gradient setup's view of the polygon.
+tGradientIn gradientIn(const tSpanPoly* p, const tMaterialTexture* tex) {
+    const tDrawPoly* dp = p->drawPoly;
+    return {dp->vertices,
+            dp->texVertices,
+            (int32_t)dp->numVertices,
+            (int32_t)dp->topVertex,
+            (int32_t)dp->bottomVertex,
+            dp->minDepth,
+            (int32_t)tex->numLevels - 1};
+}
+
+void setupGradients(tSpanPoly* p, const tGradientOut& g) {
+    p->mipLevel = g.mipLevel;
+    p->uBias = g.uBias;
+    p->vBias = g.vBias;
+}
+
+template <bool kPersp, int kLight>
+void setupTextured(tSpanPoly* p, tMaterialCel* cel, float light, tSpanEdgeSetup edgeSetup,
+                   tSpanEmit emit) {
+    const tMaterialTexture* tex = cel->texture;
+    tGradientOut g;
+    tGradientIn in = gradientIn(p, tex);
+    if constexpr (kPersp) {
+        rastGradient_Persp<true>(in, p->invZ, p->uOverZ, p->vOverZ, &g);
+        p->invZDx = g.invZDx, p->invZDy = g.invZDy;
+        p->uOverZDx = g.uOverZDx, p->uOverZDy = g.uOverZDy;
+        p->vOverZDx = g.vOverZDx, p->vOverZDy = g.vOverZDy;
+        p->invZDxFixed = g.invZDxFixed;
+        p->invZDx16 = 16.0f * p->invZDx;
+        p->uOverZDx16 = 16.0f * p->uOverZDx;
+        p->vOverZDx16 = 16.0f * p->vOverZDx;
+    } else {
+        setInvZ(p);
+        rastGradient_Affine<true>(in, &g);
+    }
+    setupGradients(p, g);
+    const int32_t m = p->mipLevel;
+    const tVBuffer* level = tex->levels[m];
+    p->texels = level->pixels;
+    p->levelStride = level->format.strideBytes;
+    p->widthShift = (int32_t)tex->widthShift - m;
+    p->uMask = (int32_t)((tex->uMask >> m) << 16);
+    p->vMask = (int32_t)((tex->vMask >> m) << p->widthShift);
+
+    const tColormap* cm = p->drawPoly->colormap;
+    const int32_t bpp = rastSpanBuffer_drawState.bpp;
+    if (bpp == 8 && kLight == RASTLIGHT_FLAT)
+        p->lightRow = cm->lightTable + lightRowOf(light) * 256;
+    if (bpp == 8 && kLight == RASTLIGHT_GOURAUD) p->lightRow = cm->lightTable;
+    if (bpp == 16) {
+        int32_t row = kLight == RASTLIGHT_UNLIT  ? 63
+                      : kLight == RASTLIGHT_FLAT ? lightRowOf(light)
+                                                 : 0;
+        p->colorRow16 = cm->colorTable16 + row * 256;
+    }
+    p->kind = kPersp ? SPANKIND_PERSP : SPANKIND_AFFINE;
+    p->gouraud = kLight == RASTLIGHT_GOURAUD;
+    p->edgeSetup = edgeSetup;
+    p->emit = emit;
+}
+
+// The polygon's values for its span routines.
+void copyTexturedState(const tSpanPoly* p, tSpanDrawState& st) {
+    st.texels = p->texels;
+    st.mipLevel = p->mipLevel;
+    st.widthShift = p->widthShift;
+    st.uMask = p->uMask;
+    st.vMask = p->vMask;
+    st.uBias = p->uBias;
+    st.vBias = p->vBias;
+    st.levelStride = p->levelStride;
+    st.zStepFixed = p->invZDxFixed;
+    st.zStep = p->invZDx;
+    st.uzStep = p->uOverZDx;
+    st.vzStep = p->vOverZDx;
+    st.zStep16 = p->invZDx16;
+    st.uzStep16 = p->uOverZDx16;
+    st.vzStep16 = p->vOverZDx16;
+    st.lightRow = p->lightRow;
+    st.colorRow16 = p->colorRow16;
+}
+
+// Opaque: the drawer for the level's width, every span, then the depth.
+// Targets of other depths get neither.
+template <int kKind, int kLight> void emitTextured(tSpanPoly* p) {
+    tSpanDrawState& st = rastSpanBuffer_drawState;
+    const tSpanDrawer* family = rastSpanBufferSpans_Family(kKind, st.bpp, kLight);
+    if (!family) return;
+    copyTexturedState(p, st);
+    st.spanDrawer = family[rastTexel_Member(st.levelStride)];
+    for (const tSpan* s = p->spanHead; s; s = s->next) st.spanDrawer(*s, st);
+    writeDepths(p, st);
+}
+
+// Colour-keyed: the key span of the mode draws and writes depth itself.
+template <int kKind, int kLight> void emitKeyed(tSpanPoly* p) {
+    tSpanDrawState& st = rastSpanBuffer_drawState;
+    tSpanDrawer span = rastSpanBufferSpans_KeySpan(kKind, st.bpp, kLight);
+    if (!span) return;
+    copyTexturedState(p, st);
+    for (const tSpan* s = p->spanHead; s; s = s->next) {
+        st.zStepFixed = s->zStepFixed;
+        span(*s, st);
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
 // The untextured kinds by name.
 
 int rastSpanBuffer_EdgeSetupWire(tSpanEdge* e, tSpanPoly* p, int32_t a, int32_t b) {
-    return edgeSetupPlain<false>(e, p, a, b);
+    return edgeSetupLinear<false, false>(e, p, a, b);
 }
 
 int rastSpanBuffer_EdgeSetupSolid(tSpanEdge* e, tSpanPoly* p, int32_t a, int32_t b) {
-    return edgeSetupPlain<false>(e, p, a, b);
+    return edgeSetupLinear<false, false>(e, p, a, b);
 }
 
 int rastSpanBuffer_EdgeSetupSolidFlat(tSpanEdge* e, tSpanPoly* p, int32_t a, int32_t b) {
-    return edgeSetupPlain<false>(e, p, a, b);
+    return edgeSetupLinear<false, false>(e, p, a, b);
 }
 
 int rastSpanBuffer_EdgeSetupSolidGouraud(tSpanEdge* e, tSpanPoly* p, int32_t a, int32_t b) {
-    return edgeSetupPlain<true>(e, p, a, b);
+    return edgeSetupLinear<true, false>(e, p, a, b);
 }
 
 void rastSpanBuffer_SetupWire(tSpanPoly* p, tMaterialCel* cel) {
@@ -255,4 +437,133 @@ void rastSpanBuffer_EmitSolidFlat(tSpanPoly* p) {
 
 void rastSpanBuffer_EmitSolidGouraud(tSpanPoly* p) {
     emitSolid<true>(p);
+}
+
+// ---------------------------------------------------------------------------
+// The textured kinds by name.
+
+void rastSpanBuffer_SetupAffine(tSpanPoly* p, int32_t highest) {
+    tMaterialTexture tex = {};
+    tex.numLevels = (uint32_t)(highest + 1);
+    tGradientOut g;
+    setInvZ(p);
+    rastGradient_Affine<true>(gradientIn(p, &tex), &g);
+    setupGradients(p, g);
+}
+
+void rastSpanBuffer_SetupPersp(tSpanPoly* p, int32_t highest) {
+    tMaterialTexture tex = {};
+    tex.numLevels = (uint32_t)(highest + 1);
+    tGradientOut g;
+    rastGradient_Persp<true>(gradientIn(p, &tex), p->invZ, p->uOverZ, p->vOverZ, &g);
+    setupGradients(p, g);
+    p->invZDx = g.invZDx, p->invZDy = g.invZDy;
+    p->uOverZDx = g.uOverZDx, p->uOverZDy = g.uOverZDy;
+    p->vOverZDx = g.vOverZDx, p->vOverZDy = g.vOverZDy;
+    p->invZDxFixed = g.invZDxFixed;
+}
+
+int rastSpanBuffer_EdgeSetupAffineUnlit(tSpanEdge* e, tSpanPoly* p, int32_t a, int32_t b) {
+    return edgeSetupLinear<false, true>(e, p, a, b);
+}
+int rastSpanBuffer_EdgeSetupAffineFlat(tSpanEdge* e, tSpanPoly* p, int32_t a, int32_t b) {
+    return edgeSetupLinear<false, true>(e, p, a, b);
+}
+int rastSpanBuffer_EdgeSetupAffineGouraud(tSpanEdge* e, tSpanPoly* p, int32_t a, int32_t b) {
+    return edgeSetupLinear<true, true>(e, p, a, b);
+}
+int rastSpanBuffer_EdgeSetupPerspUnlit(tSpanEdge* e, tSpanPoly* p, int32_t a, int32_t b) {
+    return edgeSetupPersp<false>(e, p, a, b);
+}
+int rastSpanBuffer_EdgeSetupPerspFlat(tSpanEdge* e, tSpanPoly* p, int32_t a, int32_t b) {
+    return edgeSetupPersp<false>(e, p, a, b);
+}
+int rastSpanBuffer_EdgeSetupPerspGouraud(tSpanEdge* e, tSpanPoly* p, int32_t a, int32_t b) {
+    return edgeSetupPersp<true>(e, p, a, b);
+}
+
+void rastSpanBuffer_EmitAffineUnlit(tSpanPoly* p) {
+    emitTextured<SPANKIND_AFFINE, RASTLIGHT_UNLIT>(p);
+}
+void rastSpanBuffer_EmitAffineFlat(tSpanPoly* p) {
+    emitTextured<SPANKIND_AFFINE, RASTLIGHT_FLAT>(p);
+}
+void rastSpanBuffer_EmitAffineGouraud(tSpanPoly* p) {
+    emitTextured<SPANKIND_AFFINE, RASTLIGHT_GOURAUD>(p);
+}
+void rastSpanBuffer_EmitAffineUnlitKey(tSpanPoly* p) {
+    emitKeyed<SPANKIND_AFFINE, RASTLIGHT_UNLIT>(p);
+}
+void rastSpanBuffer_EmitAffineFlatKey(tSpanPoly* p) {
+    emitKeyed<SPANKIND_AFFINE, RASTLIGHT_FLAT>(p);
+}
+void rastSpanBuffer_EmitAffineGouraudKey(tSpanPoly* p) {
+    emitKeyed<SPANKIND_AFFINE, RASTLIGHT_GOURAUD>(p);
+}
+void rastSpanBuffer_EmitPerspUnlit(tSpanPoly* p) {
+    emitTextured<SPANKIND_PERSP, RASTLIGHT_UNLIT>(p);
+}
+void rastSpanBuffer_EmitPerspFlat(tSpanPoly* p) {
+    emitTextured<SPANKIND_PERSP, RASTLIGHT_FLAT>(p);
+}
+void rastSpanBuffer_EmitPerspGouraud(tSpanPoly* p) {
+    emitTextured<SPANKIND_PERSP, RASTLIGHT_GOURAUD>(p);
+}
+void rastSpanBuffer_EmitPerspUnlitKey(tSpanPoly* p) {
+    emitKeyed<SPANKIND_PERSP, RASTLIGHT_UNLIT>(p);
+}
+void rastSpanBuffer_EmitPerspFlatKey(tSpanPoly* p) {
+    emitKeyed<SPANKIND_PERSP, RASTLIGHT_FLAT>(p);
+}
+void rastSpanBuffer_EmitPerspGouraudKey(tSpanPoly* p) {
+    emitKeyed<SPANKIND_PERSP, RASTLIGHT_GOURAUD>(p);
+}
+
+void rastSpanBuffer_SetupAffineUnlit(tSpanPoly* p, tMaterialCel* cel) {
+    setupTextured<false, RASTLIGHT_UNLIT>(p, cel, 0, rastSpanBuffer_EdgeSetupAffineUnlit,
+                                          rastSpanBuffer_EmitAffineUnlit);
+}
+void rastSpanBuffer_SetupAffineUnlitKey(tSpanPoly* p, tMaterialCel* cel) {
+    setupTextured<false, RASTLIGHT_UNLIT>(p, cel, 0, rastSpanBuffer_EdgeSetupAffineUnlit,
+                                          rastSpanBuffer_EmitAffineUnlitKey);
+}
+void rastSpanBuffer_SetupAffineFlat(tSpanPoly* p, tMaterialCel* cel, float light) {
+    setupTextured<false, RASTLIGHT_FLAT>(p, cel, light, rastSpanBuffer_EdgeSetupAffineFlat,
+                                         rastSpanBuffer_EmitAffineFlat);
+}
+void rastSpanBuffer_SetupAffineFlatKey(tSpanPoly* p, tMaterialCel* cel, float light) {
+    setupTextured<false, RASTLIGHT_FLAT>(p, cel, light, rastSpanBuffer_EdgeSetupAffineFlat,
+                                         rastSpanBuffer_EmitAffineFlatKey);
+}
+void rastSpanBuffer_SetupAffineGouraud(tSpanPoly* p, tMaterialCel* cel) {
+    setupTextured<false, RASTLIGHT_GOURAUD>(p, cel, 0, rastSpanBuffer_EdgeSetupAffineGouraud,
+                                            rastSpanBuffer_EmitAffineGouraud);
+}
+void rastSpanBuffer_SetupAffineGouraudKey(tSpanPoly* p, tMaterialCel* cel) {
+    setupTextured<false, RASTLIGHT_GOURAUD>(p, cel, 0, rastSpanBuffer_EdgeSetupAffineGouraud,
+                                            rastSpanBuffer_EmitAffineGouraudKey);
+}
+void rastSpanBuffer_SetupPerspUnlit(tSpanPoly* p, tMaterialCel* cel) {
+    setupTextured<true, RASTLIGHT_UNLIT>(p, cel, 0, rastSpanBuffer_EdgeSetupPerspUnlit,
+                                         rastSpanBuffer_EmitPerspUnlit);
+}
+void rastSpanBuffer_SetupPerspUnlitKey(tSpanPoly* p, tMaterialCel* cel) {
+    setupTextured<true, RASTLIGHT_UNLIT>(p, cel, 0, rastSpanBuffer_EdgeSetupPerspUnlit,
+                                         rastSpanBuffer_EmitPerspUnlitKey);
+}
+void rastSpanBuffer_SetupPerspFlat(tSpanPoly* p, tMaterialCel* cel, float light) {
+    setupTextured<true, RASTLIGHT_FLAT>(p, cel, light, rastSpanBuffer_EdgeSetupPerspFlat,
+                                        rastSpanBuffer_EmitPerspFlat);
+}
+void rastSpanBuffer_SetupPerspFlatKey(tSpanPoly* p, tMaterialCel* cel, float light) {
+    setupTextured<true, RASTLIGHT_FLAT>(p, cel, light, rastSpanBuffer_EdgeSetupPerspFlat,
+                                        rastSpanBuffer_EmitPerspFlatKey);
+}
+void rastSpanBuffer_SetupPerspGouraud(tSpanPoly* p, tMaterialCel* cel) {
+    setupTextured<true, RASTLIGHT_GOURAUD>(p, cel, 0, rastSpanBuffer_EdgeSetupPerspGouraud,
+                                           rastSpanBuffer_EmitPerspGouraud);
+}
+void rastSpanBuffer_SetupPerspGouraudKey(tSpanPoly* p, tMaterialCel* cel) {
+    setupTextured<true, RASTLIGHT_GOURAUD>(p, cel, 0, rastSpanBuffer_EdgeSetupPerspGouraud,
+                                           rastSpanBuffer_EmitPerspGouraudKey);
 }

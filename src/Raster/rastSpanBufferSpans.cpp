@@ -6,9 +6,9 @@
 #endif
 
 #include "Raster/Common/rastFixed.h"
+#include "Raster/Common/rastPersp.h"
 
 namespace {
-
 
 // kShift < 0: the state's shift. While both ends of the span fit 16 bits,
 // which is every span of a world farther than the near plane, the values
@@ -58,4 +58,240 @@ void rastSpanBuffer_WriteDepth6(const tSpan& span, const tSpanDrawState& st) {
 
 void rastSpanBuffer_WriteDepth(const tSpan& span, const tSpanDrawState& st) {
     writeDepth<-1>(span, st);
+}
+
+// ---------------------------------------------------------------------------
+// Textured spans.
+
+namespace {
+
+inline tTexLevel levelOf(const tSpanDrawState& st) {
+    return {st.texels, st.widthShift, (uint32_t)st.uMask, (uint32_t)st.vMask};
+}
+
+inline tTexLight lightOf(const tSpanDrawState& st) {
+    return {st.lightRow, st.colorRow16};
+}
+
+inline tPerspSteps stepsOf(const tSpanDrawState& st) {
+    return {st.zStep,    st.uzStep,   st.vzStep, st.zStep16, st.uzStep16,
+            st.vzStep16, st.mipLevel, st.uBias,  st.vBias};
+}
+
+// The span's first pixel on the target.
+template <int kBpp>
+inline typename rastTexel_Pixel<kBpp, 0>::Type* firstPixel(const tSpanDrawState& st,
+                                                           const tSpan& s) {
+    typedef typename rastTexel_Pixel<kBpp, 0>::Type T;
+    return (T*)st.pixels + (int64_t)s.y * (st.stride / (int32_t)sizeof(T)) + s.x;
+}
+
+// Affine: the coordinates step linearly from the span's first pixel, the
+// biases added once.
+template <int kBpp, int kLight, int kLog2W> void affine(const tSpan& s, const tSpanDrawState& st) {
+    typedef rastTexel_Pixel<kBpp, kLight> Px;
+    typename Px::Type* d = firstPixel<kBpp>(st, s);
+    const tTexLevel t = levelOf(st);
+    const tTexLight lt = lightOf(st);
+    uint32_t u = (uint32_t)s.u + (uint32_t)st.uBias, v = (uint32_t)s.v + (uint32_t)st.vBias;
+    uint32_t l = (uint32_t)s.light;
+    const uint32_t du = (uint32_t)s.uStep, dv = (uint32_t)s.vStep, dl = (uint32_t)s.lightStep;
+    for (int32_t i = 0; i < s.count; ++i) {
+        d[i] = Px::of(lt, rastTexel_Fetch<kLog2W>(t, (int32_t)u, (int32_t)v), (int32_t)l);
+        u += du, v += dv;
+        if constexpr (kLight == RASTLIGHT_GOURAUD) l += dl;
+    }
+}
+
+// The pixels of perspective runs. With kPairs (8-bit gouraud), a full run
+// lights pixel pairs through eight rows taken every second pixel.
+template <int kBpp, int kLight, int kLog2W, bool kPairs> struct OpaqueRuns {
+    typedef rastTexel_Pixel<kBpp, kLight> Px;
+    typename Px::Type* d;
+    tTexLevel t;
+    tTexLight lt;
+    uint32_t light, lightStep;
+
+    void run(int32_t n, int32_t u0, int32_t du, int32_t v0, int32_t dv, bool full) {
+        uint32_t u = (uint32_t)u0, v = (uint32_t)v0;
+        if constexpr (kPairs) {
+            if (full) {
+                const uint8_t* rows[8];
+                for (int k = 0; k < 8; ++k)
+                    rows[k] = lt.lightRow +
+                              rastFixed_LightRow((int32_t)(light + 2u * k * lightStep)) * 256;
+                for (int32_t i = 0; i < 16; ++i) {
+                    d[i] = rows[i >> 1][rastTexel_Fetch<kLog2W>(t, (int32_t)u, (int32_t)v)];
+                    u += (uint32_t)du, v += (uint32_t)dv;
+                }
+                light += 16u * lightStep;
+                d += 16;
+                return;
+            }
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            d[i] = Px::of(lt, rastTexel_Fetch<kLog2W>(t, (int32_t)u, (int32_t)v), (int32_t)light);
+            u += (uint32_t)du, v += (uint32_t)dv;
+            if constexpr (kLight == RASTLIGHT_GOURAUD) light += lightStep;
+        }
+        d += n;
+    }
+};
+
+// 8-bit targets convert by truncation and light gouraud full runs in pairs;
+// 16-bit targets floor and light every pixel.
+template <int kBpp, int kLight, int kLog2W> void persp(const tSpan& s, const tSpanDrawState& st) {
+    constexpr bool kPairs = kBpp == 8 && kLight == RASTLIGHT_GOURAUD;
+    OpaqueRuns<kBpp, kLight, kLog2W, kPairs> out = {firstPixel<kBpp>(st, s), levelOf(st),
+                                                    lightOf(st), (uint32_t)s.light,
+                                                    (uint32_t)s.lightStep};
+    rastPersp_Span<kBpp == 8 ? RASTCONV_TRUNC : RASTCONV_FLOOR>(s.x, s.count, s.invZ, s.uOverZ,
+                                                                s.vOverZ, stepsOf(st), out);
+}
+
+// The pixels of key spans: texel 0 is skipped; depth follows every pixel.
+template <int kBpp, int kLight> struct KeyRuns {
+    typedef rastTexel_Pixel<kBpp, kLight> Px;
+    typename Px::Type* d;
+    uint16_t* depth; // null: none written
+    int32_t shift;
+    int64_t z, dz;
+    tTexLevel t;
+    tTexLight lt;
+    uint32_t light, lightStep;
+
+    void run(int32_t n, int32_t u0, int32_t du, int32_t v0, int32_t dv, bool) {
+        uint32_t u = (uint32_t)u0, v = (uint32_t)v0;
+        for (int32_t i = 0; i < n; ++i) {
+            uint8_t texel = rastTexel_Fetch<0>(t, (int32_t)u, (int32_t)v);
+            if (texel) {
+                d[i] = Px::of(lt, texel, (int32_t)light);
+                if (depth) depth[i] = rastFixed_Depth(z, shift);
+            }
+            u += (uint32_t)du, v += (uint32_t)dv;
+            z += dz;
+            if constexpr (kLight == RASTLIGHT_GOURAUD) light += lightStep;
+        }
+        d += n;
+        if (depth) depth += n;
+    }
+};
+
+template <int kBpp, int kLight, bool kPersp>
+void keySpan(const tSpan& s, const tSpanDrawState& st) {
+    KeyRuns<kBpp, kLight> out = {
+        firstPixel<kBpp>(st, s),
+        st.depth ? (uint16_t*)(st.depth + (int64_t)s.y * st.depthStride) + s.x : nullptr,
+        st.depthShift,
+        rastFixed_FromFloat(s.invZ),
+        st.zStepFixed,
+        levelOf(st),
+        lightOf(st),
+        (uint32_t)s.light,
+        (uint32_t)s.lightStep};
+    if constexpr (kPersp)
+        rastPersp_Span<RASTCONV_FLOOR>(s.x, s.count, s.invZ, s.uOverZ, s.vOverZ, stepsOf(st), out);
+    else
+        out.run(s.count, s.u, s.uStep, s.v, s.vStep, false);
+}
+
+// 16-bit unlit and flat spans are one routine: only their colour rows differ.
+constexpr int light16(int light) {
+    return light == RASTLIGHT_GOURAUD ? RASTLIGHT_GOURAUD : RASTLIGHT_UNLIT;
+}
+
+template <int kBpp, int kLight, bool kPersp, int kLog2W> constexpr tSpanDrawer member() {
+    constexpr int kL = kBpp == 16 ? light16(kLight) : kLight;
+    if constexpr (kPersp)
+        return persp<kBpp, kL, kLog2W>;
+    else
+        return affine<kBpp, kL, kLog2W>;
+}
+
+} // namespace
+
+#define RAST_FAMILY(name, bpp, light, isPersp)                                                     \
+    const tSpanDrawerFamily name = {                                                               \
+        member<bpp, light, isPersp, 0>(), member<bpp, light, isPersp, 3>(),                        \
+        member<bpp, light, isPersp, 4>(), member<bpp, light, isPersp, 5>(),                        \
+        member<bpp, light, isPersp, 6>(), member<bpp, light, isPersp, 7>(),                        \
+        member<bpp, light, isPersp, 8>()};
+
+RAST_FAMILY(rastSpanBufferSpans_aAffine8, 8, RASTLIGHT_UNLIT, false)
+RAST_FAMILY(rastSpanBufferSpans_aAffineFlat8, 8, RASTLIGHT_FLAT, false)
+RAST_FAMILY(rastSpanBufferSpans_aAffineGouraud8, 8, RASTLIGHT_GOURAUD, false)
+RAST_FAMILY(rastSpanBufferSpans_aAffine16, 16, RASTLIGHT_UNLIT, false)
+RAST_FAMILY(rastSpanBufferSpans_aAffineFlat16, 16, RASTLIGHT_FLAT, false)
+RAST_FAMILY(rastSpanBufferSpans_aAffineGouraud16, 16, RASTLIGHT_GOURAUD, false)
+RAST_FAMILY(rastSpanBufferSpans_aPersp8, 8, RASTLIGHT_UNLIT, true)
+RAST_FAMILY(rastSpanBufferSpans_aPerspFlat8, 8, RASTLIGHT_FLAT, true)
+RAST_FAMILY(rastSpanBufferSpans_aPerspGouraud8, 8, RASTLIGHT_GOURAUD, true)
+RAST_FAMILY(rastSpanBufferSpans_aPersp16, 16, RASTLIGHT_UNLIT, true)
+RAST_FAMILY(rastSpanBufferSpans_aPerspFlat16, 16, RASTLIGHT_FLAT, true)
+RAST_FAMILY(rastSpanBufferSpans_aPerspGouraud16, 16, RASTLIGHT_GOURAUD, true)
+#undef RAST_FAMILY
+
+const tSpanDrawer* rastSpanBufferSpans_Family(int32_t kind, int32_t bpp, int32_t light) {
+    static const tSpanDrawer* const kTable[2][2][3] = {
+        {{rastSpanBufferSpans_aAffine8, rastSpanBufferSpans_aAffineFlat8,
+          rastSpanBufferSpans_aAffineGouraud8},
+         {rastSpanBufferSpans_aAffine16, rastSpanBufferSpans_aAffineFlat16,
+          rastSpanBufferSpans_aAffineGouraud16}},
+        {{rastSpanBufferSpans_aPersp8, rastSpanBufferSpans_aPerspFlat8,
+          rastSpanBufferSpans_aPerspGouraud8},
+         {rastSpanBufferSpans_aPersp16, rastSpanBufferSpans_aPerspFlat16,
+          rastSpanBufferSpans_aPerspGouraud16}}};
+    if ((bpp != 8 && bpp != 16) || light < 0 || light > 2) return nullptr;
+    return kTable[kind == SPANKIND_PERSP][bpp == 16][light];
+}
+
+void rastSpanBuffer_SpanAffineUnlitKey8(const tSpan& s, const tSpanDrawState& st) {
+    keySpan<8, RASTLIGHT_UNLIT, false>(s, st);
+}
+void rastSpanBuffer_SpanAffineUnlitKey16(const tSpan& s, const tSpanDrawState& st) {
+    keySpan<16, RASTLIGHT_UNLIT, false>(s, st);
+}
+void rastSpanBuffer_SpanAffineFlatKey8(const tSpan& s, const tSpanDrawState& st) {
+    keySpan<8, RASTLIGHT_FLAT, false>(s, st);
+}
+void rastSpanBuffer_SpanAffineFlatKey16(const tSpan& s, const tSpanDrawState& st) {
+    keySpan<16, RASTLIGHT_UNLIT, false>(s, st);
+}
+void rastSpanBuffer_SpanAffineGouraudKey8(const tSpan& s, const tSpanDrawState& st) {
+    keySpan<8, RASTLIGHT_GOURAUD, false>(s, st);
+}
+void rastSpanBuffer_SpanAffineGouraudKey16(const tSpan& s, const tSpanDrawState& st) {
+    keySpan<16, RASTLIGHT_GOURAUD, false>(s, st);
+}
+void rastSpanBuffer_SpanPerspUnlitKey8(const tSpan& s, const tSpanDrawState& st) {
+    keySpan<8, RASTLIGHT_UNLIT, true>(s, st);
+}
+void rastSpanBuffer_SpanPerspUnlitKey16(const tSpan& s, const tSpanDrawState& st) {
+    keySpan<16, RASTLIGHT_UNLIT, true>(s, st);
+}
+void rastSpanBuffer_SpanPerspFlatKey8(const tSpan& s, const tSpanDrawState& st) {
+    keySpan<8, RASTLIGHT_FLAT, true>(s, st);
+}
+void rastSpanBuffer_SpanPerspFlatKey16(const tSpan& s, const tSpanDrawState& st) {
+    keySpan<16, RASTLIGHT_UNLIT, true>(s, st);
+}
+void rastSpanBuffer_SpanPerspGouraudKey8(const tSpan& s, const tSpanDrawState& st) {
+    keySpan<8, RASTLIGHT_GOURAUD, true>(s, st);
+}
+void rastSpanBuffer_SpanPerspGouraudKey16(const tSpan& s, const tSpanDrawState& st) {
+    keySpan<16, RASTLIGHT_GOURAUD, true>(s, st);
+}
+
+tSpanDrawer rastSpanBufferSpans_KeySpan(int32_t kind, int32_t bpp, int32_t light) {
+    static const tSpanDrawer kTable[2][2][3] = {
+        {{rastSpanBuffer_SpanAffineUnlitKey8, rastSpanBuffer_SpanAffineFlatKey8,
+          rastSpanBuffer_SpanAffineGouraudKey8},
+         {rastSpanBuffer_SpanAffineUnlitKey16, rastSpanBuffer_SpanAffineFlatKey16,
+          rastSpanBuffer_SpanAffineGouraudKey16}},
+        {{rastSpanBuffer_SpanPerspUnlitKey8, rastSpanBuffer_SpanPerspFlatKey8,
+          rastSpanBuffer_SpanPerspGouraudKey8},
+         {rastSpanBuffer_SpanPerspUnlitKey16, rastSpanBuffer_SpanPerspFlatKey16,
+          rastSpanBuffer_SpanPerspGouraudKey16}}};
+    if ((bpp != 8 && bpp != 16) || light < 0 || light > 2) return nullptr;
+    return kTable[kind == SPANKIND_PERSP][bpp == 16][light];
 }

@@ -105,4 +105,23 @@ TEST_F(rastSpanBufferRoomTest, SolidRoomInEachLighting) {
         }
 }
 
+// Reviewed: the tiled floor receding to the far wall, brick walls, plated
+// ceiling, fluted pillars, braced crates and pyramids, and grates whose
+// holes show the hall behind them; world perspective-mapped, things affine,
+// all at the mip levels their distance picks.
+TEST_F(rastSpanBufferRoomTest, TexturedRoom) {
+    ASSERT_TRUE(data_->ok());
+    struct Case {
+        int bpp;
+        uint32_t crc;
+    } cases[] = {{8, 0x1f0829fd}, {16, 0x4233a7e2}};
+    for (const Case& c : cases) {
+        TestCanvas canvas(320, 200, c.bpp);
+        std::string name = "roomtex" + std::to_string(c.bpp);
+        uint32_t crc = drawRoom(canvas, *data_, name);
+        EXPECT_EQ(crc, c.crc) << name << std::hex << " crc " << crc;
+        if (crc != c.crc) save(canvas, *data_, name);
+    }
+}
+
 } // namespace

@@ -30,7 +30,7 @@ std::string pictureDir() {
 
 // The render options every test starts from: everything drawn, the span
 // buffer's z mode.
-class SpanBufferTest : public HostTest {
+class rastSpanBufferTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
@@ -113,7 +113,7 @@ bool refCovers(const RefPoly& p, double px, double py, bool* edgy) {
     return lo <= px && px < hi;
 }
 
-TEST_F(SpanBufferTest, RandomSolidPolygonsMatchADepthBufferInDoubles) {
+TEST_F(rastSpanBufferTest, RandomSolidPolygonsMatchADepthBufferInDoubles) {
     const int W = 96, H = 72;
     for (int bpp : {8, 16}) {
         TestCanvas canvas(W, H, bpp, 6);
@@ -218,7 +218,7 @@ std::vector<uint32_t> runs(std::initializer_list<std::pair<uint32_t, int>> parts
     return out;
 }
 
-TEST_F(SpanBufferTest, VisibilityByDepthOrderKeyAndTies) {
+TEST_F(rastSpanBufferTest, VisibilityByDepthOrderKeyAndTies) {
     TestCanvas canvas(16, 4, 8);
     struct Case {
         const char* name;
@@ -255,7 +255,7 @@ TEST_F(SpanBufferTest, VisibilityByDepthOrderKeyAndTies) {
     }
 }
 
-TEST_F(SpanBufferTest, AHiddenMiddleSplitsTheFarSpan) {
+TEST_F(rastSpanBufferTest, AHiddenMiddleSplitsTheFarSpan) {
     TestCanvas canvas(20, 3, 8);
     TestPolys polys;
     rect(polys, 0, 0, 20, 3, 8, 1);
@@ -265,7 +265,7 @@ TEST_F(SpanBufferTest, AHiddenMiddleSplitsTheFarSpan) {
     EXPECT_EQ(rastSpanBuffer_stats.spans, 9u); // two far spans and one near span a line
 }
 
-TEST_F(SpanBufferTest, TopLeftFillRule) {
+TEST_F(rastSpanBufferTest, TopLeftFillRule) {
     TestCanvas canvas(10, 8, 8);
     TestPolys polys;
     // Integral corners: rows 2..4 and columns 2..5; the right and bottom
@@ -294,7 +294,7 @@ int64_t uniformColor(TestCanvas& c) {
     return first;
 }
 
-TEST_F(SpanBufferTest, LightBecomesTheRowTheFillReads) {
+TEST_F(rastSpanBufferTest, LightBecomesTheRowTheFillReads) {
     TestCanvas canvas(8, 4, 8);
     TestColormap cm; // light row r maps every colour to r
     struct Case {
@@ -333,7 +333,7 @@ TEST_F(SpanBufferTest, LightBecomesTheRowTheFillReads) {
     }
 }
 
-TEST_F(SpanBufferTest, CelModesAndZModeDecideWhatIsDrawn) {
+TEST_F(rastSpanBufferTest, CelModesAndZModeDecideWhatIsDrawn) {
     TestCanvas canvas(8, 4, 8);
     TestMaterial mat({10, 11, 12});
     mat.get()->curCel = 1;
@@ -393,7 +393,7 @@ void ownSpan(tSpanPoly* p, tMaterialCel* cel, float light) {
     g_own.light = light;
 }
 
-TEST_F(SpanBufferTest, OwnSpanFunctionTakesTheLightRowAndDrawsNothingElse) {
+TEST_F(rastSpanBufferTest, OwnSpanFunctionTakesTheLightRowAndDrawsNothingElse) {
     TestCanvas canvas(8, 4, 8);
     TestColormap cm;
     struct Case {
@@ -425,7 +425,7 @@ TEST_F(SpanBufferTest, OwnSpanFunctionTakesTheLightRowAndDrawsNothingElse) {
     }
 }
 
-TEST_F(SpanBufferTest, ASlotTakenWithoutSetupKeepsNothingOfTheLastFlush) {
+TEST_F(rastSpanBufferTest, ASlotTakenWithoutSetupKeepsNothingOfTheLastFlush) {
     TestCanvas canvas(8, 4, 8);
     TestPolys first;
     rect(first, 0, 0, 8, 4, 2, 5);
@@ -442,7 +442,7 @@ TEST_F(SpanBufferTest, ASlotTakenWithoutSetupKeepsNothingOfTheLastFlush) {
     EXPECT_EQ(uniformColor(canvas), 0);
 }
 
-TEST_F(SpanBufferTest, FlatRowIsHeldToTheColormap) {
+TEST_F(rastSpanBufferTest, FlatRowIsHeldToTheColormap) {
     TestCanvas canvas(8, 4, 8);
     TestColormap cm;
     TestPolys polys;
@@ -460,7 +460,7 @@ TEST_F(SpanBufferTest, FlatRowIsHeldToTheColormap) {
 // ---------------------------------------------------------------------------
 // The untextured kinds.
 
-TEST_F(SpanBufferTest, WireframeDrawsTheEndsOfVisibleSpansAndNoDepth) {
+TEST_F(rastSpanBufferTest, WireframeDrawsTheEndsOfVisibleSpansAndNoDepth) {
     TestCanvas canvas(24, 2, 8);
     TestPolys polys;
     auto wire = [&](float x0, float x1, float z) -> tDrawPoly& {
@@ -502,7 +502,7 @@ struct DirectSpan {
     }
 };
 
-TEST_F(SpanBufferTest, GouraudLightWrapsAroundTheRows) {
+TEST_F(rastSpanBufferTest, GouraudLightWrapsAroundTheRows) {
     for (int bpp : {8, 16}) {
         TestCanvas canvas(8, 1, bpp);
         TestColormap cm;
@@ -537,7 +537,7 @@ float intensityFor(int32_t fixed) {
     return -1;
 }
 
-TEST_F(SpanBufferTest, SmallNegativeGouraudStepsBecomeFlat) {
+TEST_F(rastSpanBufferTest, SmallNegativeGouraudStepsBecomeFlat) {
     TestCanvas canvas(64, 2, 8);
     TestColormap cm;
     // The light falls from row 40 by `drop` (16.16) over the 64 pixels of
@@ -560,7 +560,7 @@ TEST_F(SpanBufferTest, SmallNegativeGouraudStepsBecomeFlat) {
     }
 }
 
-TEST_F(SpanBufferTest, DepthBehindSolidSpans) {
+TEST_F(rastSpanBufferTest, DepthBehindSolidSpans) {
     struct Case {
         int shift;
         float z;
@@ -584,7 +584,7 @@ TEST_F(SpanBufferTest, DepthBehindSolidSpans) {
     }
 }
 
-TEST_F(SpanBufferTest, DepthFillWritesEachPixelOnceAndSaturates) {
+TEST_F(rastSpanBufferTest, DepthFillWritesEachPixelOnceAndSaturates) {
     TestCanvas canvas(16, 1, 8);
     rastSpanBuffer_BeginFlush();
     tSpanDrawState st = rastSpanBuffer_drawState;
@@ -623,7 +623,7 @@ TEST_F(SpanBufferTest, DepthFillWritesEachPixelOnceAndSaturates) {
 // ---------------------------------------------------------------------------
 // Hostile polygons and canvases.
 
-TEST_F(SpanBufferTest, HostilePolygonsAreRefused) {
+TEST_F(rastSpanBufferTest, HostilePolygonsAreRefused) {
     TestCanvas canvas(16, 8, 8);
     const float inf = INFINITY;
     struct Case {
@@ -661,7 +661,7 @@ TEST_F(SpanBufferTest, HostilePolygonsAreRefused) {
     EXPECT_EQ(rastSpanBuffer_SetupPolygon(polys.data()), 0);
 }
 
-TEST_F(SpanBufferTest, SpansAreCutToTheClipRectangle) {
+TEST_F(rastSpanBufferTest, SpansAreCutToTheClipRectangle) {
     // A rectangle that may start at 0, and one inside the buffer: polygons
     // reaching 1.5 pixels beyond it leave every other pixel and depth alone.
     struct Case {
@@ -689,7 +689,7 @@ TEST_F(SpanBufferTest, SpansAreCutToTheClipRectangle) {
     }
 }
 
-TEST_F(SpanBufferTest, CanvasesUpTo4096Wide) {
+TEST_F(rastSpanBufferTest, CanvasesUpTo4096Wide) {
     for (int width : {4096, 4097}) {
         TestCanvas canvas(width, 2, 8);
         TestPolys polys;
@@ -708,7 +708,7 @@ TEST_F(SpanBufferTest, CanvasesUpTo4096Wide) {
     }
 }
 
-TEST_F(SpanBufferTest, DepthOnlyIntoABufferThatCoversTheClipRectangle) {
+TEST_F(rastSpanBufferTest, DepthOnlyIntoABufferThatCoversTheClipRectangle) {
     struct Case {
         const char* name;
         int depthShift;
@@ -734,7 +734,7 @@ TEST_F(SpanBufferTest, DepthOnlyIntoABufferThatCoversTheClipRectangle) {
     }
 }
 
-TEST_F(SpanBufferTest, SixteenBitCanvasWithoutColourTableIsReportedOnce) {
+TEST_F(rastSpanBufferTest, SixteenBitCanvasWithoutColourTableIsReportedOnce) {
     TestCanvas canvas(8, 4, 16);
     TestColormap no16(false);
     TestPolys polys;
@@ -751,7 +751,7 @@ TEST_F(SpanBufferTest, SixteenBitCanvasWithoutColourTableIsReportedOnce) {
     EXPECT_EQ(w.find("test.cmp", first + 1), std::string::npos);
 }
 
-TEST_F(SpanBufferTest, AFullFlushOf32VertexPolygonsFitsTheEdgePool) {
+TEST_F(rastSpanBufferTest, AFullFlushOf32VertexPolygonsFitsTheEdgePool) {
     TestCanvas canvas(64, 20, 8);
     TestPolys polys;
     // Tall thin 32-gons, each of whose 32 edges covers a line of its own.
@@ -775,7 +775,7 @@ TEST_F(SpanBufferTest, AFullFlushOf32VertexPolygonsFitsTheEdgePool) {
     EXPECT_TRUE(canvas.guardsIntact());
 }
 
-TEST_F(SpanBufferTest, NothingWithoutACanvas) {
+TEST_F(rastSpanBufferTest, NothingWithoutACanvas) {
     TestPolys polys;
     rect(polys, 0, 0, 4, 4, 2, 1);
     gfxCamera_pCurCamera = nullptr;

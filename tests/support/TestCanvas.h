@@ -72,15 +72,18 @@ public:
 
     // Every pixel and depth inside the buffers.
     void clear(uint32_t color, uint16_t depth) {
-        for (int y = 0; y < height_; ++y)
+        for (int y = 0; y < height_; ++y) {
+            if (bpp_ != 8 && bpp_ != 16)
+                memset(pixel8(0, y), (int)color, (size_t)width_ * bpp_ / 8);
             for (int x = 0; x < width_; ++x) {
                 if (bpp_ == 8) *pixel8(x, y) = (uint8_t)color;
                 if (bpp_ == 16) *pixel16(x, y) = (uint16_t)color;
                 if (!depth_.empty()) *depthAt(x, y) = depth;
             }
+        }
     }
 
-    uint8_t* pixel8(int x, int y) { return vb_.pixels + (size_t)y * colorStride_ + x; }
+    uint8_t* pixel8(int x, int y) { return vb_.pixels + (size_t)y * colorStride_ + x * (bpp_ / 8); }
     uint16_t* pixel16(int x, int y) {
         return (uint16_t*)(vb_.pixels + (size_t)y * colorStride_) + x;
     }
