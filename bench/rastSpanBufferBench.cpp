@@ -96,6 +96,15 @@ BENCHMARK(BM_RoomSolid)->Apply([](benchmark::internal::Benchmark* b) {
     roomArgs(b, 3, {0, 1, 3});
 });
 
+// Textured as the scene has it: the world perspective-mapped, the things
+// mostly affine, lit per vertex, at the mip levels their distance picks.
+void BM_RoomTextured(benchmark::State& state) {
+    BM_Room(state);
+}
+BENCHMARK(BM_RoomTextured)->Apply([](benchmark::internal::Benchmark* b) {
+    roomArgs(b, 4, {0, 3});
+});
+
 // One solid polygon over the whole canvas: the fill and the depth behind it.
 void BM_SolidFill(benchmark::State& state) {
     int width = (int)state.range(0), height = heightOf(width);

@@ -3,6 +3,7 @@
 // polygon kinds are in rastSpanBufferKinds.cpp.
 #include "Raster/rastSpanBuffer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "General/stdPlatform.h"
@@ -208,9 +209,38 @@ void scanLine() {
     }
 }
 
+// One line down: every kind's edges alike (the steps a kind does not carry
+// are 0).
+inline void stepEdge(tSpanEdge* e) {
+    e->x = rastFixed_Add(e->x, e->xStep);
+    e->invZ += e->invZStep;
+    e->uOverZ += e->uOverZStep;
+    e->vOverZ += e->vOverZStep;
+    e->u = rastFixed_Add(e->u, e->uStep);
+    e->v = rastFixed_Add(e->v, e->vStep);
+    e->light = rastFixed_Add(e->light, e->lightStep);
+}
+
 void unlink(tSpanEdge* e) {
     e->prev->next = e->next;
     e->next->prev = e->prev;
+}
+
+// A start bucket in x order, the newer of equal edges first: as if each
+// edge had been inserted when built, but sorted once. Without allocating:
+// the pool's order gives the age.
+tSpanEdge* g_sortScratch[RASTSPAN_MAX_EDGES];
+
+tSpanEdge* sortBucket(tSpanEdge* list) {
+    if (!list || !list->next) return list;
+    int32_t n = 0;
+    for (tSpanEdge* e = list; e; e = e->next) g_sortScratch[n++] = e;
+    std::sort(g_sortScratch, g_sortScratch + n, [](const tSpanEdge* a, const tSpanEdge* b) {
+        return a->x != b->x ? a->x < b->x : a > b;
+    });
+    for (int32_t i = 0; i + 1 < n; ++i) g_sortScratch[i]->next = g_sortScratch[i + 1];
+    g_sortScratch[n - 1]->next = nullptr;
+    return g_sortScratch[0];
 }
 
 // Puts the polygon's edges into the buckets; false when they do not fit the
@@ -231,16 +261,9 @@ bool addEdges(tSpanPoly* p) {
         // The guard band holds every line a vertex inside the refusal bounds
         // can reach; anything else is a fault of the edge setup.
         if (first < 0 || last >= kBuckets || e->lineCount < 1) continue;
-        tSpanEdge** bucket = &g_startBuckets[first];
-        if (!*bucket || e->x <= (*bucket)->x) {
-            e->next = *bucket;
-            *bucket = e;
-        } else {
-            tSpanEdge* at = *bucket;
-            while (at->next && at->next->x < e->x) at = at->next;
-            e->next = at->next;
-            at->next = e;
-        }
+        // Sorted when the line is reached (sortBucket).
+        e->next = g_startBuckets[first];
+        g_startBuckets[first] = e;
         e->nextEnding = g_endBuckets[last];
         g_endBuckets[last] = e;
         if (first < g_minBucket) g_minBucket = first;
@@ -487,10 +510,10 @@ void rastSpanBuffer_Flush(tDrawPoly* polys, uint32_t count) {
 
     for (int32_t b = g_minBucket; b <= g_maxBucket; ++b) {
         g_curLine = g_lineBase + b;
-        // Merge the line's new edges, in bucket order, before active edges of
+        // Merge the line's new edges, in x order, before active edges of
         // equal x.
         tSpanEdge* pos = g_head.next;
-        for (tSpanEdge* e = g_startBuckets[b]; e;) {
+        for (tSpanEdge* e = sortBucket(g_startBuckets[b]); e;) {
             tSpanEdge* next = e->next;
             while (pos->x < e->x) pos = pos->next;
             e->prev = pos->prev;
@@ -514,7 +537,7 @@ void rastSpanBuffer_Flush(tDrawPoly* polys, uint32_t count) {
         // predecessor back into x order.
         for (tSpanEdge* e = g_head.next; e != &g_tail;) {
             tSpanEdge* next = e->next;
-            e->step(e);
+            stepEdge(e);
             tSpanEdge* before = e->prev;
             if (e->x < before->x) {
                 unlink(e);

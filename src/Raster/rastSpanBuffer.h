@@ -42,7 +42,6 @@ constexpr int32_t RASTSPAN_MAX_SIDE = 4096;
 constexpr float RASTSPAN_GUARD = 2.0f;
 
 typedef int (*tSpanEdgeSetup)(tSpanEdge* edge, tSpanPoly* poly, int32_t a, int32_t b);
-typedef void (*tSpanEdgeStep)(tSpanEdge* edge);
 typedef void (*tSpanEmit)(tSpanPoly* poly);
 typedef void (*tSpanDrawer)(const tSpan& span, const tSpanDrawState& st);
 
@@ -92,14 +91,16 @@ struct tSpanPoly {
     float vOverZ[RASTSPAN_MAX_VERTICES];
 };
 
-// One edge between two consecutive vertices.
+// One edge between two consecutive vertices. Every kind's edges step alike,
+// each attribute by its step once a line: the edge setups leave the steps
+// of what their kind does not carry at 0, which spares the line walk a call
+// per edge and line.
 struct tSpanEdge {
     int32_t x, xStep; // 16.16 on the current line, and per line
     int32_t opening;  // 1: runs downward and enters the polygon left to right
     tSpanPoly* owner;
     tSpanEdge* prev; // active list, sorted by x
     tSpanEdge* next; // also the start bucket's link before the edge is active
-    tSpanEdgeStep step;
     float invZ, invZStep;
     int32_t light, lightStep; // gouraud: 16.16 colormap rows
     int32_t firstLine;

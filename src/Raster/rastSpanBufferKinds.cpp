@@ -1,5 +1,5 @@
 // The span buffer's polygon kinds: for each, the setup that fills the span
-// polygon, the edge setup and steppers that build and walk its edges, and the
+// polygon, the edge setup that builds its edges, and the
 // emitter that draws its span list. Kinds of one shape are one template; the
 // named functions are its instances.
 #include <cstring>
@@ -27,8 +27,7 @@ struct EdgeFrame {
 // False when the edge covers no line. Lines are y with ceil(upper y) <= y <
 // ceil(lower y): a vertex on a line starts its edge there, an edge ending on
 // it does not cover it.
-inline bool frameEdge(tSpanEdge* e, const tSpanPoly* p, int32_t a, int32_t b, tSpanEdgeStep left,
-                      tSpanEdgeStep right, EdgeFrame* f) {
+inline bool frameEdge(tSpanEdge* e, const tSpanPoly* p, int32_t a, int32_t b, EdgeFrame* f) {
     const tVector3* v = p->drawPoly->vertices;
     int32_t ya = stdMath_CeilToInt(v[a].y), yb = stdMath_CeilToInt(v[b].y);
     if (ya == yb) return false;
@@ -38,17 +37,18 @@ inline bool frameEdge(tSpanEdge* e, const tSpanPoly* p, int32_t a, int32_t b, tS
         f->lower = b;
         e->firstLine = ya;
         e->lineCount = yb - ya;
-        e->step = left;
     } else {
         e->opening = 0;
         f->upper = b;
         f->lower = a;
         e->firstLine = yb;
         e->lineCount = ya - yb;
-        e->step = right;
     }
     f->pre = (float)e->firstLine - v[f->upper].y;
     f->r = e->lineCount > 1 ? 1.0f / (v[f->lower].y - v[f->upper].y) : 0.0f;
+    // What the kind does not carry stays where it is.
+    e->xStep = e->u = e->uStep = e->v = e->vStep = e->light = e->lightStep = 0;
+    e->invZ = e->invZStep = e->uOverZ = e->uOverZStep = e->vOverZ = e->vOverZStep = 0.0f;
     return true;
 }
 
@@ -67,21 +67,10 @@ inline void edgeAttr(const tSpanEdge* e, const EdgeFrame& f, float upper, float 
 
 // Untextured and affine edges: x, 1/z, with kTex u and v (16.16 texels of
 // level 0), with kGouraud the light.
-template <bool kGouraud, bool kTex> void stepLinear(tSpanEdge* e) {
-    e->x = rastFixed_Add(e->x, e->xStep);
-    e->invZ += e->invZStep;
-    if constexpr (kTex) {
-        e->u = rastFixed_Add(e->u, e->uStep);
-        e->v = rastFixed_Add(e->v, e->vStep);
-    }
-    if constexpr (kGouraud) e->light = rastFixed_Add(e->light, e->lightStep);
-}
-
 template <bool kGouraud, bool kTex>
 int edgeSetupLinear(tSpanEdge* e, tSpanPoly* p, int32_t a, int32_t b) {
     EdgeFrame f;
-    tSpanEdgeStep step = stepLinear<kGouraud, kTex>;
-    if (!frameEdge(e, p, a, b, step, step, &f)) return 0;
+    if (!frameEdge(e, p, a, b, &f)) return 0;
     const tDrawPoly* dp = p->drawPoly;
     const tVector3* v = dp->vertices;
     edgeAttr(e, f, v[f.upper].x, v[f.lower].x, &e->x, &e->xStep);
@@ -166,28 +155,36 @@ template <bool kGouraud> void emitSolid(tSpanPoly* p) {
             for (const tSpan* s = p->spanHead; s; s = s->next)
                 memset(pixelRow8(st, s->y) + s->x, st.solidColor, (size_t)s->count);
         } else if (st.bpp == 16) {
+            const uint16_t c = st.solidColor16;
             for (const tSpan* s = p->spanHead; s; s = s->next) {
                 uint16_t* d = pixelRow16(st, s->y) + s->x;
-                for (int32_t i = 0; i < s->count; ++i) d[i] = st.solidColor16;
+                const int32_t n = s->count;
+                for (int32_t i = 0; i < n; ++i) d[i] = c;
             }
         }
     } else {
         const uint32_t c = p->color & 0xFF;
+        // Loop values in locals: the stores may alias whatever a pointer
+        // reaches.
         if (st.bpp == 8) {
-            st.lightRow = p->lightRow;
+            const uint8_t* rows = st.lightRow = p->lightRow;
             for (const tSpan* s = p->spanHead; s; s = s->next) {
                 uint8_t* d = pixelRow8(st, s->y) + s->x;
                 uint32_t l = (uint32_t)s->light;
-                for (int32_t i = 0; i < s->count; ++i, l += (uint32_t)s->lightStep)
-                    d[i] = st.lightRow[rastFixed_LightRow((int32_t)l) * 256 + c];
+                const uint32_t dl = (uint32_t)s->lightStep;
+                const int32_t n = s->count;
+                for (int32_t i = 0; i < n; ++i, l += dl)
+                    d[i] = rows[rastFixed_LightRow((int32_t)l) * 256 + c];
             }
         } else if (st.bpp == 16) {
-            st.colorRow16 = p->colorRow16;
+            const uint16_t* rows = st.colorRow16 = p->colorRow16;
             for (const tSpan* s = p->spanHead; s; s = s->next) {
                 uint16_t* d = pixelRow16(st, s->y) + s->x;
                 uint32_t l = (uint32_t)s->light;
-                for (int32_t i = 0; i < s->count; ++i, l += (uint32_t)s->lightStep)
-                    d[i] = st.colorRow16[rastFixed_LightRow((int32_t)l) * 256 + c];
+                const uint32_t dl = (uint32_t)s->lightStep;
+                const int32_t n = s->count;
+                for (int32_t i = 0; i < n; ++i, l += dl)
+                    d[i] = rows[rastFixed_LightRow((int32_t)l) * 256 + c];
             }
         }
     }
@@ -199,25 +196,13 @@ template <bool kGouraud> void emitSolid(tSpanPoly* p) {
 
 // Perspective opening edges carry 1/z, u/z and v/z down the polygon's left
 // side; closing edges only x (and the light).
-template <bool kGouraud> void stepPerspLeft(tSpanEdge* e) {
-    e->x = rastFixed_Add(e->x, e->xStep);
-    e->invZ += e->invZStep;
-    e->uOverZ += e->uOverZStep;
-    e->vOverZ += e->vOverZStep;
-    if constexpr (kGouraud) e->light = rastFixed_Add(e->light, e->lightStep);
-}
-
-template <bool kGouraud> void stepPerspRight(tSpanEdge* e) {
-    e->x = rastFixed_Add(e->x, e->xStep);
-    if constexpr (kGouraud) e->light = rastFixed_Add(e->light, e->lightStep);
-}
-
+//
 // The slope of x divides by the edge's height for unlit and flat edges and
 // multiplies by its reciprocal for gouraud ones. 1/z, u/z and v/z start at
 // the edge's exact crossing of the first line, from the plane gradients.
 template <bool kGouraud> int edgeSetupPersp(tSpanEdge* e, tSpanPoly* p, int32_t a, int32_t b) {
     EdgeFrame f;
-    if (!frameEdge(e, p, a, b, stepPerspLeft<kGouraud>, stepPerspRight<kGouraud>, &f)) return 0;
+    if (!frameEdge(e, p, a, b, &f)) return 0;
     const tDrawPoly* dp = p->drawPoly;
     const tVector3& up = dp->vertices[f.upper];
     const tVector3& lo = dp->vertices[f.lower];

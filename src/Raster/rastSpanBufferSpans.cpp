@@ -96,7 +96,8 @@ template <int kBpp, int kLight, int kLog2W> void affine(const tSpan& s, const tS
     uint32_t u = (uint32_t)s.u + (uint32_t)st.uBias, v = (uint32_t)s.v + (uint32_t)st.vBias;
     uint32_t l = (uint32_t)s.light;
     const uint32_t du = (uint32_t)s.uStep, dv = (uint32_t)s.vStep, dl = (uint32_t)s.lightStep;
-    for (int32_t i = 0; i < s.count; ++i) {
+    const int32_t n = s.count;
+    for (int32_t i = 0; i < n; ++i) {
         d[i] = Px::of(lt, rastTexel_Fetch<kLog2W>(t, (int32_t)u, (int32_t)v), (int32_t)l);
         u += du, v += dv;
         if constexpr (kLight == RASTLIGHT_GOURAUD) l += dl;
@@ -112,29 +113,34 @@ template <int kBpp, int kLight, int kLog2W, bool kPairs> struct OpaqueRuns {
     tTexLight lt;
     uint32_t light, lightStep;
 
+    // Everything the loops read is copied into locals first: the stores are
+    // bytes, which may alias anything reached through a pointer.
     void run(int32_t n, int32_t u0, int32_t du, int32_t v0, int32_t dv, bool full) {
-        uint32_t u = (uint32_t)u0, v = (uint32_t)v0;
+        typename Px::Type* const out = d;
+        const tTexLevel tl = t;
+        const tTexLight li = lt;
+        uint32_t u = (uint32_t)u0, v = (uint32_t)v0, l = light;
+        const uint32_t dl = lightStep;
+        d = out + n;
         if constexpr (kPairs) {
             if (full) {
                 const uint8_t* rows[8];
                 for (int k = 0; k < 8; ++k)
-                    rows[k] = lt.lightRow +
-                              rastFixed_LightRow((int32_t)(light + 2u * k * lightStep)) * 256;
+                    rows[k] = li.lightRow + rastFixed_LightRow((int32_t)(l + 2u * k * dl)) * 256;
                 for (int32_t i = 0; i < 16; ++i) {
-                    d[i] = rows[i >> 1][rastTexel_Fetch<kLog2W>(t, (int32_t)u, (int32_t)v)];
+                    out[i] = rows[i >> 1][rastTexel_Fetch<kLog2W>(tl, (int32_t)u, (int32_t)v)];
                     u += (uint32_t)du, v += (uint32_t)dv;
                 }
-                light += 16u * lightStep;
-                d += 16;
+                light = l + 16u * dl;
                 return;
             }
         }
         for (int32_t i = 0; i < n; ++i) {
-            d[i] = Px::of(lt, rastTexel_Fetch<kLog2W>(t, (int32_t)u, (int32_t)v), (int32_t)light);
+            out[i] = Px::of(li, rastTexel_Fetch<kLog2W>(tl, (int32_t)u, (int32_t)v), (int32_t)l);
             u += (uint32_t)du, v += (uint32_t)dv;
-            if constexpr (kLight == RASTLIGHT_GOURAUD) light += lightStep;
+            if constexpr (kLight == RASTLIGHT_GOURAUD) l += dl;
         }
-        d += n;
+        light = l;
     }
 };
 
@@ -161,19 +167,29 @@ template <int kBpp, int kLight> struct KeyRuns {
     uint32_t light, lightStep;
 
     void run(int32_t n, int32_t u0, int32_t du, int32_t v0, int32_t dv, bool) {
-        uint32_t u = (uint32_t)u0, v = (uint32_t)v0;
+        typename Px::Type* const out = d;
+        uint16_t* const zOut = depth;
+        const tTexLevel tl = t;
+        const tTexLight li = lt;
+        const int32_t sh = shift;
+        const int64_t dZ = dz;
+        uint32_t u = (uint32_t)u0, v = (uint32_t)v0, l = light;
+        const uint32_t dl = lightStep;
+        int64_t zz = z;
         for (int32_t i = 0; i < n; ++i) {
-            uint8_t texel = rastTexel_Fetch<0>(t, (int32_t)u, (int32_t)v);
+            uint8_t texel = rastTexel_Fetch<0>(tl, (int32_t)u, (int32_t)v);
             if (texel) {
-                d[i] = Px::of(lt, texel, (int32_t)light);
-                if (depth) depth[i] = rastFixed_Depth(z, shift);
+                out[i] = Px::of(li, texel, (int32_t)l);
+                if (zOut) zOut[i] = rastFixed_Depth(zz, sh);
             }
             u += (uint32_t)du, v += (uint32_t)dv;
-            z += dz;
-            if constexpr (kLight == RASTLIGHT_GOURAUD) light += lightStep;
+            zz += dZ;
+            if constexpr (kLight == RASTLIGHT_GOURAUD) l += dl;
         }
-        d += n;
-        if (depth) depth += n;
+        d = out + n;
+        if (zOut) depth = zOut + n;
+        z = zz;
+        light = l;
     }
 };
 
