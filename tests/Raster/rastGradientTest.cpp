@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Raster/Common/rastGradient.h"
+#include "TestCanvas.h"
 
 namespace {
 
@@ -23,12 +24,7 @@ struct Poly {
 
 class rastGradientTest : public ::testing::Test {
 protected:
-    void SetUp() override { saved_ = gfxRender_options; }
-    void TearDown() override {
-        gfxRender_options = saved_;
-        gfxCamera_SetMipScale(0);
-    }
-    tRenderOptions saved_;
+    TestRenderOptions options_;
 };
 
 TEST_F(rastGradientTest, GradientVertices) {

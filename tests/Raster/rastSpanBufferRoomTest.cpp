@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "Raster/rastSpanBuffer.h"
 #include "RoomScene.h"
@@ -14,18 +15,13 @@
 
 namespace {
 
-std::string pictureDir() {
-    std::string dir = (std::filesystem::temp_directory_path() / "orvane-pictures").string();
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
 class rastSpanBufferRoomTest : public HostTest {
 protected:
     // The room's files are written and loaded once for all its tests.
     static void SetUpTestSuite() {
         testHostInstall();
-        dir_ = pictureDir() + "/room-data";
+        // One folder per process: the suite's tests may run side by side.
+        dir_ = testPictureDir() + "/room-data-" + std::to_string(getpid());
         data_ = new RoomData(dir_);
     }
     static void TearDownTestSuite() {
@@ -35,20 +31,11 @@ protected:
         std::filesystem::remove_all(dir_, ec);
     }
 
+    // Lit no darker than the ambient light, at the mip levels distance picks.
     void SetUp() override {
         HostTest::SetUp();
-        saved_ = gfxRender_options;
         gfxRender_options.options = RENDER_OPT_MINLIGHT;
-        gfxRender_options.maxGeometryMode = 5;
-        gfxRender_options.maxLightingMode = 5;
-        gfxRender_options.maxTextureMode = 3;
-        gfxRender_options.zMode = RENDER_ZMODE_WRITE;
         gfxCamera_SetMipScale(1.0f);
-    }
-    void TearDown() override {
-        gfxRender_options = saved_;
-        gfxCamera_SetMipScale(0.0f);
-        HostTest::TearDown();
     }
 
     // Draws the room into the canvas; the picture's CRC (16-bit: of the
@@ -65,7 +52,7 @@ protected:
         return crc;
     }
     void save(TestCanvas& canvas, RoomData& data, const std::string& name) {
-        std::string path = pictureDir() + "/" + name + ".png";
+        std::string path = testPictureDir() + "/" + name + ".png";
         std::vector<uint8_t> img(canvas.width() * canvas.height());
         const tColormap* cm = data.colormap();
         // 16-bit pictures are shown through the palette index each pixel
@@ -85,7 +72,7 @@ protected:
     static std::string dir_;
 
 private:
-    tRenderOptions saved_;
+    TestRenderOptions options_;
 };
 
 RoomData* rastSpanBufferRoomTest::data_ = nullptr;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,29 +20,15 @@
 
 namespace {
 
-// Pictures of failed comparisons outlive the test's temporary folder.
-std::string pictureDir() {
-    std::string dir = (std::filesystem::temp_directory_path() / "orvane-pictures").string();
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
 // The render options every test starts from: everything drawn, the span
 // buffer's z mode.
 class rastSpanBufferTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        saved_ = gfxRender_options;
-        gfxRender_options.maxGeometryMode = 5;
-        gfxRender_options.maxLightingMode = 5;
-        gfxRender_options.maxTextureMode = 3;
-        gfxRender_options.options = 0;
-        gfxRender_options.zMode = RENDER_ZMODE_WRITE;
         rastSpanBuffer_SetSpanLimit(RASTSPAN_MAX_SPANS);
     }
     void TearDown() override {
-        gfxRender_options = saved_;
         rastSpanBuffer_SetSpanLimit(RASTSPAN_MAX_SPANS);
         HostTest::TearDown();
     }
@@ -63,13 +48,13 @@ protected:
         }
         pal[0] = pal[1] = pal[2] = 0;
         std::vector<uint8_t> img = c.image8();
-        std::string path = pictureDir() + "/" + name + ".png";
+        std::string path = testPictureDir() + "/" + name + ".png";
         testWritePng8(path, img.data(), c.width(), c.height(), c.width(), pal, 4);
         ADD_FAILURE() << "picture: " << path;
     }
 
 private:
-    tRenderOptions saved_;
+    TestRenderOptions options_;
 };
 
 using V = TestPolys::Vertex;

@@ -16,28 +16,13 @@ namespace {
 
 class rastSpanBufferTexturedTest : public HostTest {
 protected:
-    void SetUp() override {
-        HostTest::SetUp();
-        saved_ = gfxRender_options;
-        gfxRender_options.maxGeometryMode = 5;
-        gfxRender_options.maxLightingMode = 5;
-        gfxRender_options.maxTextureMode = 3;
-        gfxRender_options.options = 0;
-        gfxRender_options.zMode = RENDER_ZMODE_WRITE;
-        gfxCamera_SetMipScale(0);
-    }
-    void TearDown() override {
-        gfxRender_options = saved_;
-        gfxCamera_SetMipScale(0);
-        HostTest::TearDown();
-    }
     static void draw(TestPolys& polys) {
         rastSpanBuffer_BeginFlush();
         rastSpanBuffer_Flush(polys.data(), polys.count());
     }
 
 private:
-    tRenderOptions saved_;
+    TestRenderOptions options_;
 };
 
 using V = TestPolys::Vertex;
@@ -257,6 +242,30 @@ TEST_F(rastSpanBufferTexturedTest, KeyedDepthSaturatesLikeTheFill) {
         }
         EXPECT_EQ(drawn, 4) << texture;
     }
+}
+
+TEST_F(rastSpanBufferTexturedTest, TextureModesAndTheirMaximum) {
+    TestTexture tex(64, 64, 1, false,
+                    [](int, int x, int y) { return (uint8_t)(1 + ((x + y) & 63)); });
+    TestColormap cm;
+    auto picture = [&](int32_t texture) {
+        TestCanvas canvas(64, 48, 8);
+        TestPolys polys;
+        polys.colormap = cm.get();
+        tDrawPoly& p = polys.add(
+            {{2, 40, 1.5f, 0, 0}, {20, 6, 6, 0, 90}, {44, 6, 6, 90, 90}, {62, 40, 1.5f, 90, 0}});
+        p.material = tex.get();
+        p.geometryMode = GEOMETRY_TEXTURE;
+        p.textureMode = texture;
+        draw(polys);
+        return canvas.rawColor();
+    };
+    std::vector<uint8_t> affine = picture(0), persp = picture(1);
+    EXPECT_NE(affine, persp);
+    EXPECT_EQ(picture(2), persp);                            // 2 is drawn like 1
+    EXPECT_EQ(picture(3), std::vector<uint8_t>(64 * 48, 0)); // beyond: not drawn
+    gfxRender_options.maxTextureMode = 0;                    // everything affine
+    EXPECT_EQ(picture(1), affine);
 }
 
 } // namespace

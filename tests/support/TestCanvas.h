@@ -12,6 +12,7 @@
 #include "General/stdDisplay.h"
 #include "Render/gfxCamera.h"
 #include "Render/gfxCanvas.h"
+#include "Render/gfxRender.h"
 
 class TestCanvas {
 public:
@@ -151,4 +152,28 @@ private:
     tCanvas canvas_;
     tFrustum frustum_;
     tCamera camera_;
+};
+
+// The render options a rasterizer test starts from (every mode drawn, the
+// span buffer's z mode, no option bits, mip level 0 everywhere), and back to
+// what they were when it ends.
+class TestRenderOptions {
+public:
+    TestRenderOptions() {
+        gfxRender_options.options = 0;
+        gfxRender_options.maxGeometryMode = 5;
+        gfxRender_options.maxLightingMode = 5;
+        gfxRender_options.maxTextureMode = 3;
+        gfxRender_options.zMode = RENDER_ZMODE_WRITE;
+        gfxCamera_SetMipScale(0.0f);
+    }
+    ~TestRenderOptions() {
+        gfxRender_options = saved_;
+        gfxCamera_SetMipScale(0.0f);
+    }
+    TestRenderOptions(const TestRenderOptions&) = delete;
+    TestRenderOptions& operator=(const TestRenderOptions&) = delete;
+
+private:
+    tRenderOptions saved_ = gfxRender_options;
 };
