@@ -10,6 +10,7 @@
 #include "dgCog.h"
 #include "dgOgg.h"
 #include "dgSample.h"
+#include "dgScene.h"
 #include "dgSft.h"
 #include "dgWav.h"
 
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
     for (const dg::SampleFile& f : dg::sampleLevels())
         ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);
     ok = ok && writeCogs(out);
+    ok = ok && dg::writeRoomData(out);
     if (!ok) {
         fprintf(stderr, "orvane-mkdata: writing the sample content failed\n");
         return 1;
