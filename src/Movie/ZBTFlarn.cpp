@@ -52,8 +52,8 @@ int ZBTFlarn_Initialize(tHostServices* hs, tFlarnSystem* desc) {
             .sysStartup = ZBTFlarn_SysStartup,
             .sysShutdown = ZBTFlarn_SysShutdown,
             .reserved = {nullptr, nullptr},
-            .pause = nullptr,
-            .resume = nullptr,
+            .pause = ZBTFlarn_Pause,
+            .resume = ZBTFlarn_Resume,
         };
     }
     return 0;

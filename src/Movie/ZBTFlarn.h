@@ -12,6 +12,8 @@
 // never allocates: every block is taken on the caller's thread.
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +62,20 @@ struct tFlarnSoundDriver {
     int (*resume)(tFlarnSoundBuffer* ring);                                 // 0 / 1
     void (*write)(tFlarnSoundBuffer* ring);
     uint32_t (*position)(tFlarnSoundBuffer* ring); // ms of sound played, never decreasing
+};
+
+// The destination of the picture copy: pixels, row pitch in bytes, rows.
+struct tFlarnSurface {
+    uint8_t* pixels;
+    int32_t pitch;
+    int32_t rows;
+    int32_t one; // set to 1, read by nobody
+};
+
+// The clip rectangle of the copy, in the destination's pixels; the right
+// edge is left + width, exclusive.
+struct tFlarnRect {
+    int32_t left, top, width, height;
 };
 
 enum {
@@ -201,3 +217,37 @@ void ZBTFlarn_FadeStep();
 // produced so far, palette fades scheduled. Always 0.
 int16_t ZBTFlarn_DecodeIact(tFlarnBitmap* bitmap, tFlarnDrawRect* rect, int x, int y,
                             const uint8_t* payload, uint32_t size, int options);
+
+// ---------------------------------------------------------------------------
+// Playing.
+
+// Opens a movie file (null: a movie already placed in the streamer's block)
+// and starts its reading thread. 0, or 1 when the file cannot be opened, the
+// sound ring cannot be had or the thread cannot be made (nothing is left
+// open then).
+int ZBTFlarn_Play(const char* name, int flags);
+// Ends the reading thread (joined) and closes the sound ring.
+void ZBTFlarn_Stop();
+// Once per game frame: decodes the next frame when none is waiting, feeds
+// its sound to the driver and reports the frame when the movie clock makes
+// it due, with its palette change and subtitle number. A movie whose data
+// does not arrive for five seconds ends as after a read error. Always 0.
+int ZBTFlarn_Tick(int32_t* frameReady, int32_t* ended, int32_t* text, int32_t* kind,
+                  const uint32_t** palette);
+// Copies the picture into the destination (null: only counts the frame),
+// doubled by the play flags, inside the clip rectangle, the destination's
+// rows and the picture; late frames are skipped, at most three in a row.
+int ZBTFlarn_Blit(const tFlarnSurface* dest, const tFlarnRect* clip);
+int ZBTFlarn_GetFrameBuffer(tFlarnSurface* out);
+int ZBTFlarn_Pause();
+int ZBTFlarn_Resume();
+// Each source byte twice across and each row twice down.
+void ZBTFlarn_Double2x(const uint8_t* source, int sourcePitch, uint8_t* target, int targetPitch,
+                       int bytes, int rows);
+// The reading thread's body: read steps until the stop flag is set.
+void ZBTFlarn_ReadThread();
+// How the reading thread is made (pthread_create); tests put one that fails.
+using tFlarnThreadCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+void ZBTFlarn_SetThreadCreate(tFlarnThreadCreate create);
+// Frames due by the movie clock: 1 while the clock base is not taken.
+int32_t ZBTFlarn_FramesDue();

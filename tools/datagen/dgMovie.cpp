@@ -75,13 +75,19 @@ uint8_t at(const std::string& s, size_t i) {
     return (uint8_t)s[i];
 }
 
-// The candidate displacements of a frame at `distance` frames from its
-// source: none, then the given ones scaled.
-std::vector<std::pair<int, int>> candidates(const std::vector<std::pair<int, int>>& motion,
-                                            int distance) {
-    std::vector<std::pair<int, int>> out = {{0, 0}};
-    if (distance <= 0) return out;
-    for (auto [x, y] : motion) out.push_back({x * distance, y * distance});
+// The motion codes a frame at `distance` frames from its source tries: no
+// motion first, then the given displacements scaled, each by the first
+// entry of the table below `limit` that holds it.
+std::vector<MovieMove> moves(int table, const std::vector<std::pair<int, int>>& motion,
+                             int distance, int limit) {
+    std::vector<MovieMove> out;
+    std::vector<std::pair<int, int>> wanted = {{0, 0}};
+    if (distance > 0)
+        for (auto [x, y] : motion) wanted.push_back({x * distance, y * distance});
+    for (auto [x, y] : wanted) {
+        int code = motionCode(table, x, y, limit);
+        if (code >= 0) out.push_back({x, y, code});
+    }
     return out;
 }
 
@@ -314,8 +320,7 @@ std::string Codec47Encoder::key(const std::string& picture, bool runs, uint8_t r
     return out;
 }
 
-bool Codec47Encoder::tryBlock(const std::string& target, int x, int y, int size, std::string& out,
-                              const std::vector<std::pair<int, int>>& motion, bool allowFill) {
+bool Codec47Encoder::tryBlock(const std::string& target, int x, int y, int size, std::string& out) {
     int visible = std::min(size, h_ - y);
     auto same = [&](const std::string& src, int sx, int sy) {
         for (int r = 0; r < visible; ++r)
@@ -335,11 +340,8 @@ bool Codec47Encoder::tryBlock(const std::string& target, int x, int y, int size,
         stats_.older++;
         return true;
     }
-    for (auto [dx, dy] : candidates(motion, p1_.frame >= 0 ? frame_ - p1_.frame : 0)) {
-        int code = motionCode(0, dx, dy, 255);
-        if (code < 0) continue;
-        if (code >= 0xF8) continue;
-        int sx = x + dx, sy = y + dy;
+    for (const MovieMove& mv : moves_) {
+        int sx = x + mv.dx, sy = y + mv.dy, code = mv.code;
         if (sx < 0 || sy < 0 || sx > w_ - size || sy > h_ - size) continue;
         if (!same(p1_.pixels, sx, sy)) continue;
         out.push_back((char)code);
@@ -347,7 +349,6 @@ bool Codec47Encoder::tryBlock(const std::string& target, int x, int y, int size,
         stats_.motion++;
         return true;
     }
-    if (!allowFill) return false;
     uint8_t v = at(target, (size_t)y * w_ + x);
     for (int r = 0; r < visible; ++r)
         for (int c = 0; c < size; ++c)
@@ -359,9 +360,8 @@ bool Codec47Encoder::tryBlock(const std::string& target, int x, int y, int size,
     return true;
 }
 
-void Codec47Encoder::block(const std::string& target, int x, int y, int size, std::string& out,
-                           const std::vector<std::pair<int, int>>& motion) {
-    if (tryBlock(target, x, y, size, out, motion, true)) return;
+void Codec47Encoder::block(const std::string& target, int x, int y, int size, std::string& out) {
+    if (tryBlock(target, x, y, size, out)) return;
     out.push_back((char)0xFF);
     if (size == 2) {
         for (int r = 0; r < 2; ++r)
@@ -375,10 +375,10 @@ void Codec47Encoder::block(const std::string& target, int x, int y, int size, st
     }
     (size == 8 ? stats_.split4 : stats_.split2)++;
     int half = size / 2;
-    block(target, x, y, half, out, motion);
-    block(target, x + half, y, half, out, motion);
-    block(target, x, y + half, half, out, motion);
-    block(target, x + half, y + half, half, out, motion);
+    block(target, x, y, half, out);
+    block(target, x + half, y, half, out);
+    block(target, x, y + half, half, out);
+    block(target, x + half, y + half, half, out);
 }
 
 std::string Codec47Encoder::next(const std::string& picture,
@@ -395,8 +395,9 @@ std::string Codec47Encoder::next(const std::string& picture,
         return out;
     }
     std::string out = header(2, rotation, 0);
+    moves_ = moves(0, motion, p1_.frame >= 0 ? frame_ - p1_.frame : 0, 0xF8);
     for (int y = 0; y < h_; y += 8)
-        for (int x = 0; x < w_; x += 8) block(picture, x, y, 8, out, motion);
+        for (int x = 0; x < w_; x += 8) block(picture, x, y, 8, out);
     finish(rotation);
     return out;
 }
@@ -451,18 +452,18 @@ std::string Codec48Encoder::next(const std::string& picture,
     const std::string& src = buf_[cur_ ^ 1];
     int srcFrame = bufFrame_[cur_ ^ 1];
     std::string& dst = buf_[cur_];
-    std::vector<std::pair<int, int>> cands =
-        srcFrame >= 0 ? candidates(motion, frame_ - srcFrame) : std::vector<std::pair<int, int>>{};
+    std::vector<MovieMove> cands =
+        srcFrame >= 0 ? moves(table_, motion, frame_ - srcFrame, 0xF7) : std::vector<MovieMove>{};
     std::string out = header(3, 0, odd_ ? 0x01 : 0);
     for (int y = 0; y < rows_; y += 8)
         for (int x = 0; x < pitch_; x += 8) {
             int vw = std::max(0, std::min(8, w_ - x)), vh = std::max(0, std::min(8, h_ - y));
             int code = -1, sx = 0, sy = 0;
-            for (auto [dx, dy] : cands) {
-                int c = motionCode(table_, dx, dy, 0xF7);
-                sx = x + dx;
-                sy = y + dy;
-                if (c < 0 || sx < 0 || sy < 0 || sx > w_ - 8 || sy > h_ - 8) continue;
+            for (const MovieMove& mv : cands) {
+                int c = mv.code;
+                sx = x + mv.dx;
+                sy = y + mv.dy;
+                if (sx < 0 || sy < 0 || sx > w_ - 8 || sy > h_ - 8) continue;
                 bool same = true;
                 for (int r = 0; r < vh && same; ++r)
                     same = memcmp(src.data() + (size_t)(sy + r) * pitch_ + sx,
@@ -532,28 +533,33 @@ MovieScene movieScene(const MovieSceneSpec& spec) {
         int discY = h / 2;
         bool flash = t > 0 && t % s.rate == 0;
         if (flash) s.flashes.push_back(t);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                uint8_t v;
-                int bx = x + t * s.scroll.first, by = y + t * s.scroll.second;
-                if (x < border || y < border || x >= w - border || y >= h - border) {
-                    v = (uint8_t)(1 + (x + y) % 15);
-                } else if (x >= noiseX && x < noiseX + noiseSize && y >= noiseY &&
-                           y < noiseY + noiseSize) {
-                    v = (uint8_t)(192 + hash3(x, y, spec.seed * 7919u + t) % 63);
-                } else if (flash && y < h / 8) {
-                    v = 255;
-                } else {
-                    int dx = x - discX, dy = y - discY;
-                    if (dx * dx + dy * dy < radius * radius) {
-                        v = (uint8_t)(128 + ((dx + radius) * 2 + (dy + radius)) % 64);
-                    } else {
-                        int band = posMod(bx * 3 + by * 5, 7 * 112) / 7;
-                        v = (uint8_t)(16 + (band + ((bx ^ by) & 15)) % 112);
-                    }
-                }
-                pic[(size_t)y * w + x] = (char)v;
+        // Layers from the back: the background, the disc, the flash, the
+        // noise, the frame.
+        char* px = pic.data();
+        for (int y = 0; y < h; ++y) {
+            int by = y + t * s.scroll.second, bx = t * s.scroll.first;
+            int acc = posMod(bx * 3 + by * 5, 7 * 112); // steps by 3 along the row
+            for (int x = 0; x < w; ++x, ++bx) {
+                px[(size_t)y * w + x] = (char)(16 + (acc / 7 + ((bx ^ by) & 15)) % 112);
+                acc += 3;
+                if (acc >= 7 * 112) acc -= 7 * 112;
             }
+        }
+        for (int y = std::max(0, discY - radius); y < std::min(h, discY + radius); ++y)
+            for (int x = std::max(0, discX - radius); x < std::min(w, discX + radius); ++x) {
+                int dx = x - discX, dy = y - discY;
+                if (dx * dx + dy * dy < radius * radius)
+                    px[(size_t)y * w + x] = (char)(128 + ((dx + radius) * 2 + (dy + radius)) % 64);
+            }
+        if (flash)
+            for (int y = 0; y < h / 8; ++y) memset(px + (size_t)y * w, 255, (size_t)w);
+        for (int y = noiseY; y < std::min(h, noiseY + noiseSize); ++y)
+            for (int x = noiseX; x < std::min(w, noiseX + noiseSize); ++x)
+                px[(size_t)y * w + x] = (char)(192 + hash3(x, y, spec.seed * 7919u + t) % 63);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (x < border || y < border || x >= w - border || y >= h - border)
+                    px[(size_t)y * w + x] = (char)(1 + (x + y) % 15);
         s.pictures.push_back(std::move(pic));
     }
 

@@ -75,6 +75,11 @@ std::string movieXpalStep();
 bool movieSoundBlocks(const std::vector<int16_t>& stereo, std::string* out,
                       std::vector<uint32_t>* blockEnds);
 
+// A displacement and the motion code that holds it.
+struct MovieMove {
+    int dx, dy, code;
+};
+
 // ---------------------------------------------------------------------------
 // Codec 47. Pictures are width x height indices, rows packed; the encoder
 // pads them to whole blocks of rows (height rounded up to 8) by repeating
@@ -103,15 +108,14 @@ private:
     };
     std::string header(uint8_t sub, uint8_t rotation, uint32_t runsLength) const;
     void finish(uint8_t rotation);
-    bool tryBlock(const std::string& target, int x, int y, int size, std::string& out,
-                  const std::vector<std::pair<int, int>>& motion, bool allowFill);
-    void block(const std::string& target, int x, int y, int size, std::string& out,
-               const std::vector<std::pair<int, int>>& motion);
+    bool tryBlock(const std::string& target, int x, int y, int size, std::string& out);
+    void block(const std::string& target, int x, int y, int size, std::string& out);
     int w_, h_, h8_;
     int16_t seq_ = -1;
     int frame_ = -1;
     Buffer p2_, p1_, c_;
     Stats stats_;
+    std::vector<MovieMove> moves_; // this frame's motion codes
 };
 
 // Codec 48: two buffers of the picture padded to whole 8x8 blocks. With
