@@ -169,7 +169,20 @@ void tick() {
     g_virtualClock += kStepMs;
 }
 
+// Keeps the libraries loaded so far mapped until the process ends, so that
+// the leak checker can still name the driver libraries SDL unloads.
+void pinLibraries() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0])
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 void shutdown() {
+    pinLibraries();
     if (g_open) stdVideo_CloseMovie();
     stdVideo_Shutdown();
     stdWindow_RemoveMsgHandler(onMessage);
