@@ -5,8 +5,6 @@
 
 #include <SDL.h>
 
-#include <dlfcn.h>
-#include <link.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -20,6 +18,7 @@
 #include "General/std3D.h"
 #include "General/stdDisplay.h"
 #include "General/stdPalEffects.h"
+#include "LeakCheck.h"
 #include "Platform/stdDisplaySdl.h"
 #include "TestHost.h"
 
@@ -27,18 +26,6 @@ namespace {
 
 pid_t g_xvfb = 0;
 std::string g_skip; // why there is no OpenGL here
-
-// Keeps the libraries loaded so far mapped to the end, so that the leak
-// checker can still name the driver libraries SDL unloads.
-void pinLibraries() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name && info->dlpi_name[0])
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
 
 // Starts Xvfb on display n; it writes the number to the pipe once it takes
 // connections, and ends at once when another server holds the number. It
@@ -89,7 +76,7 @@ bool glWorks() {
     SDL_setenv("SDL_VIDEODRIVER", "x11", 1);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     bool ok = SDL_GL_LoadLibrary(nullptr) == 0;
-    pinLibraries();
+    leakCheck_PinLibraries();
     if (ok) SDL_GL_UnloadLibrary();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return ok;
@@ -152,7 +139,7 @@ protected:
     void TearDown() override {
         for (tVBuffer* b : made) stdDisplay_FreeVBuffer(b);
         if (g_skip.empty()) {
-            pinLibraries();
+            leakCheck_PinLibraries();
             std3D_Shutdown();
             stdDisplay_CloseForFatal();
             stdDisplaySdl_Shutdown();

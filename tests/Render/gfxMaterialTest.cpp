@@ -57,17 +57,6 @@ std::string levelBytes(const tVBuffer* b) {
     return s;
 }
 
-std::string readAll(const std::string& path) {
-    FILE* f = fopen(path.c_str(), "rb");
-    std::string s;
-    if (!f) return s;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    fclose(f);
-    return s;
-}
-
 TEST_F(gfxMaterialTest, ReadsTheWritersFiles) {
     dg::MatFile f = sampleFile();
     writeFile("walls.mat", dg::matBytes(f));
@@ -130,7 +119,7 @@ TEST_F(gfxMaterialTest, WritingAndReadingBackGivesTheSameFile) {
         tMaterial* mat = gfxMaterial_Load(tempPath("in.mat").c_str(), 0, 0);
         ASSERT_NE(mat, nullptr) << testSinks().error;
         ASSERT_EQ(gfxMaterial_Write(tempPath("out.mat").c_str(), mat), 1);
-        EXPECT_TRUE(readAll(tempPath("out.mat")) == bytes);
+        EXPECT_TRUE(testReadFile(tempPath("out.mat")) == bytes);
         gfxMaterial_Free(mat);
     }
 }

@@ -9,9 +9,6 @@
 //
 // -frames N ends after N frames, -cycle N switches every N frames and
 // -full starts in full screen: for trying it without a keyboard.
-#include <dlfcn.h>
-#include <link.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,31 +21,15 @@
 #include "General/stdFont.h"
 #include "General/stdHost.h"
 #include "General/stdPlatform.h"
+#include "LeakCheck.h"
 #include "Platform/stdApp.h"
 #include "Platform/stdDisplaySdl.h"
 #include "Platform/stdWindow.h"
-
-// The leak checker reads this in sanitizer builds: the desktop bus and the
-// OpenGL driver libraries keep allocations for the life of the process.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:_dri.so\nleak:libLLVM\nleak:libX11.so\n";
-}
 
 namespace {
 
 tHostServices g_hs;
 
-// Keeps every library loaded so far mapped until the process ends, so that
-// the leak checker can still name the driver libraries SDL unloads.
-void pinLibraries() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name && info->dlpi_name[0])
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
 std::string g_folder;
 long g_maxFrames = 0, g_cycle = 0, g_frame = 0;
 int g_startFull = 0;
@@ -124,7 +105,7 @@ void tick() {
 }
 
 void shutdown() {
-    pinLibraries();
+    leakCheck_PinLibraries();
     stdWindow_RemoveMsgHandler(onMessage);
     stdDisplay_CloseDevice();
     stdDisplay_Shutdown();
