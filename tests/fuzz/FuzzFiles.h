@@ -1,50 +1,29 @@
-// Shared set-up of the loader fuzz targets: a quiet host record and one
-// scratch file that each input is written to before the loader reads it.
+// The older way of handing a fuzz target its input as a named file, kept for
+// targets written against it: the file is now kept in memory by the fuzz
+// host (FuzzHost.h), under a folder name that exists nowhere on disk.
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
-#include "General/stdPlatform.h"
+#include "FuzzHost.h"
 
 namespace fuzzfiles {
 
-inline int quiet(const char*, ...) {
-    return 0;
-}
-
+// The folder the named files seem to live in.
 inline const std::string& scratchDir() {
-    static std::string dir = [] {
-        static tHostServices hs;
-        stdHost_Initialize(&hs);
-        hs.printStatus = hs.printInfo = hs.printWarning = hs.printError = quiet;
-        stdPlatform_Startup(&hs);
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "orvane-fuzz-XXXXXX").string();
-        char* made = mkdtemp(pattern.data());
-        if (!made) abort();
-        std::string d = made;
-        static struct Cleanup {
-            std::string dir;
-            ~Cleanup() {
-                std::error_code ec;
-                std::filesystem::remove_all(dir, ec);
-            }
-        } cleanup{d};
-        return d;
-    }();
+    static const std::string dir = "/orvane-fuzz-memory";
+    fuzzhost::install();
     return dir;
 }
 
-// Writes the input as the scratch file `name` and gives its path.
+// Starts the run on the input (as fuzzhost::use does) and gives it a name in
+// the scratch folder; the path to open. Call it first in a run.
 inline std::string put(const char* name, const uint8_t* data, size_t size) {
+    fuzzhost::use(data, size);
     std::string path = scratchDir() + "/" + name;
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) abort();
-    if (size) fwrite(data, 1, size, f);
-    fclose(f);
+    fuzzhost::putFile(path, fuzzhost::g_input);
     return path;
 }
 
