@@ -111,6 +111,8 @@ protected:
             GTEST_SKIP() << g_skip;
         }
         ASSERT_EQ(stdDisplaySdl_Startup(), 1) << testSinks().error;
+        stdDisplay_SetDriver(stdDisplaySdl_GetDriver());
+        std3D_SetDriver(std3DGL_GetDriver());
         ASSERT_EQ(stdDisplay_Startup(), 1);
         const tDisplayDeviceDesc wanted = {1, 1, 1, 1, 1};
         int device = stdDisplay_FindDevice(&wanted);
@@ -285,6 +287,19 @@ TEST_F(std3DGLTest, DrawingAfterTheSceneLandsOnTopAndIsPresented) {
     expectPixel(5, 5, 255, 0, 0);
     expectPixel(320, 240, 0, 255, 0);
     ASSERT_EQ(stdDisplay_Present(), 1);
+}
+
+// A driver that lacks an entry point does not open, and says which.
+TEST_F(std3DGLTest, AMissingFunctionIsNamed) {
+    std3D_CloseDevice();
+    testSinks().clear();
+    std3DGL_SetProcLookup([](const char* name) -> void* {
+        return strcmp(name, "glFogfv") == 0 ? nullptr : SDL_GL_GetProcAddress(name);
+    });
+    EXPECT_EQ(std3D_OpenDevice(0, 1), 0);
+    std3DGL_SetProcLookup(nullptr);
+    EXPECT_NE(testSinks().error.find("glFogfv"), std::string::npos) << testSinks().error;
+    ASSERT_EQ(std3D_OpenDevice(0, 1), 1);
 }
 
 } // namespace

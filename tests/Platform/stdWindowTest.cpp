@@ -370,7 +370,8 @@ protected:
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         stdWindow_SetLockFolder(tempDir().c_str());
         g_game = &game;
-        static const tWindowGameHooks hooks = {gameStartup, gameTick, gameShutdown};
+        static const tWindowGameHooks hooks = {
+            .startup = gameStartup, .tick = gameTick, .shutdown = gameShutdown};
         stdWindow_SetGameHooks(&hooks);
         g_seen.clear();
         g_handle = nullptr;
@@ -645,7 +646,8 @@ TEST_F(stdWindowLoopTest, ASecondInstanceExitsWithMinusOne) {
     const pid_t first = fork();
     ASSERT_GE(first, 0);
     if (first == 0) {
-        const tWindowGameHooks hooks = {holdLockWhileStarting, nullptr, nullptr};
+        const tWindowGameHooks hooks = {
+            .startup = holdLockWhileStarting, .tick = nullptr, .shutdown = nullptr};
         stdWindow_SetGameHooks(&hooks);
         _exit(stdWindow_Main(nullptr, nullptr, "", SW_SHOWNORMAL, "Orvane/lock test") == 0 ? 0 : 3);
     }

@@ -83,7 +83,8 @@ inline stdFile_t open(const char* name, const char* mode) {
         if (strchr(mode, 'w')) bytes->clear();
     }
     auto* s = new Stream{bytes, strchr(mode, 'a') ? (int64_t)bytes->size() : 0, write};
-    cookie_io_functions_t io = {streamRead, streamWrite, streamSeek, streamClose};
+    cookie_io_functions_t io = {
+        .read = streamRead, .write = streamWrite, .seek = streamSeek, .close = streamClose};
     FILE* f = fopencookie(s, write ? "w+" : "r", io);
     if (!f) {
         delete s;

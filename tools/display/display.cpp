@@ -82,7 +82,9 @@ int onMessage(tWindowHandle window, uint32_t message, tMsgWParam wParam, tMsgLPa
 
 int startup(const char*) {
     stdPlatform_Startup(stdHost_Initialize(&g_hs));
-    if (!stdDisplaySdl_Startup() || !stdDisplay_Startup()) return 0;
+    if (!stdDisplaySdl_Startup()) return 0;
+    stdDisplay_SetDriver(stdDisplaySdl_GetDriver());
+    if (!stdDisplay_Startup()) return 0;
     g_background = stdBitmap_Load((g_folder + "/ui/bm/background.bm").c_str(), 0, 0);
     g_button = stdBitmap_Load((g_folder + "/ui/bm/button.bm").c_str(), 0, 0);
     g_font = stdFont_Load((g_folder + "/ui/sft/large.sft").c_str(), 0, 0);
@@ -133,7 +135,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: orvane-display SAMPLE_FOLDER [-frames N] [-cycle N] [-full]\n");
         return 2;
     }
-    const tWindowGameHooks hooks = {startup, tick, shutdown};
+    const tWindowGameHooks hooks = {.startup = startup, .tick = tick, .shutdown = shutdown};
     stdWindow_SetGameHooks(&hooks);
     return stdWindow_Main(nullptr, nullptr, "", SW_SHOWNORMAL, "Orvane display");
 }
