@@ -6,7 +6,11 @@
 #include <random>
 #include <string>
 
+#include <vector>
+
 #include "General/stdImage.h"
+#include "TestHost.h"
+#include "dgBytes.h"
 
 namespace pictures {
 
@@ -60,11 +64,39 @@ inline tBitmap* newPicture(int w, int h, const std::string& px) {
     return bm;
 }
 
+// The bytes the writer makes of a 9 x 7 noise picture at `path`.
+inline std::string writtenPicture(int (*write)(const char* name, tBitmap* bitmap),
+                                  const std::string& path) {
+    tBitmap* bm = newPicture(9, 7, picture(9, 7, 0));
+    int ok = write(path.c_str(), bm);
+    stdBitmap_Free(bm);
+    return ok ? testReadFile(path) : std::string();
+}
+
 // A 16-bit field put into a copy of the bytes, little- or big-endian.
 inline std::string set16(std::string s, size_t at, uint16_t v, bool big = false) {
     s[at + (big ? 1 : 0)] = (char)(v & 0xFF);
     s[at + (big ? 0 : 1)] = (char)(v >> 8);
     return s;
+}
+
+// A broken file of a table, and the check that the loader refuses every one
+// with a message through the error sink (each written to `path` in turn).
+struct Broken {
+    const char* what;
+    std::string bytes;
+};
+using tPictureLoader = tBitmap* (*)(const char* name, int surface, int videoMemory);
+inline void expectRefused(const std::string& path, const std::vector<Broken>& cases,
+                          tPictureLoader load) {
+    for (const Broken& c : cases) {
+        testSinks().clear();
+        ASSERT_TRUE(dg::writeFile(path, c.bytes));
+        tBitmap* got = load(path.c_str(), 0, 0);
+        EXPECT_EQ(got, nullptr) << c.what;
+        if (got) stdBitmap_Free(got);
+        EXPECT_NE(testSinks().error, "") << c.what;
+    }
 }
 
 } // namespace pictures

@@ -61,33 +61,21 @@ TEST_F(stdBmpTest, TwentyFourBitRowsArePadded) {
 }
 
 TEST_F(stdBmpTest, BrokenFilesAreRefused) {
-    tBitmap* bm = newPicture(9, 7, picture(9, 7, 0));
-    ASSERT_EQ(stdBmp_Write(tempPath("b.bmp").c_str(), bm), 1);
-    stdBitmap_Free(bm);
-    std::string file = testReadFile(tempPath("b.bmp"));
-    struct {
-        const char* what;
-        const char* name;
-        std::string bytes;
-    } cases[] = {
-        {"bmp magic", "x.bmp", "MB" + file.substr(2)},
-        {"bmp info size", "x.bmp", set16(file, 14, 12)},
-        {"bmp 16 bits", "x.bmp", set16(file, 28, 16)},
-        {"bmp 32 bits", "x.bmp", set16(file, 28, 32)},
-        {"bmp 4 bits", "x.bmp", set16(file, 28, 4)},
-        {"bmp width 0", "x.bmp", set16(file, 18, 0)},
-        {"bmp huge", "x.bmp", set16(set16(file, 18, 0xFFFF), 20, 0x7FFF)},
-        {"bmp short palette", "x.bmp", file.substr(0, 600)},
-        {"bmp short rows", "x.bmp", file.substr(0, file.size() - 20)},
-    };
-    for (auto& c : cases) {
-        testSinks().clear();
-        writeFile(c.name, c.bytes);
-        tBitmap* got = stdBmp_LoadNew(tempPath(c.name).c_str(), 0, 0);
-        EXPECT_EQ(got, nullptr) << c.what;
-        if (got) stdBitmap_Free(got);
-        EXPECT_NE(testSinks().error, "") << c.what;
-    }
+    std::string file = writtenPicture(stdBmp_Write, tempPath("b.bmp"));
+    ASSERT_FALSE(file.empty());
+    expectRefused(tempPath("x.bmp"),
+                  {
+                      {"bmp magic", "MB" + file.substr(2)},
+                      {"bmp info size", set16(file, 14, 12)},
+                      {"bmp 16 bits", set16(file, 28, 16)},
+                      {"bmp 32 bits", set16(file, 28, 32)},
+                      {"bmp 4 bits", set16(file, 28, 4)},
+                      {"bmp width 0", set16(file, 18, 0)},
+                      {"bmp huge", set16(set16(file, 18, 0xFFFF), 20, 0x7FFF)},
+                      {"bmp short palette", file.substr(0, 600)},
+                      {"bmp short rows", file.substr(0, file.size() - 20)},
+                  },
+                  stdBmp_LoadNew);
     tBitmap rec;
     EXPECT_EQ(stdBmp_Load(tempPath("none.bmp").c_str(), &rec, 0, 0), 0);
 }

@@ -118,31 +118,19 @@ TEST_F(stdGifTest, CodeStreams) {
 }
 
 TEST_F(stdGifTest, BrokenFilesAreRefused) {
-    tBitmap* bm = newPicture(9, 7, picture(9, 7, 0));
-    ASSERT_EQ(stdGif_Write(tempPath("b.gif").c_str(), bm), 1);
-    stdBitmap_Free(bm);
-    std::string file = testReadFile(tempPath("b.gif"));
-    struct {
-        const char* what;
-        const char* name;
-        std::string bytes;
-    } cases[] = {
-        {"gif magic", "x.gif", "JIF" + file.substr(3)},
-        {"gif no image", "x.gif", file.substr(0, 13 + 768) + ";"},
-        {"gif width 0", "x.gif", set16(file, 13 + 768 + 5, 0)},
-        // Within the side limit, but a frame of 256 MiB from a few bytes.
-        {"gif frame too large", "x.gif",
-         set16(set16(file, 13 + 768 + 5, 16384), 13 + 768 + 7, 16384)},
-        {"gif cut header", "x.gif", file.substr(0, 10)},
-    };
-    for (auto& c : cases) {
-        testSinks().clear();
-        writeFile(c.name, c.bytes);
-        tBitmap* got = stdGif_Load(tempPath(c.name).c_str(), 0, 0);
-        EXPECT_EQ(got, nullptr) << c.what;
-        if (got) stdBitmap_Free(got);
-        EXPECT_NE(testSinks().error, "") << c.what;
-    }
+    std::string file = writtenPicture(stdGif_Write, tempPath("b.gif"));
+    ASSERT_FALSE(file.empty());
+    expectRefused(
+        tempPath("x.gif"),
+        {
+            {"gif magic", "JIF" + file.substr(3)},
+            {"gif no image", file.substr(0, 13 + 768) + ";"},
+            {"gif width 0", set16(file, 13 + 768 + 5, 0)},
+            // Within the side limit, but a frame of 256 MiB from a few bytes.
+            {"gif frame too large", set16(set16(file, 13 + 768 + 5, 16384), 13 + 768 + 7, 16384)},
+            {"gif cut header", file.substr(0, 10)},
+        },
+        stdGif_Load);
     EXPECT_EQ(stdGif_Load(tempPath("none.gif").c_str(), 0, 0), nullptr);
 }
 

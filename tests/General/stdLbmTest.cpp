@@ -72,30 +72,18 @@ TEST_F(stdLbmTest, PacketsStopAtTheRowEnd) {
 }
 
 TEST_F(stdLbmTest, BrokenFilesAreRefused) {
-    tBitmap* bm = newPicture(9, 7, picture(9, 7, 0));
-    ASSERT_EQ(stdLbm_Write(tempPath("b.lbm").c_str(), bm), 1);
-    stdBitmap_Free(bm);
-    std::string file = testReadFile(tempPath("b.lbm"));
-    struct {
-        const char* what;
-        const char* name;
-        std::string bytes;
-    } cases[] = {
-        {"lbm magic", "x.lbm", "FROM" + file.substr(4)},
-        {"lbm no body", "x.lbm", file.substr(0, 12 + 28 + 776)},
-        {"lbm planes", "x.lbm", set16(file, 20 + 8, 0x0400, true)},
-        {"lbm compression", "x.lbm", set16(file, 20 + 10, 0x0700, true)},
-        {"lbm short body", "x.lbm", file.substr(0, file.size() - 10)},
-        {"lbm huge", "x.lbm", set16(file, 20, 0xFFFF, true)},
-    };
-    for (auto& c : cases) {
-        testSinks().clear();
-        writeFile(c.name, c.bytes);
-        tBitmap* got = stdLbm_Load(tempPath(c.name).c_str(), 0, 0);
-        EXPECT_EQ(got, nullptr) << c.what;
-        if (got) stdBitmap_Free(got);
-        EXPECT_NE(testSinks().error, "") << c.what;
-    }
+    std::string file = writtenPicture(stdLbm_Write, tempPath("b.lbm"));
+    ASSERT_FALSE(file.empty());
+    expectRefused(tempPath("x.lbm"),
+                  {
+                      {"lbm magic", "FROM" + file.substr(4)},
+                      {"lbm no body", file.substr(0, 12 + 28 + 776)},
+                      {"lbm planes", set16(file, 20 + 8, 0x0400, true)},
+                      {"lbm compression", set16(file, 20 + 10, 0x0700, true)},
+                      {"lbm short body", file.substr(0, file.size() - 10)},
+                      {"lbm huge", set16(file, 20, 0xFFFF, true)},
+                  },
+                  stdLbm_Load);
 }
 
 } // namespace

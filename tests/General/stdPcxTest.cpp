@@ -45,33 +45,21 @@ TEST_F(stdPcxTest, WrittenLayout) {
 }
 
 TEST_F(stdPcxTest, BrokenFilesAreRefused) {
-    tBitmap* bm = newPicture(9, 7, picture(9, 7, 0));
-    ASSERT_EQ(stdPcx_Write(tempPath("b.pcx").c_str(), bm), 1);
-    stdBitmap_Free(bm);
-    std::string file = testReadFile(tempPath("b.pcx"));
-    struct {
-        const char* what;
-        const char* name;
-        std::string bytes;
-    } cases[] = {
-        {"pcx magic", "x.pcx", "\x0B" + file.substr(1)},
-        {"pcx 4 bits", "x.pcx", set16(file, 3, 4)},
-        {"pcx reversed", "x.pcx", set16(file, 4, 100)},
-        {"pcx huge", "x.pcx", set16(set16(file, 8, 0xFFFF), 10, 0xFFFF)},
-        // 16384 x 16384 is within the side limit but asks for a frame of 256
-        // MiB from a few bytes.
-        {"pcx frame too large", "x.pcx", set16(set16(file, 8, 16383), 10, 16383)},
-        {"pcx no palette", "x.pcx", file.substr(0, file.size() - 300)},
-        {"pcx no line bytes", "x.pcx", set16(file, 66, 0)},
-    };
-    for (auto& c : cases) {
-        testSinks().clear();
-        writeFile(c.name, c.bytes);
-        tBitmap* got = stdPcx_Load(tempPath(c.name).c_str(), 0, 0);
-        EXPECT_EQ(got, nullptr) << c.what;
-        if (got) stdBitmap_Free(got);
-        EXPECT_NE(testSinks().error, "") << c.what;
-    }
+    std::string file = writtenPicture(stdPcx_Write, tempPath("b.pcx"));
+    ASSERT_FALSE(file.empty());
+    expectRefused(tempPath("x.pcx"),
+                  {
+                      {"pcx magic", "\x0B" + file.substr(1)},
+                      {"pcx 4 bits", set16(file, 3, 4)},
+                      {"pcx reversed", set16(file, 4, 100)},
+                      {"pcx huge", set16(set16(file, 8, 0xFFFF), 10, 0xFFFF)},
+                      // 16384 x 16384 is within the side limit but asks for a frame of 256
+                      // MiB from a few bytes.
+                      {"pcx frame too large", set16(set16(file, 8, 16383), 10, 16383)},
+                      {"pcx no palette", file.substr(0, file.size() - 300)},
+                      {"pcx no line bytes", set16(file, 66, 0)},
+                  },
+                  stdPcx_Load);
 }
 
 } // namespace

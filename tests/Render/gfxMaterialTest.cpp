@@ -297,21 +297,7 @@ class gfxMaterialDeviceTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        display.outputs.push_back(memoryDisplay_Output("Main", {{640, 480}}, 1));
-        memoryDisplay_Install(&display);
-        device.devices.push_back(recording3D_Device(1, 0));
-        device.formats = recording3D_Formats();
-        recording3D_Install(&device);
-        ASSERT_EQ(stdDisplay_Startup(), 1);
-        ASSERT_EQ(stdDisplay_OpenDevice(1), 1);
-        const tDisplayState* st = stdDisplay_GetState();
-        int mode = -1;
-        for (int i = 0; i < st->numModes; ++i)
-            if (st->modes[i].format.width == 640 && st->modes[i].format.colorFormat.bpp == 16)
-                mode = i;
-        ASSERT_EQ(stdDisplay_SetMode(mode, nullptr, 1), 1);
-        ASSERT_EQ(std3D_Startup(), 1);
-        ASSERT_EQ(std3D_OpenDevice(0, 1), 1);
+        ASSERT_EQ(recording3D_Open640(&display, &device), 1);
         std3D_SetTextureLimits(1, 1, 256, 256);
         writeFile("walls.mat", dg::matBytes(sampleFile()));
         mat = gfxMaterial_Load(tempPath("walls.mat").c_str(), 0, 0);

@@ -14,24 +14,34 @@
 
 namespace {
 
-using mkdataTest = HostTest;
+// The sample content made by the real program into the test's folder.
+class mkdataTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        std::string command = std::string(ORVANE_MKDATA) + " " + tempDir() + " > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+};
+
+// An 8-bit screen in memory.
+tVBuffer* newScreen(int width, int height) {
+    tVBufferFormat vf{};
+    vf.width = width;
+    vf.height = height;
+    vf.colorFormat = {STDCOLOR_PALETTIZED, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    return stdDisplay_NewVBuffer(&vf, 0, 0, nullptr);
+}
 
 // Text in every sample font, drawn over the game's palette (the menu
 // background's), comes out in clean shades: every pixel of the line is the
 // background, the text colour or a mix of the two.
 TEST_F(mkdataTest, SampleFontsDrawInCleanShades) {
-    std::string command = std::string(ORVANE_MKDATA) + " " + tempDir() + " > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
     tBitmap* bg = stdBitmap_Load(tempPath("ui/bm/background.bm").c_str(), 0, 0);
     ASSERT_NE(bg, nullptr);
     ASSERT_NE(bg->palette, nullptr);
     const uint8_t* pal = bg->palette;
-    const tColorFormat k8 = {STDCOLOR_PALETTIZED, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    tVBufferFormat vf{};
-    vf.width = 600;
-    vf.height = 40;
-    vf.colorFormat = k8;
-    tVBuffer* screen = stdDisplay_NewVBuffer(&vf, 0, 0, nullptr);
+    tVBuffer* screen = newScreen(600, 40);
     ASSERT_NE(screen, nullptr);
     const uint8_t background = 0;
     for (const char* name : {"small.sft", "large.sft"}) {
@@ -82,15 +92,8 @@ TEST_F(mkdataTest, SampleFontsDrawInCleanShades) {
 }
 
 TEST_F(mkdataTest, SampleFontsAndBitmapsLoadAndDraw) {
-    std::string command = std::string(ORVANE_MKDATA) + " " + tempDir() + " > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
 
-    const tColorFormat k8 = {STDCOLOR_PALETTIZED, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    tVBufferFormat vf{};
-    vf.width = 640;
-    vf.height = 480;
-    vf.colorFormat = k8;
-    tVBuffer* screen = stdDisplay_NewVBuffer(&vf, 0, 0, nullptr);
+    tVBuffer* screen = newScreen(640, 480);
     ASSERT_NE(screen, nullptr);
 
     for (const char* name : {"background.bm", "gauge.bm", "button.bm"}) {
@@ -124,8 +127,6 @@ TEST_F(mkdataTest, SampleFontsAndBitmapsLoadAndDraw) {
 }
 
 TEST_F(mkdataTest, SampleMaterialsColormapAndKeyframeLoad) {
-    std::string command = std::string(ORVANE_MKDATA) + " " + tempDir() + " > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
 
     for (const char* name : {"bricks", "plates", "noise", "grate", "dflt"}) {
         std::string path = tempPath(std::string("mat/") + name + ".mat");

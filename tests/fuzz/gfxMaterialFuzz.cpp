@@ -18,19 +18,7 @@ Recording3D device;
 // A recording 3-D device over a 16-bit mode in memory, opened once.
 bool openDevice() {
     fuzzhost::install();
-    display.outputs.push_back(memoryDisplay_Output("Main", {{640, 480}}, 1));
-    memoryDisplay_Install(&display);
-    device.devices.push_back(recording3D_Device(1, 0));
-    device.formats = recording3D_Formats();
-    recording3D_Install(&device);
-    if (!stdDisplay_Startup() || !stdDisplay_OpenDevice(1)) return false;
-    const tDisplayState* st = stdDisplay_GetState();
-    int mode = -1;
-    for (int i = 0; i < st->numModes; ++i)
-        if (st->modes[i].format.width == 640 && st->modes[i].format.colorFormat.bpp == 16) mode = i;
-    if (mode < 0 || !stdDisplay_SetMode(mode, nullptr, 1) || !std3D_Startup() ||
-        !std3D_OpenDevice(0, 1))
-        return false;
+    if (!recording3D_Open640(&display, &device)) return false;
     std3D_SetTextureLimits(1, 1, 256, 256);
     return true;
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "MemoryDisplay.h"
+
 namespace {
 
 Recording3D* g_r = nullptr;
@@ -140,4 +142,19 @@ std::vector<t3DTextureFormat> recording3D_Formats() {
         {{STDCOLOR_RGBA, 16, 5, 5, 5, 11, 6, 1, 3, 3, 3, 1, 0, 7}, 1},
         {{STDCOLOR_RGBA, 16, 4, 4, 4, 12, 8, 4, 4, 4, 4, 4, 0, 4}, 2},
     };
+}
+
+int recording3D_Open640(MemoryDisplay* display, Recording3D* device) {
+    display->outputs.push_back(memoryDisplay_Output("Main", {{640, 480}}, 1));
+    memoryDisplay_Install(display);
+    device->devices.push_back(recording3D_Device(1, 0));
+    device->formats = recording3D_Formats();
+    recording3D_Install(device);
+    if (!stdDisplay_Startup() || !stdDisplay_OpenDevice(1)) return 0;
+    const tDisplayState* st = stdDisplay_GetState();
+    int mode = -1;
+    for (int i = 0; i < st->numModes; ++i)
+        if (st->modes[i].format.width == 640 && st->modes[i].format.colorFormat.bpp == 16) mode = i;
+    return mode >= 0 && stdDisplay_SetMode(mode, nullptr, 1) && std3D_Startup() &&
+           std3D_OpenDevice(0, 1);
 }
