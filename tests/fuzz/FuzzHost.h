@@ -115,6 +115,14 @@ inline tHostServices* install() {
     return &hs;
 }
 
+// Targets written against the older FuzzFiles.h put their inputs into real
+// files: the record then keeps the host's own file entries.
+inline void useRealFiles() {
+    tHostServices* hs = install();
+    hs->fileOpen = stdHost_FileOpen;
+    hs->fileSizeByName = stdHost_FileSize;
+}
+
 // Starts a run on the input: every name reads it, and no file is left from
 // the last run.
 inline void use(const uint8_t* data, size_t size) {
