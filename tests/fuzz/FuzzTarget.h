@@ -3,7 +3,8 @@
 // every run with fuzzhost::use(data, size) (FuzzHost.h), so that files are
 // served from memory and an assert is a finding. It defines neither main nor
 // LLVMFuzzerInitialize: the build links the driver. The file becomes the
-// program fuzz_<name> and the test <name>Fuzz.
+// program fuzz_<name>Fuzz (linked with every library of src/) and the test
+// <name>Fuzz. Targets written against FuzzFiles.h keep working.
 #pragma once
 
 #include <cstddef>
