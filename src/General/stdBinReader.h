@@ -56,6 +56,10 @@ int stdBinReader_I8(tBinReader* r, int8_t* out);
 int stdBinReader_I16(tBinReader* r, int16_t* out);
 int stdBinReader_I32(tBinReader* r, int32_t* out);
 int stdBinReader_F32(tBinReader* r, float* out);
+// Big-endian fields, for the formats that keep them (IFF pictures, movie
+// chunk sizes).
+int stdBinReader_U16Be(tBinReader* r, uint16_t* out);
+int stdBinReader_U32Be(tBinReader* r, uint32_t* out);
 
 // `size` raw bytes into `out`; all or nothing.
 int stdBinReader_Bytes(tBinReader* r, void* out, size_t size);
@@ -63,6 +67,10 @@ int stdBinReader_Bytes(tBinReader* r, void* out, size_t size);
 // so that a fixed-size record is fetched once and its fields decoded from
 // memory. All or nothing.
 int stdBinReader_Record(tBinReader* r, void* buffer, size_t size, tBinReader* sub);
+// Memory mode: makes `sub` a reader over the next `size` bytes, without a
+// copy, and moves past them (a chunk, a sub-block). All or nothing; a file
+// reader refuses, since two readers cannot share one file position.
+int stdBinReader_Slice(tBinReader* r, size_t size, tBinReader* sub);
 // Moves forward `size` bytes without reading them; all or nothing.
 int stdBinReader_Skip(tBinReader* r, int64_t size);
 // Moves to a position in 0..size; out-of-range positions are refused.
@@ -75,4 +83,10 @@ inline uint16_t stdBinReader_Le16(const uint8_t* p) {
 }
 inline uint32_t stdBinReader_Le32(const uint8_t* p) {
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+inline uint16_t stdBinReader_Be16(const uint8_t* p) {
+    return (uint16_t)(p[0] << 8 | p[1]);
+}
+inline uint32_t stdBinReader_Be32(const uint8_t* p) {
+    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | (uint32_t)p[3];
 }
