@@ -3,7 +3,7 @@
 // parse leaves only what FreeEntry releases.
 #include <cstdlib>
 
-#include "FuzzFiles.h"
+#include "FuzzHost.h"
 #include "FuzzTarget.h"
 #include "Render/gfxModel.h"
 #include "TestModels.h"
@@ -52,11 +52,17 @@ void check(tModel& m) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzhost::use(data, size);
+    // The models name "tex.mat" and "solid.mat", found without files.
     static testmodels::FakeMaterials* materials = new testmodels::FakeMaterials;
     (void)materials;
-    std::string path = fuzzfiles::put("input.3do", data, size);
     tModel m;
-    if (gfxModel_Parse(path.c_str(), &m)) check(m);
+    int ok = gfxModel_Parse("fuzz.3do", &m);
+    if (ok) check(m);
     gfxModel_FreeEntry(&m);
+    // The allocating entry point frees what a failed parse leaves.
+    tModel* loaded = gfxModel_Load("fuzz.3do");
+    if ((loaded != nullptr) != (ok != 0)) abort();
+    gfxModel_Free(loaded);
     return 0;
 }
