@@ -1,0 +1,252 @@
+// What the engine asks of the subsystems built over it: the script system,
+// the AI, and the players, saves and multiplayer layer.
+//
+// The engine links nothing above it. Every operation of those subsystems it
+// calls is an entry of one record, which the game layer fills from each
+// subsystem and installs with veskMain_SetServices before veskMain_Startup.
+// An empty entry is an absent neighbour: its start-up succeeds, a sender does
+// nothing and a query answers as with nobody there (VESK_NO_ANSWER from a
+// script message, 1 from the player-action check, no AI block); the helpers
+// at the end say so once for every caller. The neighbours' records stay
+// opaque to the engine: the few fields it touches are read and written
+// through entries of their owner's group.
+//
+// Function pointer types name their arguments where the types alone do not
+// say enough. Sender and source kinds of script messages: 0 none, 1 an
+// inventory bin, 3 a thing (its index), 5 a sector, 6 a surface, 9 a script
+// instance. Network targets: -1 sends to every player; a mode mask of 0xff
+// sends in every mode the message mode word holds.
+#pragma once
+
+#include <cstdint>
+
+#include "Render/gfxMatrix.h"
+
+// The engine's own records, declared by their modules.
+struct tWorld;
+struct tThing;
+struct tTemplate;
+struct tSector;
+struct tSurface;
+struct tSound;
+struct tAnimSlot;
+struct tConffileArg;
+
+// The neighbours' records, opaque here.
+struct tCog;        // a script instance
+struct tCogScript;  // a compiled script
+struct tAIBlock;    // the AI state of one actor
+struct tAIClass;    // an AI class
+struct tPlayerInfo; // one of the 32 player slots
+struct tBinDef;     // an inventory bin descriptor
+
+// The answer of a script message that no handler answered.
+constexpr float VESK_NO_ANSWER = -9999.987f;
+
+// Script message ids the engine sends.
+enum {
+    COGMSG_STARTUP = 3,
+    COGMSG_DAMAGED = 10,
+    COGMSG_CREATED = 15,
+    COGMSG_SPLASH = 39,
+};
+// Sender and source kinds.
+enum { COGREF_NONE = 0, COGREF_BIN = 1, COGREF_THING = 3, COGREF_SECTOR = 5, COGREF_SURFACE = 6 };
+
+// The players layer's module values the engine reads, kept current by that
+// layer. No record means a single-player game without a session.
+struct tPlayerValues {
+    int32_t numSlots;
+    int32_t localSlot; // used in thing ids
+    tThing* localThing;
+    int32_t multiplayer;   // a multiplayer game runs
+    int32_t isHost;        // this machine hosts it
+    int32_t sessionActive; // a network session is open
+    uint32_t netMode;      // non-zero while a network game runs
+    uint32_t gameFlags;    // 0x1 team game, 0x2 no damage between team mates
+};
+
+// The script system.
+struct tScriptServices {
+    int (*startup)(); // 1 or 0; ninth engine start-up step
+    void (*shutdown)();
+    void (*openLevel)(); // binds references, links things, sends "loading"
+    void (*closeLevel)();
+    void (*freeWorldCogs)(tWorld* world);
+    int (*loadCogsSection)(tWorld* world, int pass);    // level section "cogs"
+    int (*loadScriptsSection)(tWorld* world, int pass); // level section "cogscripts"
+    tCog* (*newCogFromScript)(const char* scriptName);  // in the current world
+    // To every instance of the static world, then of the level.
+    void (*broadcastMessage)(int message, int senderKind, int sender, int sourceKind, int source);
+    void (*sendMessage)(tCog* cog, int message, int senderKind, int sender, int sourceKind,
+                        int source, int linkId);
+    float (*sendMessageEx)(tCog* cog, int message, int senderKind, int sender, int sourceKind,
+                           int source, int linkId, float p0, float p1, float p2, float p3);
+    void (*sendMessageToThing)(tThing* thing, tThing* source, int message);
+    float (*sendMessageToThingEx)(tThing* thing, tThing* source, int message, float p0, float p1,
+                                  float p2, float p3);
+    void (*sendMessageToSector)(tSector* sector, tThing* source, int message);
+    void (*sendMessageToSurface)(tSurface* surface, tThing* source, int message);
+    float (*sendMessageToSurfaceEx)(tSurface* surface, tThing* source, int message, float p0,
+                                    float p1, float p2, float p3);
+    void (*thingTick)(tThing* thing);                     // pulse and timer of one thing
+    void (*tick)();                                       // the per-frame pass
+    int (*checkPlayerAction)(int action, int a, float b); // 1 allowed
+    // Fields of the opaque records.
+    uint32_t (*getCogFlags)(const tCog* cog);
+    void (*setCogFlags)(tCog* cog, uint32_t flags);
+    // The code block of the world's compiled script `index` (below its script
+    // count): its code words and their size in bytes. 0 when it has none.
+    int (*getScriptCode)(const tWorld* world, uint32_t index, const void** code, uint32_t* bytes);
+};
+
+// The AI.
+struct tAIServices {
+    int (*startup)(); // tenth engine start-up step
+    void (*shutdown)();
+    void (*open)();
+    void (*close)();
+    void (*newBlock)(tThing* actor);
+    void (*freeBlock)(tThing* thing);
+    int (*parseThingParam)(tConffileArg* arg, tThing* thing, int paramId); // 1 when taken
+    void (*tick)(float frameSecs);
+    // Events: 1 damaged, 4 touched, 0x200 hit a surface, 4096 fired upon;
+    // the parameter is the other thing, or none.
+    void (*sendEvent)(tAIBlock* block, uint32_t event, tThing* param);
+    void (*hearingOpen)();
+    void (*hearingClose)();
+    // Kind 0, 1 or 2; 1, or 0 when the noise is dropped.
+    int (*hearingAddNoise)(tSector* sector, const tVector3* pos, int kind, float loudness,
+                           tThing* source);
+    int (*classStartup)(); // fourteenth engine start-up step
+    void (*classShutdown)();
+    tAIClass* (*classLoad)(const char* name);
+    int (*classLoadSection)(tWorld* world, int pass); // level section "aiclass"
+    void (*classFreeClasses)(tWorld* world);
+    void (*moveThingTick)(tThing* thing, float frameSecs);
+    // An attack: distance window and aim tolerance, two integers and a flags
+    // word (0x8: at once). 1 when it fired or started the animation.
+    int (*moveFirePrimary)(tAIBlock* block, float minDist, float maxDist, float aim, int a, int b,
+                           uint32_t flags);
+    int (*moveFireSecondary)(tAIBlock* block, float minDist, float maxDist, float aim, int a, int b,
+                             uint32_t flags);
+    int (*moveLobProjectile)(tAIBlock* block, float minDist, float maxDist, float aim, int a, int b,
+                             uint32_t flags);
+    // Things of the masked types inside the view cone, found by a walk from
+    // the sector; the number listed.
+    int (*moveFirstThingInView)(tSector* sector, const tMatrix34* placement, float hAngle,
+                                float vAngle, int maxCount, tThing** out, uint32_t typeMask,
+                                float walkLimit);
+    // Fields of the opaque records.
+    uint32_t (*getBlockFlags)(const tAIBlock* block);
+    void (*setBlockFlags)(tAIBlock* block, uint32_t flags);
+    // The class and its first class value into a block ("aiclass").
+    void (*setBlockClass)(tAIBlock* block, tAIClass* aiClass);
+    // The attack a block keeps for its attack animation.
+    void (*getPendingAttack)(const tAIBlock* block, int* a, int* b, uint32_t* flags);
+    float (*getClassAlignment)(const tAIClass* aiClass);
+};
+
+// The players: slots, inventory, controls and the console.
+struct tPlayerServices {
+    const tPlayerValues* values; // none: single player
+    void (*buildSlots)(tWorld* world);
+    void (*freeSlot)(int slot);
+    void (*setLocal)(int slot);
+    void (*respawn)(tThing* player);
+    void (*kill)(tThing* player, tThing* killer);
+    void (*close)();
+    void (*newScreenEffects)();
+    void (*tickEffects)(tPlayerInfo* player, float frameSecs);
+    void (*addRGB)(int r, int g, int b);
+    void (*addTint)(float r, float g, float b);
+    void (*setFlashRGB)(float r, float g, float b);
+    int (*isSameTeam)(tThing* a, tThing* b);
+    // Fields of a slot record: flags (0x1 active, 0x2 has a start place),
+    // start placement, start sector and team.
+    uint32_t (*getSlotFlags)(const tPlayerInfo* player);
+    void (*getStartPlace)(const tPlayerInfo* player, tMatrix34* placement, tSector** sector);
+    int (*getTeam)(const tPlayerInfo* player);
+
+    void (*inventoryResetLevel)(tThing* player);
+    tBinDef* (*getBinDef)(int bin);
+    tBinDef* (*getDefinedBinDef)(tThing* thing, int bin);
+    float (*getBinAmount)(tThing* thing, int bin);
+    int (*isAvailable)(tThing* thing, int bin);
+    int (*getCurWeapon)(tThing* player);
+    int (*getWeaponBin)(int weaponNum);
+    int (*getWeaponNum)(int bin);
+    float (*sendToBins)(tThing* player, int senderKind, int source, int message, uint32_t binMask,
+                        float amount, uint32_t damageClass, float p2, float p3);
+    // Fields of a bin descriptor: flags (0x1 offers damage, 0x4 weapon, 0x10
+    // damage mask) and its script.
+    uint32_t (*getBinFlags)(const tBinDef* bin);
+    tCog* (*getBinCog)(const tBinDef* bin);
+
+    void (*controlOpen)();
+    void (*controlClose)();
+    void (*controlTick)(float frameSecs, uint32_t frameMs);
+    int (*controlReadKey)(int function, int* presses);
+    void (*consolePrint)(const char* text);
+    void (*consoleSkipLines)();
+};
+
+// The network game and saved games.
+struct tGameServices {
+    int (*netMsgStartup)(); // seventh engine start-up step
+    void (*netMsgShutdown)();
+    int (*netStartup)(); // eighth engine start-up step
+    void (*netShutdown)();
+    void (*netMsgReceive)();
+    void (*netStartGame)();
+    void (*multiUpdate)(uint32_t frameMs);
+    void (*multiSendJoinAccept)(int slot, int playerId, int target);
+    void (*multiAddRemovedThing)(int thingId);
+    int (*saveSave)(const char* name, int overwrite, int a, int b); // a request
+    void (*saveTick)();
+
+    void (*syncSendThingFull)(tThing* thing, int target, uint32_t modeMask);
+    void (*syncSendThingState)(tThing* thing, int target, uint32_t modeMask);
+    void (*syncSendThingPos)(tThing* thing, int target, int reliable);
+    void (*syncSendSector)(tSector* sector, int target, uint32_t modeMask);
+    void (*syncSendSectorFlags)(tSector* sector, int target, uint32_t modeMask);
+    void (*syncSendSurface)(tSurface* surface, int target, uint32_t modeMask);
+    void (*syncSendDeath)(tThing* victim, tThing* killer, int flag, int target, uint32_t modeMask);
+    void (*syncSendTakeItem)(tThing* item, tThing* taker, uint32_t modeMask);
+    void (*syncSendFireProjectile)(tThing* shooter, tTemplate* projectile, const tVector3* aim,
+                                   const tVector3* firePos, tSound* sound, int submode, float scale,
+                                   uint32_t scaleFlags, float aheadTime, int thingId, int target,
+                                   uint32_t modeMask, int userValue);
+    void (*syncSendPlaySound)(tThing* thing, const tVector3* pos, tSound* sound, float a, float b,
+                              uint32_t flags, int netId, int target, uint32_t modeMask);
+    void (*syncSendPlaySoundMode)(tThing* thing, int mode, int soundId, float volume);
+    void (*syncSendPuppetMode)(tThing* thing, int submode, uint32_t serial, int target,
+                               uint32_t modeMask);
+    void (*syncSendAnimation)(tAnimSlot* slot, int target, uint32_t modeMask);
+};
+
+struct tEngineServices {
+    tScriptServices script;
+    tAIServices ai;
+    tPlayerServices players;
+    tGameServices game;
+};
+
+// The installed record: a copy of the one given to veskMain_SetServices, all
+// entries empty until then.
+extern tEngineServices veskServices_cur;
+
+// A filled entry's answer, or `absent` for an empty one.
+template <typename R, typename... P, typename... A>
+inline R veskServices_Ask(R (*entry)(P...), R absent, A... args) {
+    return entry ? entry(args...) : absent;
+}
+// A filled entry is called; an empty one does nothing.
+template <typename... P, typename... A>
+inline void veskServices_Tell(void (*entry)(P...), A... args) {
+    if (entry) entry(args...);
+}
+
+// The multiplayer values, those of a single-player game when no record is
+// installed.
+const tPlayerValues* veskServices_Players();
