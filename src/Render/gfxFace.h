@@ -8,6 +8,7 @@
 
 struct tMaterial;
 struct tMaterialTexture;
+struct tRenderThing;
 
 enum {
     FACE_FLAG_TWOSIDED = 0x1,
@@ -47,3 +48,14 @@ void gfxFace_FreeEntry(tFace* face);
 // textured face whose first cel has no texture is made solid (geometry 3).
 // 1, or 0 when memory runs out.
 int gfxFace_BuildQuad(tFace* face, const tMaterialTexture** texture);
+
+// Queues one camera-facing quad of a sprite or beam through the current
+// camera: four view-space corners in the face's vertex order and the face's
+// texture vertices (null when it has none). The modes are the least of the
+// render thing's draw modes, the render maxima and the face's (lighting 0
+// at a minimum light of 1 or more); the quad is clipped to the view unless
+// `wholeInside`, projected, its lighting simplified, and queued with the
+// render thing's cel, the face's flags, extra light and material, face light
+// 0 and no received vertex light. 1 when queued.
+int gfxFace_DrawQuad(const tRenderThing* thing, const tFace* face, const tVector3* corners,
+                     const tVector2* texVertices, int wholeInside);

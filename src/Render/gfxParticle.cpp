@@ -7,11 +7,19 @@
 #include "General/stdConffile.h"
 #include "General/stdPlatform.h"
 #include "General/stdString.h"
+#include "Render/gfxCamera.h"
+#include "Render/gfxClip.h"
+#include "Render/gfxDrawList.h"
 #include "Render/gfxMaterial.h"
+#include "Render/gfxRender.h"
+#include "Render/gfxThing.h"
 
 namespace {
 
 tParticleLoadHook g_loadHook = nullptr;
+
+// The cloud in view space, as drawing transforms it.
+tVector3 g_viewPositions[GFXPARTICLE_MAX];
 
 // Reads the next logical line and matches it; true when all `want` items
 // were converted.
@@ -212,5 +220,70 @@ int gfxParticle_Write(const char* name, const tParticleCloud* cloud, const char*
     }
     hs->filePrintf(f, "\n\n");
     hs->fileClose(f);
+    return 1;
+}
+
+int gfxParticle_Draw(tRenderThing* thing, const tMatrix34* placement) {
+    const tCamera* camera = gfxCamera_pCurCamera;
+    const tParticleCloud* cloud = thing->shown.cloud;
+    if (!camera || !cloud) return 0;
+    const tRenderOptions& o = gfxRender_options;
+    tVector3 origin;
+    gfxMatrix_TransformPoint(&origin, &placement->pos, &camera->viewMatrix);
+    uint32_t clip = (o.modelOptions & RENDER_MODELOPT_THINGSPHERE)
+                        ? (uint32_t)gfxClip_SphereInFrustum(camera->frustum, &origin, cloud->radius)
+                        : thing->clipState;
+    if (clip == CLIP_OUTSIDE) return 0;
+
+    const float m = (o.options & RENDER_OPT_MINLIGHT) ? camera->ambientLight : 0.0f;
+    int32_t lighting =
+        m >= 1.0f  ? LIGHTING_FULL
+        : m > 0.0f ? cloud->lightingMode
+                   : (cloud->lightingMode < LIGHTING_NONE ? cloud->lightingMode : LIGHTING_NONE);
+    if (lighting > cloud->lightingMode) lighting = cloud->lightingMode;
+
+    // Init, New and Parse hold the count to the buffer; a record filled by
+    // hand is drawn no further than it.
+    uint32_t count = cloud->numParticles;
+    if (count > (uint32_t)GFXPARTICLE_MAX) count = GFXPARTICLE_MAX;
+    if (!cloud->positions || !cloud->cels) count = 0;
+    tMatrix34 toView;
+    gfxMatrix_Multiply(&toView, &camera->viewMatrix, placement);
+    gfxMatrix_TransformPointList(&toView, cloud->positions, g_viewPositions, count);
+
+    const float h = cloud->halfSize;
+    for (uint32_t i = 0; i < count; ++i) {
+        tDrawPoly* poly = gfxDrawList_NewPoly();
+        if (!poly) return 0;
+        const tVector3& p = g_viewPositions[i];
+        tVector3 square[GFXCLIP_MAX_VERTICES] = {{p.x - h, p.y, p.z - h},
+                                                 {p.x + h, p.y, p.z - h},
+                                                 {p.x + h, p.y, p.z + h},
+                                                 {p.x - h, p.y, p.z + h}};
+        // The same clipper whatever the camera's projection.
+        uint32_t n = gfxClip_PolyPerspFill(camera->frustum, square, 4);
+        if (n < 3) continue;
+        camera->projectList(poly->vertices, square, n);
+        poly->geometryMode = GEOMETRY_SOLID;
+        poly->lightingMode = lighting;
+        poly->textureMode = TEXTURE_AFFINE;
+        poly->drawFunc = nullptr;
+        poly->spanFunc = nullptr;
+        poly->material = cloud->material;
+        poly->cel = cloud->cels[i];
+        poly->minLight = m;
+        // Squares carry no light of their own, nor an earlier polygon's: lit,
+        // they show the minimum.
+        poly->faceLight = 0.0f;
+        poly->extraLight = 0.0f;
+        poly->faceFlags = 0;
+        poly->winding = 0;
+        uint32_t format = DRAWPOLY_FORMAT_POSITIONS;
+        if (lighting >= LIGHTING_GOURAUD) {
+            for (uint32_t k = 0; k < n; ++k) poly->intensities[k] = 0.0f;
+            format |= DRAWPOLY_FORMAT_INTENSITIES;
+        }
+        gfxDrawList_AddPoly(0, n, format);
+    }
     return 1;
 }

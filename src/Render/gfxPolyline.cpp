@@ -1,11 +1,15 @@
 #include "Render/gfxPolyline.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "General/stdDisplay.h"
+#include "General/stdMath.h"
 #include "General/stdPlatform.h"
 #include "General/stdString.h"
+#include "Render/gfxCamera.h"
 #include "Render/gfxMaterial.h"
+#include "Render/gfxThing.h"
 
 namespace {
 
@@ -34,6 +38,16 @@ bool initFace(tFace* face, tVector2** texVertices, const char* materialName, int
     tv[3] = {w - 0.01f, h - 0.01f};
     *texVertices = tv;
     return true;
+}
+
+// A camera-facing square about p, pushed a thousandth further away so that
+// the side quad's ends do not fight with it.
+void capSquare(tVector3 out[4], const tVector3& p, float r) {
+    const float y = p.y + 0.001f;
+    out[0] = {p.x - r, y, p.z - r};
+    out[1] = {p.x + r, y, p.z - r};
+    out[2] = {p.x + r, y, p.z + r};
+    out[3] = {p.x - r, y, p.z + r};
 }
 
 } // namespace
@@ -93,4 +107,45 @@ void gfxPolyline_Free(tPolyline* polyline) {
     if (!polyline) return;
     gfxPolyline_FreeEntry(polyline);
     stdPlatform_pHS->memFree(polyline);
+}
+
+void gfxPolyline_DrawFace(tRenderThing* thing, const tFace* face, const tVector3* vertices,
+                          const tVector2* texVertices) {
+    gfxFace_DrawQuad(thing, face, vertices, texVertices, 0);
+}
+
+int gfxPolyline_Draw(tRenderThing* thing, const tMatrix34* placement) {
+    const tCamera* camera = gfxCamera_pCurCamera;
+    tPolyline* beam = thing->shown.polyline;
+    if (!camera || !beam) return 0;
+    tMatrix34 m;
+    gfxMatrix_Multiply(&m, &camera->viewMatrix, placement);
+    const tVector3 b = m.pos;
+    const tVector3 along = {0.0f, beam->length, 0.0f};
+    tVector3 t;
+    gfxMatrix_TransformPoint(&t, &along, &m);
+
+    tVector3 quad[4];
+    capSquare(quad, t, beam->tipRadius);
+    gfxPolyline_DrawFace(thing, &beam->tipFace, quad, beam->tipTexVertices);
+    capSquare(quad, b, beam->baseRadius);
+    gfxPolyline_DrawFace(thing, &beam->tipFace, quad, beam->tipTexVertices);
+
+    // The side turns its broad face to the viewer: across the beam's
+    // direction on screen. A beam pointing straight along the view has no
+    // direction on screen, and no side to show.
+    const float dx = t.x - b.x, dz = t.z - b.z;
+    const float w = std::sqrt(dx * dx + dz * dz);
+    if (!(w > 0.0f)) return 1;
+    float a = stdMath_ArcSin3(-dx / w);
+    if (dz < 0.0f) a = dx > 0.0f ? 180.0f - a : -(a + 180.0f);
+    float s, c;
+    stdMath_SinCos(a, &s, &c);
+    const float rt = beam->tipRadius, rb = beam->baseRadius;
+    quad[0] = {t.x + rt * c, t.y, t.z + rt * s};
+    quad[1] = {t.x - rt * c, t.y, t.z - rt * s};
+    quad[2] = {b.x - rb * c, b.y, b.z - rb * s};
+    quad[3] = {b.x + rb * c, b.y, b.z + rb * s};
+    gfxPolyline_DrawFace(thing, &beam->sideFace, quad, beam->sideTexVertices);
+    return 1;
 }

@@ -11,7 +11,6 @@
 
 struct tMatrix34;
 struct tRenderThing;
-struct tVertexList;
 
 struct tPolyline {
     char name[32];
@@ -48,6 +47,7 @@ void gfxPolyline_FreeEntry(tPolyline* polyline);
 // cap, base cap, then the side unless the beam points straight along the
 // view. 1.
 int gfxPolyline_Draw(tRenderThing* thing, const tMatrix34* placement);
-// Prepares, lights and queues one four-vertex face given in view space.
+// Clips, lights and queues one four-vertex face given in view space, with
+// its texture vertices (null when it has none).
 void gfxPolyline_DrawFace(tRenderThing* thing, const tFace* face, const tVector3* vertices,
-                          tVertexList* list);
+                          const tVector2* texVertices);

@@ -6,7 +6,11 @@
 #include "General/stdDisplay.h"
 #include "General/stdPlatform.h"
 #include "General/stdString.h"
+#include "Render/gfxCamera.h"
+#include "Render/gfxClip.h"
 #include "Render/gfxMaterial.h"
+#include "Render/gfxRender.h"
+#include "Render/gfxThing.h"
 
 tSprite* gfxSprite_New(int32_t type, const char* name, const char* materialName, float width,
                        float height, int32_t geometryMode, int32_t lightingMode,
@@ -78,4 +82,25 @@ void gfxSprite_Free(tSprite* sprite) {
     if (!sprite) return;
     gfxSprite_FreeEntry(sprite);
     stdPlatform_pHS->memFree(sprite);
+}
+
+int gfxSprite_Draw(tRenderThing* thing, const tMatrix34* placement) {
+    const tCamera* camera = gfxCamera_pCurCamera;
+    const tSprite* sprite = thing->shown.sprite;
+    if (!camera || !sprite) return 0;
+    tVector3 c;
+    gfxMatrix_TransformPoint(&c, &placement->pos, &camera->viewMatrix);
+    uint32_t clip = (gfxRender_options.modelOptions & RENDER_MODELOPT_THINGSPHERE)
+                        ? (uint32_t)gfxClip_SphereInFrustum(camera->frustum, &c, sprite->radius)
+                        : thing->clipState;
+    if (clip == CLIP_OUTSIDE) return 0;
+    // Parallel to the view plane, so the owner's orientation plays no part.
+    const float y = c.y + sprite->offset.y;
+    const float x1 = c.x + sprite->offset.x - sprite->halfWidth;
+    const float x2 = c.x + sprite->offset.x + sprite->halfWidth;
+    const float z1 = c.z + sprite->offset.z - sprite->halfHeight;
+    const float z2 = c.z + sprite->offset.z + sprite->halfHeight;
+    const tVector3 corners[4] = {{x1, y, z1}, {x2, y, z1}, {x2, y, z2}, {x1, y, z2}};
+    return gfxFace_DrawQuad(thing, &sprite->face, corners, sprite->texVertices,
+                            clip == CLIP_INSIDE);
 }

@@ -1,6 +1,10 @@
 #include "Render/gfxThing.h"
 
 #include "General/stdPlatform.h"
+#include "Render/gfxParticle.h"
+#include "Render/gfxPolyline.h"
+#include "Render/gfxRender.h"
+#include "Render/gfxSprite.h"
 
 tRenderThing* gfxThing_New(void* owner) {
     auto* thing = static_cast<tRenderThing*>(stdPlatform_pHS->memAlloc(sizeof(tRenderThing)));
@@ -78,4 +82,18 @@ int gfxThing_SetPolyline(tRenderThing* thing, tPolyline* polyline) {
     thing->shown.polyline = polyline;
     thing->cel = -1;
     return 1;
+}
+
+int gfxThing_Draw(tRenderThing* thing, const tMatrix34* placement) {
+    if (gfxRender_options.maxGeometryMode == GEOMETRY_NONE) return 0;
+    switch (thing->type) {
+    case RENDERTHING_SPRITE:
+        return gfxSprite_Draw(thing, placement);
+    case RENDERTHING_PARTICLES:
+        return gfxParticle_Draw(thing, placement);
+    case RENDERTHING_POLYLINE:
+        return gfxPolyline_Draw(thing, placement);
+    default: // models are drawn once they are built; cameras never
+        return 0;
+    }
 }
