@@ -225,3 +225,112 @@ TEST_F(gfxParticleTest, ALoadHookAnswersLoad) {
 }
 
 } // namespace
+
+#include "Render/gfxClip.h"
+#include "Render/gfxThing.h"
+#include "RenderScene.h"
+
+namespace {
+
+class gfxParticleDrawTest : public RenderSceneTest {
+protected:
+    void SetUp() override {
+        RenderSceneTest::SetUp();
+        dg::MatFile sparks;
+        sparks.cels = {dg::matSolidCel(10), dg::matSolidCel(20), dg::matSolidCel(30)};
+        ASSERT_NE(material = materials->add("sparks.mat", sparks), nullptr);
+        cloud = gfxParticle_New(3, 0.5f, material, 2, 1);
+        ASSERT_NE(cloud, nullptr);
+        cloud->positions[0] = {-1.0f, 0.0f, 0.0f};
+        cloud->positions[1] = {0.0f, 0.0f, 0.0f};
+        cloud->positions[2] = {1.0f, 0.0f, 1.0f};
+        cloud->cels[0] = -1, cloud->cels[1] = 2, cloud->cels[2] = 0;
+        cloud->radius = 2.0f;
+        gfxThing_Init(&thing, nullptr);
+        gfxThing_SetParticles(&thing, cloud);
+    }
+    void TearDown() override {
+        gfxParticle_Free(cloud);
+        RenderSceneTest::TearDown();
+    }
+    std::vector<RecordedPoly> draw(const tMatrix34& placement, int expected = 1) {
+        raster->calls.clear();
+        EXPECT_EQ(gfxParticle_Draw(&thing, &placement), expected);
+        gfxDrawList_Flush();
+        return raster->calls;
+    }
+
+    tMaterial* material = nullptr;
+    tParticleCloud* cloud = nullptr;
+    tRenderThing thing;
+};
+
+TEST_F(gfxParticleDrawTest, OneSolidSquarePerParticle) {
+    // Stale light in the slots the squares will take.
+    for (int i = 0; i < 3; ++i) {
+        tDrawPoly* p = gfxDrawList_NewPoly();
+        p->faceLight = p->extraLight = 0.8f;
+        p->vertices[0] = {0, 0, 1}, p->vertices[1] = {5, 0, 1}, p->vertices[2] = {0, 5, 1};
+        p->geometryMode = 0;
+        gfxDrawList_AddPoly(0, 3, 1);
+    }
+    gfxDrawList_Flush();
+    gfxDrawList_ResetCounters();
+
+    std::vector<RecordedPoly> calls = draw(at(0.0f, 10.0f, 0.0f));
+    ASSERT_EQ(calls.size(), 3u);
+    const float f = camera->focalLength;
+    for (size_t i = 0; i < 3; ++i) {
+        const RecordedPoly& r = calls[i];
+        EXPECT_EQ(r.slot, FILLER_SOLID_FLAT) << i; // lighting 2 capped to 1 without ambient
+        EXPECT_EQ(r.poly.lightingMode, 1);
+        EXPECT_EQ(r.light, 0.0f) << i; // no light of its own
+        EXPECT_EQ(r.poly.extraLight, 0.0f);
+        EXPECT_EQ(r.poly.faceFlags, 0u);
+        ASSERT_EQ(r.vertices.size(), 4u);
+        // A square of 0.5 about the particle, facing the viewer.
+        EXPECT_NEAR(r.vertices[1].x - r.vertices[0].x, 0.5f * f / 10.0f, 1e-4f);
+        EXPECT_NEAR(r.vertices[0].y - r.vertices[3].y, 0.5f * f / 10.0f, 1e-4f);
+    }
+    EXPECT_EQ(calls[0].cel, material->cels[0]);
+    EXPECT_EQ(calls[1].cel, material->cels[2]);
+    EXPECT_FLOAT_EQ(calls[2].vertices[0].x, 160.0f + 0.75f * f / 10.0f);
+
+    // Ambient 0.3 with the minimum-light option keeps the cloud's lighting.
+    gfxCamera_SetAmbientLight(camera, 0.3f);
+    gfxRender_SetOptions(RENDER_OPT_MINLIGHT);
+    calls = draw(at(0.0f, 10.0f, 0.0f));
+    EXPECT_EQ(calls[0].poly.lightingMode, 2);
+    EXPECT_FLOAT_EQ(calls[0].light, 0.3f * 63.0f);
+    gfxRender_SetOptions(0);
+    EXPECT_EQ(draw(at(0.0f, 10.0f, 0.0f))[0].poly.lightingMode, 1);
+    gfxCamera_SetAmbientLight(camera, 1.0f);
+    gfxRender_SetOptions(RENDER_OPT_MINLIGHT);
+    EXPECT_EQ(draw(at(0.0f, 10.0f, 0.0f))[0].poly.lightingMode, 0);
+}
+
+TEST_F(gfxParticleDrawTest, WhatLiesOutsideTheViewIsNotQueued) {
+    // The sphere behind the camera: nothing, and 0.
+    EXPECT_EQ(draw(at(0.0f, -10.0f, 0.0f), 0).size(), 0u);
+    // Without the sphere test the owner's clip state decides.
+    gfxRender_SetModelOptions(0);
+    thing.clipState = CLIP_OUTSIDE;
+    EXPECT_EQ(draw(at(0.0f, 10.0f, 0.0f), 0).size(), 0u);
+    // Squares wholly behind the near plane queue nothing but give 1.
+    thing.clipState = CLIP_CROSSING;
+    EXPECT_EQ(draw(at(0.0f, -10.0f, 0.0f), 1).size(), 0u);
+    EXPECT_EQ(gfxDrawList_GetDrawnCount(), 0u);
+}
+
+TEST_F(gfxParticleDrawTest, AFullCloudIsQueuedWhole) {
+    tParticleCloud* full = gfxParticle_New(256, 0.1f, material, 0, 1);
+    ASSERT_NE(full, nullptr);
+    for (int i = 0; i < 256; ++i)
+        full->positions[i] = {(float)(i % 16) * 0.2f - 1.5f, 0.0f, (float)(i / 16) * 0.2f - 1.5f};
+    full->radius = 3.0f;
+    gfxThing_SetParticles(&thing, full);
+    EXPECT_EQ(draw(at(0.0f, 10.0f, 0.0f)).size(), 256u);
+    gfxParticle_Free(full);
+}
+
+} // namespace

@@ -78,3 +78,92 @@ TEST_F(gfxPolylineTest, AMissingMaterialFailsThePolyline) {
 }
 
 } // namespace
+
+#include <cmath>
+
+#include "Render/gfxThing.h"
+#include "RenderScene.h"
+
+namespace {
+
+class gfxPolylineDrawTest : public RenderSceneTest {
+protected:
+    void SetUp() override {
+        RenderSceneTest::SetUp();
+        dg::MatFile beam;
+        beam.type = 2;
+        beam.cels = {dg::matTextureCel(0)};
+        beam.textures = {TestMaterials::flatTexture(8, 64, 6)};
+        ASSERT_NE(materials->add("beam.mat", beam), nullptr);
+        ASSERT_EQ(gfxPolyline_Init(&line, "blade", "beam.mat", "beam.mat", 4.0f, 0.2f, 0.1f, 4, 0,
+                                   0, 0.0f),
+                  1);
+        gfxThing_Init(&thing, nullptr);
+        gfxThing_SetPolyline(&thing, &line);
+    }
+    void TearDown() override {
+        gfxPolyline_FreeEntry(&line);
+        RenderSceneTest::TearDown();
+    }
+    // The beam's owner at `pos`, its forward axis turned by the angles.
+    std::vector<RecordedPoly> draw(tVector3 pos, tVector3 angles) {
+        tMatrix34 placement;
+        gfxMatrix_BuildAnglesPos(&placement, &angles, &pos);
+        raster->calls.clear();
+        EXPECT_EQ(gfxPolyline_Draw(&thing, &placement), 1);
+        gfxDrawList_Flush();
+        return raster->calls;
+    }
+
+    tPolyline line = {};
+    tRenderThing thing;
+};
+
+TEST_F(gfxPolylineDrawTest, TheSideTurnsItsBroadFaceToTheViewer) {
+    const float f = camera->focalLength;
+    // Pointing up the screen (pitch 90 turns forward to +z): the side's width
+    // lies along view x, tip radius at the top, base radius at the bottom.
+    std::vector<RecordedPoly> calls = draw({0.0f, 10.0f, -2.0f}, {90.0f, 0.0f, 0.0f});
+    ASSERT_EQ(calls.size(), 3u);
+    const RecordedPoly& side = calls[2];
+    ASSERT_EQ(side.vertices.size(), 4u);
+    EXPECT_NEAR(side.vertices[0].x - 160.0f, 0.1f * f / 10.0f, 1e-3f);  // t + rt p
+    EXPECT_NEAR(side.vertices[1].x - 160.0f, -0.1f * f / 10.0f, 1e-3f); // t - rt p
+    EXPECT_NEAR(side.vertices[2].x - 160.0f, -0.2f * f / 10.0f, 1e-3f); // b - rb p
+    EXPECT_NEAR(side.vertices[0].y, side.vertices[1].y, 1e-3f);
+    EXPECT_LT(side.vertices[0].y, side.vertices[3].y); // the tip above the base
+    // Pointing down the screen: p = (-1, 0, 0), the corners mirrored.
+    calls = draw({0.0f, 10.0f, 2.0f}, {-90.0f, 0.0f, 0.0f});
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_NEAR(calls[2].vertices[0].x - 160.0f, -0.1f * f / 10.0f, 1e-3f);
+    EXPECT_GT(calls[2].vertices[0].y, calls[2].vertices[3].y);
+
+    // The caps lie a thousandth further than the points they surround.
+    const RecordedPoly& tip = calls[0];
+    const RecordedPoly& base = calls[1];
+    EXPECT_FLOAT_EQ(tip.poly.minDepth, 10.001f);
+    EXPECT_FLOAT_EQ(base.poly.minDepth, 10.001f);
+    EXPECT_NEAR(tip.vertices[1].x - tip.vertices[0].x, 0.2f * f / 10.001f, 1e-3f);
+    EXPECT_NEAR(base.vertices[1].x - base.vertices[0].x, 0.4f * f / 10.001f, 1e-3f);
+    EXPECT_EQ(tip.texVertices[0].x, 7.99f);
+}
+
+TEST_F(gfxPolylineDrawTest, ClippedEndsAndBeamsAlongTheView) {
+    // Straight along the view: no direction on screen, so only the caps.
+    std::vector<RecordedPoly> calls = draw({0.3f, 5.0f, 0.2f}, {0.0f, 0.0f, 0.0f});
+    ASSERT_EQ(calls.size(), 2u);
+    for (const RecordedPoly& r : calls)
+        for (const tVector3& v : r.vertices) {
+            EXPECT_TRUE(std::isfinite(v.x));
+            EXPECT_TRUE(std::isfinite(v.y));
+        }
+    // Turned back at the viewer, the tip behind the camera: the base cap
+    // only; turned a little aside, the base cap and the clipped side.
+    calls = draw({0.5f, 2.0f, 0.0f}, {0.0f, 180.0f, 0.0f});
+    ASSERT_EQ(calls.size(), 1u);
+    calls = draw({0.5f, 2.0f, 0.0f}, {0.0f, 170.0f, 10.0f});
+    ASSERT_EQ(calls.size(), 2u);
+    for (const tVector3& v : calls[1].vertices) EXPECT_GE(v.z, camera->frustum->nearDist);
+}
+
+} // namespace
