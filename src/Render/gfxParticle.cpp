@@ -1,6 +1,5 @@
 #include "Render/gfxParticle.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -20,18 +19,6 @@ tParticleLoadHook g_loadHook = nullptr;
 
 // The cloud in view space, as drawing transforms it.
 tVector3 g_viewPositions[GFXPARTICLE_MAX];
-
-// Reads the next logical line and matches it; true when all `want` items
-// were converted.
-bool scanLine(int want, const char* format, ...) __attribute__((format(scanf, 2, 3)));
-bool scanLine(int want, const char* format, ...) {
-    if (!stdConffile_ReadLine()) return false;
-    va_list args;
-    va_start(args, format);
-    int got = vsscanf(stdConffile_cur.line, format, args);
-    va_end(args);
-    return got == want;
-}
 
 bool allocArrays(tParticleCloud* cloud, uint32_t count) {
     tHostServices* hs = stdPlatform_pHS;
@@ -55,22 +42,23 @@ struct Parser {
         char material[64];
         float size = 0;
         int32_t lightingMode = 0, count = 0;
-        if (!scanLine(1, " section: %63s", word)) return fail("expected a section");
+        if (!stdConffile_ScanLine(1, " section: %63s", word)) return fail("expected a section");
         // The version line must be there; what it says is not looked at.
         if (!stdConffile_ReadLine()) return fail("expected \"par\"");
-        if (!scanLine(1, " size %f", &size)) return fail("expected \"size\"");
-        if (!scanLine(1, " material %63s", material)) return fail("expected \"material\"");
+        if (!stdConffile_ScanLine(1, " size %f", &size)) return fail("expected \"size\"");
+        if (!stdConffile_ScanLine(1, " material %63s", material))
+            return fail("expected \"material\"");
         tMaterial* mat = gfxMaterial_Load(material, 0, 0);
         if (!mat) return fail("the material does not load");
-        if (!scanLine(1, " lightingmode %d", &lightingMode))
+        if (!stdConffile_ScanLine(1, " lightingmode %d", &lightingMode))
             return fail("expected \"lightingmode\"");
-        if (!scanLine(1, " section: %63s", word)) return fail("expected a section");
+        if (!stdConffile_ScanLine(1, " section: %63s", word)) return fail("expected a section");
         float radius = 0;
         tVector3 offset = {0, 0, 0};
-        if (!scanLine(1, " radius %f", &radius)) return fail("expected \"radius\"");
-        if (!scanLine(3, " insert offset %f %f %f", &offset.x, &offset.y, &offset.z))
+        if (!stdConffile_ScanLine(1, " radius %f", &radius)) return fail("expected \"radius\"");
+        if (!stdConffile_ScanLine(3, " insert offset %f %f %f", &offset.x, &offset.y, &offset.z))
             return fail("expected \"insert offset\"");
-        if (!scanLine(1, " vertices %d", &count)) return fail("expected \"vertices\"");
+        if (!stdConffile_ScanLine(1, " vertices %d", &count)) return fail("expected \"vertices\"");
         if (count < 0 || count > GFXPARTICLE_MAX) return fail("more than 256 particles");
         if (!gfxParticle_Init(cloud, count, size, mat, lightingMode, 1))
             return fail("out of memory");
@@ -80,7 +68,7 @@ struct Parser {
             int number = 0;
             tVector3& p = cloud->positions[i];
             int32_t& cel = cloud->cels[i];
-            if (!scanLine(5, " %d: %f %f %f %d", &number, &p.x, &p.y, &p.z, &cel))
+            if (!stdConffile_ScanLine(5, " %d: %f %f %f %d", &number, &p.x, &p.y, &p.z, &cel))
                 return fail("bad particle");
             if (cel >= 0 && (uint32_t)cel >= mat->numCels) return fail("cel outside the material");
         }
