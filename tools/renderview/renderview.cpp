@@ -1,4 +1,4 @@
-// orvane-renderview SAMPLE_FOLDER [-frames N] [-shot FILE.bmp]
+// orvane-renderview SAMPLE_FOLDER [-frames N] [-shot FILE.bmp] [-path N] [-geometry N]
 //
 // Opens the program's window at 640 x 480 in 8-bit colour, started as the
 // game is, and draws the sample sprites, spark clouds and beams in software
@@ -12,7 +12,9 @@
 //   Escape      close, as the window's close button does
 //
 // -frames N ends after N frames; -shot FILE.bmp writes the last frame drawn
-// as a BMP picture (for trying it under SDL's dummy driver).
+// as a BMP picture; -path N (0 to 2, in the order P steps) and -geometry N
+// start with that path and most geometry: for trying it without a keyboard,
+// and under SDL's dummy driver.
 #include <dlfcn.h>
 #include <link.h>
 
@@ -158,7 +160,8 @@ void drawScene() {
     const tMatrix34 cloudAt = placed(0.0f, 3.2f, 0.0f, t * 20.0f, t * 45.0f, 0.0f);
     gfxThing_Draw(&g_cloudThing, &cloudAt);
     // A beam sweeping round its base.
-    const tMatrix34 beamAt = placed(0.9f, 2.8f, -0.9f, 35.0f + 25.0f * std::sin(t), t * 60.0f, 0.0f);
+    const tMatrix34 beamAt =
+        placed(0.9f, 2.8f, -0.9f, 35.0f + 25.0f * std::sin(t), t * 60.0f, 0.0f);
     gfxThing_Draw(&g_beamThing, &beamAt);
     gfxRender_EndFrame();
 
@@ -304,11 +307,16 @@ int main(int argc, char** argv) {
             g_maxFrames = atol(argv[++i]);
         else if (!strcmp(argv[i], "-shot") && i + 1 < argc)
             g_shot = argv[++i];
+        else if (!strcmp(argv[i], "-path") && i + 1 < argc)
+            g_path = (int)(strtoul(argv[++i], nullptr, 10) % 3);
+        else if (!strcmp(argv[i], "-geometry") && i + 1 < argc)
+            g_maxGeometry = (int32_t)atoi(argv[++i]);
         else
             g_folder = argv[i];
     }
     if (g_folder.empty()) {
-        fprintf(stderr, "usage: orvane-renderview SAMPLE_FOLDER [-frames N] [-shot FILE.bmp]\n");
+        fprintf(stderr, "usage: orvane-renderview SAMPLE_FOLDER [-frames N] [-shot FILE.bmp] "
+                        "[-path N] [-geometry N]\n");
         return 2;
     }
     const tWindowGameHooks hooks = {startup, tick, shutdown};
