@@ -6,6 +6,7 @@ const tPlayerValues* veskServices_Players() {
     static const tPlayerValues kSinglePlayer = {
         .numSlots = 1,
         .localSlot = 0,
+        .localPlayerId = 0,
         .localThing = nullptr,
         .multiplayer = 0,
         .isHost = 0,

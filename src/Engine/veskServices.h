@@ -57,7 +57,8 @@ enum { COGREF_NONE = 0, COGREF_BIN = 1, COGREF_THING = 3, COGREF_SECTOR = 5, COG
 // layer. No record means a single-player game without a session.
 struct tPlayerValues {
     int32_t numSlots;
-    int32_t localSlot; // used in thing ids
+    int32_t localSlot;     // used in thing ids
+    int32_t localPlayerId; // the local slot's network player id
     tThing* localThing;
     int32_t multiplayer;   // a multiplayer game runs
     int32_t isHost;        // this machine hosts it
@@ -68,161 +69,166 @@ struct tPlayerValues {
 
 // The script system.
 struct tScriptServices {
-    int (*startup)(); // 1 or 0; ninth engine start-up step
-    void (*shutdown)();
-    void (*openLevel)(); // binds references, links things, sends "loading"
-    void (*closeLevel)();
-    void (*freeWorldCogs)(tWorld* world);
-    int (*loadCogsSection)(tWorld* world, int pass);    // level section "cogs"
-    int (*loadScriptsSection)(tWorld* world, int pass); // level section "cogscripts"
-    tCog* (*newCogFromScript)(const char* scriptName);  // in the current world
+    int (*startup)() = nullptr; // 1 or 0; ninth engine start-up step
+    void (*shutdown)() = nullptr;
+    void (*openLevel)() = nullptr; // binds references, links things, sends "loading"
+    void (*closeLevel)() = nullptr;
+    void (*freeWorldCogs)(tWorld* world) = nullptr;
+    int (*loadCogsSection)(tWorld* world, int pass) = nullptr;    // level section "cogs"
+    int (*loadScriptsSection)(tWorld* world, int pass) = nullptr; // level section "cogscripts"
+    tCog* (*newCogFromScript)(const char* scriptName) = nullptr;  // in the current world
     // To every instance of the static world, then of the level.
-    void (*broadcastMessage)(int message, int senderKind, int sender, int sourceKind, int source);
+    void (*broadcastMessage)(int message, int senderKind, int sender, int sourceKind,
+                             int source) = nullptr;
     void (*sendMessage)(tCog* cog, int message, int senderKind, int sender, int sourceKind,
-                        int source, int linkId);
+                        int source, int linkId) = nullptr;
     float (*sendMessageEx)(tCog* cog, int message, int senderKind, int sender, int sourceKind,
-                           int source, int linkId, float p0, float p1, float p2, float p3);
-    void (*sendMessageToThing)(tThing* thing, tThing* source, int message);
+                           int source, int linkId, float p0, float p1, float p2,
+                           float p3) = nullptr;
+    void (*sendMessageToThing)(tThing* thing, tThing* source, int message) = nullptr;
     float (*sendMessageToThingEx)(tThing* thing, tThing* source, int message, float p0, float p1,
-                                  float p2, float p3);
-    void (*sendMessageToSector)(tSector* sector, tThing* source, int message);
-    void (*sendMessageToSurface)(tSurface* surface, tThing* source, int message);
+                                  float p2, float p3) = nullptr;
+    void (*sendMessageToSector)(tSector* sector, tThing* source, int message) = nullptr;
+    void (*sendMessageToSurface)(tSurface* surface, tThing* source, int message) = nullptr;
     float (*sendMessageToSurfaceEx)(tSurface* surface, tThing* source, int message, float p0,
-                                    float p1, float p2, float p3);
-    void (*thingTick)(tThing* thing);                     // pulse and timer of one thing
-    void (*tick)();                                       // the per-frame pass
-    int (*checkPlayerAction)(int action, int a, float b); // 1 allowed
+                                    float p1, float p2, float p3) = nullptr;
+    void (*thingTick)(tThing* thing) = nullptr;                     // pulse and timer of one thing
+    void (*tick)() = nullptr;                                       // the per-frame pass
+    int (*checkPlayerAction)(int action, int a, float b) = nullptr; // 1 allowed
     // Fields of the opaque records.
-    uint32_t (*getCogFlags)(const tCog* cog);
-    void (*setCogFlags)(tCog* cog, uint32_t flags);
+    uint32_t (*getCogFlags)(const tCog* cog) = nullptr;
+    void (*setCogFlags)(tCog* cog, uint32_t flags) = nullptr;
     // The code block of the world's compiled script `index` (below its script
     // count): its code words and their size in bytes. 0 when it has none.
-    int (*getScriptCode)(const tWorld* world, uint32_t index, const void** code, uint32_t* bytes);
+    int (*getScriptCode)(const tWorld* world, uint32_t index, const void** code,
+                         uint32_t* bytes) = nullptr;
 };
 
 // The AI.
 struct tAIServices {
-    int (*startup)(); // tenth engine start-up step
-    void (*shutdown)();
-    void (*open)();
-    void (*close)();
-    void (*newBlock)(tThing* actor);
-    void (*freeBlock)(tThing* thing);
-    int (*parseThingParam)(tConffileArg* arg, tThing* thing, int paramId); // 1 when taken
-    void (*tick)(float frameSecs);
+    int (*startup)() = nullptr; // tenth engine start-up step
+    void (*shutdown)() = nullptr;
+    void (*open)() = nullptr;
+    void (*close)() = nullptr;
+    void (*newBlock)(tThing* actor) = nullptr;
+    void (*freeBlock)(tThing* thing) = nullptr;
+    int (*parseThingParam)(tConffileArg* arg, tThing* thing, int paramId) = nullptr; // 1 when taken
+    void (*tick)(float frameSecs) = nullptr;
     // Events: 1 damaged, 4 touched, 0x200 hit a surface, 4096 fired upon;
     // the parameter is the other thing, or none.
-    void (*sendEvent)(tAIBlock* block, uint32_t event, tThing* param);
-    void (*hearingOpen)();
-    void (*hearingClose)();
+    void (*sendEvent)(tAIBlock* block, uint32_t event, tThing* param) = nullptr;
+    void (*hearingOpen)() = nullptr;
+    void (*hearingClose)() = nullptr;
     // Kind 0, 1 or 2; 1, or 0 when the noise is dropped.
     int (*hearingAddNoise)(tSector* sector, const tVector3* pos, int kind, float loudness,
-                           tThing* source);
-    int (*classStartup)(); // fourteenth engine start-up step
-    void (*classShutdown)();
-    tAIClass* (*classLoad)(const char* name);
-    int (*classLoadSection)(tWorld* world, int pass); // level section "aiclass"
-    void (*classFreeClasses)(tWorld* world);
-    void (*moveThingTick)(tThing* thing, float frameSecs);
+                           tThing* source) = nullptr;
+    int (*classStartup)() = nullptr; // fourteenth engine start-up step
+    void (*classShutdown)() = nullptr;
+    tAIClass* (*classLoad)(const char* name) = nullptr;
+    int (*classLoadSection)(tWorld* world, int pass) = nullptr; // level section "aiclass"
+    void (*classFreeClasses)(tWorld* world) = nullptr;
+    void (*moveThingTick)(tThing* thing, float frameSecs) = nullptr;
     // An attack: distance window and aim tolerance, two integers and a flags
     // word (0x8: at once). 1 when it fired or started the animation.
     int (*moveFirePrimary)(tAIBlock* block, float minDist, float maxDist, float aim, int a, int b,
-                           uint32_t flags);
+                           uint32_t flags) = nullptr;
     int (*moveFireSecondary)(tAIBlock* block, float minDist, float maxDist, float aim, int a, int b,
-                             uint32_t flags);
+                             uint32_t flags) = nullptr;
     int (*moveLobProjectile)(tAIBlock* block, float minDist, float maxDist, float aim, int a, int b,
-                             uint32_t flags);
+                             uint32_t flags) = nullptr;
     // Things of the masked types inside the view cone, found by a walk from
     // the sector; the number listed.
     int (*moveFirstThingInView)(tSector* sector, const tMatrix34* placement, float hAngle,
                                 float vAngle, int maxCount, tThing** out, uint32_t typeMask,
-                                float walkLimit);
+                                float walkLimit) = nullptr;
     // Fields of the opaque records.
-    uint32_t (*getBlockFlags)(const tAIBlock* block);
-    void (*setBlockFlags)(tAIBlock* block, uint32_t flags);
+    uint32_t (*getBlockFlags)(const tAIBlock* block) = nullptr;
+    void (*setBlockFlags)(tAIBlock* block, uint32_t flags) = nullptr;
     // The class and its first class value into a block ("aiclass").
-    void (*setBlockClass)(tAIBlock* block, tAIClass* aiClass);
+    void (*setBlockClass)(tAIBlock* block, tAIClass* aiClass) = nullptr;
     // The attack a block keeps for its attack animation.
-    void (*getPendingAttack)(const tAIBlock* block, int* a, int* b, uint32_t* flags);
-    float (*getClassAlignment)(const tAIClass* aiClass);
+    void (*getPendingAttack)(const tAIBlock* block, int* a, int* b, uint32_t* flags) = nullptr;
+    float (*getClassAlignment)(const tAIClass* aiClass) = nullptr;
 };
 
 // The players: slots, inventory, controls and the console.
 struct tPlayerServices {
-    const tPlayerValues* values; // none: single player
-    void (*buildSlots)(tWorld* world);
-    void (*freeSlot)(int slot);
-    void (*setLocal)(int slot);
-    void (*respawn)(tThing* player);
-    void (*kill)(tThing* player, tThing* killer);
-    void (*close)();
-    void (*newScreenEffects)();
-    void (*tickEffects)(tPlayerInfo* player, float frameSecs);
-    void (*addRGB)(int r, int g, int b);
-    void (*addTint)(float r, float g, float b);
-    void (*setFlashRGB)(float r, float g, float b);
-    int (*isSameTeam)(tThing* a, tThing* b);
+    const tPlayerValues* values = nullptr; // none: single player
+    void (*buildSlots)(tWorld* world) = nullptr;
+    void (*freeSlot)(int slot) = nullptr;
+    void (*setLocal)(int slot) = nullptr;
+    void (*respawn)(tThing* player) = nullptr;
+    void (*kill)(tThing* player, tThing* killer) = nullptr;
+    void (*close)() = nullptr;
+    void (*newScreenEffects)() = nullptr;
+    void (*tickEffects)(tPlayerInfo* player, float frameSecs) = nullptr;
+    void (*addRGB)(int r, int g, int b) = nullptr;
+    void (*addTint)(float r, float g, float b) = nullptr;
+    void (*setFlashRGB)(float r, float g, float b) = nullptr;
+    int (*isSameTeam)(tThing* a, tThing* b) = nullptr;
     // Fields of a slot record: flags (0x1 active, 0x2 has a start place),
     // start placement, start sector and team.
-    uint32_t (*getSlotFlags)(const tPlayerInfo* player);
-    void (*getStartPlace)(const tPlayerInfo* player, tMatrix34* placement, tSector** sector);
-    int (*getTeam)(const tPlayerInfo* player);
+    uint32_t (*getSlotFlags)(const tPlayerInfo* player) = nullptr;
+    void (*getStartPlace)(const tPlayerInfo* player, tMatrix34* placement,
+                          tSector** sector) = nullptr;
+    int (*getTeam)(const tPlayerInfo* player) = nullptr;
 
-    void (*inventoryResetLevel)(tThing* player);
-    tBinDef* (*getBinDef)(int bin);
-    tBinDef* (*getDefinedBinDef)(tThing* thing, int bin);
-    float (*getBinAmount)(tThing* thing, int bin);
-    int (*isAvailable)(tThing* thing, int bin);
-    int (*getCurWeapon)(tThing* player);
-    int (*getWeaponBin)(int weaponNum);
-    int (*getWeaponNum)(int bin);
+    void (*inventoryResetLevel)(tThing* player) = nullptr;
+    tBinDef* (*getBinDef)(int bin) = nullptr;
+    tBinDef* (*getDefinedBinDef)(tThing* thing, int bin) = nullptr;
+    float (*getBinAmount)(tThing* thing, int bin) = nullptr;
+    int (*isAvailable)(tThing* thing, int bin) = nullptr;
+    int (*getCurWeapon)(tThing* player) = nullptr;
+    int (*getWeaponBin)(int weaponNum) = nullptr;
+    int (*getWeaponNum)(int bin) = nullptr;
     float (*sendToBins)(tThing* player, int senderKind, int source, int message, uint32_t binMask,
-                        float amount, uint32_t damageClass, float p2, float p3);
+                        float amount, uint32_t damageClass, float p2, float p3) = nullptr;
     // Fields of a bin descriptor: flags (0x1 offers damage, 0x4 weapon, 0x10
     // damage mask) and its script.
-    uint32_t (*getBinFlags)(const tBinDef* bin);
-    tCog* (*getBinCog)(const tBinDef* bin);
+    uint32_t (*getBinFlags)(const tBinDef* bin) = nullptr;
+    tCog* (*getBinCog)(const tBinDef* bin) = nullptr;
 
-    void (*controlOpen)();
-    void (*controlClose)();
-    void (*controlTick)(float frameSecs, uint32_t frameMs);
-    int (*controlReadKey)(int function, int* presses);
-    void (*consolePrint)(const char* text);
-    void (*consoleSkipLines)();
+    void (*controlOpen)() = nullptr;
+    void (*controlClose)() = nullptr;
+    void (*controlTick)(float frameSecs, uint32_t frameMs) = nullptr;
+    int (*controlReadKey)(int function, int* presses) = nullptr;
+    void (*consolePrint)(const char* text) = nullptr;
+    void (*consoleSkipLines)() = nullptr;
 };
 
 // The network game and saved games.
 struct tGameServices {
-    int (*netMsgStartup)(); // seventh engine start-up step
-    void (*netMsgShutdown)();
-    int (*netStartup)(); // eighth engine start-up step
-    void (*netShutdown)();
-    void (*netMsgReceive)();
-    void (*netStartGame)();
-    void (*multiUpdate)(uint32_t frameMs);
-    void (*multiSendJoinAccept)(int slot, int playerId, int target);
-    void (*multiAddRemovedThing)(int thingId);
-    int (*saveSave)(const char* name, int overwrite, int a, int b); // a request
-    void (*saveTick)();
+    int (*netMsgStartup)() = nullptr; // seventh engine start-up step
+    void (*netMsgShutdown)() = nullptr;
+    int (*netStartup)() = nullptr; // eighth engine start-up step
+    void (*netShutdown)() = nullptr;
+    void (*netMsgReceive)() = nullptr;
+    void (*netStartGame)() = nullptr;
+    void (*multiUpdate)(uint32_t frameMs) = nullptr;
+    void (*multiSendJoinAccept)(int slot, int playerId, int target) = nullptr;
+    void (*multiAddRemovedThing)(int thingId) = nullptr;
+    int (*saveSave)(const char* name, int overwrite, int a, int b) = nullptr; // a request
+    void (*saveTick)() = nullptr;
 
-    void (*syncSendThingFull)(tThing* thing, int target, uint32_t modeMask);
-    void (*syncSendThingState)(tThing* thing, int target, uint32_t modeMask);
-    void (*syncSendThingPos)(tThing* thing, int target, int reliable);
-    void (*syncSendSector)(tSector* sector, int target, uint32_t modeMask);
-    void (*syncSendSectorFlags)(tSector* sector, int target, uint32_t modeMask);
-    void (*syncSendSurface)(tSurface* surface, int target, uint32_t modeMask);
-    void (*syncSendDeath)(tThing* victim, tThing* killer, int flag, int target, uint32_t modeMask);
-    void (*syncSendTakeItem)(tThing* item, tThing* taker, uint32_t modeMask);
+    void (*syncSendThingFull)(tThing* thing, int target, uint32_t modeMask) = nullptr;
+    void (*syncSendThingState)(tThing* thing, int target, uint32_t modeMask) = nullptr;
+    void (*syncSendThingPos)(tThing* thing, int target, int reliable) = nullptr;
+    void (*syncSendSector)(tSector* sector, int target, uint32_t modeMask) = nullptr;
+    void (*syncSendSectorFlags)(tSector* sector, int target, uint32_t modeMask) = nullptr;
+    void (*syncSendSurface)(tSurface* surface, int target, uint32_t modeMask) = nullptr;
+    void (*syncSendDeath)(tThing* victim, tThing* killer, int flag, int target,
+                          uint32_t modeMask) = nullptr;
+    void (*syncSendTakeItem)(tThing* item, tThing* taker, uint32_t modeMask) = nullptr;
     void (*syncSendFireProjectile)(tThing* shooter, tTemplate* projectile, const tVector3* aim,
                                    const tVector3* firePos, tSound* sound, int submode, float scale,
                                    uint32_t scaleFlags, float aheadTime, int thingId, int target,
-                                   uint32_t modeMask, int userValue);
+                                   uint32_t modeMask, int userValue) = nullptr;
     void (*syncSendPlaySound)(tThing* thing, const tVector3* pos, tSound* sound, float a, float b,
-                              uint32_t flags, int netId, int target, uint32_t modeMask);
-    void (*syncSendPlaySoundMode)(tThing* thing, int mode, int soundId, float volume);
+                              uint32_t flags, int netId, int target, uint32_t modeMask) = nullptr;
+    void (*syncSendPlaySoundMode)(tThing* thing, int mode, int soundId, float volume) = nullptr;
     void (*syncSendPuppetMode)(tThing* thing, int submode, uint32_t serial, int target,
-                               uint32_t modeMask);
-    void (*syncSendAnimation)(tAnimSlot* slot, int target, uint32_t modeMask);
+                               uint32_t modeMask) = nullptr;
+    void (*syncSendAnimation)(tAnimSlot* slot, int target, uint32_t modeMask) = nullptr;
 };
 
 struct tEngineServices {

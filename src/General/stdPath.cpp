@@ -125,3 +125,15 @@ char* stdPath_Concat(char* buffer, int size, const char* first, const char* seco
     appendBounded(buffer, size, second);
     return appendBounded(buffer, size, third);
 }
+
+int stdPath_IsPlainName(const char* name, int maxLength) {
+    if (!name || maxLength < 1) return 0;
+    size_t len = strnlen(name, (size_t)maxLength + 1);
+    if (len == 0 || len > (size_t)maxLength) return 0;
+    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return 0;
+    for (size_t i = 0; i < len; ++i) {
+        unsigned char c = (unsigned char)name[i];
+        if (c < 0x20 || c == 0x7F || c == '\\' || c == '/' || c == ':') return 0;
+    }
+    return 1;
+}

@@ -43,3 +43,8 @@ char* stdPath_AddSlash(char* directory, const char* name, int size);
 char* stdPath_Join(char* buffer, int size, const char* directory, const char* name);
 char* stdPath_Concat(char* buffer, int size, const char* first, const char* second,
                      const char* third);
+
+// 1 when a name that came from data may become part of a path: 1 to
+// maxLength characters, no folder separator ("\" or "/"), no drive colon,
+// not "." or "..", no control characters.
+int stdPath_IsPlainName(const char* name, int maxLength);

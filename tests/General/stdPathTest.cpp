@@ -98,4 +98,15 @@ TEST_F(stdPathTest, JoiningStaysInTheBuffer) {
     EXPECT_STREQ(stdPath_Concat(buf, 4, "a", "b", "c"), "abc");
 }
 
+TEST_F(stdPathTest, PlainNames) {
+    for (const char* name : {"level1.vxl", "a", "dflt.mat", "with space.cmp", "a..b"})
+        EXPECT_EQ(stdPath_IsPlainName(name, 31), 1) << name;
+    for (const char* name : {"", ".", "..", "..\\x.mat", "mat\\a.mat", "a/b", "c:x", "tab\there",
+                             "0123456789012345678901234567890123"})
+        EXPECT_EQ(stdPath_IsPlainName(name, 31), 0) << name;
+    EXPECT_EQ(stdPath_IsPlainName(nullptr, 31), 0);
+    EXPECT_EQ(stdPath_IsPlainName("abc", 3), 1);
+    EXPECT_EQ(stdPath_IsPlainName("abcd", 3), 0);
+}
+
 } // namespace

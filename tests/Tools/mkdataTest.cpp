@@ -3,7 +3,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
+
+#include "Engine/veskMain.h"
+#include "Engine/veskSector.h"
+#include "Engine/veskWorld.h"
 
 #include "General/stdBitmap.h"
 #include "General/stdFont.h"
@@ -12,6 +18,8 @@
 #include "Render/gfxMaterial.h"
 #include "Render/gfxParticle.h"
 #include "TestHost.h"
+#include "TestPng.h"
+#include "dgSample.h"
 
 namespace {
 
@@ -128,6 +136,50 @@ TEST_F(mkdataTest, SampleCloudAndSpriteMaterialsLoad) {
     }
     gfxParticle_Free(cloud);
     gfxMaterial_Free(flare);
+TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
+    std::string command = std::string(ORVANE_MKDATA) + " " + tempDir() + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(tempDir());
+    veskMain_SetServices(nullptr);
+    ASSERT_EQ(veskMain_Startup(hs), 1);
+    EXPECT_EQ(veskMain_LoadStatic("static.vxl"), 1) << testSinks().error;
+    ASSERT_EQ(veskMain_OpenLevel("level1.vxl"), 1) << testSinks().error;
+    const tWorld* w = veskWorld_pCurWorld;
+    EXPECT_EQ(w->numSectors, 4u);
+
+    // A map seen from above at knee height, a pixel every eighth of a unit:
+    // each pixel shows the sector found there, which must be the first room
+    // of the level's plan that holds the point.
+    std::vector<dg::VxlBox> plan = {{{0, 0, 0}, {8, 8, 4}},
+                                    {{8, 3, 0}, {14, 5, 3}},
+                                    {{14, 0, 0}, {22, 8, 5}},
+                                    {{14, 8, 0}, {22, 14, 4}}};
+    const int width = 24 * 8, height = 16 * 8;
+    std::vector<uint8_t> found(width * height), expected(width * height);
+    for (int py = 0; py < height; ++py)
+        for (int px = 0; px < width; ++px) {
+            tVector3 p = {-1.0f + px / 8.0f + 1 / 16.0f, -1.0f + py / 8.0f + 1 / 16.0f, 1.0f};
+            const tSector* s = veskSector_FindAtPos(w, &p);
+            found[py * width + px] = s ? (uint8_t)(1 + s->index) : 0;
+            for (size_t i = 0; i < plan.size(); ++i) {
+                const dg::VxlBox& b = plan[i];
+                if (p.x >= b.min.x && p.x <= b.max.x && p.y >= b.min.y && p.y <= b.max.y) {
+                    expected[py * width + px] = (uint8_t)(1 + i);
+                    break;
+                }
+            }
+        }
+    if (found != expected) {
+        uint8_t palette[768] = {20, 20, 20, 200, 80, 80, 80, 200, 80, 80, 80, 200, 200, 200, 80};
+        testWritePng8(tempPath("found.png"), found.data(), width, height, width, palette, 3);
+        testWritePng8(tempPath("expected.png"), expected.data(), width, height, width, palette, 3);
+        ADD_FAILURE() << "sectors found differ from the plan; pictures in " << tempDir();
+    }
+    veskMain_CloseLevel();
+    veskMain_FreeStatic();
+    veskMain_Shutdown();
+    std::filesystem::current_path(old);
 }
 
 } // namespace

@@ -311,4 +311,40 @@ int writeSampleRenderData(const std::string& outDir) {
     return 1;
 }
 
+VxlFile sampleStaticWorld() {
+    VxlFile f;
+    f.withGeometry = false;
+    f.materials = {{"dflt.mat"}, {"plates.mat"}};
+    return f;
+}
+
+VxlFile sampleLevel1() {
+    enum { kBricks, kPlates, kNoise, kGrate, kDefault };
+    VxlFile f;
+    f.materials = {{"bricks.mat"}, {"plates.mat"}, {"noise.mat"}, {"grate.mat"}, {"dflt.mat"}};
+    f.colormaps = {"sample.cmp"};
+    VxlBox hall{{0, 0, 0}, {8, 8, 4}, kBricks, kPlates, kNoise};
+    hall.coloredLight = true;
+    VxlBox corridor{{8, 3, 0}, {14, 5, 3}, kBricks, kPlates, kDefault};
+    corridor.light = 0.6f;
+    corridor.hasTint = true;
+    corridor.tint = {0.1f, 0.0f, 0.2f};
+    VxlBox court{{14, 0, 0}, {22, 8, 5}, kBricks, kPlates, kNoise};
+    court.ceilingFlags = VXL_SURFACE_CEILING_SKY;
+    court.light = 1.0f;
+    VxlBox store{{14, 8, 0}, {22, 14, 4}, kPlates, kPlates, kNoise};
+    store.light = 0.5f;
+    store.ambient = 0.3f;
+    VxlDoor hallToCorridor{0, 1, 3, 5, 0, 3};
+    VxlDoor corridorToCourt{1, 2, 3, 5, 0, 3};
+    VxlDoor courtToStore{2, 3, 17, 19, 0, 3, kGrate};
+    return vxlFromBoxes(f, {hall, corridor, court, store},
+                        {hallToCorridor, corridorToCourt, courtToStore});
+}
+
+std::vector<SampleFile> sampleLevels() {
+    return {{"vxl/static.vxl", vxlText(sampleStaticWorld())},
+            {"vxl/level1.vxl", vxlText(sampleLevel1())}};
+}
+
 } // namespace dg

@@ -10,6 +10,7 @@
 #include "dgKey.h"
 #include "dgMat.h"
 #include "dgPar.h"
+#include "dgVxl.h"
 
 namespace dg {
 
@@ -46,5 +47,13 @@ SampleFile sampleKeyframe();
 ParFile sampleCloud();
 // Writes them all under OUTDIR. 1 on success.
 int writeSampleRenderData(const std::string& outDir);
+
+// The static world: the materials every level shares ("dflt.mat" first).
+VxlFile sampleStaticWorld();
+// The first level: a hall lit in colours, a corridor, a court under a
+// ceiling sky and a store behind a keyed grate, all on "sample.cmp".
+VxlFile sampleLevel1();
+// "vxl/static.vxl" and "vxl/level1.vxl".
+std::vector<SampleFile> sampleLevels();
 
 } // namespace dg

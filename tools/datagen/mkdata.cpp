@@ -7,6 +7,7 @@
 
 #include "dgBm.h"
 #include "dgBytes.h"
+#include "dgCog.h"
 #include "dgOgg.h"
 #include "dgSample.h"
 #include "dgSft.h"
@@ -115,6 +116,13 @@ int writeBitmaps(const std::string& out) {
            dg::writeBm(out + "/ui/bm/button.bm", button);
 }
 
+// Level scripts: a door, a switch and a trap.
+int writeCogs(const std::string& out) {
+    for (const auto& [name, cog] : dg::sampleCogScripts())
+        if (!dg::writeCog(out + "/cog/" + name, cog)) return 0;
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -137,6 +145,9 @@ int main(int argc, char** argv) {
     ok = ok && writeFonts(out);
     ok = ok && writeBitmaps(out);
     ok = ok && dg::writeSampleRenderData(out);
+    for (const dg::SampleFile& f : dg::sampleLevels())
+        ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);
+    ok = ok && writeCogs(out);
     if (!ok) {
         fprintf(stderr, "orvane-mkdata: writing the sample content failed\n");
         return 1;

@@ -1,0 +1,360 @@
+// The virtual machine: compiled code run on a cog, opcode by opcode, and
+// handlers nested, slept and woken.
+#include <cmath>
+#include <cstring>
+
+#include "CogTestSupport.h"
+#include "General/stdFileUtil.h"
+
+namespace {
+
+using veskCogVMTest = CogTest;
+
+struct RunCase {
+    const char* code;
+    std::vector<float> out;
+};
+
+// Arithmetic always yields a flex, comparisons an int; a flex read as an int
+// rounds down, so != and == disagree on 1.5 and 1.2.
+TEST_F(veskCogVMTest, ExpressionsRunAsTheOpcodesSay) {
+    const RunCase cases[] = {
+        {"out(1 / 0); out(7 / 2); out(7 % 2); out(-7 % 2);", {0.0f, 3.5f, 1.0f, -1.0f}},
+        {"out(1.5 != 1.2); out(1.5 == 1.2); out(1.5 > 1.2); out(2 <= 2); out(3 >= 4);",
+         {0, 0, 1, 1, 0}},
+        {"out(!0.5); out(!2); out(-(3)); out(0.5 && 1); out(2 || 0);", {1, 0, -3, 0, 1}},
+        {"out(6 & 3); out(6 | 3); out(6 ^ 3); out(-1.5 & 255);", {2, 7, 5, 254}},
+        {"out(1 + 2 * 3 - 4 / 8); out((1 + 2) * 3);", {6.5f, 9}},
+        {"out(08); out(017); out(0x1F); out(1.); out(.5); out(1e5);", {0, 15, 31, 1, 0.5f, 100000}},
+        // Vectors and strings count as 0.0 in arithmetic, -1 as integers.
+        {"out('1 2 3' + 1); out(\"s\" + 2); out('1 2 3' & 7); out('1 2 3' == 0);", {1, 2, 7, 1}},
+        {"x = 3; x = x + 1; out(x); y = -x; out(y);", {4, -4}},
+        {"i = 0; while (i < 5) i = i + 1; out(i);", {5}},
+        {"i = 0; do i = i + 2; while (i < 7); out(i);", {8}},
+        {"s = 0; for (i = 0; i < 4; i = i + 1) s = s + i; out(s);", {6}},
+        {"if (1) if (0) out(1); else out(2);", {2}},
+        {"if (0) out(1); else if (1) out(3); else out(4);", {3}},
+        {"goto skip; out(1); skip: out(2);", {2}},
+        {"call sub; out(2); return; sub: out(1); return;", {1, 2}},
+        // A goto to a label never placed ends the handler like a return.
+        {"out(1); goto nowhere; out(2);", {1}},
+        // Chained assignment: only the innermost target gets the value.
+        {"a = 5; b = 6; a = b = 1; out(a); out(b);", {5, 1}},
+        // An expression statement's values stay on the stack.
+        {"3; 4; out();", {4}},
+        {"x = 2.9; out(x[0] == x);", {1}},
+    };
+    for (const RunCase& c : cases) {
+        out.clear();
+        ASSERT_EQ(run(c.code), 1) << c.code << testSinks().error;
+        EXPECT_EQ(out, c.out) << c.code;
+        EXPECT_EQ(cog.runState, COGRUN_IDLE) << c.code;
+    }
+}
+
+TEST_F(veskCogVMTest, AssigningANegatedIntStoresAFlex) {
+    ASSERT_EQ(run("x = -3; y = 3; z = x;", {{"int", "y", std::nullopt, {}}}), 1);
+    EXPECT_EQ(value("x")->type, COGVALUE_FLEX);
+    EXPECT_EQ(value("x")->f, -3.0f);
+    EXPECT_EQ(value("y")->type, COGVALUE_INT);
+    EXPECT_EQ(value("z")->type, COGVALUE_FLEX);
+}
+
+// Globals: a verb or message id cannot be overwritten (it would break for
+// every cog), a flex global can.
+TEST_F(veskCogVMTest, AssignmentToAGlobalVerbOrConstantStoresNothing) {
+    ASSERT_EQ(run("sleep = 1; activated = 9; global3 = 2.5; out(global3); out(activated);"), 1);
+    EXPECT_EQ(out, (std::vector<float>{2.5f, 1}));
+    tCogSymbol* sleep = veskCogParse_FindSymbol(veskCog_pGlobals, "sleep");
+    ASSERT_NE(sleep, nullptr);
+    EXPECT_EQ(sleep->value.type, COGVALUE_VERB);
+    // Another cog still sleeps.
+    ASSERT_EQ(run("sleep(1);"), 1);
+    EXPECT_EQ(cog.runState, COGRUN_SLEEPING);
+}
+
+// An index stays inside its table: a script id plus i may not reach the
+// globals, and a negative id names nothing.
+TEST_F(veskCogVMTest, IndexLeavingItsTableNamesNothing) {
+    ASSERT_EQ(run("a = 1; b = 2; out(a[1]); a[300] = 5; a[-2] = 5; out(a[300]); out(a[-2]);"
+                  "out(sleep[0] == sleep);"),
+              1);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0], 2.0f);
+    EXPECT_EQ(out[1], 0.0f); // names nothing: a flex pop's default
+    EXPECT_EQ(out[2], 0.0f);
+    EXPECT_EQ(out[3], 1.0f);
+    tCogSymbol* sleep = veskCogParse_FindSymbol(veskCog_pGlobals, "sleep");
+    EXPECT_EQ(sleep->value.type, COGVALUE_VERB);
+}
+
+// Hand-made code words on empty, short and mixed stacks: every opcode keeps
+// the stack within its cells and leaves the documented result.
+TEST_F(veskCogVMTest, EveryOpcodeOnEmptyShortAndMixedStacks) {
+    ASSERT_EQ(compile("x = 1;", &script), 1);
+    ASSERT_EQ(veskCog_InitCog(&cog, &script), 1);
+    int32_t* saved = script.code;
+    int32_t savedLength = script.codeLength;
+    tCogValue nothing = veskCog_SymbolValue(200); // names no symbol
+    tCogValue bad{};
+    bad.type = 9; // no type at all
+    const std::vector<std::vector<tCogValue>> stacks = {
+        {},
+        {veskCog_IntValue(3)},
+        {veskCog_FlexValue(2.5f), nothing, bad, veskCog_VectorValue(1, 2, 3)},
+        {bad, veskCog_SymbolValue(0), veskCog_IntValue(7)},
+    };
+    for (int32_t op = 0; op < 40; ++op) {
+        for (const auto& stack : stacks) {
+            // Operands point jumps and calls at the final return; the rest is nops.
+            int32_t code[] = {op, 0, 0, 0, COGOP_RETURN};
+            for (int32_t k = 0; k < veskCogVM_OperandWords(op); ++k) code[1 + k] = 4;
+            script.code = code;
+            script.codeLength = 5;
+            cog.depth = 0;
+            cog.pc = 0;
+            cog.stackCount = 0;
+            for (const tCogValue& v : stack) veskCogVM_PushValue(&cog, &v);
+            veskCogVM_Run(&cog);
+            EXPECT_GE(cog.stackCount, 0) << op;
+            EXPECT_LE(cog.stackCount, COG_STACK_SIZE) << op;
+            EXPECT_EQ(cog.runState, COGRUN_IDLE) << op;
+            int n = (int)stack.size();
+            int expect = n;
+            if (op >= 8 && op <= 25 && op != 13 && op != 14) expect = std::max(n - 2, 0) + 1;
+            if (op == 13 || op == 14 || op == 4) expect = std::max(n - (op == 4 ? 2 : 1), 0) + 1;
+            if (op == 1 || op == 2 || op == 3 || op == 7) expect = n + 1;
+            if (op == 5 || op == 26 || op == 27) expect = std::max(n - 1, 0);
+            if (op == 6 || op == 30) expect = std::max(n - 2, 0);
+            if (op == 6 && n == 0) expect = 0;
+            if (op >= 32) expect = n; // a word no opcode returns at once
+            EXPECT_EQ(cog.stackCount, expect) << "opcode " << op << " on " << n;
+        }
+    }
+    // Results on the mixed stack: bad and unnamed cells pop as defaults.
+    int32_t add[] = {COGOP_ADD, COGOP_RETURN};
+    script.code = add;
+    script.codeLength = 2;
+    cog.pc = 0;
+    cog.stackCount = 0;
+    veskCogVM_PushValue(&cog, &nothing);
+    veskCogVM_PushValue(&cog, &bad);
+    veskCogVM_Run(&cog);
+    ASSERT_EQ(cog.stackCount, 1);
+    EXPECT_EQ(cog.stack[0].type, COGVALUE_FLEX);
+    EXPECT_EQ(cog.stack[0].f, 0.0f);
+    script.code = saved;
+    script.codeLength = savedLength;
+}
+
+TEST_F(veskCogVMTest, PopsConvertAsTheirTableSays) {
+    ASSERT_EQ(compile("x = 1;", &script), 1);
+    ASSERT_EQ(veskCog_InitCog(&cog, &script), 1);
+    struct {
+        tCogValue v;
+        int32_t asInt;
+        float asFlex;
+    } cases[] = {
+        {veskCog_FlexValue(-0.5f), -1, -0.5f},
+        {veskCog_FlexValue(3.0f), 3, 3.0f},
+        {veskCog_FlexValue(-1.5f), -2, -1.5f},
+        {veskCog_FlexValue(2.9f), 2, 2.9f},
+        {veskCog_FlexValue(NAN), 0, NAN},
+        {veskCog_FlexValue(1e30f), INT32_MAX, 1e30f},
+        {veskCog_FlexValue(-1e30f), INT32_MIN, -1e30f},
+        {veskCog_IntValue(7), 7, 7.0f},
+        {veskCog_VectorValue(1, 2, 3), -1, 0.0f},
+    };
+    for (const auto& c : cases) {
+        veskCogVM_PushValue(&cog, &c.v);
+        EXPECT_EQ(veskCogVM_PopInt(&cog), c.asInt) << c.v.f;
+        veskCogVM_PushValue(&cog, &c.v);
+        float f = veskCogVM_PopFlex(&cog);
+        if (std::isnan(c.asFlex))
+            EXPECT_TRUE(std::isnan(f));
+        else
+            EXPECT_EQ(f, c.asFlex);
+    }
+    EXPECT_EQ(veskCogVM_PopInt(&cog), -1);
+    EXPECT_EQ(veskCogVM_PopFlex(&cog), 0.0f);
+    float v[3] = {9, 9, 9};
+    EXPECT_EQ(veskCogVM_PopVector(&cog, v), 0);
+    EXPECT_EQ(v[0], 0.0f);
+    veskCogVM_PushFlex(&cog, 1.0f);
+    EXPECT_EQ(veskCogVM_PopString(&cog), nullptr);
+    // 65 pushes keep the last 64.
+    for (int i = 1; i <= 65; ++i) veskCogVM_PushInt(&cog, i);
+    EXPECT_EQ(cog.stackCount, 64);
+    EXPECT_EQ(cog.stack[0].i, 2);
+    EXPECT_EQ(cog.stack[63].i, 65);
+}
+
+TEST_F(veskCogVMTest, StringsAreHandlesIntoTheScript) {
+    ASSERT_EQ(run("s = \"say \\\"hi\\\"\"; t = s;"), 1);
+    // s holds a handle to the constant's own symbol, never an address.
+    ASSERT_EQ(value("s")->type, COGVALUE_STRING);
+    int32_t sId = veskCogParse_FindSymbol(script.symbols, "s")->id;
+    int32_t tId = veskCogParse_FindSymbol(script.symbols, "t")->id;
+    tCogValue ref = veskCog_SymbolValue(sId);
+    veskCogVM_PushValue(&cog, &ref);
+    const char* text = veskCogVM_PopString(&cog);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "say \\\"hi\\\"");
+    // A handle naming a symbol without text, or no symbol, reads as none.
+    for (int32_t handle : {tId, 255, 300, -4}) {
+        cog.symbols->symbols[tId].value.i = handle;
+        ref = veskCog_SymbolValue(tId);
+        veskCogVM_PushValue(&cog, &ref);
+        EXPECT_EQ(veskCogVM_PopString(&cog), nullptr) << handle;
+    }
+    // A value that is no symbol id is no string.
+    tCogValue flex = veskCog_FlexValue(1.0f);
+    veskCogVM_PushValue(&cog, &flex);
+    EXPECT_EQ(veskCogVM_PopString(&cog), nullptr);
+}
+
+TEST_F(veskCogVMTest, CallAtDepthFourIsSkippedWithItsOperand) {
+    ASSERT_EQ(run("call a; out(9); return;"
+                  "a: call b; return; b: call c; return; c: call d; return;"
+                  "d: out(depth()); call e; out(8); return; e: out(7); return;"),
+              1);
+    EXPECT_EQ(out, (std::vector<float>{4, 8, 9}));
+}
+
+// A message to a busy cog nests: the interrupted handler goes on afterwards.
+TEST_F(veskCogVMTest, NestedMessageInterruptsAndResumes) {
+    dg::CogFile f;
+    f.symbols = {{"message", "startup", std::nullopt, {}}, {"message", "user0", std::nullopt, {}}};
+    f.code = "startup: out(1); send(1); out(state()); out(3); return;\n"
+             "user0: out(2); out(depth()); out(state()); return;\n";
+    ASSERT_EQ(load(f, &script), 1);
+    ASSERT_EQ(veskCog_InitCog(&cog, &script), 1);
+    veskCogVM_StartMessage(&cog, 0);
+    EXPECT_EQ(out, (std::vector<float>{1, 2, 1, COGRUN_RUNNING, COGRUN_RUNNING, 3}));
+    EXPECT_EQ(cog.runState, COGRUN_IDLE);
+    EXPECT_EQ(cog.depth, 0);
+}
+
+// Four frames are all there is: a fifth nested message saves none, so the
+// handler it interrupted is dropped when it returns.
+TEST_F(veskCogVMTest, FifthNestedMessageSavesNoFrame) {
+    dg::CogFile f;
+    f.symbols = {{"message", "startup", std::nullopt, {}}, {"message", "user0", std::nullopt, {}}};
+    // Each run leaves its number on the stack and prints the top at its end.
+    f.code = "startup: n = 0; send(1); out(100); return;\n"
+             "user0: n = n + 1; n + 0; if (n < 6) send(1); out(); return;\n";
+    ASSERT_EQ(load(f, &script), 1);
+    ASSERT_EQ(veskCog_InitCog(&cog, &script), 1);
+    veskCogVM_StartMessage(&cog, 0);
+    // Runs 5 and 6 started at depth 4 and saved no frame: when run 6 returns
+    // it lands in run 3's code, and the rest of runs 4 and 5 never runs.
+    EXPECT_EQ(out, (std::vector<float>{6, 5, 4, 3, 100}));
+    EXPECT_EQ(cog.depth, 0);
+    EXPECT_EQ(cog.runState, COGRUN_IDLE);
+}
+
+TEST_F(veskCogVMTest, SleepingCogRunsAMessageAndSleepsOnUnlessWoken) {
+    dg::CogFile f;
+    f.symbols = {{"message", "startup", std::nullopt, {}},
+                 {"message", "user0", std::nullopt, {}},
+                 {"message", "user1", std::nullopt, {}}};
+    f.code = "startup: out(1); sleep(2); out(2); return;\n"
+             "user0: out(10); return;\n"
+             "user1: out(20); wakeup(); return;\n";
+    ASSERT_EQ(load(f, &script), 1);
+    ASSERT_EQ(veskCog_InitCog(&cog, &script), 1);
+    veskCog_engine.gameMs = 1000;
+    veskCogVM_StartMessage(&cog, 0);
+    EXPECT_EQ(cog.runState, COGRUN_SLEEPING);
+    EXPECT_EQ(cog.waitWord, 3000u);
+    veskCogVM_StartMessage(&cog, 1);
+    EXPECT_EQ(cog.runState, COGRUN_SLEEPING);
+    EXPECT_EQ(cog.waitWord, 3000u);
+    EXPECT_EQ(out, (std::vector<float>{1, 10}));
+    // wakeup in the nested handler: the sleeping code goes on at once.
+    veskCogVM_StartMessage(&cog, 2);
+    EXPECT_EQ(out, (std::vector<float>{1, 10, 20, 2}));
+    EXPECT_EQ(cog.runState, COGRUN_IDLE);
+    EXPECT_EQ(veskCogVM_pWakeCog, nullptr);
+}
+
+TEST_F(veskCogVMTest, ResetDropsTheInterruptedFrames) {
+    dg::CogFile f;
+    f.symbols = {{"message", "startup", std::nullopt, {}}, {"message", "user0", std::nullopt, {}}};
+    f.code = "startup: send(1); out(1); return;\n"
+             "user0: reset(); out(depth()); return;\n";
+    ASSERT_EQ(load(f, &script), 1);
+    ASSERT_EQ(veskCog_InitCog(&cog, &script), 1);
+    veskCogVM_StartMessage(&cog, 0);
+    EXPECT_EQ(out, (std::vector<float>{0}));
+    EXPECT_EQ(cog.runState, COGRUN_IDLE);
+}
+
+// Runs nest through verbs natively; past 32 a message is not run.
+TEST_F(veskCogVMTest, NestedRunsAreCapped) {
+    dg::CogFile f;
+    f.symbols = {{"message", "startup", std::nullopt, {}}, {"message", "user0", std::nullopt, {}}};
+    f.code = "startup: n = 0; send(1); return;\n"
+             "user0: n = n + 1; send(1); return;\n";
+    ASSERT_EQ(load(f, &script), 1);
+    ASSERT_EQ(veskCog_InitCog(&cog, &script), 1);
+    veskCogVM_StartMessage(&cog, 0);
+    EXPECT_EQ(value("n")->f, (float)(COGVM_MAX_NESTED_RUNS - 1));
+    EXPECT_NE(testSinks().warning.find("nested too deeply"), std::string::npos);
+}
+
+TEST_F(veskCogVMTest, TracesGoToTheConsoleAndTheLogFile) {
+    std::string path = tempPath("cog.log");
+    stdFile_t log = hs->fileOpen(path.c_str(), "w");
+    ASSERT_NE(log, 0);
+    veskCog_SetTraceFile(log);
+    dg::CogFile f;
+    f.flags = "0x1";
+    f.symbols = {{"message", "startup", std::nullopt, {}}};
+    f.code = "startup: sleep(0.0015); return;\n";
+    ASSERT_EQ(load(f, &script), 1);
+    ASSERT_EQ(veskCog_InitCog(&cog, &script), 1);
+    veskCogVM_StartMessage(&cog, 0);
+    EXPECT_EQ(cog.waitWord, 1u); // 1.5 ms truncated
+    veskCogVM_Run(&cog);         // the wake-up
+    cog.message = 46;
+    veskCogVM_Run(&cog);
+    cog.message = 70000;
+    veskCogVM_Run(&cog);
+    veskCog_SetTraceFile(0);
+    hs->fileClose(log);
+    std::string text;
+    FILE* in = fopen(path.c_str(), "r");
+    ASSERT_NE(in, nullptr);
+    for (int c; (c = fgetc(in)) != EOF;) text += (char)c;
+    fclose(in);
+    EXPECT_EQ(text, "Begin: test.cog (msg=startup)\n  End: test.cog\n"
+                    "Begin: test.cog (msg=startup)\n  End: test.cog\n"
+                    "Begin: test.cog (msg=***MISSING***)\n  End: test.cog\n"
+                    "Begin: test.cog (msg=***MISSING***)\n  End: test.cog\n");
+    EXPECT_NE(printed.find("Cog test.cog: execution started.\n"), std::string::npos);
+    EXPECT_NE(printed.find("Cog test.cog: Sleeping for 0.001500 seconds.\n"), std::string::npos);
+    EXPECT_NE(printed.find("Cog test.cog: Returned from depth 0.\n"), std::string::npos);
+}
+
+// Saved and received pcs may point at operands: a word outside the opcodes
+// returns, and every start stays inside the code.
+TEST_F(veskCogVMTest, SampleScriptsStartedAtEveryPcStayInCodeAndStack) {
+    for (const auto& [name, file] : dg::sampleCogScripts()) {
+        veskCog_FreeCog(&cog);
+        veskCog_FreeScript(&script);
+        ASSERT_EQ(load(file, &script), 1) << name;
+        ASSERT_EQ(veskCog_InitCog(&cog, &script), 1);
+        for (int32_t pc = -1; pc <= script.codeLength + 1; ++pc) {
+            veskCogVM_SetJumpBudget(1000);
+            cog.pc = pc;
+            cog.depth = 0;
+            veskCogVM_Run(&cog);
+            EXPECT_LE(cog.stackCount, COG_STACK_SIZE);
+            EXPECT_LE(cog.depth, COG_MAX_FRAMES);
+            cog.runState = COGRUN_IDLE;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,48 @@
+// orvane-cogc on the sample scripts orvane-mkdata writes, and on a broken
+// one: the listing, the warnings and the "FILE:LINE: text" error.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "TestHost.h"
+#include "dgCog.h"
+
+namespace {
+
+using cogcTest = HostTest;
+
+// Runs the command; its standard output and error together, and the status.
+std::string capture(const std::string& command, int* status) {
+    std::string text;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return text;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) text.append(buf, n);
+    int rc = pclose(p);
+    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return text;
+}
+
+TEST_F(cogcTest, ListsTheSampleScriptsAndFailsOnABrokenOne) {
+    int status = -1;
+    capture(std::string(ORVANE_MKDATA) + " " + tempDir(), &status);
+    ASSERT_EQ(status, 0);
+    std::string cogc = ORVANE_COGC;
+    for (const char* name : {"door.cog", "switch.cog", "trap.cog"}) {
+        std::string text = capture(cogc + " " + tempPath(std::string("cog/") + name), &status);
+        EXPECT_EQ(status, 0) << text;
+        EXPECT_NE(text.find(std::string("script \"") + name + "\""), std::string::npos) << text;
+        EXPECT_NE(text.find("handlers ("), std::string::npos) << text;
+        EXPECT_NE(text.find("callverb"), std::string::npos) << text;
+        EXPECT_NE(text.find("warning: call of"), std::string::npos) << text;
+    }
+    dg::CogFile bad;
+    bad.symbols = {{"message", "startup", {}, {}}};
+    bad.code = "startup:\n  x = 1;\n  x = ~x;\n";
+    dg::writeCog(tempPath("bad.cog"), bad);
+    std::string text = capture(cogc + " " + tempPath("bad.cog"), &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(text, tempPath("bad.cog") + ":9: syntax error\n");
+}
+
+} // namespace

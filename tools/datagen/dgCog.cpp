@@ -1,0 +1,344 @@
+#include "dgCog.h"
+
+#include <cstdio>
+#include <random>
+
+#include "dgBytes.h"
+
+namespace dg {
+
+std::string cogText(const CogFile& cog) {
+    const char* eol = cog.crlf ? "\r\n" : "\n";
+    std::string out = std::string("# COG script made by the project's data writer") + eol;
+    if (cog.flags) out += "flags=" + *cog.flags + eol;
+    if (cog.symbolsLine) out += std::string("symbols") + eol;
+    for (const CogSymbol& s : cog.symbols) {
+        out += s.type + "\t" + s.name;
+        if (s.value) out += "=" + *s.value;
+        for (const std::string& o : s.options) out += "\t" + o;
+        out += eol;
+    }
+    for (const std::string& line : cog.extraSymbolLines) out += line + eol;
+    if (cog.symbolsEnd) out += std::string("end") + eol;
+    out += eol;
+    if (cog.codeLine) out += std::string("code") + eol;
+    out += cog.code;
+    if (!cog.code.empty() && cog.code.back() != '\n') out += eol;
+    if (cog.codeEnd) out += std::string("end") + eol;
+    return out;
+}
+
+int writeCog(const std::string& path, const CogFile& cog) {
+    return writeFile(path, cogText(cog));
+}
+
+namespace {
+
+struct CodeGen {
+    std::mt19937 rng;
+    std::string out;
+    int lines = 0;
+
+    int pick(int n) { return (int)(rng() % (uint32_t)n); }
+    std::string var() { return "x" + std::to_string(pick(8)); }
+
+    std::string number() {
+        char buf[64];
+        switch (pick(7)) {
+        case 0:
+            return std::to_string(pick(1000));
+        case 1:
+            snprintf(buf, sizeof buf, "0x%X", pick(0x10000));
+            return buf;
+        case 2:
+            snprintf(buf, sizeof buf, "0%o", pick(512));
+            return buf;
+        case 3:
+            snprintf(buf, sizeof buf, "%d.%d", pick(100), pick(100));
+            return buf;
+        case 4:
+            snprintf(buf, sizeof buf, "%d.", pick(100));
+            return buf;
+        case 5:
+            snprintf(buf, sizeof buf, ".%d", pick(1000));
+            return buf;
+        default:
+            snprintf(buf, sizeof buf, "%de%d", 1 + pick(9), pick(4));
+            return buf;
+        }
+    }
+
+    std::string primary(int depth) {
+        switch (pick(depth > 0 ? 7 : 5)) {
+        case 0:
+        case 1:
+            return var();
+        case 2:
+            return number();
+        case 3:
+            return pick(2) ? "\"text " + std::to_string(pick(99)) + "\"" : "\"say \\\"hi\\\"\"";
+        case 4:
+            return "'" + std::to_string(pick(9)) + " " + std::to_string(pick(9)) + ".5 -1'";
+        default:
+            return "(" + expr(depth - 1) + ")";
+        }
+    }
+
+    std::string call(int depth) {
+        auto e = [&] { return assignment(depth - 1); };
+        switch (pick(10)) {
+        case 0:
+            return "rand()";
+        case 1:
+            return "pow(" + e() + ", " + e() + ")";
+        case 2:
+            return "vectorlen(vectorset(" + e() + ", " + e() + ", " + e() + "))";
+        case 3:
+            return "bitset(" + e() + ", " + e() + ")";
+        case 4:
+            return "getparam(" + std::to_string(pick(5)) + ")";
+        case 5:
+            return "heapget(" + e() + ")";
+        case 6:
+            return "sin(" + e() + ")";
+        case 7:
+            return "vectorx(vectoradd(" + primary(0) + ", '1 2 3'))";
+        case 8:
+            return "getgametime()";
+        default:
+            return "returnex(" + e() + ")";
+        }
+    }
+
+    std::string postfix(int depth) {
+        if (depth <= 0) return primary(0);
+        switch (pick(6)) {
+        case 0:
+            return call(depth);
+        case 1:
+            return var() + "[" + std::to_string(pick(3)) + "]";
+        default:
+            return primary(depth);
+        }
+    }
+
+    std::string unary(int depth) {
+        switch (pick(8)) {
+        case 0:
+            return "-" + unary(depth - 1 > 0 ? depth - 1 : 0);
+        case 1:
+            return "!" + unary(depth - 1 > 0 ? depth - 1 : 0);
+        default:
+            return postfix(depth);
+        }
+    }
+
+    std::string binary(int depth) {
+        static const char* const kOps[] = {
+            "*", "/", "%", "+", "-", "<", ">", "<=", ">=", "==", "!=", "&", "^", "|", "&&", "||"};
+        if (depth <= 0 || pick(3) == 0) return unary(depth);
+        return binary(depth - 1) + " " + kOps[pick(16)] + " " + unary(depth - 1);
+    }
+
+    std::string assignment(int depth) {
+        if (depth > 0 && pick(4) == 0) return var() + " = " + assignment(depth - 1);
+        return binary(depth);
+    }
+
+    std::string expr(int depth) {
+        if (depth > 0 && pick(6) == 0) return expr(depth - 1) + ", " + assignment(depth - 1);
+        return assignment(depth);
+    }
+
+    void line(int indent, const std::string& text) {
+        out += std::string((size_t)indent * 4, ' ') + text + "\n";
+        ++lines;
+    }
+
+    void statement(int indent, int depth) {
+        std::string c = expr(2);
+        switch (depth > 0 ? pick(16) : pick(3)) {
+        case 0:
+        case 1:
+        case 2:
+            line(indent, var() + " = " + expr(3) + ";");
+            break;
+        case 3:
+            line(indent, "if (" + c + ")");
+            statement(indent + 1, depth - 1);
+            break;
+        case 4:
+            line(indent, "if (" + c + ")");
+            statement(indent + 1, depth - 1);
+            line(indent, "else");
+            statement(indent + 1, depth - 1);
+            break;
+        case 5:
+            line(indent, "while (" + c + ")");
+            statement(indent + 1, depth - 1);
+            break;
+        case 6:
+            line(indent, "do");
+            statement(indent + 1, depth - 1);
+            line(indent, "while (" + c + ");");
+            break;
+        case 7: {
+            std::string v = var();
+            line(indent, "for (" + v + " = 0; " + v + " < " + std::to_string(pick(5)) + "; " + v +
+                             " = " + v + " + 1)");
+            statement(indent + 1, depth - 1);
+            break;
+        }
+        case 8:
+            line(indent, "{");
+            for (int i = pick(3); i >= 0; --i) statement(indent + 1, depth - 1);
+            line(indent, "}");
+            break;
+        case 9:
+            line(indent, pick(2) ? "{ }" : ";");
+            break;
+        case 10:
+            line(indent, "lab" + std::to_string(pick(4)) + ":");
+            statement(indent, depth - 1);
+            break;
+        case 11:
+            line(indent, "goto lab" + std::to_string(pick(4)) + ";");
+            break;
+        case 12:
+            line(indent, "call lab" + std::to_string(pick(4)) + ";");
+            break;
+        case 13:
+            line(indent, pick(2) ? "return;" : "stop;");
+            break;
+        case 14:
+            line(indent, "{ heapnew(" + std::to_string(1 + pick(4)) + "); heapset(" +
+                             std::to_string(pick(5)) + ", " + expr(1) + "); }");
+            break;
+        default:
+            line(indent, call(2) + ";");
+            break;
+        }
+    }
+};
+
+} // namespace
+
+std::string cogRandomCode(uint32_t seed, int statements, const std::vector<std::string>& messages) {
+    CodeGen g{std::mt19937(seed), {}, 0};
+    size_t nextMessage = 0;
+    int perHandler = messages.empty() ? statements : statements / (int)messages.size() + 1;
+    int sinceLabel = perHandler;
+    for (int lab = 0; g.lines < statements; ++lab) {
+        if (sinceLabel >= perHandler && nextMessage < messages.size()) {
+            if (nextMessage > 0) g.line(0, "return;");
+            g.line(0, messages[nextMessage++] + ":");
+            sinceLabel = 0;
+        }
+        if (lab % 9 == 4) g.line(0, "lab" + std::to_string(lab % 4) + ":");
+        int before = g.lines;
+        g.statement(1, 3);
+        sinceLabel += g.lines - before;
+    }
+    g.line(0, "return;");
+    return g.out;
+}
+
+CogFile cogRandomScript(uint32_t seed, int statements) {
+    CogFile f;
+    f.flags = "0x40";
+    f.symbols = {
+        {"thing", "door", std::string("12"), {"linkid=2", "mask=0x404", "desc=the_door"}},
+        {"surface", "wall", std::nullopt, {"nolink"}},
+        {"sector", "room", std::string("3"), {"local"}},
+        {"sound", "creak", std::string("creak.wav"), {}},
+        {"template", "bolt", std::string("+bolt"), {}},
+        {"model", "shape", std::nullopt, {}},
+        {"keyframe", "swing", std::nullopt, {}},
+        {"cog", "master", std::nullopt, {}},
+        {"material", "skin", std::nullopt, {}},
+        {"ai", "brain", std::nullopt, {}},
+        {"flex", "speed", std::string("2.5"), {}},
+        {"float", "ratio", std::nullopt, {"local"}},
+        {"int", "count", std::string("7"), {}},
+        {"vector", "offset", std::string("(1/2/3)"), {"local"}},
+        {"message", "startup", std::nullopt, {}},
+        {"message", "activated", std::nullopt, {}},
+        {"message", "pulse", std::nullopt, {}},
+        {"message", "user0", std::nullopt, {}},
+    };
+    f.code = cogRandomCode(seed, statements, {"startup", "activated", "pulse", "user0"});
+    return f;
+}
+
+std::vector<std::pair<std::string, CogFile>> sampleCogScripts() {
+    CogFile door;
+    door.symbols = {
+        {"thing", "door", std::nullopt, {"linkid=1"}},
+        {"sound", "movesnd", std::string("beep.wav"), {"local"}},
+        {"flex", "speed", std::string("4.0"), {}},
+        {"flex", "waittime", std::string("3.0"), {}},
+        {"int", "isopen", std::string("0"), {"local"}},
+        {"message", "activated", std::nullopt, {}},
+        {"message", "arrived", std::nullopt, {}},
+        {"message", "timer", std::nullopt, {}},
+    };
+    door.code = "// A door that opens when used and closes again after a wait.\n"
+                "activated:\n"
+                "    if (isopen) return;\n"
+                "    isopen = 1;\n"
+                "    playsoundthing(movesnd, door, 1.0, -1, -1, 0);\n"
+                "    movetoframe(door, 1, speed);\n"
+                "    return;\n"
+                "arrived:\n"
+                "    if (getcurframe(door) == 1) settimer(waittime);\n"
+                "    else isopen = 0;\n"
+                "    return;\n"
+                "timer:\n"
+                "    movetoframe(door, 0, speed);\n"
+                "    return;\n";
+
+    CogFile sw;
+    sw.symbols = {
+        {"surface", "button", std::nullopt, {"linkid=1"}},
+        {"cog", "target", std::nullopt, {}},
+        {"int", "pressed", std::string("0"), {"local"}},
+        {"message", "activated", std::nullopt, {}},
+        {"message", "startup", std::nullopt, {}},
+    };
+    sw.code = "startup:\n"
+              "    pressed = 0;\n"
+              "    return;\n"
+              "activated:\n"
+              "    if (pressed) return;\n"
+              "    pressed = 1;\n"
+              "    setwallcel(button, 1);\n"
+              "    sendmessage(target, user0);\n"
+              "    sleep(1.5);\n"
+              "    setwallcel(button, 0);\n"
+              "    pressed = 0;\n"
+              "    return;\n";
+
+    CogFile trap;
+    trap.flags = "0x40";
+    trap.symbols = {
+        {"sector", "pit", std::nullopt, {"mask=0x405"}},
+        {"template", "spike", std::string("+spike"), {}},
+        {"flex", "damage", std::string("25.0"), {}},
+        {"vector", "offset", std::nullopt, {"local"}},
+        {"int", "victim", std::nullopt, {"local"}},
+        {"message", "entered", std::nullopt, {}},
+        {"message", "pulse", std::nullopt, {}},
+    };
+    trap.code = "entered:\n"
+                "    victim = getsenderref();\n"
+                "    setpulse(0.5);\n"
+                "    return;\n"
+                "pulse:\n"
+                "    offset = vectorscale(randvec(), 0.25);\n"
+                "    if (rand() < 0.5) damagething(victim, damage * 0.5, 1, victim);\n"
+                "    else setpulse(0);\n"
+                "    return;\n";
+    return {{"door.cog", door}, {"switch.cog", sw}, {"trap.cog", trap}};
+}
+
+} // namespace dg

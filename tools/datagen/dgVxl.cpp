@@ -1,0 +1,345 @@
+#include "dgVxl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "dgBytes.h"
+
+namespace dg {
+
+std::vector<std::string> vxlProvenance() {
+    // The project's own text, cut into lines of exactly 32 characters.
+    return {
+        "this level file belongs to......", "orvane, a first-person game.....",
+        "whose worlds are made of convex.", "sectors joined through open.....",
+        "surfaces. the lines of this.....", "block are compared byte for.....",
+        "byte when a level loads, so.....", "that the engine knows that the..",
+        "file was written for it and for.", "no other program. every level...",
+        "file and the static world carry.", "the same thirty-four lines, and.",
+        "a file that lacks them or.......", "changes any one of their........",
+        "characters is refused with a....", "parse problem. the block holds..",
+        "no secret and proves nothing....", "about who wrote the file: it....",
+        "only marks the format as this...", "engine's own. the project's.....",
+        "tools write it into every.......", "sample level they make, in the..",
+        "order given here, each line.....", "thirty-two characters long, in..",
+        "lower case and without comment..", "marks, so that the text reader..",
+        "hands the lines over as they....", "stand. the sections that follow.",
+        "give the header, the materials,.", "the geometry and the sectors of.",
+        "one world. orvane sample........", "content, made from scratch by...",
+        "its own generator. end of.......", "block...........................",
+    };
+}
+
+namespace {
+
+std::string num(float v) {
+    char buf[32];
+    snprintf(buf, sizeof buf, "%.7g", (double)v);
+    return buf;
+}
+
+std::string hex(uint32_t v) {
+    char buf[16];
+    snprintf(buf, sizeof buf, "0x%x", v);
+    return buf;
+}
+
+std::string vec(const VxlVec3& v) {
+    return num(v.x) + " " + num(v.y) + " " + num(v.z);
+}
+
+void header(std::string& out, const VxlHeader& h) {
+    std::vector<std::string> lines = {
+        "version " + std::to_string(h.version),
+        "world gravity " + num(h.gravity),
+        "ceiling sky z " + num(h.ceilingSkyZ),
+        "horizon distance " + num(h.horizonDistance),
+        "horizon pixels per rev " + num(h.horizonPixelsPerRev),
+        "horizon sky offset " + num(h.horizonSkyOffset[0]) + " " + num(h.horizonSkyOffset[1]),
+        "ceiling sky offset " + num(h.ceilingSkyOffset[0]) + " " + num(h.ceilingSkyOffset[1]),
+        "mipmap distances " + num(h.mipmapDistances[0]) + " " + num(h.mipmapDistances[1]) + " " +
+            num(h.mipmapDistances[2]) + " " + num(h.mipmapDistances[3]),
+        "lod distances " + num(h.lodDistances[0]) + " " + num(h.lodDistances[1]) + " " +
+            num(h.lodDistances[2]) + " " + num(h.lodDistances[3]),
+        "perspective distance " + num(h.perspectiveDistance),
+        "gouraud distance " + num(h.gouraudDistance),
+    };
+    out += "section: header\n";
+    for (int i = 0; i < h.lines && i < (int)lines.size(); ++i) out += lines[i] + "\n";
+    out += "\n";
+}
+
+void surfaceLine(std::string& out, size_t index, const VxlSurface& s) {
+    out += std::to_string(index) + ":\t" + std::to_string(s.material) + "\t" + hex(s.flags) + "\t" +
+           hex(s.faceFlags) + "\t" + std::to_string(s.geometry) + "\t" +
+           std::to_string(s.lighting) + "\t" + std::to_string(s.texture) + "\t" +
+           std::to_string(s.adjoin) + "\t" + num(s.extraLight) + "\t" +
+           std::to_string(s.vertices.size());
+    for (size_t j = 0; j < s.vertices.size(); ++j)
+        out += "\t" + std::to_string(s.vertices[j]) + "," +
+               std::to_string(j < s.texVertices.size() ? s.texVertices[j] : 0);
+    for (float l : s.lights) out += "\t" + num(l);
+    out += "\n";
+}
+
+void geometry(std::string& out, const VxlFile& f) {
+    out += "section: georesource\n";
+    out += "world colormaps " + std::to_string(f.colormaps.size()) + "\n";
+    for (size_t i = 0; i < f.colormaps.size(); ++i)
+        out += std::to_string(i) + ":\t" + f.colormaps[i] + "\n";
+    out += "\nworld vertices " + std::to_string(f.vertices.size()) + "\n";
+    for (size_t i = 0; i < f.vertices.size(); ++i)
+        out += std::to_string(i) + ":\t" + vec(f.vertices[i]) + "\n";
+    out += "\nworld texture vertices " + std::to_string(f.texVertices.size()) + "\n";
+    for (size_t i = 0; i < f.texVertices.size(); ++i)
+        out += std::to_string(i) + ":\t" + num(f.texVertices[i][0]) + " " +
+               num(f.texVertices[i][1]) + "\n";
+    out += "\nworld adjoins " + std::to_string(f.adjoins.size()) + "\n";
+    for (size_t i = 0; i < f.adjoins.size(); ++i)
+        out += std::to_string(i) + ":\t" + hex(f.adjoins[i].flags) + "\t" +
+               std::to_string(f.adjoins[i].mirror) + "\t" + num(f.adjoins[i].distance) + "\n";
+    out += "\nworld surfaces " + std::to_string(f.surfaces.size()) + "\n";
+    for (size_t i = 0; i < f.surfaces.size(); ++i) surfaceLine(out, i, f.surfaces[i]);
+    out += "\n";
+    for (size_t i = 0; i < f.surfaces.size(); ++i)
+        out += std::to_string(i) + ":\t" + vec(f.surfaces[i].normal) + "\n";
+    out += "\n";
+
+    out += "section: sectors\n";
+    out += "world sectors " + std::to_string(f.sectors.size()) + "\n\n";
+    for (size_t i = 0; i < f.sectors.size(); ++i) {
+        const VxlSector& s = f.sectors[i];
+        out += "sector " + std::to_string(i) + "\n";
+        out += "flags " + hex(s.flags) + "\n";
+        out += "ambient light";
+        for (float a : s.ambient) out += " " + num(a);
+        out += "\nextra light " + num(s.extraLight) + "\n";
+        out += "colormap " + std::to_string(s.colormap) + "\n";
+        if (s.hasTint) out += "tint " + vec(s.tint) + "\n";
+        out += "boundbox " + vec(s.boundMin) + " " + vec(s.boundMax) + "\n";
+        if (s.hasCollideBox)
+            out += "collidebox " + vec(s.collideMin) + " " + vec(s.collideMax) + "\n";
+        if (!s.sound.empty()) out += "sound " + s.sound + " " + num(s.soundVolume) + "\n";
+        out += "center " + vec(s.center) + "\n";
+        out += "radius " + num(s.radius) + "\n";
+        out += "vertices " + std::to_string(s.vertices.size()) + "\n";
+        for (size_t j = 0; j < s.vertices.size(); ++j)
+            out += std::to_string(j) + ": " + std::to_string(s.vertices[j]) + "\n";
+        out += "surfaces " + std::to_string(s.firstSurface) + " " + std::to_string(s.numSurfaces) +
+               "\n\n";
+    }
+}
+
+} // namespace
+
+std::string vxlText(const VxlFile& f) {
+    std::string out = "# Orvane level file, written by the project's own generator\n\n";
+    if (f.withCopyright) {
+        out += "section: copyright\n";
+        for (const std::string& line : f.copyright) out += line + "\n";
+        out += "\n";
+    }
+    if (f.withHeader) header(out, f.header);
+    if (f.withMaterials) {
+        out += "section: materials\n";
+        int64_t count = f.materialCount >= 0 ? f.materialCount : (int64_t)f.materials.size();
+        out += "world materials " + std::to_string(count) + "\n";
+        for (size_t i = 0; i < f.materials.size(); ++i)
+            out += std::to_string(i) + ":\t" + f.materials[i].name + "\t" +
+                   num(f.materials[i].xScale) + "\t" + num(f.materials[i].yScale) + "\n";
+        out += "end\n\n";
+    }
+    if (f.withGeometry) geometry(out, f);
+    out += f.extra;
+    return out;
+}
+
+int writeVxl(const std::string& path, const VxlFile& file) {
+    return writeFile(path, vxlText(file));
+}
+
+namespace {
+
+constexpr float kTexelsPerUnit = 32.0f;
+
+float axis(const VxlVec3& v, int a) {
+    return a == 0 ? v.x : a == 1 ? v.y : v.z;
+}
+
+// A rectangle in the plane where axis `fixed` is `at`; u and v run along the
+// other two axes in order (x, y, z without the fixed one).
+struct Rect {
+    int fixed;
+    float at;
+    float u0, u1, v0, v1;
+};
+
+VxlVec3 point(const Rect& r, float u, float v) {
+    if (r.fixed == 0) return {r.at, u, v};
+    if (r.fixed == 1) return {u, r.at, v};
+    return {u, v, r.at};
+}
+
+struct Builder {
+    VxlFile& f;
+    std::map<std::tuple<float, float, float>, int> vertexIndex;
+    std::map<std::pair<float, float>, int> texIndex;
+
+    int vertex(const VxlVec3& p) {
+        auto key = std::make_tuple(p.x, p.y, p.z);
+        auto it = vertexIndex.find(key);
+        if (it != vertexIndex.end()) return it->second;
+        f.vertices.push_back(p);
+        return vertexIndex[key] = (int)f.vertices.size() - 1;
+    }
+    int texVertex(float u, float v) {
+        auto key = std::make_pair(u, v);
+        auto it = texIndex.find(key);
+        if (it != texIndex.end()) return it->second;
+        f.texVertices.push_back({u, v});
+        return texIndex[key] = (int)f.texVertices.size() - 1;
+    }
+
+    // One surface of the box's sector: the rectangle with its normal along
+    // +fixed axis (sign 1) or -fixed axis (sign -1).
+    void surface(const VxlBox& box, const Rect& r, int sign, int material, uint32_t flags,
+                 int adjoin) {
+        VxlSurface s;
+        s.material = material;
+        s.flags = flags;
+        s.adjoin = adjoin;
+        if (material < 0) s.geometry = s.lighting = s.texture = 0;
+        std::vector<VxlVec3> corners = {point(r, r.u0, r.v0), point(r, r.u1, r.v0),
+                                        point(r, r.u1, r.v1), point(r, r.u0, r.v1)};
+        // Counter-clockwise seen from the side the normal points to.
+        VxlVec3 a = corners[0], b = corners[1], c = corners[2];
+        float e1[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, e2[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
+        float cross[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                          e1[0] * e2[1] - e1[1] * e2[0]};
+        if (cross[r.fixed] * (float)sign < 0) std::reverse(corners.begin(), corners.end());
+        float n[3] = {};
+        n[r.fixed] = (float)sign;
+        s.normal = {n[0], n[1], n[2]};
+        for (const VxlVec3& p : corners) {
+            s.vertices.push_back(vertex(p));
+            int uAxis = r.fixed == 0 ? 1 : 0, vAxis = r.fixed == 2 ? 1 : 2;
+            s.texVertices.push_back(
+                texVertex(axis(p, uAxis) * kTexelsPerUnit, axis(p, vAxis) * kTexelsPerUnit));
+            float L = box.light;
+            if (!box.coloredLight) {
+                s.lights.insert(s.lights.end(), {L, L, L, L});
+            } else {
+                float fx = (p.x - box.min.x) / (box.max.x - box.min.x);
+                float fy = (p.y - box.min.y) / (box.max.y - box.min.y);
+                s.lights.insert(s.lights.end(), {L, L * (0.4f + 0.6f * fx), L * (0.4f + 0.6f * fy),
+                                                 L * (1.0f - 0.6f * fx)});
+            }
+        }
+        f.surfaces.push_back(s);
+    }
+};
+
+// Which wall of box `a` touches box `b`: 0..3 for west, east, south, north,
+// or -1.
+int sharedWall(const VxlBox& a, const VxlBox& b) {
+    if (a.min.x == b.max.x) return 0;
+    if (a.max.x == b.min.x) return 1;
+    if (a.min.y == b.max.y) return 2;
+    if (a.max.y == b.min.y) return 3;
+    return -1;
+}
+
+} // namespace
+
+VxlFile vxlFromBoxes(VxlFile file, const std::vector<VxlBox>& boxes,
+                     const std::vector<VxlDoor>& doors) {
+    file.vertices.clear();
+    file.texVertices.clear();
+    file.adjoins.clear();
+    file.surfaces.clear();
+    file.sectors.clear();
+    // The doorway on each wall of each box, and its adjoin.
+    struct Opening {
+        const VxlDoor* door;
+        int adjoin;
+    };
+    std::map<std::pair<int, int>, Opening> openings;
+    for (size_t d = 0; d < doors.size(); ++d) {
+        const VxlDoor& door = doors[d];
+        if (door.boxA < 0 || door.boxB < 0 || door.boxA >= (int)boxes.size() ||
+            door.boxB >= (int)boxes.size())
+            return {};
+        int wallA = sharedWall(boxes[door.boxA], boxes[door.boxB]);
+        int wallB = sharedWall(boxes[door.boxB], boxes[door.boxA]);
+        if (wallA < 0 || wallB < 0) return {};
+        int adjoinA = (int)file.adjoins.size(), adjoinB = adjoinA + 1;
+        file.adjoins.push_back({door.adjoinFlags, adjoinB, 0.0f});
+        file.adjoins.push_back({door.adjoinFlags, adjoinA, 0.0f});
+        if (!openings.insert({{door.boxA, wallA}, {&door, adjoinA}}).second ||
+            !openings.insert({{door.boxB, wallB}, {&door, adjoinB}}).second)
+            return {};
+    }
+    Builder b{file, {}, {}};
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const VxlBox& box = boxes[i];
+        int first = (int)file.surfaces.size();
+        b.surface(box, {2, box.min.z, box.min.x, box.max.x, box.min.y, box.max.y}, 1,
+                  box.floorMaterial, VXL_SURFACE_BOUNDARY | VXL_SURFACE_FLOOR, -1);
+        b.surface(box, {2, box.max.z, box.min.x, box.max.x, box.min.y, box.max.y}, -1,
+                  box.ceilingMaterial, VXL_SURFACE_BOUNDARY | box.ceilingFlags, -1);
+        for (int wall = 0; wall < 4; ++wall) {
+            int fixed = wall < 2 ? 0 : 1;
+            int sign = wall % 2 == 0 ? 1 : -1;
+            float at = axis(sign > 0 ? box.min : box.max, fixed);
+            int along = fixed == 0 ? 1 : 0;
+            Rect whole{fixed, at, axis(box.min, along), axis(box.max, along), box.min.z, box.max.z};
+            auto it = openings.find({(int)i, wall});
+            if (it == openings.end()) {
+                b.surface(box, whole, sign, box.wallMaterial, VXL_SURFACE_BOUNDARY, -1);
+                continue;
+            }
+            const VxlDoor& d = *it->second.door;
+            float u0 = std::max(d.alongLow, whole.u0), u1 = std::min(d.alongHigh, whole.u1);
+            float z0 = std::max(d.zLow, whole.v0), z1 = std::min(d.zHigh, whole.v1);
+            // The wall around the doorway in convex pieces of its plane.
+            if (u0 > whole.u0)
+                b.surface(box, {fixed, at, whole.u0, u0, whole.v0, whole.v1}, sign,
+                          box.wallMaterial, VXL_SURFACE_BOUNDARY, -1);
+            if (u1 < whole.u1)
+                b.surface(box, {fixed, at, u1, whole.u1, whole.v0, whole.v1}, sign,
+                          box.wallMaterial, VXL_SURFACE_BOUNDARY, -1);
+            if (z0 > whole.v0)
+                b.surface(box, {fixed, at, u0, u1, whole.v0, z0}, sign, box.wallMaterial,
+                          VXL_SURFACE_BOUNDARY, -1);
+            if (z1 < whole.v1)
+                b.surface(box, {fixed, at, u0, u1, z1, whole.v1}, sign, box.wallMaterial,
+                          VXL_SURFACE_BOUNDARY, -1);
+            b.surface(box, {fixed, at, u0, u1, z0, z1}, sign, d.material, 0, it->second.adjoin);
+        }
+        VxlSector s;
+        s.flags = box.sectorFlags;
+        s.ambient = {box.ambient};
+        s.hasTint = box.hasTint;
+        s.tint = box.tint;
+        s.boundMin = box.min;
+        s.boundMax = box.max;
+        s.center = {(box.min.x + box.max.x) / 2, (box.min.y + box.max.y) / 2,
+                    (box.min.z + box.max.z) / 2};
+        float dx = box.max.x - box.min.x, dy = box.max.y - box.min.y, dz = box.max.z - box.min.z;
+        s.radius = std::sqrt(dx * dx + dy * dy + dz * dz) / 2;
+        s.firstSurface = first;
+        s.numSurfaces = (int)file.surfaces.size() - first;
+        std::set<int> used;
+        for (int j = first; j < (int)file.surfaces.size(); ++j)
+            used.insert(file.surfaces[j].vertices.begin(), file.surfaces[j].vertices.end());
+        s.vertices.assign(used.begin(), used.end());
+        file.sectors.push_back(s);
+    }
+    return file;
+}
+
+} // namespace dg

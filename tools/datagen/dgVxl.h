@@ -1,0 +1,159 @@
+// ".vxl" level files, written from the format's tables: text sections, each
+// starting with a line "section: <name>".
+//
+//   copyright    the 34 lines of the provenance block
+//   header       "version 1", then ten value lines in a fixed order
+//   materials    "world materials n", lines "i: name xscale yscale", "end"
+//   georesource  "world colormaps n" and "i: name"; "world vertices n" and
+//                "i: x y z"; "world texture vertices n" and "i: u v";
+//                "world adjoins n" and "i flags mirror distance";
+//                "world surfaces n" and one line a surface (material,
+//                surface flags, face flags, geometry, lighting and texture
+//                modes, adjoin, extra light, vertex count k, k pairs
+//                "vertex,texvertex", 4k light values); then "i: nx ny nz"
+//                a surface
+//   sectors      "world sectors n", then per sector the lines "sector",
+//                "flags", "ambient light", "extra light", "colormap",
+//                optional "tint", "boundbox", optional "collidebox",
+//                optional "sound", "center", "radius", "vertices m" with
+//                "j: vertex", "surfaces first count"
+//
+// Flags are written in hexadecimal. The writer writes what the record holds,
+// broken or not, so that tests can build damaged files from it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dg {
+
+struct VxlVec3 {
+    float x = 0, y = 0, z = 0;
+};
+
+// The 34 lines every "copyright" section repeats: the project's own block,
+// each line 32 lower-case characters.
+std::vector<std::string> vxlProvenance();
+
+struct VxlHeader {
+    int version = 1;
+    float gravity = 4.0f;
+    float ceilingSkyZ = 15.0f;
+    float horizonDistance = 200.0f;
+    float horizonPixelsPerRev = 768.0f;
+    std::array<float, 2> horizonSkyOffset{};
+    std::array<float, 2> ceilingSkyOffset{};
+    std::array<float, 4> mipmapDistances{1.0f, 2.0f, 3.0f, 4.0f};
+    std::array<float, 4> lodDistances{0.3f, 0.6f, 0.9f, 1.2f};
+    float perspectiveDistance = 2.0f;
+    float gouraudDistance = 2.0f;
+    int lines = 11; // fewer writes a header cut short
+};
+
+struct VxlMaterial {
+    std::string name;
+    float xScale = 1.0f, yScale = 1.0f;
+};
+
+enum : uint32_t {
+    VXL_ADJOIN_OPEN = 0x1,
+    VXL_ADJOIN_BOUNDARY = 0x2,
+    VXL_SURFACE_FLOOR = 0x1,
+    VXL_SURFACE_BOUNDARY = 0x4,
+    VXL_SURFACE_CEILING_SKY = 0x400,
+};
+
+struct VxlAdjoin {
+    uint32_t flags = VXL_ADJOIN_OPEN | VXL_ADJOIN_BOUNDARY;
+    int mirror = 0;
+    float distance = 0.0f;
+};
+
+struct VxlSurface {
+    int material = -1; // position in the materials section
+    uint32_t flags = VXL_SURFACE_BOUNDARY;
+    uint32_t faceFlags = 0;
+    int geometry = 4, lighting = 3, texture = 1;
+    int adjoin = -1;
+    float extraLight = 0.0f;
+    std::vector<int> vertices, texVertices; // written as pairs
+    std::vector<float> lights;              // four a vertex: light, red, green, blue
+    VxlVec3 normal;
+};
+
+struct VxlSector {
+    uint32_t flags = 0;
+    std::vector<float> ambient = {0.5f}; // one value or four
+    float extraLight = 0.0f;
+    int colormap = 0;
+    bool hasTint = false;
+    VxlVec3 tint{};
+    VxlVec3 boundMin, boundMax;
+    bool hasCollideBox = false;
+    VxlVec3 collideMin, collideMax;
+    std::string sound; // written when not empty
+    float soundVolume = 1.0f;
+    VxlVec3 center;
+    float radius = 0.0f;
+    std::vector<int> vertices;
+    int firstSurface = 0, numSurfaces = 0;
+};
+
+struct VxlFile {
+    bool withCopyright = true;
+    std::vector<std::string> copyright = vxlProvenance();
+    bool withHeader = true;
+    VxlHeader header;
+    bool withMaterials = true;
+    std::vector<VxlMaterial> materials;
+    int64_t materialCount = -1; // written in place of materials.size() when not -1
+    bool withGeometry = true;   // "georesource" and "sectors"
+    std::vector<std::string> colormaps;
+    std::vector<VxlVec3> vertices;
+    std::vector<std::array<float, 2>> texVertices;
+    std::vector<VxlAdjoin> adjoins;
+    std::vector<VxlSurface> surfaces;
+    std::vector<VxlSector> sectors;
+    std::string extra; // text written at the end (further sections)
+};
+
+std::string vxlText(const VxlFile& file);
+int writeVxl(const std::string& path, const VxlFile& file);
+
+// Levels made of boxes: each box a sector (z up) with a floor, a ceiling and
+// four walls, every surface's vertices counter-clockwise seen from inside
+// and its normal pointing in. A doorway joins two boxes that share a wall
+// plane: the wall of each is split around it into convex pieces in the
+// plane, and the doorway becomes a surface in each sector, the two carrying
+// mirrored adjoins.
+struct VxlBox {
+    VxlVec3 min{}, max{};
+    int wallMaterial = 0, floorMaterial = 0, ceilingMaterial = 0;
+    uint32_t ceilingFlags = 0; // VXL_SURFACE_CEILING_SKY for a sky
+    float light = 0.8f;
+    bool coloredLight = false; // vertex light tinted across the room
+    float ambient = 0.5f;
+    uint32_t sectorFlags = 0;
+    bool hasTint = false;
+    VxlVec3 tint{};
+};
+
+struct VxlDoor {
+    int boxA = 0, boxB = 1;
+    // The opening on the shared wall: along the wall's horizontal axis (x or
+    // y), and from z low to z high.
+    float alongLow = 0, alongHigh = 0, zLow = 0, zHigh = 0;
+    int material = -1; // none: an open doorway
+    uint32_t adjoinFlags = VXL_ADJOIN_OPEN | VXL_ADJOIN_BOUNDARY;
+};
+
+// Fills vertices, texture vertices, adjoins, surfaces and sectors of the
+// file from the boxes; its materials, colormaps and header stay as given.
+// Texture coordinates are 32 texels a unit. Empty on a doorway whose boxes
+// share no wall (or a wall given two doorways).
+VxlFile vxlFromBoxes(VxlFile file, const std::vector<VxlBox>& boxes,
+                     const std::vector<VxlDoor>& doors);
+
+} // namespace dg
