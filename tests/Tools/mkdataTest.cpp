@@ -136,6 +136,8 @@ TEST_F(mkdataTest, SampleCloudAndSpriteMaterialsLoad) {
     }
     gfxParticle_Free(cloud);
     gfxMaterial_Free(flare);
+}
+
 TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
     std::string command = std::string(ORVANE_MKDATA) + " " + tempDir() + " > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
