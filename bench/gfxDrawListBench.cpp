@@ -1,12 +1,16 @@
 // The draw list's own cost: small polygons per second through NewPoly,
 // AddPoly and Flush into a record whose fillers only count, in queue order
-// and depth-sorted; and particle squares per second for clouds of 256,
-// through gfxParticle_Draw and the flush.
+// and depth-sorted; the same polygons drawn by the real rasterizers into a
+// 320 x 200 8-bit canvas, by each software path whose entries are
+// registered; and particle squares per second for clouds of 256, through
+// gfxParticle_Draw and the flush.
 #include <cstring>
+#include <string>
 
 #include "BenchMain.h"
 #include "General/stdHost.h"
 #include "General/stdPlatform.h"
+#include "Raster/rastEntries.h"
 #include "Render/gfxCamera.h"
 #include "Render/gfxCanvas.h"
 #include "Render/gfxColormap.h"
@@ -15,6 +19,7 @@
 #include "Render/gfxParticle.h"
 #include "Render/gfxRender.h"
 #include "Render/gfxThing.h"
+#include "TestCanvas.h"
 
 namespace {
 
@@ -100,6 +105,37 @@ void BM_DrawListCounting(benchmark::State& state) {
                                                        : "polygons/s, queue order");
 }
 BENCHMARK(BM_DrawListCounting)->Arg(0)->Arg(RENDER_SORT_DEPTH);
+
+// Path 0: the z-buffered fillers, 1: the direct fillers, 2: the span buffer.
+void BM_DrawListRasterizers(benchmark::State& state) {
+    scene();
+    static const char* names[] = {"z-buffered fillers", "direct fillers", "span buffer"};
+    const int path = (int)state.range(0);
+    const tRasterEntries* real = rastEntries_Get();
+    const tFillerFunc* set = path == 0 ? real->zbuffer : path == 1 ? real->direct : nullptr;
+    if (set && !set[FILLER_SOLID_FLAT]) {
+        state.SkipWithError("those fillers are not registered");
+        return;
+    }
+    TestCanvas canvas(320, 200, 8);
+    canvas.setView(90.0f, 1.0f / 64.0f);
+    gfxDrawList_SetRasterEntries(real);
+    gfxRender_SetDrawPath(path == 2 ? RENDER_DRAWPATH_SPANBUFFER : RENDER_DRAWPATH_POLY);
+    gfxRender_SetZMode(path == 0   ? RENDER_ZMODE_TEST
+                       : path == 1 ? RENDER_ZMODE_NONE
+                                   : RENDER_ZMODE_WRITE);
+    for (auto _ : state) {
+        canvas.clear(0, 0);
+        queueSmallPolygons();
+    }
+    state.SetItemsProcessed(state.iterations() * kPolygons);
+    state.SetLabel(std::string("polygons/s, ") + names[path]);
+    gfxRender_SetDrawPath(RENDER_DRAWPATH_POLY);
+    gfxRender_SetZMode(RENDER_ZMODE_NONE);
+    gfxDrawList_SetRasterEntries(&scene().counting);
+    gfxCamera_SetCurrent(scene().camera);
+}
+BENCHMARK(BM_DrawListRasterizers)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_ParticleSquares(benchmark::State& state) {
     scene();

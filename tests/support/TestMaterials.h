@@ -5,12 +5,12 @@
 
 #include <strings.h>
 
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Render/gfxMaterial.h"
+#include "dgBytes.h"
 #include "dgMat.h"
 
 class TestMaterials {
@@ -33,8 +33,13 @@ public:
     // Writes the file, reads it back and shelves it under its name; null
     // when the reader refuses it.
     tMaterial* add(const std::string& name, const dg::MatFile& file) {
+        return addBytes(name, dg::matBytes(file));
+    }
+
+    // The same for a file's bytes as they stand.
+    tMaterial* addBytes(const std::string& name, const std::string& bytes) {
         std::string path = folder_ + "/" + name;
-        if (!dg::writeMat(path, file)) return nullptr;
+        if (!dg::writeFile(path, bytes)) return nullptr;
         auto* material = new tMaterial;
         if (!gfxMaterial_Parse(path.c_str(), material, 0, 0)) {
             delete material;

@@ -8,6 +8,7 @@
 //   1 2 3 4     the most the geometry may be: points, lines, solid, textured
 //   L           the most the lighting may be: full, one level, diffuse, per vertex
 //   P           the software path: z-buffered fillers, direct fillers, span buffer
+//               (it starts on the first whose rasterizers are built)
 //   Left/Right  turn the camera
 //   Escape      close, as the window's close button does
 //
@@ -74,7 +75,16 @@ struct Path {
 const Path kPaths[] = {{"z-buffered fillers", RENDER_DRAWPATH_POLY, RENDER_ZMODE_TEST},
                        {"direct fillers", RENDER_DRAWPATH_POLY, RENDER_ZMODE_NONE},
                        {"span buffer", RENDER_DRAWPATH_SPANBUFFER, RENDER_ZMODE_WRITE}};
-int g_path = 0;
+int g_path = -1; // the first path whose entries are registered
+
+// Whether the rasterizer library registered what the path draws with.
+bool pathRegistered(int path) {
+    const tRasterEntries* e = gfxDrawList_GetRasterEntries();
+    if (!e) return false;
+    if (kPaths[path].drawPath == RENDER_DRAWPATH_SPANBUFFER) return e->spanBufferFlush != nullptr;
+    const tFillerFunc* set = kPaths[path].zMode == RENDER_ZMODE_TEST ? e->zbuffer : e->direct;
+    return set[FILLER_SOLID] != nullptr;
+}
 
 // Materials found by name in the sample folder and kept until the end, as
 // the engine's lists keep them.
@@ -166,8 +176,8 @@ void drawScene() {
     gfxRender_EndFrame();
 
     char line[128];
-    snprintf(line, sizeof line, "frame %ld  %s  geometry %d  lighting %d", g_frame, path.name,
-             g_maxGeometry, g_maxLighting);
+    snprintf(line, sizeof line, "frame %ld  %s%s  geometry %d  lighting %d", g_frame, path.name,
+             pathRegistered(g_path) ? "" : " (not built)", g_maxGeometry, g_maxLighting);
     stdDisplay_TextOut(line, 8, 8);
     stdDisplay_TextOut("Space 1-4 L P Left Right Esc", 8, kHeight - 24);
 }
@@ -243,6 +253,9 @@ int startup(const char*) {
     gfxDrawList_SetRasterEntries(rastEntries_Get());
     gfxRender_Startup(&g_hs);
     gfxRender_Open(0);
+    for (int i = 0; g_path < 0 && i < 3; ++i)
+        if (pathRegistered(i)) g_path = i;
+    if (g_path < 0) g_path = 0;
     if (!startScene()) {
         fprintf(stderr, "orvane-renderview: the sample content is missing in %s\n",
                 g_folder.c_str());
