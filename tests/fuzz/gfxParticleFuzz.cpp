@@ -1,10 +1,12 @@
 // ".par" particle clouds over arbitrary text: every loaded particle is
-// reachable, counts and cels stay within their limits, and a failed parse
-// leaves no arrays. Every material name finds one four-cel material.
+// reachable, counts and cels stay within their limits, a failed parse leaves
+// no arrays, the allocating entry point agrees with the parse, and a cloud
+// that loads is written and read back alike. Every material name finds one
+// four-cel material.
 #include <cstdlib>
 #include <cstring>
 
-#include "FuzzFiles.h"
+#include "FuzzHost.h"
 #include "FuzzTarget.h"
 #include "Render/gfxMaterial.h"
 #include "Render/gfxParticle.h"
@@ -17,6 +19,7 @@ tMaterial* anyMaterial(const char*, int, int) {
     static tMaterial material = [] {
         tMaterial m;
         memset(&m, 0, sizeof m);
+        strcpy(m.name, "sparks.mat");
         m.numCels = 4;
         for (int i = 0; i < 4; ++i) m.cels[i] = &cels[i];
         return m;
@@ -39,18 +42,33 @@ std::vector<std::string> fuzzSeeds() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool hooked = (gfxMaterial_SetLoadHook(anyMaterial), true);
-    (void)hooked;
-    std::string path = fuzzfiles::put("input.par", data, size);
+    fuzzhost::use(data, size);
+    gfxMaterial_SetLoadHook(anyMaterial);
     tParticleCloud cloud;
-    int ok = gfxParticle_Parse(path.c_str(), &cloud);
-    if (!ok && (cloud.positions || cloud.cels)) abort();
+    int ok = gfxParticle_Parse("fuzz.par", &cloud);
+    if (!ok && (cloud.positions || cloud.cels || cloud.numParticles)) abort();
     if (cloud.numParticles > (uint32_t)GFXPARTICLE_MAX) abort();
     volatile float sum = 0;
     for (uint32_t i = 0; i < cloud.numParticles; ++i) {
         if (cloud.cels[i] >= 4) abort();
         sum = sum + cloud.positions[i].x;
     }
+    if (ok) {
+        if (!gfxParticle_Write("copy.par", &cloud, "fuzz.par")) abort();
+        tParticleCloud back;
+        if (!gfxParticle_Parse("copy.par", &back) || back.numParticles != cloud.numParticles)
+            abort();
+        for (uint32_t i = 0; i < back.numParticles; ++i)
+            if (back.cels[i] != cloud.cels[i]) abort();
+        gfxParticle_FreeEntry(&back);
+    }
+    uint32_t count = cloud.numParticles;
     gfxParticle_FreeEntry(&cloud);
+    if (tParticleCloud* loaded = gfxParticle_Load("fuzz.par")) {
+        if (!ok || loaded->numParticles != count) abort();
+        gfxParticle_Free(loaded);
+    } else if (ok) {
+        abort();
+    }
     return 0;
 }

@@ -16,9 +16,6 @@
 // as a BMP picture; -path N (0 to 2, in the order P steps) and -geometry N
 // start with that path and most geometry: for trying it without a keyboard,
 // and under SDL's dummy driver.
-#include <dlfcn.h>
-#include <link.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -33,6 +30,7 @@
 #include "General/stdDisplay.h"
 #include "General/stdHost.h"
 #include "General/stdPlatform.h"
+#include "LeakCheck.h"
 #include "Platform/stdApp.h"
 #include "Platform/stdDisplaySdl.h"
 #include "Platform/stdWindow.h"
@@ -47,12 +45,6 @@
 #include "Render/gfxRender.h"
 #include "Render/gfxSprite.h"
 #include "Render/gfxThing.h"
-
-// The leak checker reads this in sanitizer builds: the desktop bus and the
-// OpenGL driver libraries keep allocations for the life of the process.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:_dri.so\nleak:libLLVM\nleak:libX11.so\n";
-}
 
 namespace {
 
@@ -279,20 +271,8 @@ void tick() {
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
 }
 
-// Keeps every library loaded so far mapped until the process ends, so that
-// the leak checker can still name the driver libraries SDL unloads.
-void pinLibraries() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name && info->dlpi_name[0])
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
-
 void shutdown() {
-    pinLibraries();
+    leakCheck_PinLibraries();
     stdWindow_RemoveMsgHandler(onMessage);
     gfxRender_Close();
     gfxRender_Shutdown();
