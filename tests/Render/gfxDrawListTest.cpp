@@ -405,8 +405,9 @@ TEST_F(gfxDrawListTest, PolygonsTheFillersCannotDrawAreDropped) {
 
     // On a 16-bit canvas a colormap needs its 16-bit colour table; a
     // translucent polygon also its table back to palette indices.
-    GuardedBuffer wide(320, 200, 16);
-    canvas.vbuffer = &wide.buffer;
+    TestCanvas wide(320, 200, 16, -1);
+    gfxCamera_SetCurrent(camera);
+    canvas.vbuffer = wide.vbuffer();
     raster->calls.clear();
     triangle();
     gfxDrawList_Flush();
@@ -429,7 +430,7 @@ TEST_F(gfxDrawListTest, PolygonsTheFillersCannotDrawAreDropped) {
     colormap.colorTable16 = nullptr;
     colormap.transTable = nullptr;
     colormap.indexTable16 = nullptr;
-    canvas.vbuffer = &buffer->buffer;
+    canvas.vbuffer = buffer->vbuffer();
 }
 
 TEST_F(gfxDrawListTest, OwnDrawFunctionsGetTheRowForFlatLightOnly) {

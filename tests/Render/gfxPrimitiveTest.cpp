@@ -5,20 +5,25 @@
 #include <set>
 #include <utility>
 
-#include "GuardedBuffer.h"
 #include "Render/gfxCamera.h"
 #include "Render/gfxCanvas.h"
 #include "Render/gfxClip.h"
+#include "TestCanvas.h"
 #include "TestHost.h"
 
 namespace {
 
 using Pixels = std::set<std::pair<int, int>>;
 
-Pixels drawn(const GuardedBuffer& b, uint32_t background = 0) {
+// A guarded colour buffer without depth.
+struct Buffer : TestCanvas {
+    Buffer(int width, int height, int bpp) : TestCanvas(width, height, bpp, -1) {}
+};
+
+Pixels drawn(Buffer& b, uint32_t background = 0) {
     Pixels p;
-    for (int y = 0; y < b.buffer.format.height; ++y)
-        for (int x = 0; x < b.buffer.format.width; ++x)
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x)
             if (b.pixel(x, y) != background) p.insert({x, y});
     return p;
 }
@@ -26,9 +31,9 @@ Pixels drawn(const GuardedBuffer& b, uint32_t background = 0) {
 class gfxPrimitiveTest : public HostTest {
 protected:
     // A canvas over the whole buffer.
-    static tCanvas canvasOn(GuardedBuffer& b) {
+    static tCanvas canvasOn(Buffer& b) {
         tCanvas c;
-        gfxCanvas_Init(&c, 0, &b.buffer, nullptr, 0, 0, 0, 0, 6);
+        gfxCanvas_Init(&c, 0, b.vbuffer(), nullptr, 0, 0, 0, 0, 6);
         return c;
     }
 };
@@ -50,7 +55,7 @@ TEST_F(gfxPrimitiveTest, LinesStepOneAxisAtATimeWithTheirPattern) {
     };
     for (int bpp : {8, 16}) {
         for (const Case& c : cases) {
-            GuardedBuffer b(16, 8, bpp);
+            Buffer b(16, 8, bpp);
             tCanvas canvas = canvasOn(b);
             gfxPrimitive_DrawLine(&canvas, c.x1, c.y1, c.x2, c.y2, 0x1234, c.pattern);
             EXPECT_EQ(drawn(b), c.expected) << c.what << " at " << bpp;
@@ -61,7 +66,7 @@ TEST_F(gfxPrimitiveTest, LinesStepOneAxisAtATimeWithTheirPattern) {
     }
 
     // 16 on, 16 off, starting with bit 31's pixel; the mask wraps after bit 0.
-    GuardedBuffer b(80, 2, 8);
+    Buffer b(80, 2, 8);
     tCanvas canvas = canvasOn(b);
     gfxPrimitive_DrawLine(&canvas, 0, 0, 79, 0, 9, 0xFFFF0000);
     for (int x = 0; x < 80; ++x) EXPECT_EQ(b.pixel(x, 0), (x / 16) % 2 == 0 ? 9u : 0u) << x;
@@ -81,7 +86,7 @@ TEST_F(gfxPrimitiveTest, NothingIsWrittenOutsideTheBuffer) {
     };
     for (int bpp : {8, 16})
         for (const Case& c : cases) {
-            GuardedBuffer b(16, 8, bpp);
+            Buffer b(16, 8, bpp);
             tCanvas canvas = canvasOn(b);
             gfxPrimitive_DrawLine(&canvas, c.x1, c.y1, c.x2, c.y2, 1, 0xFFFFFFFF);
             EXPECT_EQ((int)drawn(b).size(), c.inside) << c.x1 << "," << c.y1;
@@ -90,9 +95,9 @@ TEST_F(gfxPrimitiveTest, NothingIsWrittenOutsideTheBuffer) {
 }
 
 TEST_F(gfxPrimitiveTest, ClippedLinesStayInTheClipRectangle) {
-    GuardedBuffer b(32, 32, 8);
+    Buffer b(32, 32, 8);
     tCanvas canvas;
-    gfxCanvas_Init(&canvas, CANVAS_FLAG_CLIPRECT, &b.buffer, nullptr, 8, 8, 23, 23, 6);
+    gfxCanvas_Init(&canvas, CANVAS_FLAG_CLIPRECT, b.vbuffer(), nullptr, 8, 8, 23, 23, 6);
     EXPECT_EQ(gfxPrimitive_DrawClippedLine(&canvas, 0, 0, 5, 30, 1, 0xFFFFFFFF), 0);
     EXPECT_EQ(drawn(b).size(), 0u);
     EXPECT_EQ(gfxPrimitive_DrawClippedLine(&canvas, 0, 16, 31, 16, 1, 0xFFFFFFFF), 1);
@@ -101,8 +106,8 @@ TEST_F(gfxPrimitiveTest, ClippedLinesStayInTheClipRectangle) {
     EXPECT_EQ(drawn(b), expected);
 
     // A clip rectangle larger than its buffer still cannot lead outside.
-    GuardedBuffer small(10, 10, 16);
-    gfxCanvas_Init(&canvas, CANVAS_FLAG_CLIPRECT, &small.buffer, nullptr, 0, 0, 99, 99, 6);
+    Buffer small(10, 10, 16);
+    gfxCanvas_Init(&canvas, CANVAS_FLAG_CLIPRECT, small.vbuffer(), nullptr, 0, 0, 99, 99, 6);
     EXPECT_EQ(gfxPrimitive_DrawRect(&canvas, 2, 2, 50, 50, 1, 0xFFFFFFFF), 1);
     EXPECT_TRUE(small.guardsIntact());
     EXPECT_EQ(small.pixel(2, 9), 1u);
@@ -110,7 +115,7 @@ TEST_F(gfxPrimitiveTest, ClippedLinesStayInTheClipRectangle) {
 }
 
 TEST_F(gfxPrimitiveTest, CirclesAreSegmentsBetweenRoundedPoints) {
-    GuardedBuffer b(64, 64, 8), reference(64, 64, 8);
+    Buffer b(64, 64, 8), reference(64, 64, 8);
     tCanvas canvas = canvasOn(b), refCanvas = canvasOn(reference);
     gfxPrimitive_DrawCircle(&canvas, 30, 30, 10.0f, 90.0f, 1, 0xFFFFFFFF);
     // -10 + 0.5 truncates to -9.
@@ -124,7 +129,7 @@ TEST_F(gfxPrimitiveTest, CirclesAreSegmentsBetweenRoundedPoints) {
     // rectangle, draw nothing (and end).
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (float step : {400.0f, 0.0f, -5.0f, nan, 1e-30f, 0.001f}) {
-        b.clear(0);
+        b.clear(0, 0);
         gfxPrimitive_DrawCircle(&canvas, 30, 30, 10.0f, step, 1, 0xFFFFFFFF);
         EXPECT_EQ(drawn(b).size(), 0u) << step;
     }
@@ -157,7 +162,7 @@ protected:
         gfxPrimitiveTest::TearDown();
     }
 
-    GuardedBuffer buffer{320, 200, 8};
+    Buffer buffer{320, 200, 8};
     tCanvas canvas;
     tCamera* camera = nullptr;
 };
@@ -182,7 +187,7 @@ TEST_F(gfxPrimitiveProjectTest, PointsProjectTruncatedAndOnlyInsideTheView) {
     f->rightSlope = 160.5f / camera->focalLength;
     f->bottomSlope = -100.5f / camera->focalLength;
     tVector3 corner = {f->rightSlope * 10.0f, 10.0f, f->bottomSlope * 10.0f};
-    buffer.clear(0);
+    buffer.clear(0, 0);
     ASSERT_EQ(gfxPrimitive_DrawProjectedPoint(&corner, &p, 7), 1);
     EXPECT_EQ(p.x, 320);
     EXPECT_EQ(p.y, 200);
@@ -204,7 +209,7 @@ TEST_F(gfxPrimitiveProjectTest, LinesAreClippedToTheViewAndCirclesNeedTheirCentr
         gfxPrimitive_DrawProjectedLine(&c, &d, nullptr, nullptr, nullptr, nullptr, 3, 0xFFFFFFFF),
         0);
 
-    buffer.clear(0);
+    buffer.clear(0, 0);
     tVector3 back = {0.0f, -4.0f, 0.0f};
     gfxPrimitive_DrawProjectedCircle(&back, 1.0f, 10.0f, 5, 0xFFFFFFFF);
     EXPECT_EQ(drawn(buffer).size(), 0u);
@@ -212,7 +217,7 @@ TEST_F(gfxPrimitiveProjectTest, LinesAreClippedToTheViewAndCirclesNeedTheirCentr
     // Radius 1 at depth 10 with a focal length of 159.5: 15.95 pixels.
     tVector3 centre = {0.0f, 10.0f, 0.0f};
     gfxPrimitive_DrawProjectedCircle(&centre, 1.0f, 90.0f, 5, 0xFFFFFFFF);
-    GuardedBuffer reference(320, 200, 8);
+    Buffer reference(320, 200, 8);
     tCanvas refCanvas = canvasOn(reference);
     gfxPrimitive_DrawCircle(&refCanvas, 160, 100, 15.95f, 90.0f, 5, 0xFFFFFFFF);
     EXPECT_EQ(drawn(buffer), drawn(reference));

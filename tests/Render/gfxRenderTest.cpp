@@ -1,5 +1,6 @@
 #include "Render/gfxRender.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -78,7 +79,7 @@ TEST_F(gfxRenderTest, OptionsAndCanvases) {
          }},
         {"a canvas over the whole buffer",
          [&] {
-             tCanvas* c = gfxCanvas_New(0, &buffer->buffer, nullptr, 10, 20, 29, 39, 6);
+             tCanvas* c = gfxCanvas_New(0, buffer->vbuffer(), nullptr, 10, 20, 29, 39, 6);
              ASSERT_NE(c, nullptr);
              EXPECT_EQ(c->x1, 0);
              EXPECT_EQ(c->y1, 0);
@@ -93,12 +94,12 @@ TEST_F(gfxRenderTest, OptionsAndCanvases) {
          [&] {
              tCanvas c;
              EXPECT_EQ(gfxCanvas_Init(&c, CANVAS_FLAG_CLIPRECT | CANVAS_FLAG_ZBUFFER,
-                                      &buffer->buffer, &buffer->buffer, 10, 20, 29, 39, 6),
+                                      buffer->vbuffer(), buffer->vbuffer(), 10, 20, 29, 39, 6),
                        1);
              EXPECT_EQ(c.x2, 29);
              EXPECT_EQ(c.centerX, 20.0f);
              EXPECT_EQ(c.centerY, 30.0f);
-             EXPECT_EQ(c.zbuffer, &buffer->buffer);
+             EXPECT_EQ(c.zbuffer, buffer->vbuffer());
              gfxCanvas_FreeEntry(&c);
              gfxCanvas_Free(nullptr);
          }},
@@ -144,8 +145,14 @@ TEST_F(gfxRenderTest, StartupAndFramesReachTheRasterizers) {
 }
 
 TEST_F(gfxRenderTest, FrameBeginClearsTheCanvasDepthWhenAsked) {
-    GuardedBuffer depth(320, 200, 16);
-    canvas.zbuffer = &depth.buffer;
+    tVBuffer* depth = buffer->zbuffer();
+    // Depth values other than the one given.
+    auto depthNot = [&](uint16_t value) {
+        int n = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) n += *buffer->depthAt(x, y) != value;
+        return n;
+    };
     struct Case {
         const char* what;
         uint32_t options, canvasFlags;
@@ -158,18 +165,18 @@ TEST_F(gfxRenderTest, FrameBeginClearsTheCanvasDepthWhenAsked) {
         {"no depth on the canvas", RENDER_OPT_CLEARZ, 0, 0},
     };
     for (const Case& c : cases) {
-        depth.clear(0x77);
-        buffer->clear(0x33);
-        gfxCanvas_Init(&canvas, c.canvasFlags, &buffer->buffer, &depth.buffer, 100, 50, 119, 59, 6);
+        buffer->clear(0x33, 0x7777);
+        gfxCanvas_Init(&canvas, c.canvasFlags, buffer->vbuffer(), depth, 100, 50, 119, 59, 6);
         gfxRender_SetOptions(c.options);
         gfxRender_BeginFrame();
-        EXPECT_EQ(depth.countNot(0x7777), c.cleared) << c.what;
+        EXPECT_EQ(depthNot(0x7777), c.cleared) << c.what;
         if (c.cleared == 200) {
-            EXPECT_EQ(depth.pixel(100, 50), 0u);
-            EXPECT_EQ(depth.pixel(119, 59), 0u);
+            EXPECT_EQ(*buffer->depthAt(100, 50), 0u);
+            EXPECT_EQ(*buffer->depthAt(119, 59), 0u);
         }
-        EXPECT_EQ(buffer->countNot(0x33), 0) << c.what; // never the colour
-        EXPECT_TRUE(depth.guardsIntact()) << c.what;
+        std::vector<uint8_t> colour = buffer->image8();
+        EXPECT_EQ(std::count(colour.begin(), colour.end(), 0x33), 320 * 200) << c.what;
+        EXPECT_TRUE(buffer->guardsIntact()) << c.what;
     }
     // A canvas without a depth buffer, or no camera: nothing.
     canvas.zbuffer = nullptr;

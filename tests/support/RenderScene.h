@@ -7,13 +7,13 @@
 
 #include <memory>
 
-#include "GuardedBuffer.h"
 #include "RecordingRaster.h"
 #include "Render/gfxCamera.h"
 #include "Render/gfxCanvas.h"
 #include "Render/gfxColormap.h"
 #include "Render/gfxDrawList.h"
 #include "Render/gfxRender.h"
+#include "TestCanvas.h"
 #include "TestHost.h"
 #include "TestMaterials.h"
 
@@ -32,7 +32,7 @@ protected:
         ASSERT_EQ(gfxColormap_BuildDefault(&colormap), 1);
         gfxColormap_pPalColormap = nullptr;
         gfxColormap_SetCurrent(&colormap);
-        gfxCanvas_Init(&canvas, 0, &buffer->buffer, nullptr, 0, 0, 0, 0, 6);
+        gfxCanvas_Init(&canvas, 0, buffer->vbuffer(), nullptr, 0, 0, 0, 0, 6);
         camera = gfxCamera_New(90.0f, 0, 1.0f / 64.0f, 64.0f, 1.0f);
         ASSERT_NE(camera, nullptr);
         gfxCamera_SetCanvas(camera, &canvas);
@@ -61,7 +61,9 @@ protected:
     tRenderOptions savedOptions;
     std::unique_ptr<RecordingRaster> raster;
     std::unique_ptr<TestMaterials> materials;
-    std::unique_ptr<GuardedBuffer> buffer = std::make_unique<GuardedBuffer>(320, 200, 8);
+    // The colour buffer and, for the tests that want one, a depth buffer of the
+    // same size (the canvas starts without it).
+    std::unique_ptr<TestCanvas> buffer = std::make_unique<TestCanvas>(320, 200, 8, 6);
     tCanvas canvas;
     tColormap colormap;
     tCamera* camera = nullptr;
