@@ -8,6 +8,7 @@
 #include "Render/gfxCamera.h"
 #include "Render/gfxCanvas.h"
 #include "Render/gfxClip.h"
+#include "RenderScene.h"
 #include "TestCanvas.h"
 #include "TestHost.h"
 
@@ -20,7 +21,7 @@ struct Buffer : TestCanvas {
     Buffer(int width, int height, int bpp) : TestCanvas(width, height, bpp, -1) {}
 };
 
-Pixels drawn(Buffer& b, uint32_t background = 0) {
+Pixels drawn(TestCanvas& b, uint32_t background = 0) {
     Pixels p;
     for (int y = 0; y < b.height(); ++y)
         for (int x = 0; x < b.width(); ++x)
@@ -28,15 +29,14 @@ Pixels drawn(Buffer& b, uint32_t background = 0) {
     return p;
 }
 
-class gfxPrimitiveTest : public HostTest {
-protected:
-    // A canvas over the whole buffer.
-    static tCanvas canvasOn(Buffer& b) {
-        tCanvas c;
-        gfxCanvas_Init(&c, 0, b.vbuffer(), nullptr, 0, 0, 0, 0, 6);
-        return c;
-    }
-};
+// A canvas over the whole buffer.
+tCanvas canvasOn(TestCanvas& b) {
+    tCanvas c;
+    gfxCanvas_Init(&c, 0, b.vbuffer(), nullptr, 0, 0, 0, 0, 6);
+    return c;
+}
+
+using gfxPrimitiveTest = HostTest;
 
 TEST_F(gfxPrimitiveTest, LinesStepOneAxisAtATimeWithTheirPattern) {
     struct Case {
@@ -145,27 +145,9 @@ TEST_F(gfxPrimitiveTest, CirclesAreSegmentsBetweenRoundedPoints) {
     EXPECT_EQ(b.pixel(41, 30), 1u);
 }
 
-class gfxPrimitiveProjectTest : public gfxPrimitiveTest {
-protected:
-    void SetUp() override {
-        gfxPrimitiveTest::SetUp();
-        canvas = canvasOn(buffer);
-        camera = gfxCamera_New(90.0f, 0, 1.0f / 64.0f, 64.0f, 1.0f);
-        ASSERT_NE(camera, nullptr);
-        gfxCamera_SetCanvas(camera, &canvas);
-        gfxCamera_SetCurrent(camera);
-        gfxCamera_SetViewMatrix(&gfxMatrix_identity);
-    }
-    void TearDown() override {
-        gfxCamera_Free(camera);
-        gfxCamera_SetCurrent(nullptr);
-        gfxPrimitiveTest::TearDown();
-    }
-
-    Buffer buffer{320, 200, 8};
-    tCanvas canvas;
-    tCamera* camera = nullptr;
-};
+// The camera of the render scene: 90 degrees over 320 x 200, at the origin
+// looking along +y.
+using gfxPrimitiveProjectTest = RenderSceneTest;
 
 TEST_F(gfxPrimitiveProjectTest, PointsProjectTruncatedAndOnlyInsideTheView) {
     tScreenPoint p;
@@ -178,7 +160,7 @@ TEST_F(gfxPrimitiveProjectTest, PointsProjectTruncatedAndOnlyInsideTheView) {
     EXPECT_EQ(gfxPrimitive_ProjectPoint(&behind, &p), 0);
     EXPECT_EQ(gfxPrimitive_DrawProjectedPoint(&behind, nullptr, 7), 0);
     EXPECT_EQ(gfxPrimitive_DrawProjectedPoint(&ahead, nullptr, 7), 1);
-    EXPECT_EQ(buffer.pixel(175, 107), 7u);
+    EXPECT_EQ(buffer->pixel(175, 107), 7u);
 
     // A view widened by a pixel (as a rectangle frustum's planes are) puts
     // a point on its right and bottom edges on the column and row just past
@@ -187,12 +169,12 @@ TEST_F(gfxPrimitiveProjectTest, PointsProjectTruncatedAndOnlyInsideTheView) {
     f->rightSlope = 160.5f / camera->focalLength;
     f->bottomSlope = -100.5f / camera->focalLength;
     tVector3 corner = {f->rightSlope * 10.0f, 10.0f, f->bottomSlope * 10.0f};
-    buffer.clear(0, 0);
+    buffer->clear(0, 0);
     ASSERT_EQ(gfxPrimitive_DrawProjectedPoint(&corner, &p, 7), 1);
     EXPECT_EQ(p.x, 320);
     EXPECT_EQ(p.y, 200);
-    EXPECT_EQ(drawn(buffer).size(), 0u);
-    EXPECT_TRUE(buffer.guardsIntact());
+    EXPECT_EQ(drawn(*buffer).size(), 0u);
+    EXPECT_TRUE(buffer->guardsIntact());
 }
 
 TEST_F(gfxPrimitiveProjectTest, LinesAreClippedToTheViewAndCirclesNeedTheirCentreAhead) {
@@ -203,16 +185,16 @@ TEST_F(gfxPrimitiveProjectTest, LinesAreClippedToTheViewAndCirclesNeedTheirCentr
     EXPECT_EQ(movedA, 1);
     EXPECT_EQ(movedB, 0);
     EXPECT_EQ(pb.x, 160);
-    EXPECT_TRUE(buffer.guardsIntact());
+    EXPECT_TRUE(buffer->guardsIntact());
     tVector3 c = {-5.0f, -1.0f, 0.0f}, d = {5.0f, -2.0f, 0.0f};
     EXPECT_EQ(
         gfxPrimitive_DrawProjectedLine(&c, &d, nullptr, nullptr, nullptr, nullptr, 3, 0xFFFFFFFF),
         0);
 
-    buffer.clear(0, 0);
+    buffer->clear(0, 0);
     tVector3 back = {0.0f, -4.0f, 0.0f};
     gfxPrimitive_DrawProjectedCircle(&back, 1.0f, 10.0f, 5, 0xFFFFFFFF);
-    EXPECT_EQ(drawn(buffer).size(), 0u);
+    EXPECT_EQ(drawn(*buffer).size(), 0u);
 
     // Radius 1 at depth 10 with a focal length of 159.5: 15.95 pixels.
     tVector3 centre = {0.0f, 10.0f, 0.0f};
@@ -220,8 +202,8 @@ TEST_F(gfxPrimitiveProjectTest, LinesAreClippedToTheViewAndCirclesNeedTheirCentr
     Buffer reference(320, 200, 8);
     tCanvas refCanvas = canvasOn(reference);
     gfxPrimitive_DrawCircle(&refCanvas, 160, 100, 15.95f, 90.0f, 5, 0xFFFFFFFF);
-    EXPECT_EQ(drawn(buffer), drawn(reference));
-    EXPECT_EQ(buffer.pixel(176, 100), 5u);
+    EXPECT_EQ(drawn(*buffer), drawn(reference));
+    EXPECT_EQ(buffer->pixel(176, 100), 5u);
 }
 
 } // namespace
