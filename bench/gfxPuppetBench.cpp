@@ -63,7 +63,6 @@ void BM_PuppetNodeMatrices(benchmark::State& state) {
         benchmark::DoNotOptimize(thing.matrices[kNodes - 1].pos.x);
     }
     state.SetItemsProcessed(state.iterations() * kNodes);
-    gfxPuppet_FreeMem(puppet);
     gfxModel_Free(model);
     std::filesystem::remove(path);
 }

@@ -1,7 +1,6 @@
 #include "Render/gfxModel.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -20,24 +19,11 @@ namespace {
 
 tModelLoadHook g_loadHook = nullptr;
 tModelFreeHook g_freeHook = nullptr;
-uint32_t g_numDrawn = 0; // models drawn this frame
 
 // Arrays whose count has no limit start this small and double as items are
 // read, so that a count in the file never allocates more than the file
 // fills.
 constexpr uint32_t kFirstItems = 8;
-
-// Reads the next logical line and matches it; true when all `want` items
-// were converted.
-bool scanLine(int want, const char* format, ...) __attribute__((format(scanf, 2, 3)));
-bool scanLine(int want, const char* format, ...) {
-    if (!stdConffile_ReadLine()) return false;
-    va_list args;
-    va_start(args, format);
-    int got = vsscanf(stdConffile_cur.line, format, args);
-    va_end(args);
-    return got == want;
-}
 
 bool finite3(const tVector3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -96,7 +82,7 @@ struct Parser {
     bool count(const char* format, const char* what, uint32_t limit, uint32_t* out) {
         int value = 0;
         char message[96];
-        if (!scanLine(1, format, &value)) {
+        if (!stdConffile_ScanLine(1, format, &value)) {
             stdString_Format(message, sizeof message, "expected \"%s\"", what);
             return fail(message);
         }
@@ -111,7 +97,7 @@ struct Parser {
 
     bool section() {
         char s[64];
-        return scanLine(1, " section: %63s", s) || fail("expected a section");
+        return stdConffile_ScanLine(1, " section: %63s", s) || fail("expected a section");
     }
 
     bool materials() {
@@ -121,7 +107,8 @@ struct Parser {
         char file[STDCONFFILE_LINE_SIZE];
         for (uint32_t i = 0; i < total; ++i) {
             int number = 0;
-            if (!scanLine(2, " %d: %s", &number, file)) return fail("bad material line");
+            if (!stdConffile_ScanLine(2, " %d: %s", &number, file))
+                return fail("bad material line");
             // Names from the file become file names.
             if (!stdPath_IsPlainName(file, (int)sizeof(tMaterial::name) - 1))
                 return fail("material name is not a plain file name");
@@ -178,15 +165,15 @@ struct Parser {
         char text[64];
         int number = 0;
         m.index = index;
-        if (!scanLine(1, " mesh %d", &number)) return fail("expected \"mesh\"");
-        if (!scanLine(1, " name %63s", text)) return fail("expected \"name\"");
-        if (!scanLine(1, " radius %f", &m.radius) || !std::isfinite(m.radius))
+        if (!stdConffile_ScanLine(1, " mesh %d", &number)) return fail("expected \"mesh\"");
+        if (!stdConffile_ScanLine(1, " name %63s", text)) return fail("expected \"name\"");
+        if (!stdConffile_ScanLine(1, " radius %f", &m.radius) || !std::isfinite(m.radius))
             return fail("expected \"radius\"");
-        if (!scanLine(1, " geometrymode %d", &m.geometryMode))
+        if (!stdConffile_ScanLine(1, " geometrymode %d", &m.geometryMode))
             return fail("expected \"geometrymode\"");
-        if (!scanLine(1, " lightingmode %d", &m.lightingMode))
+        if (!stdConffile_ScanLine(1, " lightingmode %d", &m.lightingMode))
             return fail("expected \"lightingmode\"");
-        if (!scanLine(1, " texturemode %d", &m.textureMode))
+        if (!stdConffile_ScanLine(1, " texturemode %d", &m.textureMode))
             return fail("expected \"texturemode\"");
 
         uint32_t nv = 0;
@@ -201,8 +188,8 @@ struct Parser {
         m.numVertices = nv;
         for (uint32_t i = 0; i < nv; ++i) {
             tVector3& v = m.vertices[i];
-            if (!scanLine(5, " %d: %f %f %f %f", &number, &v.x, &v.y, &v.z,
-                          &m.vertexIntensities[i]) ||
+            if (!stdConffile_ScanLine(5, " %d: %f %f %f %f", &number, &v.x, &v.y, &v.z,
+                                      &m.vertexIntensities[i]) ||
                 !finite3(v) || !std::isfinite(m.vertexIntensities[i]))
                 return fail("bad vertex");
         }
@@ -215,15 +202,15 @@ struct Parser {
         m.numTexVertices = nt;
         for (uint32_t i = 0; i < nt; ++i) {
             tVector2& t = m.texVertices[i];
-            if (!scanLine(3, " %d: %f %f", &number, &t.x, &t.y) || !std::isfinite(t.x) ||
-                !std::isfinite(t.y))
+            if (!stdConffile_ScanLine(3, " %d: %f %f", &number, &t.x, &t.y) ||
+                !std::isfinite(t.x) || !std::isfinite(t.y))
                 return fail("bad texture vertex");
         }
 
         if (!stdConffile_ReadLine()) return fail("expected the vertex normals");
         for (uint32_t i = 0; i < nv; ++i) {
             tVector3& n = m.vertexNormals[i];
-            if (!scanLine(4, " %d: %f %f %f", &number, &n.x, &n.y, &n.z) || !finite3(n))
+            if (!stdConffile_ScanLine(4, " %d: %f %f %f", &number, &n.x, &n.y, &n.z) || !finite3(n))
                 return fail("bad vertex normal");
         }
 
@@ -240,25 +227,26 @@ struct Parser {
         if (!stdConffile_ReadLine()) return fail("expected the face normals");
         for (uint32_t i = 0; i < nf; ++i) {
             tVector3& n = m.faces[i].normal;
-            if (!scanLine(4, " %d: %f %f %f", &number, &n.x, &n.y, &n.z) || !finite3(n))
+            if (!stdConffile_ScanLine(4, " %d: %f %f %f", &number, &n.x, &n.y, &n.z) || !finite3(n))
                 return fail("bad face normal");
         }
         return true;
     }
 
     bool geosets() {
-        if (!scanLine(1, " radius %f", &model->radius) || !std::isfinite(model->radius))
+        if (!stdConffile_ScanLine(1, " radius %f", &model->radius) || !std::isfinite(model->radius))
             return fail("expected \"radius\"");
         tVector3& io = model->insertOffset;
-        if (!scanLine(3, " insert offset %f %f %f", &io.x, &io.y, &io.z) || !finite3(io))
+        if (!stdConffile_ScanLine(3, " insert offset %f %f %f", &io.x, &io.y, &io.z) ||
+            !finite3(io))
             return fail("expected \"insert offset\"");
         int g = 0;
-        if (!scanLine(1, " geosets %d", &g)) return fail("expected \"geosets\"");
+        if (!stdConffile_ScanLine(1, " geosets %d", &g)) return fail("expected \"geosets\"");
         // Drawing falls back to geoset 0, and the record holds four.
         if (g < 1 || g > (int)MODEL_MAX_GEOSETS) return fail("geoset count outside 1..4");
         for (int i = 0; i < g; ++i) {
             int number = 0;
-            if (!scanLine(1, " geoset %d", &number)) return fail("expected \"geoset\"");
+            if (!stdConffile_ScanLine(1, " geoset %d", &number)) return fail("expected \"geoset\"");
             model->numGeosets = (uint32_t)i + 1;
             tModelGeoset& geoset = model->geosets[i];
             uint32_t total = 0, capacity = 0;
@@ -294,10 +282,11 @@ struct Parser {
             Links& l = links[i];
             int number = 0, children = 0;
             char nodeName[64];
-            if (!scanLine(18, " %d: %x %x %d %d %d %d %d %f %f %f %f %f %f %f %f %f %63s", &number,
-                          &n.flags, &n.type, &n.meshIndex, &l.parent, &l.child, &l.sibling,
-                          &children, &n.pos.x, &n.pos.y, &n.pos.z, &n.rot.x, &n.rot.y, &n.rot.z,
-                          &n.pivot.x, &n.pivot.y, &n.pivot.z, nodeName))
+            if (!stdConffile_ScanLine(
+                    18, " %d: %x %x %d %d %d %d %d %f %f %f %f %f %f %f %f %f %63s", &number,
+                    &n.flags, &n.type, &n.meshIndex, &l.parent, &l.child, &l.sibling, &children,
+                    &n.pos.x, &n.pos.y, &n.pos.z, &n.rot.x, &n.rot.y, &n.rot.z, &n.pivot.x,
+                    &n.pivot.y, &n.pivot.z, nodeName))
                 ok = fail("bad hierarchy node");
             else if (!finite3(n.pos) || !finite3(n.rot) || !finite3(n.pivot))
                 ok = fail("bad hierarchy node");
@@ -386,10 +375,7 @@ void freeMeshes(tModel* model) {
             for (void* p : {(void*)m.vertices, (void*)m.texVertices, (void*)m.vertexIntensities,
                             (void*)m.vertexLight, (void*)m.vertexNormals})
                 if (p) hs->memFree(p);
-            for (uint32_t k = 0; m.faces && k < m.numFaces; ++k) {
-                if (m.faces[k].vertexIndices) hs->memFree(m.faces[k].vertexIndices);
-                if (m.faces[k].texVertexIndices) hs->memFree(m.faces[k].texVertexIndices);
-            }
+            for (uint32_t k = 0; m.faces && k < m.numFaces; ++k) gfxFace_FreeEntry(&m.faces[k]);
             if (m.faces) hs->memFree(m.faces);
         }
         if (g.meshes) hs->memFree(g.meshes);
@@ -613,11 +599,8 @@ int gfxModel_GetNodeMatrix(tRenderThing* thing, const tMatrix34* placement, int 
                            tMatrix34* out) {
     tModel* model = gfxModel_OfThing(thing);
     if (!model || node < 0 || (uint32_t)node >= model->numNodes) return 0;
-    if (thing->frameStamp != gfxRender_frameNumber) gfxPuppet_BuildNodeMatrices(thing, placement);
+    if (thing->frameStamp != gfxRender_GetFrameNumber())
+        gfxPuppet_BuildNodeMatrices(thing, placement);
     *out = thing->nodeMatrices[node];
     return 1;
-}
-
-void gfxModel_ResetFrame() {
-    g_numDrawn = 0;
 }

@@ -162,5 +162,16 @@ tModel* gfxModel_OfThing(const tRenderThing* thing);
 // thing shows no complete model or the node is not one of its nodes.
 int gfxModel_GetNodeMatrix(tRenderThing* thing, const tMatrix34* placement, int node,
                            tMatrix34* out);
+// Draws the render thing's model at the placement through the current
+// camera into the draw list: 1, or 0 when it lies wholly outside the view or
+// the thing shows no complete model.
+int gfxModel_Draw(tRenderThing* thing, const tMatrix34* placement);
+// The steps of drawing, for the model gfxModel_Draw is drawing: a node and
+// its visible descendants; a mesh under its node's world matrix; a face,
+// seen from behind when backSide is 1.
+void gfxModel_DrawNode(tModelNode* node);
+void gfxModel_DrawMesh(tModelMesh* mesh, const tMatrix34* nodeMatrix);
+void gfxModel_DrawFace(tFace* face, int backSide);
 // The count of models drawn this frame starts again at 0.
 void gfxModel_ResetFrame();
+uint32_t gfxModel_GetDrawnCount();

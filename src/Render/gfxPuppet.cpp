@@ -388,7 +388,7 @@ void gfxPuppet_BuildNodeMatrices(tRenderThing* thing, const tMatrix34* placement
         for (tPuppetTrack& t : puppet->tracks)
             if (t.keyframe && (t.flags & PUPPET_TRACK_PLAYING)) findEntries(t);
     gfxPuppet_BuildNodeMatrix(thing, 0, placement);
-    thing->frameStamp = gfxRender_frameNumber;
+    thing->frameStamp = gfxRender_GetFrameNumber();
 }
 
 void gfxPuppet_PlaceNode(tMatrix34* world, const tModelNode* node, const tMatrix34* local,

@@ -337,21 +337,21 @@ TEST_F(gfxModelTest, NodeMatrixOnlyForNodesOfACompleteModel) {
     ASSERT_NE(m, nullptr);
     testmodels::Thing t(m);
     tMatrix34 out, placement = gfxMatrix_identity;
-    gfxRender_frameNumber = 5;
+    gfxRender_BeginFrame();
+    const uint32_t frame = gfxRender_GetFrameNumber();
     EXPECT_EQ(gfxModel_GetNodeMatrix(&t.thing, &placement, -1, &out), 0);
     EXPECT_EQ(gfxModel_GetNodeMatrix(&t.thing, &placement, 3, &out), 0);
     ASSERT_EQ(gfxModel_GetNodeMatrix(&t.thing, &placement, 1, &out), 1);
     expectVec(out.pos, 0, 1, 0);
-    EXPECT_EQ(t.thing.frameStamp, 5u);
+    EXPECT_EQ(t.thing.frameStamp, frame);
 
     // A set-up that failed halfway, and a thing that shows no model.
     t.thing.nodeHidden = nullptr;
     EXPECT_EQ(gfxModel_GetNodeMatrix(&t.thing, &placement, 1, &out), 0);
-    t.thing.nodeHidden = t.hidden.data();
+    t.thing.nodeHidden = t.hidden;
     t.thing.type = RENDERTHING_SPRITE;
     EXPECT_EQ(gfxModel_GetNodeMatrix(&t.thing, &placement, 1, &out), 0);
     EXPECT_EQ(gfxModel_GetNodeMatrix(nullptr, &placement, 0, &out), 0);
-    gfxRender_frameNumber = 0;
     gfxModel_Free(m);
 }
 

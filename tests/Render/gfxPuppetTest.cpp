@@ -1,5 +1,6 @@
 #include "Render/gfxPuppet.h"
 
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -284,11 +285,12 @@ TEST_F(gfxPuppetTest, NodeMatricesFollowPositionsAnglesAndPivots) {
     tMatrix34 placement;
     tVector3 at = {10, 0, 0};
     gfxMatrix_BuildTranslate(&placement, &at);
-    gfxRender_frameNumber = 3;
+    gfxRender_BeginFrame();
+    const uint32_t first = gfxRender_GetFrameNumber();
 
     // Worked by hand: the root's yaw takes x to y and y to -x.
     auto check = [&](const char* what) {
-        const tMatrix34* w = t.matrices.data();
+        const tMatrix34* w = t.matrices;
         expectMatrix(w[0], {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {11, 0, 0}, what);
         // (0, 2, 0) plus the pivot (0, 0, 1), turned by the root.
         expectMatrix(w[1], {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {9, 0, 1}, what);
@@ -298,12 +300,12 @@ TEST_F(gfxPuppetTest, NodeMatricesFollowPositionsAnglesAndPivots) {
     };
     gfxPuppet_BuildNodeMatrices(&t.thing, &placement);
     check("base matrices");
-    EXPECT_EQ(t.thing.frameStamp, 3u);
+    EXPECT_EQ(t.thing.frameStamp, first);
 
     // A puppet without tracks builds the same from the rest pose.
     tPuppet* p = gfxPuppet_New(&t.thing);
     ASSERT_EQ(t.thing.puppet, p);
-    t.matrices.assign(3, tMatrix34{});
+    memset(t.matrices, 0, 3 * sizeof(tMatrix34));
     gfxPuppet_BuildNodeMatrices(&t.thing, &placement);
     check("rest pose");
 
@@ -321,23 +323,21 @@ TEST_F(gfxPuppetTest, NodeMatricesFollowPositionsAnglesAndPivots) {
     EXPECT_NEAR(t.matrices[2].pos.x, 8.0f, 1e-5f);
     t.hidden[1] = 0;
     t.thing.freeze = 1;
-    gfxRender_frameNumber = 4;
+    gfxRender_BeginFrame();
     gfxPuppet_BuildNodeMatrices(&t.thing, &placement);
     EXPECT_NEAR(t.matrices[2].pos.x, 8.0f, 1e-5f);
-    EXPECT_EQ(t.thing.frameStamp, 3u);
+    EXPECT_EQ(t.thing.frameStamp, first);
     t.thing.freeze = 0;
 
     // Asking for a node matrix builds them once a frame.
     tMatrix34 out;
     ASSERT_EQ(gfxModel_GetNodeMatrix(&t.thing, &placement, 2, &out), 1);
     EXPECT_NEAR(out.pos.x, 9.0f, 1e-5f);
-    EXPECT_EQ(t.thing.frameStamp, 4u);
+    EXPECT_EQ(t.thing.frameStamp, first + 1);
     t.matrices[2].pos.x = 100.0f;
     gfxModel_GetNodeMatrix(&t.thing, &placement, 2, &out);
     EXPECT_EQ(out.pos.x, 100.0f);
 
-    gfxRender_frameNumber = 0;
-    gfxPuppet_FreeMem(p);
     gfxModel_Free(m);
 }
 
@@ -387,7 +387,6 @@ TEST_F(gfxPuppetTest, TracksBlendByPriorityAndWeight) {
         gfxMatrix_BuildAnglesPos(&want, &angles, &pos);
         expectMatrix(t.matrices[0], want.right, want.forward, want.up, want.pos, c.what);
     }
-    gfxPuppet_FreeMem(p);
     gfxModel_Free(m);
 }
 
@@ -427,7 +426,6 @@ TEST_F(gfxPuppetTest, EntriesStepForwardWithTheTimeAndRestartWhenStale) {
     EXPECT_EQ(gfxPuppet_RestartTrack(p, 0), 1);
     EXPECT_EQ(track.nodeEntries[0], 0u);
     EXPECT_EQ(track.time, 0.0f);
-    gfxPuppet_FreeMem(p);
     gfxModel_Free(m);
 }
 
@@ -457,7 +455,6 @@ TEST_F(gfxPuppetTest, NodesFromSixtyFourOnKeepTheirBasePose) {
     EXPECT_EQ(p->tracks[n].nodeEntries[63], 1u);
     EXPECT_EQ(gfxPuppet_RestartTrack(p, n), 1);
     EXPECT_EQ(p->tracks[n].nodeEntries[63], 0u);
-    gfxPuppet_FreeMem(p);
     gfxModel_Free(m);
 }
 

@@ -115,33 +115,24 @@ inline dg::ThreeDoFile smallModel() {
     return f;
 }
 
-// A render thing showing the model, with its own node arrays and the
-// model's base matrices built, as setting a model does.
+// A render thing showing the model, its node arrays at hand; freed with
+// its puppet at the end.
 struct Thing {
     tRenderThing thing{};
-    std::vector<tMatrix34> matrices;
-    std::vector<tVector3> rotations;
-    std::vector<uint32_t> hidden;
+    tMatrix34* matrices = nullptr;
+    tVector3* rotations = nullptr;
+    uint32_t* hidden = nullptr;
 
     explicit Thing(tModel* model, void* owner = nullptr) {
-        thing.type = RENDERTHING_MODEL;
-        thing.shown.model = model;
-        thing.geoset = -1;
-        thing.owner = owner;
-        thing.geometryMode = thing.drawGeometryMode = 4;
-        thing.lightingMode = thing.drawLightingMode = 3;
-        thing.textureMode = thing.drawTextureMode = 2;
-        matrices.assign(model->numNodes, tMatrix34{});
-        rotations.assign(model->numNodes, tVector3{0, 0, 0});
-        hidden.assign(model->numNodes, 0);
-        thing.nodeMatrices = matrices.data();
-        thing.nodeRotations = rotations.data();
-        thing.nodeHidden = hidden.data();
-        for (uint32_t i = 0; i < model->numNodes; ++i) {
-            tModelNode& n = model->nodes[i];
-            gfxMatrix_BuildAnglesPos(&n.baseMatrix, &n.rot, &n.pos);
-        }
+        gfxThing_Init(&thing, owner);
+        gfxThing_SetModel(&thing, model);
+        matrices = thing.nodeMatrices;
+        rotations = thing.nodeRotations;
+        hidden = thing.nodeHidden;
     }
+    ~Thing() { gfxThing_FreeEntry(&thing); }
+    Thing(const Thing&) = delete;
+    Thing& operator=(const Thing&) = delete;
 };
 
 // A keyframe built in memory: `slots` node slots, entries added per slot.
