@@ -1,14 +1,16 @@
 // orvane-renderview SAMPLE_FOLDER [-frames N] [-shot FILE.bmp] [-path N] [-geometry N]
 //
 // Opens the program's window at 640 x 480 in 8-bit colour, started as the
-// game is, and draws the sample sprites, spark clouds and beams in software
-// through the renderer's draw list and the rasterizers, moving.
+// game is, and draws the sample sprites, spark clouds and beams, the brick
+// crate, the door and the jointed figure walking round in software through
+// the renderer's draw list and the rasterizers, moving, lit by a lamp.
 //
 //   Space       pause and resume the motion
 //   1 2 3 4     the most the geometry may be: points, lines, solid, textured
 //   L           the most the lighting may be: full, one level, diffuse, per vertex
 //   P           the software path: z-buffered fillers, direct fillers, span buffer
 //               (it starts on the first whose rasterizers are built)
+//   G           the door's geoset: riveted plates near, a plain slab far
 //   Left/Right  turn the camera
 //   Escape      close, as the window's close button does
 //
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "General/stdBitmap.h"
@@ -39,9 +42,13 @@
 #include "Render/gfxCanvas.h"
 #include "Render/gfxColormap.h"
 #include "Render/gfxDrawList.h"
+#include "Render/gfxKeyframe.h"
+#include "Render/gfxLight.h"
 #include "Render/gfxMaterial.h"
+#include "Render/gfxModel.h"
 #include "Render/gfxParticle.h"
 #include "Render/gfxPolyline.h"
+#include "Render/gfxPuppet.h"
 #include "Render/gfxRender.h"
 #include "Render/gfxSprite.h"
 #include "Render/gfxThing.h"
@@ -105,6 +112,25 @@ tParticleCloud* g_cloud = nullptr;
 tSprite g_sprite;
 tPolyline g_beam;
 tRenderThing g_sprites[3], g_cloudThing, g_beamThing;
+// The sample models; their materials are in g_materials.
+tModel* g_crate = nullptr;
+tModel* g_door = nullptr;
+tModel* g_figure = nullptr;
+tKeyframe* g_walk = nullptr;
+tRenderThing g_crateThing, g_doorThing, g_figureThing;
+int32_t g_doorGeoset = 0;
+tLight g_lamp;
+
+tModel* loadModel(const char* name) {
+    std::string path = g_folder + "/3do/" + name;
+    return gfxModel_Load(path.c_str());
+}
+
+void freeModel(tModel* model) {
+    if (!model) return;
+    gfxModel_FreeData(model);
+    stdPlatform_pHS->memFree(model);
+}
 
 int openScreen() {
     stdDisplay_CloseDevice();
@@ -136,6 +162,9 @@ void drawScene() {
     const tMatrix34 eye = placed(0.0f, 0.0f, 0.0f, 0.0f, g_turn, 0.0f);
     gfxCamera_SetViewMatrix(&eye);
     gfxCamera_SetAmbientLight(g_camera, 0.45f);
+    gfxCamera_ClearLights(g_camera);
+    const tVector3 lampAt = {-1.5f, 3.5f, 1.5f};
+    gfxCamera_AddLight(g_camera, &g_lamp, &lampAt);
 
     gfxRender_SetOptions(RENDER_OPT_BACKFACE | RENDER_OPT_MINLIGHT | RENDER_OPT_CLEARZ);
     gfxRender_BeginFrame();
@@ -165,13 +194,29 @@ void drawScene() {
     const tMatrix34 beamAt =
         placed(0.9f, 2.8f, -0.9f, 35.0f + 25.0f * std::sin(t), t * 60.0f, 0.0f);
     gfxThing_Draw(&g_beamThing, &beamAt);
+
+    // The crate turning on the floor, the door swinging on its hinge with
+    // its rivets blinking, and the figure walking round a circle, facing
+    // where it goes, at the pace of its stride.
+    const tMatrix34 crateAt = placed(-2.2f, 4.6f, -1.0f, 0.0f, t * 20.0f, 0.0f);
+    gfxThing_Draw(&g_crateThing, &crateAt);
+    g_doorThing.nodeRotations[0] = {0.0f, 45.0f * std::sin(t * 0.8f) - 45.0f, 0.0f};
+    g_doorThing.geoset = g_doorGeoset;
+    if (tMaterial* plates = loadMaterial("plates.mat", 0, 0)) plates->curCel = (int32_t)t % 2;
+    const tMatrix34 doorAt = placed(1.6f, 6.5f, -1.5f, 0.0f, 0.0f, 0.0f);
+    gfxThing_Draw(&g_doorThing, &doorAt);
+    if (!g_paused) gfxPuppet_Tick(g_figureThing.puppet, 1.0f / 30.0f);
+    const float around = t * 0.6f;
+    const tMatrix34 figureAt = placed(1.2f * std::cos(around), 6.0f + 1.2f * std::sin(around),
+                                      -1.5f, 0.0f, around * 57.29578f, 0.0f);
+    gfxThing_Draw(&g_figureThing, &figureAt);
     gfxRender_EndFrame();
 
     char line[128];
     snprintf(line, sizeof line, "frame %ld  %s%s  geometry %d  lighting %d", g_frame, path.name,
              pathRegistered(g_path) ? "" : " (not built)", g_maxGeometry, g_maxLighting);
     stdDisplay_TextOut(line, 8, 8);
-    stdDisplay_TextOut("Space 1-4 L P Left Right Esc", 8, kHeight - 24);
+    stdDisplay_TextOut("Space 1-4 L P G Left Right Esc", 8, kHeight - 24);
 }
 
 void writeShot() {
@@ -197,6 +242,7 @@ int onMessage(tWindowHandle window, uint32_t message, tMsgWParam wParam, tMsgLPa
     if (wParam >= '1' && wParam <= '4') g_maxGeometry = (int32_t)(wParam - '0');
     if (wParam == 'L') g_maxLighting = (g_maxLighting + 1) % 4;
     if (wParam == 'P') g_path = (g_path + 1) % 3;
+    if (wParam == 'G') g_doorGeoset ^= 1;
     if (wParam == VK_LEFT) g_turn += 5.0f;
     if (wParam == VK_RIGHT) g_turn -= 5.0f;
     return 0;
@@ -227,6 +273,23 @@ int startScene() {
     gfxThing_Init(&g_beamThing, nullptr);
     gfxThing_SetPolyline(&g_beamThing, &g_beam);
 
+    g_crate = loadModel("crate.3do");
+    g_door = loadModel("door.3do");
+    g_figure = loadModel("figure.3do");
+    std::string walk = g_folder + "/3do/key/figure.key";
+    g_walk = gfxKeyframe_Load(walk.c_str());
+    if (!g_crate || !g_door || !g_figure || !g_walk) return 0;
+    for (auto [thing, model] : {std::pair{&g_crateThing, g_crate}, std::pair{&g_doorThing, g_door},
+                                std::pair{&g_figureThing, g_figure}}) {
+        gfxThing_Init(thing, nullptr);
+        if (!gfxThing_SetModel(thing, model)) return 0;
+    }
+    tPuppet* puppet = gfxPuppet_New(&g_figureThing);
+    if (!puppet) return 0;
+    gfxPuppet_PlayTrack(puppet, gfxPuppet_AddTrack(puppet, g_walk, 0, 2));
+    gfxLight_Init(&g_lamp);
+    g_lamp.intensity = 0.8f;
+
     tVBufferFormat depth{};
     depth.width = kWidth;
     depth.height = kHeight;
@@ -239,7 +302,9 @@ int startScene() {
 
 int startup(const char*) {
     stdPlatform_Startup(stdHost_Initialize(&g_hs));
-    if (!stdDisplaySdl_Startup() || !stdDisplay_Startup()) return 0;
+    if (!stdDisplaySdl_Startup()) return 0;
+    stdDisplay_SetDriver(stdDisplaySdl_GetDriver());
+    if (!stdDisplay_Startup()) return 0;
     // The rasterizers' entries go to the draw list before the renderer
     // starts, as in the game's own start-up.
     gfxDrawList_SetRasterEntries(rastEntries_Get());
@@ -282,6 +347,11 @@ void shutdown() {
     if (g_depth) stdDisplay_FreeVBuffer(g_depth);
     gfxParticle_Free(g_cloud);
     gfxParticle_Free(g_cloudTemplate);
+    for (tRenderThing* t : {&g_crateThing, &g_doorThing, &g_figureThing}) gfxThing_FreeEntry(t);
+    freeModel(g_crate);
+    freeModel(g_door);
+    freeModel(g_figure);
+    gfxKeyframe_Free(g_walk);
     gfxSprite_FreeEntry(&g_sprite);
     gfxPolyline_FreeEntry(&g_beam);
     for (tMaterial* m : g_materials) gfxMaterial_Free(m);
