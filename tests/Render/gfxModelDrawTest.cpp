@@ -343,6 +343,14 @@ TEST_F(gfxModelDrawTest, OnlyCompleteModelThingsDraw) {
     EXPECT_EQ(m->nodes[1].baseMatrix.right.x, 1.0f);
     EXPECT_EQ(fresh.nodeHidden[2], 0u);
     EXPECT_EQ(fresh.nodeRotations[2].y, 0.0f);
+    // Its matrices are built at their first use, even in the frame that
+    // built the earlier model's.
+    fresh.frameStamp = gfxRender_GetFrameNumber();
+    gfxThing_FreeEntry(&fresh);
+    ASSERT_EQ(gfxThing_SetModel(&fresh, m), 1);
+    ASSERT_EQ(gfxModel_GetNodeMatrix(&fresh, &ahead, 1, &out), 1);
+    EXPECT_FLOAT_EQ(out.pos.y, 6.0f);
+    EXPECT_FLOAT_EQ(out.pos.z, 1.5f);
     ASSERT_NE(gfxPuppet_New(&fresh), nullptr);
     gfxThing_FreeEntry(&fresh);
     EXPECT_EQ(fresh.nodeMatrices, nullptr);
