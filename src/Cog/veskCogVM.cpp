@@ -143,13 +143,6 @@ inline void copyCell(tCogValue* dst, const tCogValue* src) {
     dst->words[0] = w0, dst->words[1] = w1, dst->words[2] = w2;
 }
 
-// The slot for a push; a full stack drops its oldest cell first.
-inline tCogValue* pushSlot(tCogValue* stack, int32_t& sp) {
-    if (sp < COG_STACK_SIZE) return &stack[sp++];
-    for (int i = 0; i + 1 < COG_STACK_SIZE; ++i) copyCell(&stack[i], &stack[i + 1]);
-    return &stack[COG_STACK_SIZE - 1];
-}
-
 // Stores into the symbol a target names. A global verb or int constant (a
 // message id) stores nothing, so no cog can break them for every other;
 // the flex globals stay writable. A value naming no symbol stores nothing.
@@ -163,96 +156,173 @@ inline void assignCell(tCogValue* dst, int32_t id, const tCogValue* value) {
     dst->words[0] = w0, dst->words[1] = w1, dst->words[2] = w2;
 }
 
-// The symbol tables of a run, looked up without a call.
+// Drops the oldest cell of a full stack; the slot now free on top.
+[[gnu::noinline, gnu::cold]] tCogValue* dropOldest(tCogValue* stack) {
+    for (int i = 0; i + 1 < COG_STACK_SIZE; ++i) copyCell(&stack[i], &stack[i + 1]);
+    return &stack[COG_STACK_SIZE - 1];
+}
+
+// What a symbol id naming no symbol reads as.
+const tCogValue kNoValue = {.type = COGVALUE_NONE, .words = {0, 0, 0}};
+
+// The value of a global symbol id, or none. Scripts name their own
+// symbols far more often, so this stays out of the run loop's way.
+[[gnu::noinline]] tCogValue* globalValue(int32_t id) {
+    const tCogSymbolTable* g = veskCog_pGlobals;
+    uint32_t at = (uint32_t)id - COG_GLOBAL_BASE;
+    return g && at < (uint32_t)g->count ? &g->symbols[at].value : nullptr;
+}
+[[gnu::noinline]] const tCogValue* globalRead(int32_t id) {
+    const tCogValue* v = globalValue(id);
+    return v ? v : &kNoValue;
+}
+
+// The cog's own symbol table during a run, looked up without a call.
 struct RunTables {
     tCogSymbol* local;
     uint32_t localCount;
-    tCogSymbol* global;
-    uint32_t globalCount;
 
     explicit RunTables(const tCog* cog) {
         const tCogSymbolTable* t = cog->symbols;
-        const tCogSymbolTable* g = veskCog_pGlobals;
         local = t && t->baseId == 0 ? t->symbols : nullptr;
         localCount = local ? (uint32_t)t->count : 0;
-        global = g ? g->symbols : nullptr;
-        globalCount = global ? (uint32_t)g->count : 0;
     }
+    // The cell a symbol id names, or none.
     tCogValue* value(int32_t id) const {
-        if ((uint32_t)id < localCount) return &local[id].value;
-        uint32_t at = (uint32_t)id - COG_GLOBAL_BASE;
-        return at < globalCount ? &global[at].value : nullptr;
+        if ((uint32_t)id < localCount) [[likely]]
+            return &local[id].value;
+        return globalValue(id);
     }
+    // A cell read through its symbol id when it holds one.
+    const tCogValue* read(const tCogValue* v) const {
+        if (v->type != COGVALUE_SYMBOL) return v;
+        if ((uint32_t)v->i < localCount) [[likely]]
+            return &local[v->i].value;
+        return globalRead(v->i);
+    }
+    // The conversions choose without branches: the operand types of one
+    // instruction change from run to run.
     float flex(const tCogValue* v) const {
+        v = read(v);
         int32_t type = v->type;
-        if (type == COGVALUE_SYMBOL) {
-            if (!(v = value(v->i))) return 0.0f;
-            type = v->type;
-        }
-        if (type == COGVALUE_FLEX) return v->f;
-        return type == COGVALUE_INT || type == COGVALUE_VERB ? (float)v->i : 0.0f;
+        int32_t raw = v->i;
+        float asInt = (float)raw;
+        int32_t intBits;
+        memcpy(&intBits, &asInt, 4);
+        int32_t bits = type == COGVALUE_FLEX ? raw : 0;
+        bits = type == COGVALUE_INT || type == COGVALUE_VERB ? intBits : bits;
+        float f;
+        memcpy(&f, &bits, 4);
+        return f;
     }
     int32_t integer(const tCogValue* v) const {
+        v = read(v);
         int32_t type = v->type;
-        if (type == COGVALUE_SYMBOL) {
-            if (!(v = value(v->i))) return -1;
-            type = v->type;
-        }
         if (type == COGVALUE_INT || type == COGVALUE_VERB) return v->i;
         return type == COGVALUE_FLEX ? stdMath_FloorToInt(v->f) : -1;
     }
 };
 
+// The run loop keeps the pc (as a pointer into the code), the stack top and
+// the tables in locals; they go back into the cog around every verb call and
+// return, since a verb may send a message that runs a nested handler of the
+// same cog.
+//
+// Past the code, or on a word that is no opcode, the machine returns. The
+// compiler ends all code with a return word, so the loop reads words only up
+// to that word ("last"): a pc from the cog, a jump or a frame is checked
+// against it, an operand fetch never moves beyond it, and an opcode fetch
+// needs no check. A pc at or past the final word returns without moving.
 void runLoop(tCog* cog) {
     const tCogScript* script = cog->script;
-    const int32_t* code = script && script->code ? script->code : kReturnOnly;
-    uint32_t limit =
-        script && script->code && script->codeLength > 0 ? (uint32_t)script->codeLength - 1 : 0;
+    const int32_t* code = kReturnOnly;
+    uint32_t limit = 0;
+    // Code without its final return runs as a lone return.
+    if (script && script->code && script->codeLength > 0 &&
+        script->code[script->codeLength - 1] == COGOP_RETURN) {
+        code = script->code;
+        limit = (uint32_t)script->codeLength - 1;
+    }
+    const int32_t* const last = code + limit;
+    const int32_t* ip;
+    uint32_t farPc; // a pc at or past the final word
     const RunTables tables(cog);
-    int32_t pc = cog->pc;
     tCogValue* const stack = cog->stack;
-    int32_t sp = cog->stackCount;
-    if (sp < 0 || sp > COG_STACK_SIZE) sp = 0;
+    tCogValue* const stackEnd = stack + COG_STACK_SIZE;
+    tCogValue* sp =
+        stack + (cog->stackCount >= 0 && cog->stackCount <= COG_STACK_SIZE ? cog->stackCount : 0);
 
-#define FETCH() ((uint32_t)pc < limit ? code[pc++] : (int32_t)COGOP_RETURN)
-#define SAVE() (cog->pc = pc, cog->stackCount = sp)
-#define LOAD() (pc = cog->pc, sp = cog->stackCount)
-#define PUSH_SCALAR(kind, field, value)                                                            \
+// An operand; at the final return word it reads that word and stays.
+#define FETCH() (ip < last ? *ip++ : *ip)
+#define SAVE() (cog->pc = (int32_t)(ip - code), cog->stackCount = (int32_t)(sp - stack))
+#define SET_PC(value)                                                                              \
     do {                                                                                           \
-        tCogValue* slot_ = pushSlot(stack, sp);                                                    \
-        slot_->type = (kind);                                                                      \
-        slot_->field = (value);                                                                    \
+        uint32_t pc_ = (uint32_t)(value);                                                          \
+        if (pc_ >= limit) [[unlikely]] {                                                           \
+            farPc = pc_;                                                                           \
+            goto returnFar;                                                                        \
+        }                                                                                          \
+        ip = code + pc_;                                                                           \
     } while (0)
-#define POP_FLEX() (sp > 0 ? tables.flex(&stack[--sp]) : 0.0f)
-#define POP_INT() (sp > 0 ? tables.integer(&stack[--sp]) : -1)
+// After a verb or a return: a nested handler or a frame may leave any pc.
+#define RELOAD()                                                                                   \
+    do {                                                                                           \
+        sp = stack + cog->stackCount;                                                              \
+        SET_PC(cog->pc);                                                                           \
+    } while (0)
+#define PUSH_WORD(kind, field, value)                                                              \
+    do {                                                                                           \
+        if (sp == stackEnd) [[unlikely]]                                                           \
+            sp = dropOldest(stack);                                                                \
+        sp->type = (kind);                                                                         \
+        sp->field = (value);                                                                       \
+        ++sp;                                                                                      \
+    } while (0)
+#define POP_FLEX() (sp > stack ? tables.flex(--sp) : 0.0f)
+#define POP_INT() (sp > stack ? tables.integer(--sp) : -1)
 #define DISPATCH()                                                                                 \
     do {                                                                                           \
-        op = FETCH();                                                                              \
-        if ((uint32_t)op >= COGOP_COUNT) op = COGOP_RETURN;                                        \
-        goto* kLabels[op];                                                                         \
+        uint32_t op_ = (uint32_t)*ip++;                                                            \
+        if (op_ >= COGOP_COUNT) [[unlikely]]                                                       \
+            goto op_return;                                                                        \
+        goto* kLabels[op_];                                                                        \
     } while (0)
-// One label per opcode, so each has its own dispatch branch.
-#define FLEX_OP(name, expr)                                                                        \
+// A jump spends the test budget whether taken or not.
+#define JUMP_IF(taken, target)                                                                     \
+    do {                                                                                           \
+        if (taken) {                                                                               \
+            uint32_t to_ = (uint32_t)(target);                                                     \
+            if (!budgetAllows()) [[unlikely]] {                                                    \
+                farPc = to_;                                                                       \
+                goto spentAt;                                                                      \
+            }                                                                                      \
+            SET_PC(to_);                                                                           \
+        } else if (!budgetAllows()) [[unlikely]] {                                                 \
+            goto spent;                                                                            \
+        }                                                                                          \
+    } while (0)
+// A binary operation on the two top cells: the result takes the lower
+// cell's place. A stack of fewer cells pops defaults for the missing ones.
+#define BINARY_OP(name, convert, kind, field, expr)                                                \
     name : {                                                                                       \
-        float r = POP_FLEX();                                                                      \
-        float l = POP_FLEX();                                                                      \
-        PUSH_SCALAR(COGVALUE_FLEX, f, (expr));                                                     \
+        if (sp - stack >= 2) [[likely]] {                                                          \
+            auto r = tables.convert(sp - 1);                                                       \
+            auto l = tables.convert(sp - 2);                                                       \
+            --sp;                                                                                  \
+            sp[-1].type = (kind);                                                                  \
+            sp[-1].field = (expr);                                                                 \
+        } else {                                                                                   \
+            auto r = sp > stack ? tables.convert(--sp) : DEFAULT_##convert;                        \
+            auto l = sp > stack ? tables.convert(--sp) : DEFAULT_##convert;                        \
+            PUSH_WORD((kind), field, (expr));                                                      \
+        }                                                                                          \
         DISPATCH();                                                                                \
     }
-#define COMPARE_OP(name, expr)                                                                     \
-    name : {                                                                                       \
-        float r = POP_FLEX();                                                                      \
-        float l = POP_FLEX();                                                                      \
-        PUSH_SCALAR(COGVALUE_INT, i, (int32_t)(expr));                                             \
-        DISPATCH();                                                                                \
-    }
-#define INT_OP(name, expr)                                                                         \
-    name : {                                                                                       \
-        int32_t r = POP_INT();                                                                     \
-        int32_t l = POP_INT();                                                                     \
-        PUSH_SCALAR(COGVALUE_INT, i, (int32_t)(expr));                                             \
-        DISPATCH();                                                                                \
-    }
+#define DEFAULT_flex 0.0f
+#define DEFAULT_integer -1
+#define FLEX_OP(name, expr) BINARY_OP(name, flex, COGVALUE_FLEX, f, expr)
+#define COMPARE_OP(name, expr) BINARY_OP(name, flex, COGVALUE_INT, i, (int32_t)(expr))
+#define INT_OP(name, expr) BINARY_OP(name, integer, COGVALUE_INT, i, (int32_t)(expr))
 
     static void* const kLabels[COGOP_COUNT] = {
         &&op_nop,    &&op_pushint, &&op_pushflex,  &&op_pushsym,  &&op_index, &&op_callverb,
@@ -262,66 +332,70 @@ void runLoop(tCog* cog) {
         &&op_bitor,  &&op_bitxor,  &&op_jumpfalse, &&op_jumptrue, &&op_jump,  &&op_return,
         &&op_drop2,  &&op_call,
     };
-    int32_t op;
+    SET_PC(cog->pc);
     DISPATCH();
 
 op_nop:
     DISPATCH();
+    // A flex operand is its bit pattern, so the three pushes store a word.
 op_pushint : {
-    int32_t v = FETCH();
-    PUSH_SCALAR(COGVALUE_INT, i, v);
+    int32_t w = FETCH();
+    PUSH_WORD(COGVALUE_INT, i, w);
     DISPATCH();
 }
 op_pushflex : {
-    int32_t bits = FETCH();
-    float f;
-    memcpy(&f, &bits, 4);
-    PUSH_SCALAR(COGVALUE_FLEX, f, f);
+    int32_t w = FETCH();
+    PUSH_WORD(COGVALUE_FLEX, i, w);
     DISPATCH();
 }
 op_pushsym : {
-    int32_t id = FETCH();
-    PUSH_SCALAR(COGVALUE_SYMBOL, i, id);
+    int32_t w = FETCH();
+    PUSH_WORD(COGVALUE_SYMBOL, i, w);
     DISPATCH();
 }
 op_index : {
     int32_t i = POP_INT();
-    if (sp == 0) {
-        PUSH_SCALAR(COGVALUE_INT, i, i);
+    if (sp == stack) {
+        PUSH_WORD(COGVALUE_INT, i, i);
     } else {
         --sp;
-        int32_t base = stack[sp].type == COGVALUE_SYMBOL ? stack[sp].i : 0;
-        PUSH_SCALAR(COGVALUE_SYMBOL, i, indexId(base, i));
+        int32_t base = sp->type == COGVALUE_SYMBOL ? sp->i : 0;
+        PUSH_WORD(COGVALUE_SYMBOL, i, indexId(base, i));
     }
     DISPATCH();
 }
 op_callverb : {
-    if (sp == 0) DISPATCH();
+    if (sp == stack) DISPATCH();
     --sp;
-    if (stack[sp].type != COGVALUE_SYMBOL) DISPATCH();
-    const tCogValue* s = tables.value(stack[sp].i);
+    if (sp->type != COGVALUE_SYMBOL) DISPATCH();
+    const tCogValue* s = tables.value(sp->i);
     if (!s || s->type != COGVALUE_VERB) DISPATCH();
     tCogVerbFunc verb = veskCog_GetVerb(s->i);
     if (!verb) DISPATCH();
     SAVE();
     verb(cog);
-    LOAD();
-    if (cog->runState != COGRUN_RUNNING) goto done;
+    // A cog that stopped keeps the pc and stack its verb left.
+    if (cog->runState != COGRUN_RUNNING) return;
+    RELOAD();
     DISPATCH();
 }
 op_assign : {
-    if (sp == 0) DISPATCH();
-    const tCogValue* value = &stack[--sp];
-    if (sp == 0) DISPATCH();
-    const tCogValue* target = &stack[--sp];
+    if (sp - stack < 2) {
+        sp = stack;
+        DISPATCH();
+    }
+    sp -= 2;
+    const tCogValue* target = &sp[0];
+    const tCogValue* value = &sp[1];
     if (value->type == COGVALUE_SYMBOL) value = tables.value(value->i);
     if (target->type == COGVALUE_SYMBOL) assignCell(tables.value(target->i), target->i, value);
     DISPATCH();
 }
 op_pushvec : {
-    tCogValue* slot = pushSlot(stack, sp);
-    slot->type = COGVALUE_VECTOR;
-    for (int k = 0; k < 3; ++k) slot->words[k] = FETCH();
+    if (sp == stackEnd) sp = dropOldest(stack);
+    sp->type = COGVALUE_VECTOR;
+    for (int k = 0; k < 3; ++k) sp->words[k] = FETCH();
+    ++sp;
     DISPATCH();
 }
     FLEX_OP(op_add, l + r)
@@ -342,41 +416,45 @@ op_pushvec : {
     INT_OP(op_bitxor, l ^ r)
 op_not : {
     int32_t v = POP_INT() == 0;
-    PUSH_SCALAR(COGVALUE_INT, i, v);
+    PUSH_WORD(COGVALUE_INT, i, v);
     DISPATCH();
 }
 op_neg : {
     float f = -POP_FLEX();
-    PUSH_SCALAR(COGVALUE_FLEX, f, f);
+    PUSH_WORD(COGVALUE_FLEX, f, f);
     DISPATCH();
 }
 op_jumpfalse : {
     int32_t target = FETCH();
-    if (POP_INT() == 0) pc = target;
-    if (!budgetAllows()) goto spent;
+    JUMP_IF(POP_INT() == 0, target);
     DISPATCH();
 }
 op_jumptrue : {
     int32_t target = FETCH();
-    if (POP_INT() != 0) pc = target;
-    if (!budgetAllows()) goto spent;
+    JUMP_IF(POP_INT() != 0, target);
     DISPATCH();
 }
 op_jump : {
     int32_t target = FETCH();
-    pc = target;
-    if (!budgetAllows()) goto spent;
+    JUMP_IF(true, target);
     DISPATCH();
 }
 op_return:
+    // The final return word, read at its place, leaves pc there.
+    if (ip > last) ip = last;
     SAVE();
+returned:
     veskCogVM_Return(cog);
-    LOAD();
-    if (cog->runState != COGRUN_RUNNING) goto done;
+    if (cog->runState != COGRUN_RUNNING) return;
+    RELOAD();
     DISPATCH();
+returnFar:
+    cog->pc = (int32_t)farPc;
+    cog->stackCount = (int32_t)(sp - stack);
+    goto returned;
 op_drop2:
-    if (sp > 0) --sp;
-    if (sp > 0) --sp;
+    if (sp > stack) --sp;
+    if (sp > stack) --sp;
     DISPATCH();
 op_call : {
     if (!budgetAllows()) goto spent;
@@ -385,26 +463,42 @@ op_call : {
         DISPATCH();
     }
     int32_t target = FETCH();
-    if ((uint32_t)target >= (uint32_t)(limit + 1)) DISPATCH();
+    if ((uint32_t)target >= limit + 1) DISPATCH();
     SAVE();
     veskCogVM_PushFrame(cog);
-    pc = target;
+    SET_PC(target);
     DISPATCH();
 }
 spent:
     cog->runState = COGRUN_IDLE;
-done:
     SAVE();
+    return;
+spentAt:
+    cog->runState = COGRUN_IDLE;
+    cog->pc = (int32_t)farPc;
+    cog->stackCount = (int32_t)(sp - stack);
 #undef FETCH
 #undef SAVE
-#undef LOAD
-#undef PUSH_SCALAR
+#undef SET_PC
+#undef RELOAD
+#undef PUSH_WORD
 #undef POP_FLEX
 #undef POP_INT
 #undef DISPATCH
+#undef JUMP_IF
+#undef BINARY_OP
+#undef DEFAULT_flex
+#undef DEFAULT_integer
 #undef FLEX_OP
 #undef COMPARE_OP
 #undef INT_OP
+}
+
+// The slot for a push; a full stack drops its oldest cell first.
+inline tCogValue* pushSlot(tCogValue* stack, int32_t& sp) {
+    if (sp < COG_STACK_SIZE) return &stack[sp++];
+    for (int i = 0; i + 1 < COG_STACK_SIZE; ++i) copyCell(&stack[i], &stack[i + 1]);
+    return &stack[COG_STACK_SIZE - 1];
 }
 
 } // namespace
