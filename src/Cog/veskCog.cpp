@@ -16,7 +16,6 @@ tCogSymbolTable* veskCog_pGlobals = nullptr;
 tHashTable* veskCog_pScriptIndex = nullptr;
 int veskCog_started = 0;
 stdFile_t veskCog_traceFile = 0;
-tCogEngineView veskCog_engine = {};
 tCogVerbFunc veskCog_aVerbs[COG_GLOBAL_SYMBOLS];
 int32_t veskCog_numVerbs = 0;
 

@@ -255,18 +255,3 @@ extern stdFile_t veskCog_traceFile;
 void veskCog_Print(const char* format, ...) STD_PRINTF_LIKE(1, 2);
 // The trace name of a message id; "***MISSING***" outside the known ones.
 const char* veskCog_MessageTraceName(int32_t message);
-
-// The engine's clock and state block as the script system reads them. The
-// engine core keeps them; until it is linked here they are these words,
-// which tests set directly.
-struct tCogEngineView {
-    uint32_t gameMs;
-    float gameSecs;
-    int32_t mode;
-    uint32_t submodeFlags;
-    uint32_t loadFlags;
-    uint32_t debugModeFlags;
-    int32_t difficulty;
-    uint32_t mapModeFlags;
-};
-extern tCogEngineView veskCog_engine;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "CogTestSupport.h"
+#include "Engine/veskTime.h"
 #include "General/stdFileUtil.h"
 
 namespace {
@@ -263,7 +264,7 @@ TEST_F(veskCogVMTest, SleepingCogRunsAMessageAndSleepsOnUnlessWoken) {
              "user1: out(20); wakeup(); return;\n";
     ASSERT_EQ(load(f, &script), 1);
     ASSERT_EQ(veskCog_InitCog(&cog, &script), 1);
-    veskCog_engine.gameMs = 1000;
+    veskTime_gameMs = 1000;
     veskCogVM_StartMessage(&cog, 0);
     EXPECT_EQ(cog.runState, COGRUN_SLEEPING);
     EXPECT_EQ(cog.waitWord, 3000u);
