@@ -17,7 +17,7 @@ namespace {
 
 int32_t g_nestedRuns = 0;
 int g_budgetOn = 0;
-int64_t g_budgetLeft = 0;
+int64_t g_budgetLeft = INT64_MAX;
 
 constexpr int32_t kReturnOnly[1] = {COGOP_RETURN};
 
@@ -28,46 +28,8 @@ constexpr const char* kOpcodeNames[COGOP_COUNT] = {
     "bitor", "bitxor",  "jumpfalse", "jumptrue", "jump",  "return",   "drop2",  "call",
 };
 
-// The value a symbol id names in the cog's table or the global one.
-inline const tCogValue* symbolValue(const tCog* cog, int32_t id) {
-    const tCogSymbolTable* t = cog->symbols;
-    if (t && (uint32_t)id < (uint32_t)t->count && t->baseId == 0) return &t->symbols[id].value;
-    if (id >= COG_GLOBAL_BASE) {
-        const tCogSymbolTable* g = veskCog_pGlobals;
-        int32_t at = id - COG_GLOBAL_BASE;
-        if (g && at < g->count) return &g->symbols[at].value;
-    }
-    return nullptr;
-}
-
 inline tCogSymbol* symbolOf(tCog* cog, int32_t id) {
     return veskCogParse_GetSymbol(cog->symbols, id);
-}
-
-inline float flexOf(const tCog* cog, const tCogValue* v) {
-    if (v->type == COGVALUE_SYMBOL && !(v = symbolValue(cog, v->i))) return 0.0f;
-    switch (v->type) {
-    case COGVALUE_FLEX:
-        return v->f;
-    case COGVALUE_INT:
-    case COGVALUE_VERB:
-        return (float)v->i;
-    default:
-        return 0.0f;
-    }
-}
-
-inline int32_t intOf(const tCog* cog, const tCogValue* v) {
-    if (v->type == COGVALUE_SYMBOL && !(v = symbolValue(cog, v->i))) return -1;
-    switch (v->type) {
-    case COGVALUE_INT:
-    case COGVALUE_VERB:
-        return v->i;
-    case COGVALUE_FLEX:
-        return stdMath_FloorToInt(v->f);
-    default:
-        return -1;
-    }
 }
 
 inline float arith(int32_t op, float l, float r) {
@@ -117,12 +79,21 @@ inline int32_t logic(int32_t op, int32_t l, int32_t r) {
     }
 }
 
-// Spends one unit of the test budget; false once it is gone.
-inline bool budgetAllows() {
-    if (!g_budgetOn) return true;
-    if (g_budgetLeft <= 0) return false;
-    --g_budgetLeft;
+// Spends one unit of the test budget; false once it is gone. Without a
+// budget the count starts so high that it never runs out, so a jump pays
+// one decrement and an untaken branch.
+[[gnu::noinline]] bool budgetRanOut() {
+    if (!g_budgetOn) {
+        g_budgetLeft = INT64_MAX;
+        return false;
+    }
+    g_budgetLeft = 0;
     return true;
+}
+inline bool budgetAllows() {
+    if (--g_budgetLeft >= 0) [[likely]]
+        return true;
+    return !budgetRanOut();
 }
 
 // An index leaves no table: a script symbol plus i stays among the script's
@@ -167,7 +138,7 @@ const tCogValue kNoValue = {.type = COGVALUE_NONE, .words = {0, 0, 0}};
 
 // The value of a global symbol id, or none. Scripts name their own
 // symbols far more often, so this stays out of the run loop's way.
-[[gnu::noinline]] tCogValue* globalValue(int32_t id) {
+inline tCogValue* globalValue(int32_t id) {
     const tCogSymbolTable* g = veskCog_pGlobals;
     uint32_t at = (uint32_t)id - COG_GLOBAL_BASE;
     return g && at < (uint32_t)g->count ? &g->symbols[at].value : nullptr;
@@ -305,7 +276,7 @@ void runLoop(tCog* cog) {
 // cell's place. A stack of fewer cells pops defaults for the missing ones.
 #define BINARY_OP(name, convert, kind, field, expr)                                                \
     name : {                                                                                       \
-        if (sp - stack >= 2) [[likely]] {                                                          \
+        if (sp >= stack + 2) [[likely]] {                                                          \
             auto r = tables.convert(sp - 1);                                                       \
             auto l = tables.convert(sp - 2);                                                       \
             --sp;                                                                                  \
@@ -380,7 +351,7 @@ op_callverb : {
     DISPATCH();
 }
 op_assign : {
-    if (sp - stack < 2) {
+    if (sp < stack + 2) {
         sp = stack;
         DISPATCH();
     }
@@ -557,7 +528,7 @@ void veskCogVM_ClearStack(tCog* cog) {
 tCogValue veskCogVM_ResolveValue(const tCog* cog, const tCogValue* value) {
     tCogValue v;
     const tCogValue* from = value;
-    if (value->type == COGVALUE_SYMBOL && !(from = symbolValue(cog, value->i))) {
+    if (value->type == COGVALUE_SYMBOL && !(from = RunTables(cog).value(value->i))) {
         v = tCogValue{};
         v.type = COGVALUE_NONE;
         return v;
@@ -593,12 +564,12 @@ int veskCogVM_PopValue(tCog* cog, tCogValue* out) {
 
 float veskCogVM_PopFlex(tCog* cog) {
     const tCogValue* c = popCell(cog);
-    return c ? flexOf(cog, c) : 0.0f;
+    return c ? RunTables(cog).flex(c) : 0.0f;
 }
 
 int32_t veskCogVM_PopInt(tCog* cog) {
     const tCogValue* c = popCell(cog);
-    return c ? intOf(cog, c) : -1;
+    return c ? RunTables(cog).integer(c) : -1;
 }
 
 int veskCogVM_PopVector(tCog* cog, float out[3]) {
@@ -708,5 +679,5 @@ void veskCogVM_StartMessage(tCog* cog, int32_t handler) {
 
 void veskCogVM_SetJumpBudget(int64_t jumps) {
     g_budgetOn = jumps > 0;
-    g_budgetLeft = jumps;
+    g_budgetLeft = jumps > 0 ? jumps : INT64_MAX;
 }
