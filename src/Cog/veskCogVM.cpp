@@ -148,6 +148,18 @@ inline tCogValue* globalValue(int32_t id) {
     return v ? v : &kNoValue;
 }
 
+// What a cell that names no symbol converts to.
+inline float flexOfCell(const tCogValue* v) {
+    int32_t type = v->type;
+    if (type == COGVALUE_FLEX) return v->f;
+    return type == COGVALUE_INT || type == COGVALUE_VERB ? (float)v->i : 0.0f;
+}
+inline int32_t intOfCell(const tCogValue* v) {
+    int32_t type = v->type;
+    if (type == COGVALUE_INT || type == COGVALUE_VERB) return v->i;
+    return type == COGVALUE_FLEX ? stdMath_FloorToInt(v->f) : -1;
+}
+
 // The cog's own symbol table during a run, looked up without a call.
 struct RunTables {
     tCogSymbol* local;
@@ -171,27 +183,8 @@ struct RunTables {
             return &local[v->i].value;
         return globalRead(v->i);
     }
-    // The conversions choose without branches: the operand types of one
-    // instruction change from run to run.
-    float flex(const tCogValue* v) const {
-        v = read(v);
-        int32_t type = v->type;
-        int32_t raw = v->i;
-        float asInt = (float)raw;
-        int32_t intBits;
-        memcpy(&intBits, &asInt, 4);
-        int32_t bits = type == COGVALUE_FLEX ? raw : 0;
-        bits = type == COGVALUE_INT || type == COGVALUE_VERB ? intBits : bits;
-        float f;
-        memcpy(&f, &bits, 4);
-        return f;
-    }
-    int32_t integer(const tCogValue* v) const {
-        v = read(v);
-        int32_t type = v->type;
-        if (type == COGVALUE_INT || type == COGVALUE_VERB) return v->i;
-        return type == COGVALUE_FLEX ? stdMath_FloorToInt(v->f) : -1;
-    }
+    float flex(const tCogValue* v) const { return flexOfCell(read(v)); }
+    int32_t integer(const tCogValue* v) const { return intOfCell(read(v)); }
 };
 
 // The run loop keeps the pc (as a pointer into the code), the stack top and
@@ -542,8 +535,16 @@ namespace {
 
 // The top cell, popped, or none on an empty stack.
 inline const tCogValue* popCell(tCog* cog) {
-    if (cog->stackCount <= 0 || cog->stackCount > COG_STACK_SIZE) return nullptr;
-    return &cog->stack[--cog->stackCount];
+    uint32_t top = (uint32_t)cog->stackCount - 1; // a count of 1..64
+    if (top >= COG_STACK_SIZE) return nullptr;
+    cog->stackCount = (int32_t)top;
+    return &cog->stack[top];
+}
+
+// A popped cell, read through its symbol id when it holds one: the tables
+// are looked at only then.
+inline const tCogValue* readCell(const tCog* cog, const tCogValue* c) {
+    return c->type == COGVALUE_SYMBOL ? RunTables(cog).read(c) : c;
 }
 
 } // namespace
@@ -564,12 +565,12 @@ int veskCogVM_PopValue(tCog* cog, tCogValue* out) {
 
 float veskCogVM_PopFlex(tCog* cog) {
     const tCogValue* c = popCell(cog);
-    return c ? RunTables(cog).flex(c) : 0.0f;
+    return c ? flexOfCell(readCell(cog, c)) : 0.0f;
 }
 
 int32_t veskCogVM_PopInt(tCog* cog) {
     const tCogValue* c = popCell(cog);
-    return c ? RunTables(cog).integer(c) : -1;
+    return c ? intOfCell(readCell(cog, c)) : -1;
 }
 
 int veskCogVM_PopVector(tCog* cog, float out[3]) {
