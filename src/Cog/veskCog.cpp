@@ -191,6 +191,7 @@ void veskCog_FreeScript(tCogScript* script) {
         hs->memFree(script->refs);
     }
     if (script->code) hs->memFree(script->code);
+    if (script->starts) hs->memFree(script->starts);
     *script = tCogScript{};
 }
 

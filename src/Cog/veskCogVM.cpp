@@ -151,7 +151,8 @@ inline tCogValue* globalValue(int32_t id) {
 // What a cell that names no symbol converts to.
 inline float flexOfCell(const tCogValue* v) {
     int32_t type = v->type;
-    if (type == COGVALUE_FLEX) return v->f;
+    if (type == COGVALUE_FLEX) [[likely]]
+        return v->f;
     return type == COGVALUE_INT || type == COGVALUE_VERB ? (float)v->i : 0.0f;
 }
 inline int32_t intOfCell(const tCogValue* v) {
@@ -197,7 +198,11 @@ struct RunTables {
 // to that word ("last"): a pc from the cog, a jump or a frame is checked
 // against it, an operand fetch never moves beyond it, and an opcode fetch
 // needs no check. A pc at or past the final word returns without moving.
-void runLoop(tCog* cog) {
+//
+// With the script's instruction starts (kMarked) the loop also leaves out
+// the opcode and operand checks while it stays on starts; a pc that is no
+// start hands the run over to the loop with every check (the result 0).
+template <bool kMarked> int runCode(tCog* cog) {
     const tCogScript* script = cog->script;
     const int32_t* code = kReturnOnly;
     uint32_t limit = 0;
@@ -207,6 +212,7 @@ void runLoop(tCog* cog) {
         code = script->code;
         limit = (uint32_t)script->codeLength - 1;
     }
+    const uint8_t* const isStart = kMarked ? script->starts->isStart : nullptr;
     const int32_t* const last = code + limit;
     const int32_t* ip;
     uint32_t farPc; // a pc at or past the final word
@@ -217,7 +223,7 @@ void runLoop(tCog* cog) {
         stack + (cog->stackCount >= 0 && cog->stackCount <= COG_STACK_SIZE ? cog->stackCount : 0);
 
 // An operand; at the final return word it reads that word and stays.
-#define FETCH() (ip < last ? *ip++ : *ip)
+#define FETCH() (kMarked || ip < last ? *ip++ : *ip)
 #define SAVE() (cog->pc = (int32_t)(ip - code), cog->stackCount = (int32_t)(sp - stack))
 #define SET_PC(value)                                                                              \
     do {                                                                                           \
@@ -225,6 +231,10 @@ void runLoop(tCog* cog) {
         if (pc_ >= limit) [[unlikely]] {                                                           \
             farPc = pc_;                                                                           \
             goto returnFar;                                                                        \
+        }                                                                                          \
+        if (kMarked && !isStart[pc_]) [[unlikely]] {                                               \
+            farPc = pc_;                                                                           \
+            goto handOver;                                                                         \
         }                                                                                          \
         ip = code + pc_;                                                                           \
     } while (0)
@@ -247,7 +257,7 @@ void runLoop(tCog* cog) {
 #define DISPATCH()                                                                                 \
     do {                                                                                           \
         uint32_t op_ = (uint32_t)*ip++;                                                            \
-        if (op_ >= COGOP_COUNT) [[unlikely]]                                                       \
+        if (!kMarked && op_ >= COGOP_COUNT) [[unlikely]]                                           \
             goto op_return;                                                                        \
         goto* kLabels[op_];                                                                        \
     } while (0)
@@ -339,7 +349,7 @@ op_callverb : {
     SAVE();
     verb(cog);
     // A cog that stopped keeps the pc and stack its verb left.
-    if (cog->runState != COGRUN_RUNNING) return;
+    if (cog->runState != COGRUN_RUNNING) return 1;
     RELOAD();
     DISPATCH();
 }
@@ -409,7 +419,7 @@ op_return:
     SAVE();
 returned:
     veskCogVM_Return(cog);
-    if (cog->runState != COGRUN_RUNNING) return;
+    if (cog->runState != COGRUN_RUNNING) return 1;
     RELOAD();
     DISPATCH();
 returnFar:
@@ -436,11 +446,16 @@ op_call : {
 spent:
     cog->runState = COGRUN_IDLE;
     SAVE();
-    return;
+    return 1;
 spentAt:
     cog->runState = COGRUN_IDLE;
     cog->pc = (int32_t)farPc;
     cog->stackCount = (int32_t)(sp - stack);
+    return 1;
+handOver:
+    cog->pc = (int32_t)farPc;
+    cog->stackCount = (int32_t)(sp - stack);
+    return 0;
 #undef FETCH
 #undef SAVE
 #undef SET_PC
@@ -456,6 +471,13 @@ spentAt:
 #undef FLEX_OP
 #undef COMPARE_OP
 #undef INT_OP
+}
+
+void runLoop(tCog* cog) {
+    const tCogScript* s = cog->script;
+    const tCogStarts* m = s ? s->starts : nullptr;
+    if (m && m->code == s->code && m->length == s->codeLength && runCode<true>(cog)) return;
+    runCode<false>(cog);
 }
 
 // The slot for a push; a full stack drops its oldest cell first.
@@ -641,6 +663,37 @@ void veskCogVM_BinaryOp(tCog* cog, int32_t opcode) {
         veskCogVM_PushFlex(cog, arith(opcode, l, r));
     else if (opcode >= COGOP_GT && opcode <= COGOP_GE)
         veskCogVM_PushInt(cog, compare(opcode, l, r));
+}
+
+int veskCogVM_MarkStarts(tCogScript* script) {
+    if (!script) return 0;
+    tHostServices* hs = stdPlatform_pHS;
+    if (script->starts) hs->memFree(script->starts);
+    script->starts = nullptr;
+    const int32_t* code = script->code;
+    int32_t length = script->codeLength;
+    if (!code || length <= 0 || code[length - 1] != COGOP_RETURN) return 0;
+    // The record and its bytes in one block.
+    auto* m = (tCogStarts*)hs->memAlloc(sizeof(tCogStarts) + (size_t)length);
+    if (!m) return 0;
+    m->code = code;
+    m->length = length;
+    m->isStart = (uint8_t*)(m + 1);
+    memset(m->isStart, 0, (size_t)length);
+    // Every instruction before the final return keeps its operands before it.
+    int32_t last = length - 1, at = 0;
+    while (at < last) {
+        int32_t op = code[at];
+        if (op < 0 || op >= COGOP_COUNT || at + veskCogVM_OperandWords(op) >= last) {
+            hs->memFree(m);
+            return 0;
+        }
+        m->isStart[at] = 1;
+        at += 1 + veskCogVM_OperandWords(op);
+    }
+    m->isStart[last] = 1;
+    script->starts = m;
+    return 1;
 }
 
 int veskCogVM_Run(tCog* cog) {
