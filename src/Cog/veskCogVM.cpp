@@ -1,7 +1,5 @@
-// The script virtual machine. The run loop keeps pc and the stack count in
-// locals and dispatches through one table of labels; they go back into the
-// cog around every verb call and return, since a verb may send a message
-// that runs a nested handler of the same cog.
+// The script virtual machine: the value stack, the run loop (one table of
+// labels, one dispatch jump per opcode) and handlers started and nested.
 #include "Cog/veskCogVM.h"
 
 #include <cmath>
@@ -136,13 +134,14 @@ inline void assignCell(tCogValue* dst, int32_t id, const tCogValue* value) {
 // What a symbol id naming no symbol reads as.
 const tCogValue kNoValue = {.type = COGVALUE_NONE, .words = {0, 0, 0}};
 
-// The value of a global symbol id, or none. Scripts name their own
-// symbols far more often, so this stays out of the run loop's way.
+// The value of a global symbol id, or none.
 inline tCogValue* globalValue(int32_t id) {
     const tCogSymbolTable* g = veskCog_pGlobals;
     uint32_t at = (uint32_t)id - COG_GLOBAL_BASE;
     return g && at < (uint32_t)g->count ? &g->symbols[at].value : nullptr;
 }
+// A global read as an operand. Scripts read their own symbols far more
+// often, so this stays out of the run loop's way.
 [[gnu::noinline]] const tCogValue* globalRead(int32_t id) {
     const tCogValue* v = globalValue(id);
     return v ? v : &kNoValue;
