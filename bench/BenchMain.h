@@ -4,5 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-// Prints "ratio <ours> / <peer>" after the run: below 1 means ours is faster.
+// Prints "ratio <ours> / <peer> = x" after the run, from CPU time: below 1
+// means ours is faster. With --benchmark_repetitions=N, x is the ratio of the
+// fastest runs of each, followed by the ratio of the medians (only the latter
+// when only the aggregates are shown).
 void benchRatio(const char* ours, const char* peer);

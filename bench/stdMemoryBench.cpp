@@ -1,6 +1,11 @@
 // Allocator churn shaped like a level load: many small records and names of
 // 8 to 256 bytes, a third of them freed again in random order, the rest freed
-// at the end, against the C library's malloc on the same sequence.
+// at the end, against the C library's malloc on the same sequence. Each runs
+// twice: with the heap trimming the host start-up sets, and with the C
+// library's own (a 128 KiB threshold), which gives the pages of every chunk
+// handed back to the heap back to the system as well.
+#include <malloc.h>
+
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -59,21 +64,42 @@ void runChurn(benchmark::State& state, Alloc alloc, Free release) {
     state.SetItemsProcessed(state.iterations() * (int64_t)ops.size());
 }
 
+// The C library's threshold for the length of one benchmark, then the
+// host's again (through the host start-up that set it).
+struct LibraryTrimming {
+    LibraryTrimming() { mallopt(M_TRIM_THRESHOLD, 128 * 1024); }
+    ~LibraryTrimming() {
+        static tHostServices hs;
+        stdHost_Initialize(&hs);
+    }
+};
+
 void BM_PoolChurn(benchmark::State& state) {
     runChurn(state, stdMemory_Alloc, stdMemory_Free);
 }
 void BM_MallocChurn(benchmark::State& state) {
     runChurn(state, malloc, free);
 }
+void BM_PoolChurnTrimmed(benchmark::State& state) {
+    LibraryTrimming trimming;
+    runChurn(state, stdMemory_Alloc, stdMemory_Free);
+}
+void BM_MallocChurnTrimmed(benchmark::State& state) {
+    LibraryTrimming trimming;
+    runChurn(state, malloc, free);
+}
 
 BENCHMARK(BM_PoolChurn);
 BENCHMARK(BM_MallocChurn);
+BENCHMARK(BM_PoolChurnTrimmed);
+BENCHMARK(BM_MallocChurnTrimmed);
 
 struct Setup {
     Setup() {
         static tHostServices hs;
         stdPlatform_Startup(stdHost_Initialize(&hs));
         benchRatio("BM_PoolChurn", "BM_MallocChurn");
+        benchRatio("BM_PoolChurnTrimmed", "BM_MallocChurnTrimmed");
     }
 } g_setup;
 

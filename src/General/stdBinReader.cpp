@@ -109,6 +109,19 @@ int stdBinReader_F32(tBinReader* r, float* out) {
     return readLe(r, out);
 }
 
+int stdBinReader_U16Be(tBinReader* r, uint16_t* out) {
+    uint8_t b[2];
+    if (!fetch(r, b, sizeof b)) return 0;
+    *out = stdBinReader_Be16(b);
+    return 1;
+}
+int stdBinReader_U32Be(tBinReader* r, uint32_t* out) {
+    uint8_t b[4];
+    if (!fetch(r, b, sizeof b)) return 0;
+    *out = stdBinReader_Be32(b);
+    return 1;
+}
+
 int stdBinReader_Bytes(tBinReader* r, void* out, size_t size) {
     return fetch(r, out, size) ? 1 : 0;
 }

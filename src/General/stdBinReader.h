@@ -56,6 +56,10 @@ int stdBinReader_I8(tBinReader* r, int8_t* out);
 int stdBinReader_I16(tBinReader* r, int16_t* out);
 int stdBinReader_I32(tBinReader* r, int32_t* out);
 int stdBinReader_F32(tBinReader* r, float* out);
+// Big-endian fields, for the few formats that frame their chunks that way
+// (movie chunk sizes).
+int stdBinReader_U16Be(tBinReader* r, uint16_t* out);
+int stdBinReader_U32Be(tBinReader* r, uint32_t* out);
 
 // `size` raw bytes into `out`; all or nothing.
 int stdBinReader_Bytes(tBinReader* r, void* out, size_t size);
@@ -75,4 +79,10 @@ inline uint16_t stdBinReader_Le16(const uint8_t* p) {
 }
 inline uint32_t stdBinReader_Le32(const uint8_t* p) {
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+inline uint16_t stdBinReader_Be16(const uint8_t* p) {
+    return (uint16_t)(p[0] << 8 | p[1]);
+}
+inline uint32_t stdBinReader_Be32(const uint8_t* p) {
+    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | (uint32_t)p[3];
 }

@@ -1,10 +1,15 @@
 #include "General/stdConffile.h"
 
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "General/stdPlatform.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 tConffile stdConffile_cur;
 
@@ -78,23 +83,67 @@ void unscramble(char* text, size_t size) {
     for (size_t i = 0; i < size && text[i]; ++i) text[i] = (char)unscrambleChar((uint8_t)text[i]);
 }
 
-// Lower-cases A to Z in place, eight bytes at a time: every text file of
-// the game passes through here. Bytes from 0x80 up are left alone.
-void lowerAscii(char* text, size_t len) {
-    constexpr uint64_t kHigh = 0x8080808080808080ull;
+// One pass over a line just read: the index of its first "#", line feed or
+// terminator, with A to Z lower-cased up to there when asked (bytes from 0x80
+// up are left alone). Every text file of the game passes through here, so it
+// goes sixteen bytes (or a machine word) at a time while they lie within the
+// `room` bytes of the line buffer; bytes behind the stop may be lower-cased
+// too, which changes nothing that is kept.
+size_t scanLine(char* text, size_t room, bool lower) {
     size_t i = 0;
-    for (; i + 8 <= len; i += 8) {
-        uint64_t w;
-        memcpy(&w, text + i, 8);
-        uint64_t low7 = w & ~kHigh;
-        uint64_t aboveZ = low7 + 0x2525252525252525ull; // high bit set above 'Z'
-        uint64_t fromA = low7 + 0x3F3F3F3F3F3F3F3Full;  // high bit set from 'A'
-        uint64_t upper = ~w & kHigh & (fromA ^ aboveZ);
-        w |= upper >> 2; // 0x80 >> 2 is the case bit 0x20
-        memcpy(text + i, &w, 8);
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i hash = _mm_set1_epi8('#');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    // c + (0x80 - 'A') lands in the lowest 26 signed values exactly for A to Z.
+    const __m128i toLowest = _mm_set1_epi8((char)(0x80 - 'A'));
+    const __m128i aboveZ = _mm_set1_epi8((char)(-128 + 26));
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    for (; i + 16 <= room; i += 16) {
+        auto* at = reinterpret_cast<__m128i*>(text + i);
+        __m128i v = _mm_loadu_si128(at);
+        __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, hash)),
+                                    _mm_cmpeq_epi8(v, lineFeed));
+        if (lower) {
+            __m128i upper = _mm_cmplt_epi8(_mm_add_epi8(v, toLowest), aboveZ);
+            _mm_storeu_si128(at, _mm_or_si128(v, _mm_and_si128(upper, caseBit)));
+        }
+        if (int mask = _mm_movemask_epi8(stop)) return i + (size_t)std::countr_zero((unsigned)mask);
     }
-    for (; i < len; ++i)
-        if (text[i] >= 'A' && text[i] <= 'Z') text[i] = (char)(text[i] + ('a' - 'A'));
+#else
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    if constexpr (std::endian::native == std::endian::little) {
+        // A byte's high bit marks a zero byte in (v - ones) & ~v; a false mark
+        // lies only above a true one, so the lowest mark is exact.
+        auto zeros = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+        for (; i + 8 <= room; i += 8) {
+            uint64_t w;
+            memcpy(&w, text + i, 8);
+            uint64_t stop = zeros(w) | zeros(w ^ (kOnes * '#')) | zeros(w ^ (kOnes * '\n'));
+            if (lower) {
+                uint64_t low7 = w & ~kHigh;
+                uint64_t aboveZ = low7 + 0x2525252525252525ull; // high bit set above 'Z'
+                uint64_t fromA = low7 + 0x3F3F3F3F3F3F3F3Full;  // high bit set from 'A'
+                w |= (~w & kHigh & (fromA ^ aboveZ)) >> 2;      // 0x80 >> 2 is the case bit
+                memcpy(text + i, &w, 8);
+            }
+            if (stop) return i + (size_t)std::countr_zero(stop) / 8;
+        }
+    }
+#endif
+    for (;; ++i) {
+        char c = text[i];
+        if (c == 0 || c == '#' || c == '\n') return i;
+        if (lower && c >= 'A' && c <= 'Z') text[i] = (char)(c + ('a' - 'A'));
+    }
+}
+
+// 1 when the physical line that holds `rest` (its text behind the cut) ended
+// in a line feed.
+bool endsInLineFeed(const char* rest) {
+    size_t n = strlen(rest);
+    return n > 0 && rest[n - 1] == '\n';
 }
 
 void push() {
@@ -159,7 +208,8 @@ int stdConffile_OpenMode(const char* name, const char* mode) {
         if (pushed) pop();
         return 0;
     }
-    line[0] = 0;
+    // The line scan reads whole words, past the end of a short line too.
+    memset(line, 0, STDCONFFILE_LINE_SIZE);
     copyName(c.fileName, name);
     c.handle = handle;
     c.line = line;
@@ -193,28 +243,41 @@ int stdConffile_ReadLineEx(int lowerCase) {
     size_t pos = 0;
     for (;;) {
         // pos never passes LINE_SIZE - 3, so at least two characters fit.
-        if (!hs->fileReadLine(c.handle, buf + pos, (int)(STDCONFFILE_LINE_SIZE - pos))) {
+        size_t room = STDCONFFILE_LINE_SIZE - pos;
+        if (!hs->fileReadLine(c.handle, buf + pos, (int)room)) {
             buf[pos] = 0;
             return 0;
         }
         char* text = buf + pos;
-        if (g_scramble) unscramble(text, STDCONFFILE_LINE_SIZE - pos);
+        if (g_scramble) unscramble(text, room);
         ++c.lineNum;
         if (text[0] == '\n' || text[0] == '\r' || text[0] == '#' || text[0] == ';') continue;
-        size_t textLen = strcspn(text, "#");
-        text[textLen] = 0;
-        if (lowerCase) lowerAscii(text, textLen);
-        size_t len = pos + textLen;
-        size_t end = len;
-        if (end > pos && buf[end - 1] == '\n') --end;
-        if (end > pos && buf[end - 1] == '\r') --end;
-        // A backslash right before the line end joins the next line in its
-        // place. Only this part's own characters count, so a short first line
-        // never looks before the buffer.
-        if (end < len && end > pos && buf[end - 1] == '\\') {
-            pos = end - 1;
-            continue;
+        size_t k = scanLine(text, room, lowerCase != 0);
+        size_t end = pos + k;
+        if (text[k] == '#') {
+            // The line continues when the character two before the end of
+            // what is left after the cut is a backslash (a blank may stand
+            // between the two), unless the line had no line end: the last
+            // line of a file is never continued.
+            text[k] = 0;
+            if (end >= 2 && buf[end - 2] == '\\' && endsInLineFeed(text + k + 1)) {
+                pos = end - 2;
+                continue;
+            }
+        } else if (text[k] == '\n') {
+            // A backslash right before the line end (LF or CRLF) joins the
+            // next line in its place.
+            if (end > pos && buf[end - 1] == '\r') --end;
+            if (end > pos && buf[end - 1] == '\\') {
+                pos = end - 1;
+                continue;
+            }
+            buf[end] = 0;
+            return 1;
         }
+        // Cut at "#", or without a line end (the last line of a file, or the
+        // head of a line too long for the buffer), which never continues.
+        if (end > pos && buf[end - 1] == '\r') --end;
         buf[end] = 0;
         return 1;
     }

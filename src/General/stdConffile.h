@@ -3,11 +3,13 @@
 // One process-wide reader keeps a current file and suspends it on a stack
 // when another file is opened (an include read in the middle of a file). It
 // reads logical lines: lines that begin with a line end, "#" or ";" are
-// skipped, text from the first "#" on is dropped, a line ending in a
-// backslash continues on the next line, LF and CRLF line ends are alike, and
-// lines are lower-cased unless the caller asks otherwise. Parsers then read
-// the current line, its number and its key=value arguments straight from
-// `stdConffile_cur`.
+// skipped, text from the first "#" on is dropped, a line continues on the
+// next one when a backslash stands right before its line end or two
+// characters before the end of what is left after the cut at "#" (as in
+// "name=a \ # note"), though a line without a line end never does; LF and
+// CRLF line ends are alike, and lines are lower-cased unless the caller asks
+// otherwise. Parsers then read the current line, its number and its
+// key=value arguments straight from `stdConffile_cur`.
 #pragma once
 
 #include <cstddef>

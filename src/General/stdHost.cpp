@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <malloc.h>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -233,6 +234,13 @@ void stdHost_ForgetPaths() {
 
 tHostServices* stdHost_Initialize(tHostServices* hs) {
     stdHost_FillServices(hs);
+#ifdef M_TRIM_THRESHOLD
+    // The pool allocator gives a wholly free chunk back to the C heap and
+    // soon takes one again; were the heap trimmed in between, every new chunk
+    // would fault its pages in afresh. Keep as much free heap as the pool
+    // table can hold.
+    mallopt(M_TRIM_THRESHOLD, (int)(STDMEMORY_POOL_COUNT * STDMEMORY_CHUNK_SIZE));
+#endif
     return hs;
 }
 
@@ -370,9 +378,15 @@ size_t stdHost_FileRead(stdFile_t file, void* buffer, size_t size) {
     return fread(buffer, 1, size, asFile(file));
 }
 
+// A stream is read by one thread at a time (the text reader's rule), so the
+// line read skips the stream lock that fgets takes on every call.
 char* stdHost_FileGets(stdFile_t file, char* buffer, int size) {
     if (size < 1) return nullptr;
+#ifdef __GLIBC__
+    return fgets_unlocked(buffer, size, asFile(file));
+#else
     return fgets(buffer, size, asFile(file));
+#endif
 }
 
 size_t stdHost_FileWrite(stdFile_t file, const void* buffer, size_t size) {

@@ -1,5 +1,6 @@
 #include "General/stdMemory.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,45 +37,233 @@ void setPrev(unsigned char* p, uint16_t prev) {
     memcpy(p + 2, &prev, sizeof prev);
 }
 
+// The game's allocator. Zero-initialised (its heap entries null, meaning
+// malloc and free), so its table and index cost no file space.
+tMemoryPools g_defaultPools;
+
 void warnBogus() {
     if (stdPlatform_pHS && stdPlatform_pHS->printWarning)
         stdPlatform_pHS->printWarning(
             "Attempting to dispose a bogus or already-disposed-of block!");
 }
 
+void* heapAlloc(tMemoryPools* pools, size_t size) {
+    return pools->heapAlloc ? pools->heapAlloc(size) : malloc(size);
+}
+void heapFree(tMemoryPools* pools, void* block) {
+    if (pools->heapFree)
+        pools->heapFree(block);
+    else
+        free(block);
+}
+
 void* heapBlock(tMemoryPools* pools, size_t payload) {
     if (payload > UINT32_MAX - STDMEMORY_HEADER_SIZE) return nullptr;
-    auto* raw = static_cast<unsigned char*>(pools->heapAlloc(payload + STDMEMORY_HEADER_SIZE));
+    auto* raw = static_cast<unsigned char*>(heapAlloc(pools, payload + STDMEMORY_HEADER_SIZE));
     if (!raw) return nullptr;
     HeapHeader h{(uint32_t)(payload + STDMEMORY_HEADER_SIZE), 0};
     memcpy(raw, &h, sizeof h);
     return raw + STDMEMORY_HEADER_SIZE;
 }
 
-// Finds the largest free block above a bare header, the first among equals.
-void findLargest(tMemoryPool* pool) {
-    pool->largestBlock = nullptr;
-    pool->largestFree = 0;
-    uint16_t bestSize = STDMEMORY_HEADER_SIZE;
-    for (unsigned char* p = pool->chunk;;) {
-        PoolHeader h = readHeader(p);
-        uint16_t s = h.size & kSizeMask;
-        if (s == 0) break;
-        if (!(h.size & kAllocatedBit) && s > bestSize) {
-            bestSize = s;
-            pool->largestBlock = p;
-        }
-        p += s;
-    }
-    if (pool->largestBlock) pool->largestFree = bestSize - STDMEMORY_HEADER_SIZE;
+// ---------------------------------------------------------------------------
+// The free index of one pool. Blocks are named by chunk offset / 8 + 1, so a
+// smaller name is a lower address and 0 names none.
+
+constexpr uint32_t kBare = STDMEMORY_HEADER_SIZE;
+constexpr uint32_t kLargestExact = STDMEMORY_SMALL_LIMIT + STDMEMORY_HEADER_SIZE; // 4104
+constexpr int kBigClass = STDMEMORY_CLASS_COUNT - 1;
+
+int classOf(uint32_t size) {
+    return size <= kLargestExact ? (int)(size / STDMEMORY_GRAIN) - 2 : kBigClass;
 }
 
-tMemoryPools g_defaultPools = {{}, malloc, free};
+struct FreeIndex {
+    tMemoryFreeIndex* x;
+    unsigned char* chunk;
+
+    unsigned char* at(uint16_t ref) const { return chunk + (size_t)(ref - 1) * STDMEMORY_GRAIN; }
+    uint16_t refOf(const unsigned char* p) const {
+        return (uint16_t)((size_t)(p - chunk) / STDMEMORY_GRAIN + 1);
+    }
+    static uint16_t linkNext(const unsigned char* p) {
+        uint16_t v;
+        memcpy(&v, p + STDMEMORY_HEADER_SIZE, 2);
+        return v;
+    }
+    static void setLinkNext(unsigned char* p, uint16_t v) {
+        memcpy(p + STDMEMORY_HEADER_SIZE, &v, 2);
+    }
+
+    // Adds a free block of the given size in address order within its class.
+    void add(unsigned char* p, uint32_t size) const {
+        if (size == kBare) {
+            ++x->numBare;
+            return;
+        }
+        int c = classOf(size);
+        uint16_t ref = refOf(p);
+        uint16_t before = 0, after = x->first[c];
+        while (after && after < ref) {
+            before = after;
+            after = linkNext(at(after));
+        }
+        setLinkNext(p, after);
+        if (before)
+            setLinkNext(at(before), ref);
+        else
+            x->first[c] = ref;
+        x->nonEmpty[c >> 6] |= 1ull << (c & 63);
+    }
+
+    // Lists are short (a class holds few blocks of one chunk), so a block is
+    // found from the head rather than kept with a link back.
+    void remove(unsigned char* p, uint32_t size) const {
+        if (size == kBare) {
+            --x->numBare;
+            return;
+        }
+        int c = classOf(size);
+        uint16_t ref = refOf(p);
+        uint16_t before = 0, r = x->first[c];
+        while (r && r != ref) {
+            before = r;
+            r = linkNext(at(r));
+        }
+        if (!r) return; // not listed: never expected
+        if (before)
+            setLinkNext(at(before), linkNext(p));
+        else
+            x->first[c] = linkNext(p);
+        if (!x->first[c]) x->nonEmpty[c >> 6] &= ~(1ull << (c & 63));
+    }
+
+    // The first non-empty class from c up, or -1.
+    int firstClassFrom(int c) const {
+        int w = c >> 6;
+        uint64_t bits = x->nonEmpty[w] & (~0ull << (c & 63));
+        while (!bits) {
+            if (++w == STDMEMORY_CLASS_WORDS) return -1;
+            bits = x->nonEmpty[w];
+        }
+        return w * 64 + std::countr_zero(bits);
+    }
+
+    // The last non-empty class, or -1.
+    int lastClass() const {
+        for (int w = STDMEMORY_CLASS_WORDS - 1; w >= 0; --w)
+            if (x->nonEmpty[w]) return w * 64 + 63 - std::countl_zero(x->nonEmpty[w]);
+        return -1;
+    }
+
+    // Of the blocks above the exact classes the smallest or the largest, the
+    // first in address order among equals. A chunk holds at most seven, so
+    // their list is read whole.
+    template <bool kSmallest> unsigned char* pickBig() const {
+        unsigned char* pick = nullptr;
+        uint16_t pickSize = 0;
+        for (uint16_t r = x->first[kBigClass]; r; r = linkNext(at(r))) {
+            uint16_t s = readHeader(at(r)).size;
+            if (!pick || (kSmallest ? s < pickSize : s > pickSize)) {
+                pick = at(r);
+                pickSize = s;
+            }
+        }
+        return pick;
+    }
+
+    // Best fit for a block of b bytes: the smallest free block that holds
+    // it, the first in address order among equals.
+    unsigned char* bestFit(uint32_t b) const {
+        if (b == kBare && x->numBare) {
+            // Only a zero-byte request fits a bare header exactly; such
+            // blocks are not listed, so the first one is looked for.
+            for (unsigned char* p = chunk;;) {
+                PoolHeader h = readHeader(p);
+                if (h.size == kBare) return p;
+                if ((h.size & kSizeMask) == 0) return nullptr;
+                p += h.size & kSizeMask;
+            }
+        }
+        int c = firstClassFrom(classOf(b < 2 * kBare ? 2 * kBare : b));
+        if (c < 0) return nullptr;
+        return c == kBigClass ? pickBig<true>() : at(x->first[c]);
+    }
+
+    // The largest free block above a bare header, the first among equals.
+    unsigned char* largest() const {
+        int c = lastClass();
+        if (c < 0) return nullptr;
+        return c == kBigClass ? pickBig<false>() : at(x->first[c]);
+    }
+};
+
+FreeIndex indexOf(tMemoryPools* pools, int i) {
+    return {&pools->index[i], pools->pools[i].chunk};
+}
+
+// Room lanes: 16 bits an entry, four to a word.
+constexpr uint64_t kLaneOnes = 0x0001000100010001ull;
+constexpr uint64_t kLaneHigh = 0x8000800080008000ull;
+
+uint16_t roomOf(const tMemoryPool& e) {
+    return e.chunk && e.largestBlock ? (uint16_t)(e.largestFree + 1) : 0;
+}
+
+void setLargest(tMemoryPools* pools, int i, unsigned char* block) {
+    tMemoryPool& e = pools->pools[i];
+    e.largestBlock = block;
+    e.largestFree = block ? (readHeader(block).size & kSizeMask) - STDMEMORY_HEADER_SIZE : 0;
+    int shift = (i & 3) * 16;
+    uint64_t& w = pools->room[i >> 2];
+    w = (w & ~(0xFFFFull << shift)) | (uint64_t)roomOf(e) << shift;
+}
+
+// The first pool in use whose largest free block holds m bytes, or -1. An
+// entry without a largest block never qualifies, even for a zero-byte
+// request. Four entries a step: a lane above m sets its top bit when
+// 0x7FFF - m is added (no lane exceeds 31729, so none carries).
+int firstPoolWithRoom(const tMemoryPools* pools, uint32_t m) {
+    const uint64_t add = (0x7FFFu - m) * kLaneOnes;
+    int words = (pools->numInUse + 3) / 4;
+    for (int w = 0; w < words; ++w) {
+        uint64_t hit = (pools->room[w] + add) & kLaneHigh;
+        if (hit) return w * 4 + std::countr_zero(hit) / 16;
+    }
+    return -1;
+}
+
+// A chunk for the first entry in use that has none, else for the first
+// entry never used; -1 when the table is full or the heap refuses.
+int newChunk(tMemoryPools* pools) {
+    int index = -1;
+    for (int i = 0; i < pools->numInUse; ++i)
+        if (!pools->pools[i].chunk) {
+            index = i;
+            break;
+        }
+    if (index < 0) {
+        if (pools->numInUse == STDMEMORY_POOL_COUNT) return -1;
+        index = pools->numInUse;
+    }
+    auto* chunk = static_cast<unsigned char*>(heapAlloc(pools, STDMEMORY_CHUNK_SIZE));
+    if (!chunk) return -1;
+    tMemoryPool* e = &pools->pools[index];
+    uint32_t ref = (uint32_t)index + 1;
+    writeHeader(chunk, (uint16_t)kChunkBlock, 0, ref);
+    writeHeader(chunk + kChunkBlock, 0, (uint16_t)kChunkBlock, ref);
+    e->chunk = chunk;
+    e->inUse = 1;
+    if (index == pools->numInUse) ++pools->numInUse;
+    indexOf(pools, index).add(chunk, kChunkBlock);
+    setLargest(pools, index, chunk);
+    return index;
+}
 
 } // namespace
 
 void stdMemory_InitPools(tMemoryPools* pools) {
-    memset(pools->pools, 0, sizeof pools->pools);
+    memset(pools, 0, sizeof *pools);
     pools->heapAlloc = malloc;
     pools->heapFree = free;
 }
@@ -89,110 +278,29 @@ void* stdMemory_PoolAlloc(tMemoryPools* pools, size_t n) {
     uint32_t m = (uint32_t)((n + STDMEMORY_GRAIN - 1) & ~(STDMEMORY_GRAIN - 1));
     uint32_t b = m + STDMEMORY_HEADER_SIZE;
 
-    // First pool with a free block big enough. An entry without a chunk or
-    // without any free block never qualifies, even for a zero-byte request.
-    int index = -1;
-    for (int i = 0; i < STDMEMORY_POOL_COUNT; ++i) {
-        tMemoryPool* e = &pools->pools[i];
-        if (!e->inUse) break;
-        if (e->chunk && e->largestBlock && e->largestFree >= m) {
-            index = i;
-            break;
-        }
-    }
-
-    if (index < 0) {
-        for (int i = 0; i < STDMEMORY_POOL_COUNT; ++i) {
-            if (!pools->pools[i].inUse || !pools->pools[i].chunk) {
-                index = i;
-                break;
-            }
-        }
-        if (index < 0) return heapBlock(pools, m);
-        auto* chunk = static_cast<unsigned char*>(pools->heapAlloc(STDMEMORY_CHUNK_SIZE));
-        if (!chunk) return heapBlock(pools, m);
-        tMemoryPool* e = &pools->pools[index];
-        uint32_t ref = (uint32_t)index + 1;
-        writeHeader(chunk, (uint16_t)kChunkBlock, 0, ref);
-        writeHeader(chunk + kChunkBlock, 0, (uint16_t)kChunkBlock, ref);
-        e->chunk = chunk;
-        e->largestBlock = chunk;
-        e->largestFree = kChunkBlock - STDMEMORY_HEADER_SIZE;
-        e->inUse = 1;
-    }
+    int index = firstPoolWithRoom(pools, m);
+    if (index < 0) index = newChunk(pools);
+    if (index < 0) return heapBlock(pools, m);
 
     tMemoryPool* e = &pools->pools[index];
     uint32_t ref = (uint32_t)index + 1;
-
-    // Best fit: the smallest non-negative surplus, first in address order.
-    // The same walk notes the largest other free block, so that taking the
-    // pool's largest block rarely needs a second walk to find the next one.
-    unsigned char* best = nullptr;
-    uint16_t bestDiff = (uint16_t)STDMEMORY_CHUNK_SIZE;
-    unsigned char* other = nullptr; // largest free block seen so far, first among equals
-    uint16_t otherSize = STDMEMORY_HEADER_SIZE;
-    bool complete = true;
-    for (unsigned char* p = e->chunk;;) {
-        PoolHeader h = readHeader(p);
-        uint16_t s = h.size & kSizeMask;
-        if (s == 0) break;
-        if (!(h.size & kAllocatedBit)) {
-            uint16_t diff = (uint16_t)(s - b);
-            if (diff < bestDiff) {
-                // The block that loses the lead goes back among the others.
-                if (best) {
-                    uint16_t bs = readHeader(best).size;
-                    if (bs > otherSize || (bs == otherSize && best < other)) {
-                        other = best;
-                        otherSize = bs;
-                    }
-                }
-                best = p;
-                bestDiff = diff;
-                if (diff == 0) {
-                    complete = false; // nothing can beat an exact fit
-                    break;
-                }
-            } else if (s > otherSize) {
-                other = p;
-                otherSize = s;
-            }
-        }
-        p += s;
-    }
+    FreeIndex fx = indexOf(pools, index);
+    unsigned char* best = fx.bestFit(b);
     if (!best) return heapBlock(pools, m); // the hint lied; never expected
 
     PoolHeader h = readHeader(best);
     uint16_t s = h.size;
-    uint16_t rest = 0;
+    fx.remove(best, s);
     if (s > b) {
-        rest = (uint16_t)(s - b);
+        uint16_t rest = (uint16_t)(s - b);
         writeHeader(best, (uint16_t)(b | kAllocatedBit), h.prev, ref);
         writeHeader(best + b, rest, (uint16_t)b, ref);
         setPrev(best + s, rest);
+        fx.add(best + b, rest);
     } else {
         writeHeader(best, (uint16_t)(s | kAllocatedBit), h.prev, ref);
     }
-    if (best == e->largestBlock) {
-        if (!complete) {
-            findLargest(e);
-        } else {
-            // The largest is now either the remainder or the largest other
-            // block; of equal sizes the one nearer the chunk start.
-            unsigned char* remainder = rest > STDMEMORY_HEADER_SIZE ? best + b : nullptr;
-            if (remainder &&
-                (rest > otherSize || (rest == otherSize && (!other || remainder < other)))) {
-                e->largestBlock = remainder;
-                e->largestFree = rest - STDMEMORY_HEADER_SIZE;
-            } else if (other) {
-                e->largestBlock = other;
-                e->largestFree = otherSize - STDMEMORY_HEADER_SIZE;
-            } else {
-                e->largestBlock = nullptr;
-                e->largestFree = 0;
-            }
-        }
-    }
+    if (best == e->largestBlock) setLargest(pools, index, fx.largest());
     return best + STDMEMORY_HEADER_SIZE;
 }
 
@@ -200,27 +308,33 @@ void stdMemory_PoolFree(tMemoryPools* pools, void* block) {
     unsigned char* start = static_cast<unsigned char*>(block) - STDMEMORY_HEADER_SIZE;
     PoolHeader h = readHeader(start);
     if (h.pool == 0) {
-        pools->heapFree(start);
+        heapFree(pools, start);
         return;
     }
     if (!(h.size & kAllocatedBit) || h.pool > (uint32_t)STDMEMORY_POOL_COUNT) {
         warnBogus();
         return;
     }
-    tMemoryPool* e = &pools->pools[h.pool - 1];
+    int index = (int)h.pool - 1;
+    tMemoryPool* e = &pools->pools[index];
     if (!e->chunk || start < e->chunk || start >= e->chunk + kChunkBlock) {
         warnBogus();
         return;
     }
 
+    FreeIndex fx = indexOf(pools, index);
     uint32_t c = h.size & kSizeMask;
     PoolHeader next = readHeader(start + c);
-    if (!(next.size & kAllocatedBit)) c += next.size; // the end mark adds 0
+    if (!(next.size & kAllocatedBit) && next.size) { // the end mark adds nothing
+        fx.remove(start + c, next.size);
+        c += next.size;
+    }
     uint16_t prevSize = h.prev;
     if (h.prev != 0) {
         unsigned char* prev = start - h.prev;
         PoolHeader ph = readHeader(prev);
         if (!(ph.size & kAllocatedBit)) {
+            fx.remove(prev, ph.size);
             c += ph.size;
             start = prev;
             prevSize = ph.prev;
@@ -229,17 +343,15 @@ void stdMemory_PoolFree(tMemoryPools* pools, void* block) {
     writeHeader(start, (uint16_t)c, prevSize, h.pool);
     setPrev(start + c, (uint16_t)c);
 
-    if (c - STDMEMORY_HEADER_SIZE > e->largestFree) {
-        if (c == kChunkBlock) {
-            pools->heapFree(e->chunk);
-            e->chunk = nullptr;
-            e->largestBlock = nullptr;
-            e->largestFree = 0;
-        } else {
-            e->largestBlock = start;
-            e->largestFree = c - STDMEMORY_HEADER_SIZE;
-        }
+    if (c - STDMEMORY_HEADER_SIZE > e->largestFree && c == kChunkBlock) {
+        // Nothing else is left in the chunk, so its index is empty again.
+        heapFree(pools, e->chunk);
+        e->chunk = nullptr;
+        setLargest(pools, index, nullptr);
+        return;
     }
+    fx.add(start, c);
+    if (c - STDMEMORY_HEADER_SIZE > e->largestFree) setLargest(pools, index, start);
 }
 
 void* stdMemory_PoolRealloc(tMemoryPools* pools, void* block, size_t n) {
@@ -271,8 +383,66 @@ void stdMemory_GetBlockInfo(const void* block, tMemoryBlockInfo* info) {
     }
 }
 
+namespace {
+
+// Finds the largest free block above a bare header, the first among equals,
+// by walking the chunk: the check holds the index to it.
+void findLargest(tMemoryPool* pool) {
+    pool->largestBlock = nullptr;
+    pool->largestFree = 0;
+    uint16_t bestSize = STDMEMORY_HEADER_SIZE;
+    for (unsigned char* p = pool->chunk;;) {
+        PoolHeader h = readHeader(p);
+        uint16_t s = h.size & kSizeMask;
+        if (s == 0) break;
+        if (!(h.size & kAllocatedBit) && s > bestSize) {
+            bestSize = s;
+            pool->largestBlock = p;
+        }
+        p += s;
+    }
+    if (pool->largestBlock) pool->largestFree = bestSize - STDMEMORY_HEADER_SIZE;
+}
+
+// 1 when the index lists exactly the chunk's free blocks above a bare
+// header, each class in address order, and counts its bare ones.
+int checkIndex(tMemoryPools* pools, int index) {
+    const tMemoryFreeIndex& x = pools->index[index];
+    FreeIndex fx = indexOf(pools, index);
+    int listed = 0;
+    for (int c = 0; c < STDMEMORY_CLASS_COUNT; ++c) {
+        bool bit = (x.nonEmpty[c >> 6] >> (c & 63)) & 1;
+        if (bit != (x.first[c] != 0)) return 0;
+        uint16_t before = 0;
+        for (uint16_t r = x.first[c]; r; r = FreeIndex::linkNext(fx.at(r))) {
+            if (!fx.chunk || r <= before || (size_t)(r - 1) * STDMEMORY_GRAIN >= kChunkBlock)
+                return 0;
+            PoolHeader h = readHeader(fx.at(r));
+            if ((h.size & kAllocatedBit) || h.size <= kBare || classOf(h.size) != c) return 0;
+            before = r;
+            if (++listed > (int)(kChunkBlock / (2 * kBare))) return 0; // a loop
+        }
+    }
+    int walked = 0, bare = 0;
+    if (fx.chunk)
+        for (unsigned char* p = fx.chunk;;) {
+            PoolHeader h = readHeader(p);
+            if (h.size == 0) break;
+            if (h.size == kBare) ++bare;
+            if (!(h.size & kAllocatedBit) && h.size > kBare) ++walked;
+            p += h.size & kSizeMask;
+        }
+    return listed == walked && bare == x.numBare;
+}
+
+} // namespace
+
 int stdMemory_CheckPool(tMemoryPools* pools, int index) {
     tMemoryPool* e = &pools->pools[index];
+    if ((index < pools->numInUse) != (e->inUse != 0)) return 0;
+    uint16_t room = (uint16_t)(pools->room[index >> 2] >> ((index & 3) * 16));
+    if (room != roomOf(*e)) return 0;
+    if (!checkIndex(pools, index)) return 0;
     if (!e->chunk) return e->largestBlock == nullptr && e->largestFree == 0;
     uint32_t total = 0;
     uint16_t prev = 0;

@@ -50,6 +50,31 @@ struct tSound3DBuffer {
     tSoundBuffer* buffer;
 };
 
+// A stream: its source, the AL buffers it has made (queued or free for
+// reuse), the bytes of buffers already taken off the queue, and the room
+// Lock hands out.
+constexpr int kStreamBuffers = 256;
+
+struct tSoundStream {
+    ALuint source;
+    ALenum format;
+    uint32_t rate;
+    uint32_t align; // bytes per sample frame
+    uint8_t* staging;
+    uint32_t maxChunk;
+    ALuint made[kStreamBuffers];
+    int numMade;
+    ALuint free[kStreamBuffers];
+    uint32_t freeSizes[kStreamBuffers];
+    int numFree;
+    // Sizes of the queued buffers, oldest first (a ring of numMade entries).
+    uint32_t queuedSizes[kStreamBuffers];
+    int queueHead, numQueued;
+    uint64_t unqueuedBytes;
+    int32_t volumeMB;
+    tSoundStream* next;
+};
+
 namespace {
 
 struct tSoundState {
@@ -58,6 +83,7 @@ struct tSoundState {
     int loopback;
     float masterGain;
     tSoundBuffer* buffers; // every live buffer, for commits and master volume
+    tSoundStream* streams; // every live stream, for master volume and shutdown
     float listenerPosition[3], listenerAt[3], listenerUp[3];
     int listenerPending;
     LPALDEFERUPDATESSOFT deferUpdates;
@@ -413,6 +439,7 @@ void stdSound_Shutdown() {
         b->refs = 1;
         releaseBuffer(b);
     }
+    while (g.streams) stdSound_FreeStream(g.streams);
     if (g.context) {
         alcMakeContextCurrent(nullptr);
         alcDestroyContext(g.context);
@@ -425,6 +452,8 @@ void stdSound_SetMasterVolume(float volume) {
     if (!g.context) return;
     g.masterGain = stdSound_GainFromMB(stdSound_MasterVolumeToMB(volume));
     for (tSoundBuffer* b = g.buffers; b; b = b->next) applySettings(b);
+    for (tSoundStream* st = g.streams; st; st = st->next)
+        stdSound_SetStreamVolume(st, st->volumeMB);
 }
 
 int stdSound_SetPrimaryFormat(int bits, uint32_t rate) {
@@ -676,4 +705,152 @@ uint32_t stdSound_ReadWaveHeader(stdFile_t file, uint32_t* rate, uint32_t* bits,
     if (stereo) *stereo = f.stereo;
     if (dataOffset) *dataOffset = f.dataOffset;
     return size;
+}
+
+// ---------------------------------------------------------------------------
+// Streams.
+
+namespace {
+
+// Takes the buffers the source has finished off its queue, counting their
+// bytes as played, and keeps them for reuse.
+void unqueueProcessed(tSoundStream* st) {
+    ALint processed = 0;
+    alGetSourcei(st->source, AL_BUFFERS_PROCESSED, &processed);
+    while (processed-- > 0 && st->numQueued > 0) {
+        ALuint b = 0;
+        alSourceUnqueueBuffers(st->source, 1, &b);
+        uint32_t size = st->queuedSizes[st->queueHead];
+        st->queueHead = (st->queueHead + 1) % kStreamBuffers;
+        st->numQueued--;
+        st->unqueuedBytes += size;
+        st->free[st->numFree] = b;
+        st->freeSizes[st->numFree++] = size;
+    }
+}
+
+// A source stops only by running dry: then every buffer on its queue has
+// been played and counts as processed, and so would any buffer queued next.
+// They go, and the rewind makes what is queued next unplayed.
+void settleDry(tSoundStream* st) {
+    ALint state = 0;
+    alGetSourcei(st->source, AL_SOURCE_STATE, &state);
+    if (state != AL_STOPPED) return;
+    unqueueProcessed(st);
+    alSourceRewind(st->source);
+}
+
+} // namespace
+
+tSoundStream* stdSound_NewStream(int stereo, uint32_t rate, int bits, uint32_t maxChunk) {
+    if (!g.context || (bits != 8 && bits != 16) || rate < 100 || rate > 200000 || maxChunk == 0 ||
+        maxChunk > 0x0FFFFFFF)
+        return nullptr;
+    auto* st = static_cast<tSoundStream*>(stdPlatform_pHS->memAlloc(sizeof(tSoundStream)));
+    if (!st) return nullptr;
+    memset(st, 0, sizeof *st);
+    st->staging = static_cast<uint8_t*>(stdPlatform_pHS->memAlloc(maxChunk));
+    alGetError();
+    alGenSources(1, &st->source);
+    if (!st->staging || alGetError() != AL_NO_ERROR) {
+        if (st->staging) stdPlatform_pHS->memFree(st->staging);
+        stdPlatform_pHS->memFree(st);
+        return nullptr;
+    }
+    tSoundData d = {};
+    d.channels = stereo ? 2 : 1;
+    d.bits = bits;
+    st->format = alFormat(&d);
+    st->align = (uint32_t)(d.channels * bits / 8);
+    st->rate = rate;
+    st->maxChunk = maxChunk;
+    alSourcei(st->source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSourcef(st->source, AL_ROLLOFF_FACTOR, 0.0f);
+    alSourcei(st->source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+    st->next = g.streams;
+    g.streams = st;
+    stdSound_SetStreamVolume(st, 0);
+    return st;
+}
+
+void stdSound_FreeStream(tSoundStream* st) {
+    if (!st) return;
+    for (tSoundStream** p = &g.streams; *p; p = &(*p)->next)
+        if (*p == st) {
+            *p = st->next;
+            break;
+        }
+    alSourceStop(st->source);
+    alSourcei(st->source, AL_BUFFER, 0);
+    alDeleteSources(1, &st->source);
+    alDeleteBuffers(st->numMade, st->made);
+    stdPlatform_pHS->memFree(st->staging);
+    stdPlatform_pHS->memFree(st);
+}
+
+void* stdSound_LockStream(tSoundStream* st, uint32_t size) {
+    if (!g.context || !st || size == 0 || size > st->maxChunk) return nullptr;
+    return st->staging;
+}
+
+int stdSound_UnlockStream(tSoundStream* st, uint32_t size) {
+    if (!g.context || !st || size > st->maxChunk) return 0;
+    size -= size % st->align;
+    if (size == 0) return 1;
+    settleDry(st);
+    unqueueProcessed(st);
+    ALuint b;
+    if (st->numFree > 0) {
+        b = st->free[--st->numFree];
+    } else {
+        if (st->numMade == kStreamBuffers) return 0;
+        alGetError();
+        alGenBuffers(1, &b);
+        if (alGetError() != AL_NO_ERROR) return 0;
+        st->made[st->numMade++] = b;
+    }
+    alGetError();
+    alBufferData(b, st->format, st->staging, (ALsizei)size, (ALsizei)st->rate);
+    alSourceQueueBuffers(st->source, 1, &b);
+    if (alGetError() != AL_NO_ERROR) {
+        st->free[st->numFree++] = b;
+        return 0;
+    }
+    st->queuedSizes[(st->queueHead + st->numQueued) % kStreamBuffers] = size;
+    st->numQueued++;
+    return 1;
+}
+
+int stdSound_PlayStream(tSoundStream* st) {
+    if (!g.context || !st) return 0;
+    // A source that ran dry would start its queue over: what it played goes.
+    settleDry(st);
+    alGetError();
+    alSourcePlay(st->source);
+    return alGetError() == AL_NO_ERROR;
+}
+
+int stdSound_StopStream(tSoundStream* st) {
+    if (!g.context || !st) return 0;
+    alGetError();
+    alSourcePause(st->source);
+    return alGetError() == AL_NO_ERROR;
+}
+
+int stdSound_GetStreamPosition(tSoundStream* st, uint64_t* played) {
+    if (!g.context || !st) return 0;
+    alGetError();
+    settleDry(st);
+    unqueueProcessed(st);
+    ALint offset = 0;
+    alGetSourcei(st->source, AL_BYTE_OFFSET, &offset);
+    if (alGetError() != AL_NO_ERROR) return 0;
+    *played = st->unqueuedBytes + (uint64_t)(offset > 0 ? offset : 0);
+    return 1;
+}
+
+void stdSound_SetStreamVolume(tSoundStream* st, int32_t mB) {
+    if (!g.context || !st) return;
+    st->volumeMB = mB;
+    alSourcef(st->source, AL_GAIN, stdSound_GainFromMB(mB) * g.masterGain);
 }

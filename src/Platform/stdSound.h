@@ -94,6 +94,25 @@ int32_t stdSound_BufferVolumeToMB(float volume, int threeD);
 int32_t stdSound_PanToMB(float pan);
 float stdSound_GainFromMB(int32_t mB);
 
+// Streams: one source playing a queue of sound data written piece by piece
+// (the movie player's sound). Lock hands out room for up to `maxChunk` bytes
+// and Unlock queues what was written there. Play starts the source or
+// resumes it; a source that ran dry forgets what it played first, so that
+// playing again goes on with the next bytes queued. Stop pauses it. The
+// position is the bytes played since the stream was made. Samples go
+// straight to the output channels at the stream's volume (hundredths of a
+// decibel, 0 = full) and the master volume.
+struct tSoundStream;
+tSoundStream* stdSound_NewStream(int stereo, uint32_t rate, int bits, uint32_t maxChunk);
+void stdSound_FreeStream(tSoundStream* stream);
+void* stdSound_LockStream(tSoundStream* stream, uint32_t size);
+int stdSound_UnlockStream(tSoundStream* stream, uint32_t size);
+int stdSound_PlayStream(tSoundStream* stream);
+int stdSound_StopStream(tSoundStream* stream);
+// 1 with the bytes played, 0 when the source cannot be asked.
+int stdSound_GetStreamPosition(tSoundStream* stream, uint64_t* played);
+void stdSound_SetStreamVolume(tSoundStream* stream, int32_t mB);
+
 // Output selection: with a rate given, the next start-up opens a loopback
 // device rendering 32-bit float stereo at that rate into memory instead of a
 // sound card (tests, recording). 0 selects the default device again.

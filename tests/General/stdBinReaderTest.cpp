@@ -133,4 +133,21 @@ TEST_F(stdBinReaderTest, RecordDecodesFromItsOwnCopy) {
     EXPECT_EQ(stdBinReader_Le16((const uint8_t*)"\xFF\x7F"), 0x7FFF);
 }
 
+TEST_F(stdBinReaderTest, BigEndianFieldsReadHighByteFirst) {
+    const uint8_t bytes[] = {0x12, 0x34, 0x80, 0x00, 0x00, 0x01, 0xAB};
+    tBinReader r;
+    stdBinReader_InitMemory(&r, bytes, sizeof bytes);
+    uint16_t u16 = 0;
+    uint32_t u32 = 0;
+    ASSERT_TRUE(stdBinReader_U16Be(&r, &u16));
+    ASSERT_TRUE(stdBinReader_U32Be(&r, &u32));
+    EXPECT_EQ(u16, 0x1234);
+    EXPECT_EQ(u32, 0x80000001u);
+    EXPECT_FALSE(stdBinReader_U16Be(&r, &u16));
+    EXPECT_EQ(u16, 0x1234);
+    EXPECT_EQ(stdBinReader_Left(&r), 1);
+    EXPECT_EQ(stdBinReader_Be32(bytes + 2), 0x80000001u);
+    EXPECT_EQ(stdBinReader_Be16(bytes), 0x1234);
+}
+
 } // namespace

@@ -55,6 +55,15 @@ TEST_F(stdConffileTest, LineRules) {
         {"continuation with CRLF", "one \\\r\ntwo\r\n", 1, {{"one two", 2}}},
         {"continuation skips a comment line", "a \\\n# c\nb\n", 1, {{"a b", 3}}},
         {"continuation cut by a comment", "a # \\\nb\n", 1, {{"a ", 1}, {"b", 2}}},
+        // The backslash test reads what is left after the cut at "#": the
+        // character two before its end.
+        {"continuation before a comment", "name=A \\ # note\nb=2\n", 1, {{"name=a b=2", 2}}},
+        {"continuation before a comment, CRLF", "a \\ # c\r\nb\r\n", 1, {{"a b", 2}}},
+        {"backslash right before a comment stays", "a \\# c\nb\n", 1, {{"a \\", 1}, {"b", 2}}},
+        {"last line continued before a comment is kept",
+         "x\nname=a \\ # note",
+         1,
+         {{"x", 1}, {"name=a \\ ", 2}}},
         {"continuation at end of file is dropped", "x\na \\\n", 1, {{"x", 1}}},
         {"inner backslash stays", "a\\b\n", 1, {{"a\\b", 1}}},
         {"CRLF line ends", "A=1\r\nB=2\r\n", 1, {{"a=1", 1}, {"b=2", 2}}},
@@ -85,6 +94,27 @@ TEST_F(stdConffileTest, LowerCasingTouchesOnlyAsciiLetters) {
     EXPECT_EQ(lines[0].first, lowered);
 }
 
+// The line scan goes a word at a time: the stop ("#", line end or none)
+// and the lower-casing must hold at every offset within a word and at the
+// end of the buffer.
+TEST_F(stdConffileTest, ScanStopsAtEveryOffset) {
+    const char* const kTails[] = {"#Tail\n", "\n", "\r\n", ""};
+    for (const char* tail : kTails)
+        for (size_t n = 1; n < 40; ++n) {
+            std::string head, lowered;
+            for (size_t i = 0; i < n; ++i) {
+                char c = "AbZ@[`z{ \t"[i % 10];
+                head += c;
+                lowered += (char)(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            }
+            writeFile("s.txt", head + tail + "NEXT\n");
+            Lines lines = readAll("s.txt", 1);
+            Lines want = {{lowered, 1}, {"next", 2}};
+            if (!*tail) want = {{lowered + "next", 1}};
+            EXPECT_EQ(lines, want) << n << " " << tail;
+        }
+}
+
 TEST_F(stdConffileTest, LongLinesAreSplitNotOverrun) {
     std::string text = std::string(5000, 'a') + "\nnext\n";
     writeFile("long.txt", text);
@@ -92,6 +122,26 @@ TEST_F(stdConffileTest, LongLinesAreSplitNotOverrun) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].first.size() + lines[1].first.size() + lines[2].first.size(), 5000u);
     EXPECT_EQ(lines[3].first, "next");
+
+    // Continued lines that outgrow the buffer: every character but the
+    // joins arrives once, in lines the buffer holds.
+    for (size_t width : {97, 100, 101, 102, 103}) {
+        std::string chain, kept;
+        for (int i = 0; i < 30; ++i) {
+            std::string part(width, (char)('a' + i % 26));
+            chain += part + " \\\n";
+            kept += part + " ";
+        }
+        chain += "end\n";
+        kept += "end";
+        writeFile("chain.txt", chain);
+        std::string joined;
+        for (const auto& [line, number] : readAll("chain.txt", 1)) {
+            EXPECT_LT(line.size(), (size_t)STDCONFFILE_LINE_SIZE);
+            joined += line;
+        }
+        EXPECT_EQ(joined, kept) << width;
+    }
 }
 
 TEST_F(stdConffileTest, ArgumentSplitting) {

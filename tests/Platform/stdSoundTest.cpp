@@ -359,4 +359,63 @@ TEST_F(stdSoundTest, WaveHeaderCases) {
             << cut;
 }
 
+// A stream plays what is queued in order, pauses where it stands, and after
+// running dry goes on with the next bytes instead of playing the old ones
+// again; its position counts the bytes played.
+TEST_F(stdSoundTest, StreamsPlayTheirQueueInOrder) {
+    tSoundStream* st = stdSound_NewStream(1, kTestRate, 16, 4096);
+    ASSERT_NE(st, nullptr);
+    auto queue = [&](int16_t first, int pairs) {
+        auto* p = static_cast<int16_t*>(stdSound_LockStream(st, (uint32_t)pairs * 4));
+        ASSERT_NE(p, nullptr);
+        for (int i = 0; i < pairs; ++i) {
+            p[2 * i] = (int16_t)(first + i);
+            p[2 * i + 1] = (int16_t) - (first + i);
+        }
+        ASSERT_EQ(stdSound_UnlockStream(st, (uint32_t)pairs * 4), 1);
+    };
+    EXPECT_EQ(stdSound_LockStream(st, 4097), nullptr);
+    queue(100, 300);
+    queue(400, 300);
+    uint64_t played = 1;
+    ASSERT_EQ(stdSound_GetStreamPosition(st, &played), 1);
+    EXPECT_EQ(played, 0u);
+    ASSERT_EQ(stdSound_PlayStream(st), 1);
+    std::vector<float> out = renderFrames(200);
+    EXPECT_NEAR(out[0], 100 / 32768.0, 1e-6);
+    EXPECT_NEAR(out[1], -100 / 32768.0, 1e-6);
+    EXPECT_NEAR(out[2 * 199], 299 / 32768.0, 1e-6);
+    ASSERT_EQ(stdSound_GetStreamPosition(st, &played), 1);
+    EXPECT_EQ(played, 800u);
+    // Paused: silence, the position stands; resumed where it stood.
+    ASSERT_EQ(stdSound_StopStream(st), 1);
+    out = renderFrames(100);
+    EXPECT_LT(peakAbs(out, 0, 100), 1e-6);
+    stdSound_GetStreamPosition(st, &played);
+    EXPECT_EQ(played, 800u);
+    stdSound_PlayStream(st);
+    out = renderFrames(500);
+    EXPECT_NEAR(out[0], 300 / 32768.0, 1e-6);
+    EXPECT_NEAR(out[2 * 399], 699 / 32768.0, 1e-6);
+    EXPECT_LT(peakAbs(out, 400, 500), 1e-6); // ran dry
+    stdSound_GetStreamPosition(st, &played);
+    EXPECT_EQ(played, 2400u);
+    queue(1000, 10);
+    stdSound_PlayStream(st);
+    out = renderFrames(20);
+    EXPECT_NEAR(out[0], 1000 / 32768.0, 1e-6);
+    EXPECT_LT(peakAbs(out, 10, 20), 1e-6);
+    stdSound_GetStreamPosition(st, &played);
+    EXPECT_EQ(played, 2440u);
+    // The volume in hundredths of a decibel: -2000 is a tenth.
+    stdSound_SetStreamVolume(st, -2000);
+    queue(10000, 10);
+    stdSound_PlayStream(st);
+    out = renderFrames(4);
+    EXPECT_NEAR(out[0], 1000 / 32768.0, 1e-4);
+    stdSound_FreeStream(st);
+    // Streams still open at shutdown go with the output.
+    EXPECT_NE(stdSound_NewStream(0, kTestRate, 8, 100), nullptr);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "TestPng.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -77,4 +78,11 @@ int testWritePng8(const std::string& path, const uint8_t* pixels, int width, int
     if (!f) return 0;
     size_t put = fwrite(png.data(), 1, png.size(), f);
     return fclose(f) == 0 && put == png.size() ? 1 : 0;
+}
+
+std::string testPictureDir() {
+    std::string dir = (std::filesystem::temp_directory_path() / "orvane-pictures").string();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return dir;
 }

@@ -14,3 +14,7 @@ uint32_t testCrc32(const void* data, size_t size, uint32_t crc = 0);
 // 768-byte palette, each pixel drawn as a scale x scale square. 1 / 0.
 int testWritePng8(const std::string& path, const uint8_t* pixels, int width, int height, int stride,
                   const uint8_t* palette, int scale = 1);
+
+// A folder in the temporary folder for pictures a test writes, created when
+// missing; it outlives the test's own temporary folder.
+std::string testPictureDir();

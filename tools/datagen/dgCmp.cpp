@@ -25,11 +25,13 @@ int writeCmp(const std::string& path, const CmpFile& cmp) {
 namespace {
 
 uint8_t closest(const std::string& palette, double r, double g, double b) {
+    // Through the bytes themselves: the tables search 16 million times, and
+    // unoptimised builds do not inline the string's indexing.
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(palette.data());
     double best = 1e30;
     int found = 1;
     for (int i = 1; i <= 254; ++i) {
-        double dr = (uint8_t)palette[i * 3] - r, dg = (uint8_t)palette[i * 3 + 1] - g,
-               db = (uint8_t)palette[i * 3 + 2] - b;
+        double dr = p[i * 3] - r, dg = p[i * 3 + 1] - g, db = p[i * 3 + 2] - b;
         double d = dr * dr + dg * dg + db * db;
         if (d < best) {
             best = d;

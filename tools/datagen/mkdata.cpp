@@ -8,8 +8,10 @@
 #include "dgBm.h"
 #include "dgBytes.h"
 #include "dgCog.h"
+#include "dgMovie.h"
 #include "dgOgg.h"
 #include "dgSample.h"
+#include "dgScene.h"
 #include "dgSft.h"
 #include "dgWav.h"
 
@@ -34,6 +36,28 @@ int writeMusic(const std::string& out) {
     }
     std::string ogg = dg::oggVorbis(samples, 2, rate, 0.3f);
     return !ogg.empty() && dg::writeFile(out + "/music/track02.ogg", ogg);
+}
+
+// The opening movie "video\\vxrintro.san": the moving scene at the size of
+// the cut-scene rectangle, 15 frames a second for twelve seconds, codec 47
+// for its first half and codec 48 for the second, a fade in and out, two
+// subtitle numbers, and a chord with a click at every white flash, to judge
+// picture and sound together.
+int writeMovie(const std::string& out) {
+    dg::MovieSceneSpec spec;
+    spec.width = 640;
+    spec.height = 350;
+    spec.rate = 15;
+    spec.seconds = 12.0;
+    spec.chord = true;
+    dg::MovieScene scene = dg::movieScene(spec);
+    dg::MovieEncodeSpec enc;
+    enc.codec = 47;
+    enc.switchFrame = scene.frames / 2;
+    enc.subtitles = {{20, 65, 1}, {110, 155, 2}};
+    dg::MovieEncoded movie;
+    if (!dg::encodeMovie(scene, enc, &movie)) return 0;
+    return dg::writeFile(out + "/video/vxrintro.san", movie.file);
 }
 
 // Sounds: a short mono beep.
@@ -148,6 +172,8 @@ int main(int argc, char** argv) {
     for (const dg::SampleFile& f : dg::sampleLevels())
         ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);
     ok = ok && writeCogs(out);
+    ok = ok && dg::writeRoomData(out);
+    ok = ok && writeMovie(out);
     if (!ok) {
         fprintf(stderr, "orvane-mkdata: writing the sample content failed\n");
         return 1;

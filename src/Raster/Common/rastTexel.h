@@ -1,0 +1,79 @@
+// Texels and pixels as every textured family reads and writes them.
+//
+// A mip level is 8-bit palette indices in rows of level-width bytes.
+// Coordinates are 16.16 texels of the level; both wrap modulo the level's
+// width and height through masks, negative ones included, so no coordinate
+// can read outside the level. Members specialised by level width (kLog2W of
+// 3 to 8) have the row shift and column mask built in; kLog2W 0 is the
+// generic member, which takes them from the level.
+#pragma once
+
+#include <cstdint>
+
+#include "Raster/Common/rastFixed.h"
+
+// One mip level as the samplers see it.
+struct tTexLevel {
+    const uint8_t* texels;
+    int32_t widthShift; // log2 of the level width, 0..16
+    uint32_t uMask;     // (level width - 1) << 16
+    uint32_t vMask;     // (level height - 1) << widthShift
+};
+
+// Lighting of a textured family: the texel as it is, through one light row,
+// or through the row of a light interpolated along the span.
+enum tRastLight { RASTLIGHT_UNLIT = 0, RASTLIGHT_FLAT = 1, RASTLIGHT_GOURAUD = 2 };
+
+// The width members of a family, in table order after the generic member:
+// levels 8, 16, 32, 64, 128 and 256 texels wide.
+constexpr int32_t RASTTEXEL_MEMBERS = 7;
+constexpr int32_t rastTexel_aMemberLog2[RASTTEXEL_MEMBERS] = {0, 3, 4, 5, 6, 7, 8};
+
+// The member of a family for a level's row length in bytes: its width
+// member, or the generic member (0) for any other length.
+inline int32_t rastTexel_Member(int32_t rowBytes) {
+    for (int32_t i = 1; i < RASTTEXEL_MEMBERS; ++i)
+        if (rowBytes == 1 << rastTexel_aMemberLog2[i]) return i;
+    return 0;
+}
+
+template <int kLog2W> inline uint8_t rastTexel_Fetch(const tTexLevel& t, int32_t u, int32_t v) {
+    const uint32_t shift = kLog2W ? 16 - kLog2W : 16 - (uint32_t)t.widthShift;
+    const uint32_t columnMask = kLog2W ? ((1u << kLog2W) - 1) << 16 : t.uMask;
+    uint32_t row = ((uint32_t)v >> shift) & t.vMask;
+    uint32_t column = ((uint32_t)u & columnMask) >> 16;
+    return t.texels[row | column];
+}
+
+// Where the lit texel comes from: the light row or table of the polygon's
+// colormap (8-bit targets) or its 16-bit colour table (16-bit targets).
+struct tTexLight {
+    const uint8_t* lightRow;    // flat: the face's row; gouraud: row 0
+    const uint16_t* colorRow16; // unlit: row 63; flat: the face's row; gouraud: row 0
+};
+
+// The pixel of texel t at 16.16 light l.
+template <int kBpp, int kLight> struct rastTexel_Pixel;
+
+template <int kLight> struct rastTexel_Pixel<8, kLight> {
+    typedef uint8_t Type;
+    static uint8_t of(const tTexLight& lt, uint8_t t, int32_t light) {
+        if constexpr (kLight == RASTLIGHT_UNLIT) {
+            return t;
+        } else if constexpr (kLight == RASTLIGHT_FLAT) {
+            return lt.lightRow[t];
+        } else {
+            return lt.lightRow[rastFixed_LightRow(light) * 256 + t];
+        }
+    }
+};
+
+template <int kLight> struct rastTexel_Pixel<16, kLight> {
+    typedef uint16_t Type;
+    static uint16_t of(const tTexLight& lt, uint8_t t, int32_t light) {
+        if constexpr (kLight == RASTLIGHT_GOURAUD)
+            return lt.colorRow16[rastFixed_LightRow(light) * 256 + t];
+        else
+            return lt.colorRow16[t];
+    }
+};

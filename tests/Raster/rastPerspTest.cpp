@@ -1,0 +1,128 @@
+// The perspective run kernel the textured families share: where runs fall,
+// which end point each divides for, and how coordinates are converted.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Raster/Common/rastPersp.h"
+
+namespace {
+
+struct RunRec {
+    int32_t n, u, du, v, dv;
+    bool full;
+};
+
+struct Recorder {
+    std::vector<RunRec> runs;
+    void run(int32_t n, int32_t u, int32_t du, int32_t v, int32_t dv, bool full) {
+        runs.push_back({n, u, du, v, dv, full});
+    }
+};
+
+// u/z = 64 x and 1/z = 1 + x / 50 at column x: u = 64 x / (1 + x / 50),
+// curved enough that a step to the wrong end point is thousands of 16.16
+// units off. v/z = 0.
+constexpr float kB = 0.02f;
+tPerspSteps steps(int32_t m = 0) {
+    return {kB, 64.0f, 0.0f, 16 * kB, 16 * 64.0f, 0.0f, m, 32768, 32768};
+}
+double uAt(double x) {
+    return 64.0 * x / (1.0 + kB * x);
+}
+
+std::vector<RunRec> spanRuns(int32_t x, int32_t count) {
+    Recorder r;
+    rastPersp_Span<RASTCONV_FLOOR>(x, count, 1.0f + kB * x, 64.0f * x, 0.0f, steps(), r);
+    return r.runs;
+}
+
+TEST(rastPerspTest, RunsFallOnTheSixteenColumnGrid) {
+    struct Case {
+        int32_t x, count;
+        std::vector<int32_t> runs; // lengths
+        std::vector<int32_t> ends; // the column each run's step was aimed at
+    } cases[] = {
+        {37, 60, {11, 16, 16, 16, 1}, {48, 64, 80, 96, -1}},
+        {37, 59, {11, 16, 16, 16}, {48, 64, 80, 95}}, // the tail's own last pixel, n = 15
+        {37, 5, {5}, {42}},                           // one past the span
+        {37, 13, {11, 2}, {48, 49}},
+        {37, 12, {11, 1}, {48, -1}},
+        {48, 32, {16, 16}, {64, 79}},
+        {16, 17, {16, 1}, {32, -1}},
+        {5, 3, {3}, {8}},
+        {16, 16, {16}, {31}},
+        {16, 1, {1}, {-1}},
+        {3, 14, {13, 1}, {16, -1}},
+        {3, 45, {13, 16, 16}, {16, 32, 47}},
+        {15, 1, {1}, {16}},
+        {16, 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<RunRec> runs = spanRuns(c.x, c.count);
+        ASSERT_EQ(runs.size(), c.runs.size()) << c.x << "/" << c.count;
+        int32_t at = c.x;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(runs[i].n, c.runs[i]) << c.x << "/" << c.count << " run " << i;
+            // Every run of two or more starts at its own exact coordinate (to
+            // the float precision of some 1,000 texels, 8 units).
+            double start = uAt(at) * 65536.0 + 32768;
+            if (c.ends[i] >= 0) {
+                EXPECT_NEAR(runs[i].u, start, 24) << c.x << "/" << c.count << " run " << i;
+                double step = (uAt(c.ends[i]) - uAt(at)) * 65536.0 / (c.ends[i] - at);
+                EXPECT_NEAR(runs[i].du, step, 24) << c.x << "/" << c.count << " run " << i;
+            }
+            EXPECT_EQ(runs[i].full, runs[i].n == 16 && i + 1 < runs.size())
+                << c.x << "/" << c.count << " run " << i;
+            at += runs[i].n;
+        }
+    }
+    // A one-pixel tail takes what the run before stepped to, without a
+    // divide: 37/12 draws column 48 at the head's start plus 11 steps.
+    std::vector<RunRec> r = spanRuns(37, 12);
+    EXPECT_EQ(r[1].u, r[0].u + 11 * r[0].du);
+    EXPECT_EQ(r[1].du, 0);
+    r = spanRuns(16, 17);
+    EXPECT_EQ(r[1].u, r[0].u + 16 * r[0].du);
+    // Without a run before it, its own start.
+    r = spanRuns(16, 1);
+    EXPECT_NEAR(r[0].u, uAt(16) * 65536.0 + 32768, 4);
+}
+
+TEST(rastPerspTest, ConversionsFloorOrTruncateBeforeTheMipShiftAndBias) {
+    // u x 65536 = -0.5 at the span's only pixel.
+    const float u = -0.5f / 65536.0f;
+    tPerspSteps g = {0, 0, 0, 0, 0, 0, 0, 32768, 32767};
+    Recorder floorRuns, truncRuns;
+    rastPersp_Span<RASTCONV_FLOOR>(16, 1, 1.0f, u, u, g, floorRuns);
+    rastPersp_Span<RASTCONV_TRUNC>(16, 1, 1.0f, u, u, g, truncRuns);
+    EXPECT_EQ(floorRuns.runs[0].u, -1 + 32768);
+    EXPECT_EQ(floorRuns.runs[0].v, -1 + 32767);
+    EXPECT_EQ(truncRuns.runs[0].u, 0 + 32768);
+    // Shifted to the mip level first, then the half texel of that level.
+    g.mipLevel = 1;
+    Recorder mip;
+    rastPersp_Span<RASTCONV_FLOOR>(16, 1, 1.0f, 11.25f, -3.0f, g, mip);
+    EXPECT_EQ(mip.runs[0].u, (int32_t)(11.25 * 65536) / 2 + 32768); // column 6 of level 1
+    EXPECT_EQ(mip.runs[0].v, -3 * 65536 / 2 + 32767);
+}
+
+TEST(rastPerspTest, WildDepthsAndCoordinatesSaturate) {
+    // 1/z falls through 0 before the run's end point, and coordinates run
+    // far beyond 32767 texels: the conversions saturate instead.
+    struct Case {
+        float invZ, zStep, uz;
+    } cases[] = {{0.01f, -0.01f, 5.0f}, {1.0f, 0.0f, 1e9f}, {1e-30f, 0.0f, 1.0f}, {NAN, 0, 0}};
+    for (const Case& c : cases) {
+        tPerspSteps g = {c.zStep, c.uz, 0, 16 * c.zStep, 16 * c.uz, 0, 0, 32768, 32768};
+        for (auto [x, n] : {std::pair{15, 1}, {3, 40}}) {
+            Recorder r;
+            rastPersp_Span<RASTCONV_TRUNC>(x, n, c.invZ, c.uz, 0.0f, g, r);
+            rastPersp_Span<RASTCONV_FLOOR>(x, n, c.invZ, c.uz, 0.0f, g, r);
+            EXPECT_FALSE(r.runs.empty());
+        }
+    }
+}
+
+} // namespace

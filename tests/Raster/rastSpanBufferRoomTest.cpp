@@ -1,0 +1,114 @@
+// The reference room through the span buffer: pictures pinned by CRC after
+// review, written as PNG when they change.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "Raster/rastSpanBuffer.h"
+#include "RoomScene.h"
+#include "TestCanvas.h"
+#include "TestHost.h"
+#include "TestPng.h"
+
+namespace {
+
+class rastSpanBufferRoomTest : public HostTest {
+protected:
+    // The room's files are written and loaded once for all its tests.
+    static void SetUpTestSuite() {
+        testHostInstall();
+        // One folder per process: the suite's tests may run side by side.
+        dir_ = testPictureDir() + "/room-data-" + std::to_string(getpid());
+        data_ = new RoomData(dir_);
+    }
+    static void TearDownTestSuite() {
+        delete data_;
+        data_ = nullptr;
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    // Lit no darker than the ambient light, at the mip levels distance picks.
+    void SetUp() override {
+        HostTest::SetUp();
+        gfxRender_options.options = RENDER_OPT_MINLIGHT;
+        gfxCamera_SetMipScale(1.0f);
+    }
+
+    // Draws the room into the canvas; the picture's CRC (16-bit: of the
+    // pixel words).
+    uint32_t drawRoom(TestCanvas& canvas, RoomData& data, const std::string& name) {
+        canvas.setView(90.0f, 0.05f);
+        ProjectedScene scene(dg::roomScene(), data);
+        rastSpanBuffer_BeginFlush();
+        rastSpanBuffer_Flush(scene.data(), scene.count());
+        EXPECT_TRUE(canvas.guardsIntact());
+        std::vector<uint8_t> raw = canvas.rawColor();
+        uint32_t crc = testCrc32(raw.data(), raw.size());
+        if (getenv("ORVANE_SAVE_PICTURES")) save(canvas, data, name);
+        return crc;
+    }
+    void save(TestCanvas& canvas, RoomData& data, const std::string& name) {
+        std::string path = testPictureDir() + "/" + name + ".png";
+        std::vector<uint8_t> img(canvas.width() * canvas.height());
+        const tColormap* cm = data.colormap();
+        // 16-bit pictures are shown through the palette index each pixel
+        // came from: the colour table's row 63 is searched back.
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x) {
+                uint32_t p = canvas.pixel(x, y);
+                if (canvas.bpp() == 16) p = cm->indexTable16 ? cm->indexTable16[p] : p & 0xFF;
+                img[y * canvas.width() + x] = (uint8_t)p;
+            }
+        testWritePng8(path, img.data(), canvas.width(), canvas.height(), canvas.width(),
+                      data.palette(), 2);
+        printf("picture: %s\n", path.c_str());
+    }
+
+    static RoomData* data_;
+    static std::string dir_;
+
+private:
+    TestRenderOptions options_;
+};
+
+RoomData* rastSpanBufferRoomTest::data_ = nullptr;
+std::string rastSpanBufferRoomTest::dir_;
+
+TEST_F(rastSpanBufferRoomTest, SolidRoomInEachLighting) {
+    RoomData data(tempDir());
+    ASSERT_TRUE(data.ok());
+    gfxRender_options.maxGeometryMode = GEOMETRY_SOLID;
+    for (int bpp : {8, 16})
+        for (int lighting : {0, 2, 3}) {
+            gfxRender_options.maxLightingMode = lighting;
+            TestCanvas canvas(320, 200, bpp);
+            uint32_t crc = drawRoom(
+                canvas, data, "roomsolid" + std::to_string(bpp) + "l" + std::to_string(lighting));
+            printf("crc %d %d %08x\n", bpp, lighting, crc);
+        }
+}
+
+// Reviewed: the tiled floor receding to the far wall, brick walls, plated
+// ceiling, fluted pillars, braced crates and pyramids, and grates whose
+// holes show the hall behind them; world perspective-mapped, things affine,
+// all at the mip levels their distance picks.
+TEST_F(rastSpanBufferRoomTest, TexturedRoom) {
+    ASSERT_TRUE(data_->ok());
+    struct Case {
+        int bpp;
+        uint32_t crc;
+    } cases[] = {{8, 0x1f0829fd}, {16, 0x4233a7e2}};
+    for (const Case& c : cases) {
+        TestCanvas canvas(320, 200, c.bpp);
+        std::string name = "roomtex" + std::to_string(c.bpp);
+        uint32_t crc = drawRoom(canvas, *data_, name);
+        EXPECT_EQ(crc, c.crc) << name << std::hex << " crc " << crc;
+        if (crc != c.crc) save(canvas, *data_, name);
+    }
+}
+
+} // namespace

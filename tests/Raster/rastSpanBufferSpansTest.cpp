@@ -1,0 +1,236 @@
+// The span buffer's span routines: the drawers of opaque textured spans,
+// every width member against its generic member, and the colour-keyed spans.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Raster/rastSpanBufferSpans.h"
+#include "TestCanvas.h"
+#include "TestColormap.h"
+
+namespace {
+
+// A level of w x h texels (row length w) and the state a drawer reads.
+struct Level {
+    std::vector<uint8_t> texels;
+    int32_t log2w = 0;
+    Level(int32_t w, int32_t h, uint32_t seed) : texels((size_t)w * h) {
+        std::mt19937 rng(seed);
+        for (uint8_t& t : texels) t = (uint8_t)rng();
+        while ((1 << log2w) < w) ++log2w;
+        h_ = h;
+    }
+    Level(int32_t w, int32_t h, uint8_t (*texel)(int32_t, int32_t)) : texels((size_t)w * h) {
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) texels[(size_t)y * w + x] = texel(x, y);
+        while ((1 << log2w) < w) ++log2w;
+        h_ = h;
+    }
+    // The drawing state for this level on the current canvas.
+    tSpanDrawState state(TestColormap& cm, int32_t mipLevel = 0) const {
+        rastSpanBuffer_BeginFlush();
+        tSpanDrawState st = rastSpanBuffer_drawState;
+        st.texels = texels.data();
+        st.mipLevel = mipLevel;
+        st.widthShift = log2w;
+        st.uMask = ((1 << log2w) - 1) << 16;
+        st.vMask = (h_ - 1) << log2w;
+        st.uBias = st.vBias = 32768;
+        st.levelStride = 1 << log2w;
+        st.lightRow = cm.get()->lightTable;
+        st.colorRow16 = cm.get()->colorTable16;
+        st.zStepFixed = 0;
+        return st;
+    }
+
+private:
+    int32_t h_ = 1;
+};
+
+const char* kFamilyNames[2][2][3] = {
+    {{"Affine8", "AffineFlat8", "AffineGouraud8"}, {"Affine16", "AffineFlat16", "AffineGouraud16"}},
+    {{"Persp8", "PerspFlat8", "PerspGouraud8"}, {"Persp16", "PerspFlat16", "PerspGouraud16"}}};
+
+TEST(rastSpanBufferSpansTest, EveryWidthMemberDrawsWhatItsGenericMemberDraws) {
+    std::mt19937 rng(77);
+    TestColormap cm;
+    for (int bpp : {8, 16}) {
+        TestCanvas canvas(300, 2, bpp);
+        for (int member = 1; member < RASTTEXEL_MEMBERS; ++member) {
+            int32_t w = 1 << rastTexel_aMemberLog2[member];
+            int32_t h = 1 << (rng() % 9);
+            Level level(w, h, (uint32_t)rng());
+            for (int kind : {SPANKIND_AFFINE, SPANKIND_PERSP})
+                for (int light = 0; light < 3; ++light) {
+                    const tSpanDrawer* family = rastSpanBufferSpans_Family(kind, bpp, light);
+                    ASSERT_NE(family, nullptr);
+                    for (int trial = 0; trial < 40; ++trial) {
+                        tSpanDrawState st = level.state(cm, (int32_t)(rng() % 4));
+                        tSpan s = {};
+                        s.x = (int32_t)(rng() % 200);
+                        s.count = 1 + (int32_t)(rng() % 99);
+                        s.y = 1;
+                        s.u = (int32_t)rng(), s.v = (int32_t)rng();
+                        s.uStep = (int32_t)(rng() % 400000) - 200000;
+                        s.vStep = (int32_t)(rng() % 400000) - 200000;
+                        s.light = (int32_t)(rng() % (80 << 16)) - (8 << 16);
+                        s.lightStep = (int32_t)(rng() % 40000) - 20000;
+                        s.invZ = 0.01f + (float)(rng() % 1000) / 1000.0f;
+                        st.zStep = ((float)(rng() % 1000) - 500.0f) * 1e-6f;
+                        st.uzStep = ((float)(rng() % 1000) - 500.0f) * 0.05f;
+                        st.vzStep = ((float)(rng() % 1000) - 500.0f) * 0.05f;
+                        st.zStep16 = 16 * st.zStep, st.uzStep16 = 16 * st.uzStep;
+                        st.vzStep16 = 16 * st.vzStep;
+                        s.uOverZ = ((float)(rng() % 100000) - 50000.0f) * 0.01f;
+                        s.vOverZ = ((float)(rng() % 100000) - 50000.0f) * 0.01f;
+                        st.uBias = rng() & 1 ? 32768 : 32767;
+                        canvas.clear(0, 0);
+                        family[0](s, st);
+                        std::vector<uint8_t> generic = canvas.rawColor();
+                        canvas.clear(0, 0);
+                        family[member](s, st);
+                        ASSERT_EQ(canvas.rawColor(), generic)
+                            << kFamilyNames[kind == SPANKIND_PERSP][bpp == 16][light] << " W" << w
+                            << " trial " << trial;
+                        ASSERT_TRUE(canvas.guardsIntact());
+                    }
+                }
+        }
+    }
+    // Levels of other row lengths take the generic member.
+    for (int32_t rowBytes : {1, 2, 4, 512, 24, 0, -8}) EXPECT_EQ(rastTexel_Member(rowBytes), 0);
+    EXPECT_EQ(rastTexel_Member(8), 1);
+    EXPECT_EQ(rastTexel_Member(256), 6);
+    // 16-bit unlit and flat are one routine.
+    for (int kind : {SPANKIND_AFFINE, SPANKIND_PERSP})
+        for (int m = 0; m < RASTTEXEL_MEMBERS; ++m)
+            EXPECT_EQ(rastSpanBufferSpans_Family(kind, 16, 0)[m],
+                      rastSpanBufferSpans_Family(kind, 16, 1)[m]);
+    EXPECT_EQ(rastSpanBufferSpans_Family(SPANKIND_PERSP, 24, 0), nullptr);
+}
+
+uint8_t columnTexel(int32_t x, int32_t) {
+    return (uint8_t)(x + 1);
+}
+uint8_t rowTexel(int32_t, int32_t y) {
+    return (uint8_t)(y + 1);
+}
+
+// One pixel through a perspective or affine member with 1/z = 1: the texel
+// at (u, v) in texels of level 0.
+uint32_t onePixel(int kind, int bpp, int light, const Level& level, TestColormap& cm, float u,
+                  float v, int32_t mip = 0, int32_t lightFixed = 63 << 16) {
+    TestCanvas canvas(32, 1, bpp);
+    tSpanDrawState st = level.state(cm, mip);
+    tSpan s = {};
+    s.x = 16, s.count = 1, s.y = 0, s.invZ = 1.0f;
+    s.uOverZ = u, s.vOverZ = v;
+    s.u = stdMath_FloorToInt(u * 65536.0f) >> mip, s.v = stdMath_FloorToInt(v * 65536.0f) >> mip;
+    s.light = lightFixed;
+    if (bpp == 16 && light == 0) st.colorRow16 += 63 * 256; // as the unlit setups leave it
+    const tSpanDrawer* family = rastSpanBufferSpans_Family(kind, bpp, light);
+    family[rastTexel_Member(1 << level.log2w)](s, st);
+    EXPECT_TRUE(canvas.guardsIntact());
+    return canvas.pixel(16, 0);
+}
+
+TEST(rastSpanBufferSpansTest, TexelsWrapAndShiftToTheMipLevel) {
+    TestColormap cm;
+    Level columns(64, 64, columnTexel), rows(64, 64, rowTexel);
+    for (int kind : {SPANKIND_AFFINE, SPANKIND_PERSP})
+        for (int bpp : {8, 16}) {
+            auto col = [&](float u, int32_t mip = 0) {
+                return onePixel(kind, bpp, 0, columns, cm, u, 0, mip) & 0xFF;
+            };
+            auto row = [&](float v) { return onePixel(kind, bpp, 0, rows, cm, 0, v) & 0xFF; };
+            std::string name = std::to_string(kind) + "/" + std::to_string(bpp);
+            EXPECT_EQ(col(-2.25f), 63u) << name;   // -2.25 + a half is -1.75: column 62
+            EXPECT_EQ(col(65.0f), 2u) << name;     // width + 1: column 1
+            EXPECT_EQ(row(-1.0f), 64u) << name;    // negative rows wrap to the bottom
+            EXPECT_EQ(col(11.25f, 1), 7u) << name; // level 1: 5.625 + a half, column 6
+        }
+}
+
+TEST(rastSpanBufferSpansTest, LightRowsWrapAndUnlitIsFullLight) {
+    TestColormap cm; // 16-bit entry (r, c) is r << 8 | c; 8-bit row r maps to r
+    Level flat(8, 8, columnTexel);
+    for (int kind : {SPANKIND_AFFINE, SPANKIND_PERSP}) {
+        EXPECT_EQ(onePixel(kind, 16, 2, flat, cm, 0, 0, 0, -16384) >> 8, 63u); // -0.25
+        EXPECT_EQ(onePixel(kind, 16, 2, flat, cm, 0, 0, 0, 64 << 16 | 32768) >> 8, 0u);
+        EXPECT_EQ(onePixel(kind, 8, 2, flat, cm, 0, 0, 0, -16384), 63u);
+        EXPECT_EQ(onePixel(kind, 16, 0, flat, cm, 2.5f, 0), 63u << 8 | 4); // column 3, row 63
+        EXPECT_EQ(onePixel(kind, 8, 0, flat, cm, 2.5f, 0), 4u);
+    }
+}
+
+// The light rows along a span of 48 pixels from column 16 (a full run and a
+// tail of 16) rising by 0.75 of a row a pixel.
+std::vector<uint32_t> gouraudRows(int kind, int bpp) {
+    TestColormap cm;
+    Level flat(8, 8, columnTexel);
+    TestCanvas canvas(64, 1, bpp);
+    tSpanDrawState st = flat.state(cm);
+    tSpan s = {};
+    s.x = 16, s.count = 48, s.y = 0, s.invZ = 1.0f;
+    s.light = 0, s.lightStep = 49152;
+    rastSpanBufferSpans_Family(kind, bpp, 2)[0](s, st);
+    std::vector<uint32_t> out;
+    for (int x = 16; x < 64; ++x)
+        out.push_back(bpp == 8 ? canvas.pixel(x, 0) : canvas.pixel(x, 0) >> 8);
+    return out;
+}
+
+TEST(rastSpanBufferSpansTest, EightBitPerspectiveGouraudLightsFullRunsInPairs) {
+    std::vector<uint32_t> pairs = gouraudRows(SPANKIND_PERSP, 8);
+    for (int i = 0; i < 48; ++i) {
+        // The two full runs (the first 32 pixels) take rows every second
+        // pixel; the tail of 16 every pixel.
+        int k = i < 32 ? i & ~1 : i;
+        EXPECT_EQ(pairs[i], (uint32_t)((k * 49152) >> 16)) << i;
+    }
+    // 16-bit perspective and every affine member light each pixel.
+    for (auto [kind, bpp] :
+         {std::pair{SPANKIND_PERSP, 16}, {SPANKIND_AFFINE, 8}, {SPANKIND_AFFINE, 16}}) {
+        std::vector<uint32_t> each = gouraudRows(kind, bpp);
+        for (int i = 0; i < 48; ++i) EXPECT_EQ(each[i], (uint32_t)((i * 49152) >> 16)) << i;
+    }
+}
+
+TEST(rastSpanBufferSpansTest, KeySpansSkipTexelZeroAndItsDepth) {
+    TestColormap cm;
+    // Columns alternate texel 0 and texel c + 1.
+    Level holes(8, 8, [](int32_t x, int32_t) { return (uint8_t)(x & 1 ? x + 1 : 0); });
+    for (int kind : {SPANKIND_AFFINE, SPANKIND_PERSP})
+        for (int bpp : {8, 16})
+            for (int light = 0; light < 3; ++light) {
+                TestCanvas canvas(16, 1, bpp);
+                canvas.clear(0xEE, 0x1234);
+                tSpanDrawState st = holes.state(cm);
+                st.zStepFixed = 64 * 3; // 3 depth units a pixel
+                tSpan s = {};
+                s.x = 2, s.count = 8, s.y = 0, s.invZ = 0.5f;
+                s.u = 0, s.uStep = 65536;   // affine: one texel a pixel, no bias
+                s.uOverZ = 0, s.vOverZ = 0; // perspective: u = x - 2
+                st.zStep = 0, st.uzStep = 0.5f, st.zStep16 = 0, st.uzStep16 = 8;
+                s.light = 63 << 16;
+                rastSpanBufferSpans_KeySpan(kind, bpp, light)(s, st);
+                for (int i = 0; i < 8; ++i) {
+                    int x = 2 + i;
+                    bool drawn = i & 1; // texel column i
+                    uint32_t c = canvas.pixel(x, 0) & 0xFF;
+                    // 8-bit flat reads row 0 here, gouraud row 63.
+                    uint32_t lit = bpp == 16 || light == 0 ? (uint32_t)i + 1 : light == 1 ? 0 : 63;
+                    EXPECT_EQ(c, drawn ? lit : 0xEEu)
+                        << kind << " " << bpp << " " << light << " px " << i;
+                    EXPECT_EQ(*canvas.depthAt(x, 0), drawn ? 512 + 3 * i : 0x1234) << i;
+                }
+                EXPECT_EQ(canvas.pixel(1, 0) & 0xFF, 0xEEu);
+                EXPECT_EQ(canvas.pixel(10, 0) & 0xFF, 0xEEu);
+                EXPECT_TRUE(canvas.guardsIntact());
+            }
+    EXPECT_EQ(rastSpanBufferSpans_KeySpan(SPANKIND_AFFINE, 32, 0), nullptr);
+}
+
+} // namespace

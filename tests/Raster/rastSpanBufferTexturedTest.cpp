@@ -1,0 +1,271 @@
+// Textured polygons through the span buffer: every family against the exact
+// mapping in doubles, and the textures it draws solid or not at all.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Raster/rastSpanBuffer.h"
+#include "TestCanvas.h"
+#include "TestColormap.h"
+#include "TestHost.h"
+#include "TestPolys.h"
+
+namespace {
+
+class rastSpanBufferTexturedTest : public HostTest {
+protected:
+    static void draw(TestPolys& polys) {
+        rastSpanBuffer_BeginFlush();
+        rastSpanBuffer_Flush(polys.data(), polys.count());
+    }
+
+private:
+    TestRenderOptions options_;
+};
+
+using V = TestPolys::Vertex;
+
+// A polygon's exact mapping: 1/z, u/z and v/z are planes over the screen.
+struct Plane {
+    double a, b, c; // value = a x + b y + c
+};
+
+Plane planeOf(const std::vector<V>& v, double (*q)(const V&)) {
+    double x1 = v[1].x - v[0].x, y1 = v[1].y - v[0].y, x2 = v[2].x - v[0].x, y2 = v[2].y - v[0].y;
+    double q1 = q(v[1]) - q(v[0]), q2 = q(v[2]) - q(v[0]);
+    double det = x1 * y2 - x2 * y1;
+    double a = (q1 * y2 - q2 * y1) / det, b = (x1 * q2 - x2 * q1) / det;
+    return {a, b, q(v[0]) - a * v[0].x - b * v[0].y};
+}
+
+double at(const Plane& p, double x, double y) {
+    return p.a * x + p.b * y + p.c;
+}
+
+// Whether (x, y) lies inside the convex polygon by more than `margin`.
+bool inside(const std::vector<V>& v, double x, double y, double margin) {
+    int sign = 0;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const V& p = v[i];
+        const V& q = v[(i + 1) % v.size()];
+        double ex = q.x - p.x, ey = q.y - p.y;
+        double d = (ex * (y - p.y) - ey * (x - p.x)) / std::sqrt(ex * ex + ey * ey);
+        if (std::fabs(d) < margin) return false;
+        int s = d > 0 ? 1 : -1;
+        if (sign && s != sign) return false;
+        sign = s;
+    }
+    return true;
+}
+
+// The distance between two texel columns of a 64-wide texture, wrapping.
+int wrapDistance(int a, int b) {
+    int d = ((a - b) % 64 + 64) % 64;
+    return d > 32 ? 64 - d : d;
+}
+
+TEST_F(rastSpanBufferTexturedTest, EveryFamilyFollowsTheExactMapping) {
+    // Textures whose texels tell their column or row (1..64; never 0, so the
+    // keyed forms draw every pixel too).
+    TestTexture byColumn(64, 64, 1, false, [](int, int x, int) { return (uint8_t)(1 + x); });
+    TestTexture byRow(64, 64, 1, false, [](int, int, int y) { return (uint8_t)(1 + y); });
+    TestColormap cm;
+    cm.identityLight();
+    // A square turned in the screen at one depth (exact for both mappings),
+    // and a floor-like quad receding from the eye (perspective only).
+    // Under a texel a pixel, so that the affine step from the whole width
+    // of a line (a pixel more or less than the edges' distance) stays
+    // within a texel at the far side too.
+    const std::vector<V> turned = {
+        {48, 4, 2, 0, 0}, {14, 24, 2, 0, 30}, {34, 58, 2, 25, 30}, {68, 38, 2, 25, 0}};
+    auto project = [](double X, double Y, double Z, float u, float v) {
+        return V{(float)(48 + 60 * X / Z), (float)(10 + 60 * Y / Z), (float)Z, u, v, 1.0f};
+    };
+    // A rectangle on the floor: its texture is an affine map of the plane.
+    const std::vector<V> floorQuad = {project(-0.7, 1, 1.2, 0, 0), project(-0.7, 1, 3.8, 0, 120),
+                                      project(0.7, 1, 3.8, 90, 120), project(0.7, 1, 1.2, 90, 0)};
+    int checked = 0;
+    for (int bpp : {8, 16})
+        for (int texture : {0, 1})
+            for (int lighting : {0, 1, 3})
+                for (bool key : {false, true})
+                    for (int shape = 0; shape < 2; ++shape) {
+                        if (shape == 1 && texture == 0) continue; // affine is not perspective
+                        const std::vector<V>& verts = shape ? floorQuad : turned;
+                        for (TestTexture* tex : {&byColumn, &byRow}) {
+                            tex->texture()->flags = key ? MATERIAL_TEXTURE_COLORKEY : 0;
+                            TestCanvas canvas(96, 64, bpp);
+                            canvas.clear(0, 0);
+                            TestPolys polys;
+                            polys.colormap = cm.get();
+                            tDrawPoly& p = polys.add(verts);
+                            p.material = tex->get();
+                            p.geometryMode = GEOMETRY_TEXTURE;
+                            p.lightingMode = lighting;
+                            p.textureMode = texture;
+                            p.extraLight = 1.0f;
+                            draw(polys);
+                            ASSERT_TRUE(canvas.guardsIntact());
+
+                            Plane w = planeOf(verts, [](const V& v) { return 1.0 / v.z; });
+                            Plane uz = planeOf(verts, [](const V& v) { return (double)v.u / v.z; });
+                            Plane vz = planeOf(verts, [](const V& v) { return (double)v.v / v.z; });
+                            int bad = 0, drawn = 0;
+                            for (int y = 0; y < 64; ++y)
+                                for (int x = 0; x < 96; ++x) {
+                                    if (!inside(verts, x, y, 1.0)) continue;
+                                    uint32_t got = canvas.pixel(x, y) & 0xFF;
+                                    ++drawn;
+                                    double iz = at(w, x, y);
+                                    double exact =
+                                        (tex == &byColumn ? at(uz, x, y) : at(vz, x, y)) / iz;
+                                    if (got == 0 ||
+                                        wrapDistance((int)got - 1, (int)std::floor(exact)) > 1) {
+                                        ++bad;
+                                    }
+                                }
+                            std::string name = std::to_string(bpp) + " bit, texture " +
+                                               std::to_string(texture) + ", lighting " +
+                                               std::to_string(lighting) + (key ? ", keyed" : "") +
+                                               (shape ? ", receding" : ", turned") +
+                                               (tex == &byColumn ? ", u" : ", v");
+                            EXPECT_GT(drawn, 300) << name;
+                            EXPECT_EQ(bad, 0) << name;
+                            ++checked;
+                        }
+                    }
+    EXPECT_EQ(checked, 2 * (3 * 2 * 2 + 3 * 2 * 1) * 2); // every family, both coordinates
+}
+
+// One textured polygon over an 8 x 4 canvas; its one colour or -1.
+int64_t drawOne(TestCanvas& canvas, TestColormap& cm, tMaterial* mat, int32_t lighting = 0,
+                int32_t texture = 1) {
+    canvas.clear(0, 0);
+    TestPolys polys;
+    polys.colormap = cm.get();
+    tDrawPoly& p = polys.add(
+        {{-1, -1, 2, 0, 0, 1}, {-1, 5, 2, 0, 6, 1}, {9, 5, 2, 10, 6, 1}, {9, -1, 2, 10, 0, 1}});
+    p.material = mat;
+    p.geometryMode = GEOMETRY_TEXTURE;
+    p.lightingMode = lighting;
+    p.textureMode = texture;
+    p.extraLight = 1.0f;
+    rastSpanBuffer_BeginFlush();
+    rastSpanBuffer_Flush(polys.data(), polys.count());
+    uint32_t first = canvas.pixel(0, 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            if (canvas.pixel(x, y) != first) return -1;
+    return first;
+}
+
+TEST_F(rastSpanBufferTexturedTest, TexturesItCannotSampleAreDrawnSolid) {
+    TestCanvas canvas(8, 4, 8);
+    TestColormap cm;
+    cm.identityLight();
+    // Every texel of level k is k + 20.
+    TestTexture tex(64, 64, 4, false, [](int k, int, int) { return (uint8_t)(k + 20); });
+    EXPECT_EQ(drawOne(canvas, cm, tex.get()), 20);
+    // The mip scale and distances pick level 2 at depth 2.
+    gfxCamera_SetMipScale(15);
+    EXPECT_EQ(drawOne(canvas, cm, tex.get()), 22);
+    // More levels than four: the last of four.
+    tex.texture()->numLevels = 5;
+    EXPECT_EQ(drawOne(canvas, cm, tex.get()), 23);
+    struct Case {
+        const char* name;
+        void (*spoil)(tMaterialTexture* t);
+    } cases[] = {
+        {"no levels", [](tMaterialTexture* t) { t->numLevels = 0; }},
+        {"a level not 8-bit",
+         [](tMaterialTexture* t) { t->levels[2]->format.colorFormat.bpp = 16; }},
+        {"a level of another size", [](tMaterialTexture* t) { t->levels[1]->format.width = 64; }},
+        {"a missing level", [](tMaterialTexture* t) { t->levels[3] = nullptr; }},
+        {"a width not a power of two", [](tMaterialTexture* t) { t->uMask = 62; }},
+        {"no texture", [](tMaterialTexture*) {}},
+    };
+    for (const Case& c : cases) {
+        TestTexture spoilt(64, 64, 4, false, [](int k, int, int) { return (uint8_t)(k + 20); });
+        c.spoil(spoilt.texture());
+        if (std::string(c.name) == "no texture") spoilt.get()->cels[0]->texture = nullptr;
+        for (int32_t lighting : {0, 3})
+            EXPECT_EQ(drawOne(canvas, cm, spoilt.get(), lighting), 8) << c.name; // the cel's colour
+    }
+}
+
+TEST_F(rastSpanBufferTexturedTest, SixteenBitUnlitReadsFullLight) {
+    TestCanvas canvas(8, 4, 16);
+    TestColormap cm; // entry (r, c) is r << 8 | c
+    TestTexture tex(64, 64, 1, false, [](int, int, int) { return (uint8_t)5; });
+    for (int32_t texture : {0, 1}) {
+        EXPECT_EQ(drawOne(canvas, cm, tex.get(), 0, texture), 63 << 8 | 5);
+        EXPECT_EQ(drawOne(canvas, cm, tex.get(), 1, texture), 63 << 8 | 5); // extra light 1: row 63
+        EXPECT_EQ(*canvas.depthAt(3, 2), 512);
+    }
+}
+
+TEST_F(rastSpanBufferTexturedTest, OtherTargetsGetNoTexturedPixelsNorDepth) {
+    TestCanvas canvas(8, 4, 32);
+    TestColormap cm;
+    TestTexture tex(64, 64, 1, false, [](int, int, int) { return (uint8_t)5; });
+    for (bool key : {false, true}) {
+        tex.texture()->flags = key ? MATERIAL_TEXTURE_COLORKEY : 0;
+        EXPECT_EQ(drawOne(canvas, cm, tex.get()), 0);
+        EXPECT_EQ(*canvas.depthAt(3, 2), 0);
+    }
+    EXPECT_TRUE(canvas.guardsIntact());
+}
+
+TEST_F(rastSpanBufferTexturedTest, KeyedDepthSaturatesLikeTheFill) {
+    TestCanvas canvas(8, 4, 8);
+    TestColormap cm;
+    TestTexture tex(64, 64, 1, true, [](int, int x, int) { return (uint8_t)(x & 1 ? 7 : 0); });
+    for (int32_t texture : {0, 1}) {
+        canvas.clear(0, 0x4321);
+        TestPolys polys;
+        polys.colormap = cm.get();
+        const float z = 1.0f / 100.0f; // 1/z of 100 does not fit 16 bits at shift 6
+        tDrawPoly& p = polys.add(
+            {{-1, -1, z, 0.5f, 0}, {-1, 5, z, 0.5f, 4}, {9, 5, z, 10.5f, 4}, {9, -1, z, 10.5f, 0}});
+        p.material = tex.get();
+        p.geometryMode = GEOMETRY_TEXTURE;
+        p.textureMode = texture;
+        draw(polys);
+        // Every other column is a hole; drawn pixels are nearest.
+        int drawn = 0;
+        for (int x = 0; x < 8; ++x) {
+            bool on = canvas.pixel(x, 1) == 7;
+            drawn += on;
+            EXPECT_EQ(*canvas.depthAt(x, 1), on ? 0xFFFF : 0x4321) << texture << " " << x;
+        }
+        EXPECT_EQ(drawn, 4) << texture;
+    }
+}
+
+TEST_F(rastSpanBufferTexturedTest, TextureModesAndTheirMaximum) {
+    TestTexture tex(64, 64, 1, false,
+                    [](int, int x, int y) { return (uint8_t)(1 + ((x + y) & 63)); });
+    TestColormap cm;
+    auto picture = [&](int32_t texture) {
+        TestCanvas canvas(64, 48, 8);
+        TestPolys polys;
+        polys.colormap = cm.get();
+        tDrawPoly& p = polys.add(
+            {{2, 40, 1.5f, 0, 0}, {20, 6, 6, 0, 90}, {44, 6, 6, 90, 90}, {62, 40, 1.5f, 90, 0}});
+        p.material = tex.get();
+        p.geometryMode = GEOMETRY_TEXTURE;
+        p.textureMode = texture;
+        draw(polys);
+        return canvas.rawColor();
+    };
+    std::vector<uint8_t> affine = picture(0), persp = picture(1);
+    EXPECT_NE(affine, persp);
+    EXPECT_EQ(picture(2), persp);                            // 2 is drawn like 1
+    EXPECT_EQ(picture(3), std::vector<uint8_t>(64 * 48, 0)); // beyond: not drawn
+    gfxRender_options.maxTextureMode = 0;                    // everything affine
+    EXPECT_EQ(picture(1), affine);
+}
+
+} // namespace
