@@ -116,7 +116,7 @@ tTemplate* veskTemplate_ParseLine(tWorld* world) {
     slot->index = index;
     slot->render.owner = slot;
     ++world->numTemplates;
-    stdHashTable_Add(g_names, slot->name, slot);
+    if (g_names) stdHashTable_Add(g_names, slot->name, slot);
     return slot;
 }
 
