@@ -9,6 +9,7 @@
 
 #include "BenchMain.h"
 #include "Engine/veskMain.h"
+#include "Engine/veskSector.h"
 #include "Engine/veskTemplate.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
