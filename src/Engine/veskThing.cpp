@@ -772,7 +772,7 @@ void veskThing_SendSync() {
 }
 
 uint32_t veskThing_Checksum(const tThing* thing, uint32_t seed) {
-    uint8_t bytes[4 * 10];
+    uint8_t bytes[4 * 16];
     uint8_t* out = bytes;
     putWord(out, thing->flags);
     putWord(out, (uint32_t)thing->type);
@@ -787,8 +787,6 @@ uint32_t veskThing_Checksum(const tThing* thing, uint32_t seed) {
         putFloat(out, p.mass);
         putFloat(out, p.height);
     }
-    uint32_t value = stdUtil_Checksum(bytes, (int)(out - bytes), seed);
-    out = bytes;
     if (thing->type == THING_ACTOR) {
         const tActorInfo& a = thing->typeInfo.actor;
         putWord(out, a.typeFlags);
@@ -805,7 +803,7 @@ uint32_t veskThing_Checksum(const tThing* thing, uint32_t seed) {
         putFloat(out, wi.minDamage);
         putFloat(out, wi.range);
     }
-    return stdUtil_Checksum(bytes, (int)(out - bytes), value);
+    return stdUtil_Checksum(bytes, (int)(out - bytes), seed);
 }
 
 // ---- Parameters ----
