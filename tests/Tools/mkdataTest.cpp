@@ -1,5 +1,6 @@
 // The sample content: orvane-mkdata writes it, the game's own loaders read
 // and draw it.
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -22,18 +23,86 @@
 
 namespace {
 
-using mkdataTest = HostTest;
+// The sample content made by the real program into the test's folder.
+class mkdataTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        std::string command = std::string(ORVANE_MKDATA) + " " + tempDir() + " > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+};
+
+// An 8-bit screen in memory.
+tVBuffer* newScreen(int width, int height) {
+    tVBufferFormat vf{};
+    vf.width = width;
+    vf.height = height;
+    vf.colorFormat = {STDCOLOR_PALETTIZED, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    return stdDisplay_NewVBuffer(&vf, 0, 0, nullptr);
+}
+
+// Text in every sample font, drawn over the game's palette (the menu
+// background's), comes out in clean shades: every pixel of the line is the
+// background, the text colour or a mix of the two.
+TEST_F(mkdataTest, SampleFontsDrawInCleanShades) {
+    tBitmap* bg = stdBitmap_Load(tempPath("ui/bm/background.bm").c_str(), 0, 0);
+    ASSERT_NE(bg, nullptr);
+    ASSERT_NE(bg->palette, nullptr);
+    const uint8_t* pal = bg->palette;
+    tVBuffer* screen = newScreen(600, 40);
+    ASSERT_NE(screen, nullptr);
+    const uint8_t background = 0;
+    for (const char* name : {"small.sft", "large.sft"}) {
+        SCOPED_TRACE(name);
+        tFont* font = stdFont_Load(tempPath(std::string("ui/sft/") + name).c_str(), 0, 0);
+        ASSERT_NE(font, nullptr) << testSinks().error;
+        stdDisplay_FillVBuffer(screen, background, nullptr);
+        stdFont_Draw(screen, font, 4, 4, 590, u"Orvane: the display, a bitmap and a font", 1);
+        // The text colour: the drawn colour farthest from the background.
+        const uint8_t* b = pal + background * 3;
+        auto distance = [&](int index) {
+            const uint8_t* c = pal + index * 3;
+            return abs(c[0] - b[0]) + abs(c[1] - b[1]) + abs(c[2] - b[2]);
+        };
+        int text = background;
+        for (int i = 0; i < screen->format.size; ++i)
+            if (distance(screen->pixels[i]) > distance(text)) text = screen->pixels[i];
+        ASSERT_NE(text, background);
+        const uint8_t* t = pal + text * 3;
+        int stray = 0;
+        for (int i = 0; i < screen->format.size; ++i) {
+            const uint8_t* c = pal + screen->pixels[i] * 3;
+            // The one mix of background and text every channel agrees on.
+            double mix = -1.0;
+            bool clean = true;
+            for (int k = 0; k < 3 && clean; ++k) {
+                if (t[k] == b[k]) {
+                    clean = c[k] == b[k];
+                    continue;
+                }
+                double m = (double)(c[k] - b[k]) / (t[k] - b[k]);
+                clean = m >= -0.01 && m <= 1.01 && (mix < 0 || std::abs(m - mix) < 0.02);
+                mix = m;
+            }
+            stray += clean ? 0 : 1;
+        }
+        if (stray) {
+            std::string png =
+                std::string(::testing::UnitTest::GetInstance()->original_working_dir()) +
+                "/mkdataTest-" + name + ".png";
+            testWritePng8(png, screen->pixels, 600, 40, 600, pal, 2);
+            ADD_FAILURE() << stray << " pixels are no shade of the text; written to " << png;
+        }
+        stdFont_Free(font);
+    }
+    stdDisplay_FreeVBuffer(screen);
+    stdBitmap_Free(bg);
+}
 
 TEST_F(mkdataTest, SampleFontsAndBitmapsLoadAndDraw) {
-    std::string command = std::string(ORVANE_MKDATA) + " " + tempDir() + " > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
 
-    const tColorFormat k8 = {STDCOLOR_PALETTIZED, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    tVBufferFormat vf{};
-    vf.width = 640;
-    vf.height = 480;
-    vf.colorFormat = k8;
-    tVBuffer* screen = stdDisplay_NewVBuffer(&vf, 0, 0, nullptr);
+    tVBuffer* screen = newScreen(640, 480);
     ASSERT_NE(screen, nullptr);
 
     for (const char* name : {"background.bm", "gauge.bm", "button.bm"}) {
@@ -67,8 +136,6 @@ TEST_F(mkdataTest, SampleFontsAndBitmapsLoadAndDraw) {
 }
 
 TEST_F(mkdataTest, SampleMaterialsColormapAndKeyframeLoad) {
-    std::string command = std::string(ORVANE_MKDATA) + " " + tempDir() + " > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
 
     for (const char* name : {"bricks", "plates", "noise", "grate", "dflt"}) {
         std::string path = tempPath(std::string("mat/") + name + ".mat");
