@@ -3,15 +3,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "General/std3D.h"
 #include "General/stdBinReader.h"
 #include "General/stdColor.h"
 #include "General/stdPlatform.h"
 #include "General/stdString.h"
+#include "Render/gfxRender.h"
 
 tColormap* gfxColormap_pCurColormap = nullptr;
 tColormap* gfxColormap_pPalColormap = nullptr;
 
 namespace {
+
+// The palette colormap's palette is the one the 3-D device's texel tables
+// are made from; translucent texels get alpha 90.
+void makePaletteColormap(tColormap* colormap) {
+    gfxColormap_pPalColormap = colormap;
+    if (colormap && gfxRender_options.device3D > 0) std3D_SetPalette(colormap->palette, 90);
+}
 
 constexpr size_t kLightBytes = COLORMAP_LIGHT_ROWS * 256;
 constexpr size_t kTransBytes = 256 * 256;
@@ -138,12 +147,12 @@ bool readBody(tBinReader* in, tColormap* cm) {
 
 int gfxColormap_SetCurrent(tColormap* colormap) {
     gfxColormap_pCurColormap = colormap;
-    if (!gfxColormap_pPalColormap && colormap) gfxColormap_pPalColormap = colormap;
+    if (!gfxColormap_pPalColormap && colormap) makePaletteColormap(colormap);
     return 1;
 }
 
 int gfxColormap_SetPalette(tColormap* colormap) {
-    if (colormap != gfxColormap_pPalColormap) gfxColormap_pPalColormap = colormap;
+    if (colormap != gfxColormap_pPalColormap) makePaletteColormap(colormap);
     return 1;
 }
 

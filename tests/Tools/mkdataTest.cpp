@@ -2,6 +2,7 @@
 // and draw it.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "Render/gfxColormap.h"
 #include "Render/gfxKeyframe.h"
 #include "Render/gfxMaterial.h"
+#include "Render/gfxParticle.h"
 #include "TestHost.h"
 #include "TestPng.h"
 #include "dgSample.h"
@@ -168,6 +170,40 @@ TEST_F(mkdataTest, SampleMaterialsColormapAndKeyframeLoad) {
     EXPECT_EQ(kf->nodes[1].numEntries, 0u);
     EXPECT_EQ(kf->nodes[2].numEntries, 2u);
     gfxKeyframe_Free(kf);
+}
+
+TEST_F(mkdataTest, SampleCloudAndSpriteMaterialsLoad) {
+    std::string command = std::string(ORVANE_MKDATA) + " " + tempDir() + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    tMaterial* flare = gfxMaterial_Load(tempPath("mat/flare.mat").c_str(), 0, 0);
+    ASSERT_NE(flare, nullptr) << testSinks().error;
+    ASSERT_EQ(flare->numCels, 4u);
+    for (uint32_t i = 0; i < 4; ++i) {
+        ASSERT_NE(flare->cels[i]->texture, nullptr) << i;
+        EXPECT_EQ(flare->cels[i]->texture->flags & MATERIAL_TEXTURE_COLORKEY, 1u) << i;
+        EXPECT_EQ(flare->cels[i]->texture->levels[0]->pixels[0], 0) << i; // a keyed corner
+    }
+    tMaterial* beam = gfxMaterial_Load(tempPath("mat/beam.mat").c_str(), 0, 0);
+    ASSERT_NE(beam, nullptr) << testSinks().error;
+    EXPECT_NE(beam->cels[0]->texture, nullptr);
+    gfxMaterial_Free(beam);
+
+    // The cloud names its material as the engine finds it: by name.
+    static tMaterial* shelf;
+    shelf = flare;
+    tMaterialLoadHook previous = gfxMaterial_SetLoadHook(
+        [](const char* name, int, int) { return strcmp(name, "flare.mat") ? nullptr : shelf; });
+    tParticleCloud* cloud = gfxParticle_Load(tempPath("misc/par/sample.par").c_str());
+    gfxMaterial_SetLoadHook(previous);
+    ASSERT_NE(cloud, nullptr) << testSinks().error;
+    EXPECT_EQ(cloud->material, flare);
+    EXPECT_EQ(cloud->numParticles, 96u);
+    for (uint32_t i = 0; i < cloud->numParticles; ++i) {
+        EXPECT_LT(cloud->cels[i], 4) << i;
+        EXPECT_LE(std::fabs(cloud->positions[i].x), cloud->radius) << i;
+    }
+    gfxParticle_Free(cloud);
+    gfxMaterial_Free(flare);
 }
 
 TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {

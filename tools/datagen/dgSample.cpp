@@ -1,5 +1,7 @@
 #include "dgSample.h"
 
+#include <cmath>
+
 #include "dgBytes.h"
 #include "dgText.h"
 #include "dgUni.h"
@@ -140,6 +142,51 @@ std::string sampleNoise565(uint32_t w, uint32_t h, uint32_t seed) {
     return px;
 }
 
+std::string sampleFlare(uint32_t side, uint32_t cel) {
+    std::string px;
+    const double half = side / 2.0;
+    const double ring = 0.45 + 0.12 * cel; // the ring widens cel by cel
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) {
+            double dx = (x + 0.5 - half) / half, dy = (y + 0.5 - half) / half;
+            double d = std::sqrt(dx * dx + dy * dy);
+            if (d >= 1.0) {
+                px.push_back(0); // the key: not drawn
+            } else if (std::fabs(d - ring) < 0.07) {
+                px.push_back((char)(cel % 2 ? 1 : 4)); // red or yellow
+            } else if (d < ring) {
+                px.push_back(grey(250 - (int)(d / ring * (60 + 30 * cel))));
+            } else {
+                // A faint halo beyond the ring, with holes that show the key.
+                bool hole = hash(x, y, 17 + cel) % 5 == 0;
+                px.push_back(hole ? 0 : grey(140 - (int)((d - ring) * 150)));
+            }
+        }
+    return px;
+}
+
+ParFile sampleCloud() {
+    ParFile par;
+    par.size = 0.06f;
+    par.material = "flare.mat";
+    par.lightingMode = 0;
+    par.radius = 0.6f;
+    par.insertOffset = {0.0f, 0.0f, 0.0f};
+    for (uint32_t i = 0; i < 96; ++i) {
+        // Points spread through a ball, denser near the middle.
+        double a = (hash(i, 1, 5) % 3600) / 3600.0 * 6.283185307;
+        double b = (hash(i, 2, 5) % 1800) / 1800.0 * 3.141592654;
+        double r = 0.5 * std::sqrt((hash(i, 3, 5) % 1000) / 1000.0);
+        ParParticle p;
+        p.x = (float)(r * std::sin(b) * std::cos(a));
+        p.y = (float)(r * std::sin(b) * std::sin(a));
+        p.z = (float)(r * std::cos(b));
+        p.cel = i % 8 == 7 ? -1 : (int32_t)(i % 4);
+        par.particles.push_back(p);
+    }
+    return par;
+}
+
 std::vector<SampleFile> sampleMaterials() {
     std::vector<SampleFile> files;
 
@@ -176,6 +223,42 @@ std::vector<SampleFile> sampleMaterials() {
     t.colorKey = 0;
     grate.textures = {t};
     files.push_back({"mat/grate.mat", matBytes(grate)});
+
+    // A colour-keyed sprite: a glow in four cels, its ring of pure yellow
+    // and red widening and fading as the cels step (texel 0 is the key).
+    // The cels' colours are what particle squares on it are drawn in.
+    MatFile flare;
+    flare.type = 2;
+    const uint32_t celColors[4] = {4, 1, 250, 3};
+    for (uint32_t c = 0; c < 4; ++c) {
+        MatTexture glow = matMipTexture(32, 32, 1, sampleFlare(32, c), 1);
+        glow.flags = 1;
+        glow.colorKey = 0;
+        flare.textures.push_back(glow);
+        flare.cels.push_back(matTextureCel(c));
+        flare.cels.back().color = celColors[c];
+    }
+    files.push_back({"mat/flare.mat", matBytes(flare)});
+
+    // A beam's side: across it (u) a white core fading to grey, edged in
+    // red; along it (v) a faint ripple.
+    MatFile beam;
+    beam.type = 2;
+    beam.cels = {matTextureCel(0)};
+    beam.cels[0].color = 250;
+    std::string px;
+    for (uint32_t v = 0; v < 32; ++v)
+        for (uint32_t u = 0; u < 16; ++u) {
+            int from = u < 8 ? (int)(7 - u) : (int)(u - 8); // 0 at the core
+            if (from == 7) {
+                px.push_back((char)1);
+                continue;
+            }
+            int shade = 250 - from * 22 - (int)((v + u) % 4) * 3;
+            px.push_back(grey(shade));
+        }
+    beam.textures = {matMipTexture(16, 32, 1, px, 1)};
+    files.push_back({"mat/beam.mat", matBytes(beam)});
 
     // The default material: one solid cel.
     MatFile dflt;
@@ -222,6 +305,7 @@ int writeSampleRenderData(const std::string& outDir) {
     std::vector<SampleFile> files = sampleMaterials();
     files.push_back(sampleColormap());
     files.push_back(sampleKeyframe());
+    files.push_back({"misc/par/sample.par", parText(sampleCloud())});
     for (const SampleFile& f : files)
         if (!writeFile(outDir + "/" + f.path, f.bytes)) return 0;
     return 1;

@@ -9,6 +9,7 @@
 #include "dgGob.h"
 #include "dgKey.h"
 #include "dgMat.h"
+#include "dgPar.h"
 #include "dgVxl.h"
 
 namespace dg {
@@ -28,16 +29,22 @@ std::string sampleNoise(uint32_t width, uint32_t height, uint32_t seed);
 // Value noise as 16-bit 5-6-5 pixels of a rusty hue; pixels under a
 // threshold are the colour key 0 (holes).
 std::string sampleNoise565(uint32_t width, uint32_t height, uint32_t seed);
+// A round glow of side x side 8-bit texels for flare cel `cel` (0..3), texel
+// 0 outside it and in holes of its halo.
+std::string sampleFlare(uint32_t side, uint32_t cel);
 
 struct SampleFile {
     std::string path; // relative to OUTDIR, lower case, "/" separated
     std::string bytes;
 };
 // The sample materials ("mat/"), the colormap of the sample palette
-// ("misc/cmp/") and a keyframe ("3do/key/").
+// ("misc/cmp/"), a keyframe ("3do/key/") and a particle cloud
+// ("misc/par/").
 std::vector<SampleFile> sampleMaterials();
 SampleFile sampleColormap();
 SampleFile sampleKeyframe();
+// A burst of 96 sparks on the flare material's cels, about a unit across.
+ParFile sampleCloud();
 // Writes them all under OUTDIR. 1 on success.
 int writeSampleRenderData(const std::string& outDir);
 
