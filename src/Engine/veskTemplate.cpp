@@ -46,7 +46,7 @@ void freeParts(tThing* t) {
         t->moveInfo.path.frames = nullptr;
         t->moveInfo.path.sizeFrames = t->moveInfo.path.numFrames = 0;
     }
-    // The render object's parts are freed here once render things exist.
+    gfxThing_FreeEntry(&t->render);
 }
 
 } // namespace
@@ -114,7 +114,7 @@ tTemplate* veskTemplate_ParseLine(tWorld* world) {
     uint32_t index = slot->index;
     memcpy(static_cast<tThing*>(slot), static_cast<tThing*>(&scratch), sizeof(tThing));
     slot->index = index;
-    slot->render.owner = slot;
+    slot->render.owner = slot; // its parts move with it
     ++world->numTemplates;
     if (g_names) stdHashTable_Add(g_names, slot->name, slot);
     return slot;

@@ -158,18 +158,46 @@ void copyName(char* out, const char* text) {
 }
 
 // ---- The render object ----
-//
-// Render things replace these once the renderer has them: a reset gives an
-// empty one owned by the thing, a copy from a template gets its own parts.
 
 void renderInit(tThing* t) {
-    t->render = tThingRender{};
-    t->render.owner = t;
+    gfxThing_Init(&t->render, t);
 }
+
+// A thing copied from a template shows what the template shows, with parts
+// of its own: the template's node arrays and puppet stay the template's.
 void renderRelink(tThing* t) {
-    t->render.owner = t;
+    const tRenderThing from = t->render;
+    tRenderThing& r = t->render;
+    gfxThing_Init(&r, t);
+    r.geometryMode = from.geometryMode;
+    r.lightingMode = from.lightingMode;
+    r.textureMode = from.textureMode;
+    r.drawGeometryMode = from.drawGeometryMode;
+    r.drawLightingMode = from.drawLightingMode;
+    r.drawTextureMode = from.drawTextureMode;
+    switch (from.type) {
+    case RENDERTHING_CAMERA:
+        gfxThing_SetCamera(&r, from.shown.camera);
+        break;
+    case RENDERTHING_SPRITE:
+        gfxThing_SetSprite(&r, from.shown.sprite);
+        break;
+    case RENDERTHING_PARTICLES:
+        gfxThing_SetParticles(&r, from.shown.cloud);
+        break;
+    case RENDERTHING_POLYLINE:
+        gfxThing_SetPolyline(&r, from.shown.polyline);
+        break;
+    default: // a model gets its own node arrays and puppet once models exist
+        break;
+    }
+    r.cel = from.cel;
+    r.geoset = from.geoset;
 }
-void renderFree(tThing*) {}
+
+void renderFree(tThing* t) {
+    gfxThing_FreeEntry(&t->render);
+}
 
 // ---- The free-index stack ----
 

@@ -21,6 +21,7 @@
 #include "Engine/veskTrackThing.h"
 #include "Engine/veskWeapon.h"
 #include "Render/gfxMatrix.h"
+#include "Render/gfxThing.h"
 
 struct tAIBlock;
 struct tAIClass;
@@ -127,14 +128,6 @@ enum {
     THINGWORD_ORIENT = 73,
 };
 
-// What a thing shows. Render things of the renderer take its place once
-// they exist; until then the engine keeps the owner link and the kind.
-struct tThingRender {
-    uint32_t type; // 0 nothing
-    void* shown;
-    void* owner;
-};
-
 struct tThing {
     uint32_t flags;
     // The slot in the world's thing array; in a template its place in the
@@ -180,8 +173,8 @@ struct tThing {
     uint32_t parentSignature;
     tMatrix34 orient; // the position row stays zero except while drawn
     tVector3 pos;
-    tThingRender render;
-    tVector3 cameraPos; // written while drawing
+    tRenderThing render; // owned by the thing
+    tVector3 cameraPos;  // written while drawing
     float light;
     float curLight;
     uint32_t drawFrame;

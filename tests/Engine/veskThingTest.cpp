@@ -276,6 +276,29 @@ TEST_F(veskThingTest, CreationPlacesLinksAndChains) {
     EXPECT_EQ(at->pos.x, u->pos.x);
 }
 
+TEST_F(veskThingTest, AThingShowsWhatItsTemplateShowsAsItsOwn) {
+    tWorld* w = load(rooms(kinds(), {}, 4));
+    ASSERT_NE(w, nullptr) << testSinks().error;
+    tTemplate* ghost = veskTemplate_Find("ghost");
+    EXPECT_EQ(ghost->render.owner, ghost);
+    EXPECT_EQ(ghost->render.type, (uint32_t)RENDERTHING_NONE);
+    static char standIn;
+    tSprite* sprite = reinterpret_cast<tSprite*>(&standIn);
+    gfxThing_SetSprite(&ghost->render, sprite);
+    ghost->render.cel = 2;
+    ghost->render.geometryMode = 3;
+    tThing* t = make("ghost", &w->sectors[0]);
+    EXPECT_EQ(t->render.type, (uint32_t)RENDERTHING_SPRITE);
+    EXPECT_EQ(t->render.shown.sprite, sprite);
+    EXPECT_EQ(t->render.owner, t);
+    EXPECT_EQ(t->render.cel, 2);
+    EXPECT_EQ(t->render.geometryMode, 3);
+    EXPECT_EQ(t->render.drawGeometryMode, 4);
+    veskThing_Reset(t);
+    EXPECT_EQ(t->render.type, (uint32_t)RENDERTHING_NONE);
+    EXPECT_EQ(t->render.owner, t);
+}
+
 TEST_F(veskThingTest, LookupsById) {
     tWorld* w = load(rooms(kinds(), {thingLine(0, "ghost", 0), thingLine(3, "ghost", 1)}, 8));
     ASSERT_NE(w, nullptr) << testSinks().error;
