@@ -3,9 +3,7 @@
 // checksum. Sectors, water and attachment are in veskThingSector.cpp.
 #include "Engine/veskThing.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -355,21 +353,6 @@ int numArgs() {
     return stdConffile_cur.args.numArgs;
 }
 
-// As "%d" reads it: a leading number, the rest of the token ignored; a
-// number out of range is refused.
-bool tokenInt(int i, int* out) {
-    const char* text = arg(i).key;
-    char* end = nullptr;
-    errno = 0;
-    long long v = strtoll(text, &end, 10);
-    if (end == text || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
-    *out = (int)v;
-    return true;
-}
-bool tokenFloat(int i, float* out) {
-    return readFloat(arg(i).key, out);
-}
-
 bool isEnd() {
     return numArgs() > 0 && strcmp(arg(0).key, "end") == 0;
 }
@@ -378,10 +361,11 @@ bool isEnd() {
 void parseThingLine(tWorld* w) {
     int index = 0, sector = 0, arch = 0;
     tVector3 pos, angles;
-    if (numArgs() < kThingLineTokens || !tokenInt(0, &index) || !tokenFloat(3, &pos.x) ||
-        !tokenFloat(4, &pos.y) || !tokenFloat(5, &pos.z) || !tokenFloat(6, &angles.x) ||
-        !tokenFloat(7, &angles.y) || !tokenFloat(8, &angles.z) || !tokenInt(9, &sector) ||
-        !tokenInt(10, &arch))
+    if (numArgs() < kThingLineTokens || !veskWorld_ArgInt(0, &index) ||
+        !veskWorld_ArgFloat(3, &pos.x) || !veskWorld_ArgFloat(4, &pos.y) ||
+        !veskWorld_ArgFloat(5, &pos.z) || !veskWorld_ArgFloat(6, &angles.x) ||
+        !veskWorld_ArgFloat(7, &angles.y) || !veskWorld_ArgFloat(8, &angles.z) ||
+        !veskWorld_ArgInt(9, &sector) || !veskWorld_ArgInt(10, &arch))
         return;
     if (sector < 0 || (uint32_t)sector >= w->numSectors) return;
     if (index < 0 || (uint32_t)index >= w->sizeThings) return;

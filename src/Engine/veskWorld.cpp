@@ -1,6 +1,8 @@
 #include "Engine/veskWorld.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -660,5 +662,34 @@ int veskWorld_ReadCapacity(const char* pattern, int64_t limit, int* count) {
     if (!stdConffile_ReadLine() || sscanf(stdConffile_cur.line, pattern, &n) != 1) return 0;
     if (n < 0 || n > limit || n > INT32_MAX) return 0;
     *count = (int)n;
+    return 1;
+}
+
+int veskWorld_ArgInt(int i, int* out) {
+    const char* text = stdConffile_cur.args.args[i].key;
+    char* end = nullptr;
+    errno = 0;
+    long long v = strtoll(text, &end, 10);
+    if (end == text || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return 0;
+    *out = (int)v;
+    return 1;
+}
+
+int veskWorld_ArgHex(int i, uint32_t* out) {
+    const char* text = stdConffile_cur.args.args[i].key;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long v = strtoull(text, &end, 16);
+    if (end == text || errno == ERANGE || v > UINT32_MAX) return 0;
+    *out = (uint32_t)v;
+    return 1;
+}
+
+int veskWorld_ArgFloat(int i, float* out) {
+    const char* text = stdConffile_cur.args.args[i].key;
+    char* end = nullptr;
+    float v = strtof(text, &end);
+    if (end == text) return 0;
+    *out = v;
     return 1;
 }

@@ -230,3 +230,9 @@ int veskWorld_ReadCount(const char* pattern, int minBytes, int* count);
 // The same for a capacity, which the file's lines need not fill: the count
 // must lie in 0..limit.
 int veskWorld_ReadCapacity(const char* pattern, int64_t limit, int* count);
+// Argument `i` of the text reader's current line, read as scanf's "%d",
+// "%x" and "%f" read it (leading blanks, then as much as forms the number);
+// a number that does not fit is refused rather than wrapped. 1 with it.
+int veskWorld_ArgInt(int i, int* out);
+int veskWorld_ArgHex(int i, uint32_t* out);
+int veskWorld_ArgFloat(int i, float* out);
