@@ -9,6 +9,8 @@
 
 #include "Engine/veskMain.h"
 #include "Engine/veskSector.h"
+#include "Engine/veskTemplate.h"
+#include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
 
 #include "General/stdBitmap.h"
@@ -296,6 +298,20 @@ TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
         testWritePng8(tempPath("expected.png"), expected.data(), width, height, width, palette, 3);
         ADD_FAILURE() << "sectors found differ from the plan; pictures in " << tempDir();
     }
+
+    // Its things stand in the sectors that hold them; at difficulty 0 the
+    // crate left out at that difficulty is missing.
+    ASSERT_EQ(w->sizeThings, 256u);
+    std::vector<int> used;
+    for (uint32_t i = 0; i < w->sizeThings; ++i) {
+        const tThing& t = w->things[i];
+        if (t.type == THING_FREE) continue;
+        used.push_back((int)i);
+        EXPECT_EQ(veskSector_FindAtPos(w, &t.pos), t.sector) << t.name;
+    }
+    EXPECT_EQ(used, (std::vector<int>{0, 1, 2, 3, 4, 6, 7, 8}));
+    EXPECT_EQ(w->things[0].type, THING_PLAYER);
+    EXPECT_STREQ(w->things[3].templ->name, "crate");
     veskMain_CloseLevel();
     veskMain_FreeStatic();
     veskMain_Shutdown();

@@ -312,10 +312,39 @@ int writeSampleRenderData(const std::string& outDir) {
     return 1;
 }
 
+namespace {
+
+VxlTemplate templateLine(const char* name, const char* base, const char* params) {
+    VxlTemplate t;
+    t.name = name;
+    t.base = base;
+    t.params = params;
+    return t;
+}
+
+} // namespace
+
 VxlFile sampleStaticWorld() {
     VxlFile f;
     f.withGeometry = false;
     f.materials = {{"dflt.mat"}, {"plates.mat"}};
+    // The templates every level shares. Words of modules still to come
+    // (physics, actors, items) are written already; the engine skips the
+    // ones it does not read yet.
+    f.templates = {
+        templateLine("player", "none",
+                     "type=player collide=1 move=physics size=0.18 movesize=0.18 "
+                     "thingflags=0x20000001 light=0.2 mass=60 physflags=0x4a4f height=0.2 "
+                     "airdrag=0.5 surfdrag=3 staticdrag=0.3 maxthrust=2 maxrotthrust=180 "
+                     "jumpspeed=1.5 health=100 maxhealth=100"),
+        templateLine("item", "none",
+                     "type=item collide=1 move=none size=0.1 movesize=0.1 typeflags=0x3"),
+        templateLine("prop", "none", "type=cog collide=1 move=none size=0.3 movesize=0.3"),
+        templateLine("crate", "none",
+                     "type=cog collide=1 move=physics size=0.25 movesize=0.25 "
+                     "thingflags=0x400000 mass=40 physflags=0x1 airdrag=0.5 surfdrag=3 "
+                     "staticdrag=0.3"),
+    };
     return f;
 }
 
@@ -339,8 +368,40 @@ VxlFile sampleLevel1() {
     VxlDoor hallToCorridor{0, 1, 3, 5, 0, 3};
     VxlDoor corridorToCourt{1, 2, 3, 5, 0, 3};
     VxlDoor courtToStore{2, 3, 17, 19, 0, 3, kGrate};
-    return vxlFromBoxes(f, {hall, corridor, court, store},
-                        {hallToCorridor, corridorToCourt, courtToStore});
+    f = vxlFromBoxes(f, {hall, corridor, court, store},
+                     {hallToCorridor, corridorToCourt, courtToStore});
+    // The level's own templates build on the shared ones.
+    f.templates = {
+        templateLine("lamp", "prop", "light=0.6"),
+        templateLine("medkit", "item", "respawn=30"),
+    };
+    enum { kHall, kCorridor, kCourt, kStore };
+    f.thingCapacity = 256;
+    auto thing = [](int index, const char* templ, const char* name, VxlVec3 pos, float yaw,
+                    int sector, const char* params = "") {
+        VxlThing t;
+        t.index = index;
+        t.templ = templ;
+        t.name = name;
+        t.pos = pos;
+        t.angles = {0, yaw, 0};
+        t.sector = sector;
+        t.params = params;
+        return t;
+    };
+    f.things = {
+        thing(0, "player", "start", {2, 4, 0.2f}, -90, kHall),
+        thing(1, "medkit", "medkit1", {11, 4, 0.1f}, 0, kCorridor),
+        thing(2, "medkit", "medkit2", {20, 12, 0.1f}, 0, kStore),
+        thing(3, "crate", "crate1", {16, 2, 0.25f}, 30, kCourt),
+        thing(4, "lamp", "lamp1", {7, 7, 0.3f}, 0, kHall),
+        // One left out at each difficulty, and one left out of multiplayer.
+        thing(5, "crate", "crate_not_easy", {18, 6, 0.25f}, 0, kCourt, "thingflags=0x401000"),
+        thing(6, "crate", "crate_not_medium", {19, 6, 0.25f}, 0, kCourt, "thingflags=0x402000"),
+        thing(7, "crate", "crate_not_hard", {20, 6, 0.25f}, 0, kCourt, "thingflags=0x404000"),
+        thing(8, "medkit", "medkit_single", {1, 1, 0.1f}, 0, kHall, "thingflags=0x8000"),
+    };
+    return f;
 }
 
 std::vector<SampleFile> sampleLevels() {

@@ -59,10 +59,13 @@ ParFile sampleCloud();
 // Writes them all under OUTDIR. 1 on success.
 int writeSampleRenderData(const std::string& outDir);
 
-// The static world: the materials every level shares ("dflt.mat" first).
+// The static world: the materials every level shares ("dflt.mat" first)
+// and the shared templates: "player", "item", "prop" and "crate".
 VxlFile sampleStaticWorld();
 // The first level: a hall lit in colours, a corridor, a court under a
-// ceiling sky and a store behind a keyed grate, all on "sample.cmp".
+// ceiling sky and a store behind a keyed grate, all on "sample.cmp". Things
+// (capacity 256): the player start, items, props and crates, three crates
+// each left out at one difficulty and an item left out of multiplayer.
 VxlFile sampleLevel1();
 // "vxl/static.vxl" and "vxl/level1.vxl".
 std::vector<SampleFile> sampleLevels();
