@@ -19,6 +19,7 @@
 #include "TestCanvas.h"
 #include "TestMaterials.h"
 #include "TestPng.h"
+#include "TestPolys.h"
 
 namespace {
 
@@ -327,27 +328,14 @@ TEST_F(gfxDrawListHwGLTest, ATintedColormapColoursTheLight) {
     gfxRender_BeginFrame();
     for (tColormap* cm : {data->colormap(), &tinted}) {
         gfxColormap_SetCurrent(cm);
-        tDrawPoly* p = gfxDrawList_NewPoly();
-        ASSERT_NE(p, nullptr);
         const float x = cm == &tinted ? 300.0f : 100.0f;
-        const tVector3 corners[4] = {
+        const std::vector<tVector3> corners = {
             {x, 100, 2}, {x + 100, 100, 2}, {x + 100, 200, 2}, {x, 200, 2}};
-        for (int i = 0; i < 4; ++i) {
-            p->vertices[i] = corners[i];
-            p->texVertices[i] = {corners[i].x / 8, corners[i].y / 8};
-        }
-        p->faceFlags = 0;
-        p->geometryMode = GEOMETRY_TEXTURE;
-        p->lightingMode = LIGHTING_FULL;
-        p->textureMode = TEXTURE_PERSPECT;
-        p->drawFunc = nullptr;
-        p->spanFunc = nullptr;
-        p->material = white;
-        p->cel = 0;
-        p->minLight = p->faceLight = p->extraLight = 0.0f;
-        p->winding = 0;
-        ASSERT_EQ(
-            gfxDrawList_AddPoly(0, 4, DRAWPOLY_FORMAT_POSITIONS | DRAWPOLY_FORMAT_TEXVERTICES), 1);
+        std::vector<tVector2> uvs;
+        for (const tVector3& c : corners) uvs.push_back({c.x / 8, c.y / 8});
+        ASSERT_NE(testQueuePoly(corners, white, 0, GEOMETRY_TEXTURE, LIGHTING_FULL,
+                                TEXTURE_PERSPECT, 0, uvs),
+                  nullptr);
     }
     gfxColormap_SetCurrent(data->colormap());
     gfxRender_EndFrame();

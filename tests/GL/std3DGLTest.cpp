@@ -58,6 +58,21 @@ protected:
         tris.push_back({b, b + 1, b + 2, flags, t});
         tris.push_back({b, b + 2, b + 3, flags, t});
     }
+    // One solid quad of the colour over a black frame, in a scene of its own.
+    void drawQuad(float x0, float y0, float x1, float y1, uint32_t color) {
+        stdDisplay_FillVBuffer(stdDisplay_GetBackBuffer(), 0, nullptr);
+        ASSERT_EQ(std3D_BeginScene(), 1);
+        ASSERT_EQ(std3D_StartBatch(), 1);
+        t3DVertex v[4];
+        quad(v, x0, y0, x1, y1, 0.5f, color);
+        std::vector<t3DTriangle> tris;
+        addQuad(tris, 0, 0x33 | STD3D_MONO_OFF, nullptr);
+        ASSERT_EQ(std3D_AddVertices(v, 4), 1);
+        ASSERT_EQ(std3D_AddProcessVertices(), 1);
+        ASSERT_EQ(std3D_AddTriangles(tris.data(), 2), 1);
+        ASSERT_EQ(std3D_ExecuteBatch(), 1);
+        ASSERT_EQ(std3D_EndScene(), 1);
+    }
     // The back buffer's pixel as 8-bit channels.
     void at(int x, int y, int* r, int* g, int* b) {
         const tVBuffer* back = stdDisplay_GetBackBuffer();
@@ -156,18 +171,7 @@ TEST_F(std3DGLTest, OverlayTintsTheView) {
 }
 
 TEST_F(std3DGLTest, DrawingAfterTheSceneLandsOnTopAndIsPresented) {
-    stdDisplay_FillVBuffer(stdDisplay_GetBackBuffer(), 0, nullptr);
-    ASSERT_EQ(std3D_BeginScene(), 1);
-    ASSERT_EQ(std3D_StartBatch(), 1);
-    t3DVertex v[4];
-    quad(v, 0, 0, 640, 480, 0.5f, 0xFF00FF00u);
-    std::vector<t3DTriangle> tris;
-    addQuad(tris, 0, 0x33 | STD3D_MONO_OFF, nullptr);
-    ASSERT_EQ(std3D_AddVertices(v, 4), 1);
-    ASSERT_EQ(std3D_AddProcessVertices(), 1);
-    ASSERT_EQ(std3D_AddTriangles(tris.data(), 2), 1);
-    ASSERT_EQ(std3D_ExecuteBatch(), 1);
-    ASSERT_EQ(std3D_EndScene(), 1);
+    ASSERT_NO_FATAL_FAILURE(drawQuad(0, 0, 640, 480, 0xFF00FF00u));
     // 2-D drawing after the scene lands on top of it, and the whole frame
     // goes through the window's renderer.
     tRect r = {0, 0, 10, 10};
@@ -181,18 +185,7 @@ TEST_F(std3DGLTest, DrawingAfterTheSceneLandsOnTopAndIsPresented) {
 // takes columns 10 to 49 and rows 10 to 39, its top and left edges in, its
 // bottom and right edges out, as the software fillers draw it.
 TEST_F(std3DGLTest, EdgesThroughPixelCentresTakeTheTopAndLeft) {
-    stdDisplay_FillVBuffer(stdDisplay_GetBackBuffer(), 0, nullptr);
-    ASSERT_EQ(std3D_BeginScene(), 1);
-    ASSERT_EQ(std3D_StartBatch(), 1);
-    t3DVertex v[4];
-    quad(v, 10, 10, 50, 40, 0.5f, 0xFFFFFFFFu);
-    std::vector<t3DTriangle> tris;
-    addQuad(tris, 0, 0x33 | STD3D_MONO_OFF, nullptr);
-    ASSERT_EQ(std3D_AddVertices(v, 4), 1);
-    ASSERT_EQ(std3D_AddProcessVertices(), 1);
-    ASSERT_EQ(std3D_AddTriangles(tris.data(), 2), 1);
-    ASSERT_EQ(std3D_ExecuteBatch(), 1);
-    ASSERT_EQ(std3D_EndScene(), 1);
+    ASSERT_NO_FATAL_FAILURE(drawQuad(10, 10, 50, 40, 0xFFFFFFFFu));
     for (int y = 8; y < 43; ++y)
         for (int x = 8; x < 53; ++x) {
             int r, g, b;

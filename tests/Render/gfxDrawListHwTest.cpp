@@ -20,6 +20,7 @@
 #include "Render/gfxRender.h"
 #include "TestHost.h"
 #include "TestMaterials.h"
+#include "TestPolys.h"
 
 namespace {
 
@@ -95,31 +96,20 @@ protected:
         gfxColormap_SetCurrent(&pal);
     }
 
-    // Queues a polygon with every field set: texture vertices 4 texels
-    // apart, no light.
+    // Queues a polygon with texture vertices 4 and 2 texels apart.
     tDrawPoly* queue(const std::vector<tVector3>& corners, tMaterial* material, int32_t cel,
                      int32_t geometry = GEOMETRY_TEXTURE, int32_t lighting = LIGHTING_FULL,
                      uint32_t faceFlags = 0) {
-        tDrawPoly* p = gfxDrawList_NewPoly();
-        if (!p) return nullptr;
-        for (size_t i = 0; i < corners.size(); ++i) {
-            p->vertices[i] = corners[i];
-            p->texVertices[i] = {4.0f * (float)i, 2.0f * (float)i};
-            p->redIntensities[i] = p->greenIntensities[i] = p->blueIntensities[i] = 0.0f;
-        }
-        p->faceFlags = faceFlags;
-        p->geometryMode = geometry;
-        p->lightingMode = lighting;
-        p->textureMode = TEXTURE_PERSPECT;
-        p->drawFunc = nullptr;
-        p->spanFunc = nullptr;
-        p->material = material;
-        p->cel = cel;
-        p->minLight = p->faceLight = p->extraLight = 0.0f;
-        p->winding = 0;
-        const uint32_t format =
-            DRAWPOLY_FORMAT_POSITIONS | DRAWPOLY_FORMAT_TEXVERTICES | DRAWPOLY_FORMAT_INTENSITIES;
-        return gfxDrawList_AddPoly(0, (uint32_t)corners.size(), format) ? p : nullptr;
+        std::vector<tVector2> uvs;
+        for (size_t i = 0; i < corners.size(); ++i)
+            uvs.push_back({4.0f * (float)i, 2.0f * (float)i});
+        return testQueuePoly(corners, material, cel, geometry, lighting, TEXTURE_PERSPECT,
+                             faceFlags, uvs);
+    }
+    // A palette effect: no tint or filter unless given.
+    static tPalEffect effect(float fade, tVector3 tint = {0, 0, 0},
+                             std::array<int32_t, 3> filter = {0, 0, 0}) {
+        return {filter[0], filter[1], filter[2], tint.x, tint.y, tint.z, 0, 0, 0, fade};
     }
     static std::vector<tVector3> square(float depth = 4.0f, float x = 10.0f) {
         return {{x, 10, depth}, {x + 40, 10, depth}, {x + 40, 40, depth}, {x, 40, depth}};
@@ -218,11 +208,8 @@ TEST_F(gfxDrawListHwTest, VertexPositionsDepthsAndTextureCoordinates) {
 
 TEST_F(gfxDrawListHwTest, VertexColours) {
     open();
-    const tPalEffect none = {0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, 1.0f};
-    tPalEffect fade = none, tintRed = none, filterRed = none;
-    fade.fade = 0.5f;
-    tintRed.tintRed = 1.0f;
-    filterRed.filterRed = 1;
+    const tPalEffect none = effect(1.0f), fade = effect(0.5f), tintRed = effect(1.0f, {1, 0, 0}),
+                     filterRed = effect(1.0f, {0, 0, 0}, {1, 0, 0});
     struct Case {
         const char* what;
         tColormap* colormap;
@@ -394,11 +381,8 @@ TEST_F(gfxDrawListHwTest, MipLevelByDistance) {
 
 TEST_F(gfxDrawListHwTest, StateFlagsByZModeAndColour) {
     open();
-    const tPalEffect none = {0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, 1.0f};
-    tPalEffect tint = none, filter = none, fade = none;
-    tint.tintBlue = 0.5f;
-    filter.filterGreen = 1;
-    fade.fade = 0.5f;
+    const tPalEffect none = effect(1.0f), tint = effect(1.0f, {0, 0, 0.5f}),
+                     filter = effect(1.0f, {0, 0, 0}, {0, 1, 0}), fade = effect(0.5f);
     struct Case {
         const char* what;
         int32_t zMode;
