@@ -119,6 +119,40 @@ public:
         for (tDrawPoly& p : polys_) p.faceLight = faceLights_[&p - polys_.data()];
     }
 
+    // Queues every polygon into the draw list with the scene's light levels,
+    // as the drawers do: copied into the pools at the slot NewPoly gives,
+    // with the current colormap. The count queued (a full list flushes on
+    // the way).
+    uint32_t queueAll() {
+        uint32_t queued = 0;
+        for (const tDrawPoly& p : polys_) {
+            tDrawPoly* d = gfxDrawList_NewPoly();
+            if (!d) continue;
+            const float* level = &levels_[(size_t)(p.intensities - light_.data())];
+            for (uint32_t k = 0; k < p.numVertices; ++k) {
+                d->vertices[k] = p.vertices[k];
+                d->texVertices[k] = p.texVertices[k];
+                d->intensities[k] = d->greenIntensities[k] = d->blueIntensities[k] = level[k];
+            }
+            d->faceFlags = p.faceFlags;
+            d->geometryMode = p.geometryMode;
+            d->lightingMode = p.lightingMode;
+            d->textureMode = p.textureMode;
+            d->drawFunc = nullptr;
+            d->spanFunc = nullptr;
+            d->material = p.material;
+            d->cel = p.cel;
+            d->minLight = p.minLight;
+            d->faceLight = faceLights_[&p - polys_.data()];
+            d->extraLight = p.extraLight;
+            d->winding = p.winding;
+            const uint32_t format = DRAWPOLY_FORMAT_POSITIONS | DRAWPOLY_FORMAT_TEXVERTICES |
+                                    DRAWPOLY_FORMAT_INTENSITIES;
+            queued += (uint32_t)gfxDrawList_AddPoly(0, p.numVertices, format);
+        }
+        return queued;
+    }
+
     std::vector<tDrawPoly>& polys() { return polys_; }
     tDrawPoly* data() { return polys_.data(); }
     uint32_t count() const { return (uint32_t)polys_.size(); }
