@@ -43,6 +43,16 @@ inline int32_t stdMath_RoundToInt(float x) {
     return x >= 0.0f ? stdMath_FloorToInt(x + 0.5f) : stdMath_CeilToInt(x - 0.5f);
 }
 
+// Round half to even, as the processor's default rounding does.
+inline int32_t stdMath_RoundEvenToInt(float x) {
+    if (x >= 2147483648.0f) return INT32_MAX;
+    if (!(x > -2147483648.0f)) return x == x ? INT32_MIN : 0;
+    int32_t t = stdMath_FloorToInt(x);
+    double d = (double)x - t; // exact
+    if (d > 0.5 || (d == 0.5 && (t & 1))) ++t;
+    return t;
+}
+
 inline int32_t stdMath_TruncDoubleToInt(double x) {
     if (x >= 2147483648.0) return INT32_MAX;
     if (x > -2147483649.0) return (int32_t)x;
