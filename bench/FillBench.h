@@ -12,6 +12,7 @@
 #include "Raster/Common/rastFill.h"
 #include "TestCanvas.h"
 #include "TestColormap.h"
+#include "TestFill.h"
 #include "TestPolys.h"
 
 namespace fillbench {
@@ -68,43 +69,6 @@ inline void triangles(TestPolys& polys, int w, int h, float nearZ = 1.0f) {
 inline void fillAll(tFillerFunc f, TestPolys& polys) {
     tMaterialCel* cel = fixture().tex.get()->cels[0];
     for (tDrawPoly& p : polys.polys()) f(&p, cel, 40.0f);
-}
-
-// The name of a filler slot, for the benchmarks' arguments.
-inline std::string slotName(int slot) {
-    static const char* const kNames[FILLER_COUNT] = {"Points",
-                                                     "Wire",
-                                                     "Solid",
-                                                     "SolidTrans",
-                                                     "SolidFlat",
-                                                     "SolidFlatTrans",
-                                                     "SolidGouraud",
-                                                     "SolidGouraudTrans",
-                                                     "Affine",
-                                                     "AffineTrans",
-                                                     "AffineKey",
-                                                     "AffineKeyTrans",
-                                                     "AffineFlat",
-                                                     "AffineFlatTrans",
-                                                     "AffineFlatKey",
-                                                     "AffineFlatKeyTrans",
-                                                     "AffineGouraud",
-                                                     "AffineGouraudTrans",
-                                                     "AffineGouraudKey",
-                                                     "AffineGouraudKeyTrans",
-                                                     "Persp",
-                                                     "PerspTrans",
-                                                     "PerspKey",
-                                                     "PerspKeyTrans",
-                                                     "PerspFlat",
-                                                     "PerspFlatTrans",
-                                                     "PerspFlatKey",
-                                                     "PerspFlatKeyTrans",
-                                                     "PerspGouraud",
-                                                     "PerspGouraudTrans",
-                                                     "PerspGouraudKey",
-                                                     "PerspGouraudKeyTrans"};
-    return slot >= 0 && slot < FILLER_COUNT ? kNames[slot] : "?";
 }
 
 inline void setPixelRate(benchmark::State& state, double pixelsPerIteration) {

@@ -25,7 +25,7 @@ void BM_DirectQuad(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     fillbench::setPixelRate(state, slot == FILLER_POINTS ? 4 : 200 * 150);
-    state.SetLabel(fillbench::slotName(slot));
+    state.SetLabel(testSlotName(slot));
 }
 
 void BM_DirectTriangles(benchmark::State& state) {
@@ -40,7 +40,7 @@ void BM_DirectTriangles(benchmark::State& state) {
     }
     fillbench::setPixelRate(state,
                             slot == FILLER_POINTS ? 3.0 * polys.count() : 32.0 * polys.count());
-    state.SetLabel(fillbench::slotName(slot));
+    state.SetLabel(testSlotName(slot));
 }
 
 void fillerArgs(benchmark::internal::Benchmark* b) {

@@ -3,6 +3,7 @@
 #include "Raster/rastDirect.h"
 #include "Raster/rastSpanBuffer.h"
 #include "Raster/rastTables.h"
+#include "Raster/rastZBuffer.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ constexpr tRasterEntries kEntries = {
     .spanBufferBeginFlush = rastSpanBuffer_BeginFlush,
     .spanBufferFlush = rastSpanBuffer_Flush,
     .direct = RAST_FILLERS(rastDirect),
-    .zbuffer = {},
+    .zbuffer = RAST_FILLERS(rastZBuffer),
 };
 #undef RAST_FILLERS
 

@@ -14,6 +14,7 @@
 #include "Raster/rastEntries.h"
 #include "TestCanvas.h"
 #include "TestColormap.h"
+#include "TestFillRules.h"
 #include "TestHost.h"
 #include "TestMapping.h"
 #include "TestPng.h"
@@ -38,88 +39,16 @@ int texturedSlot(int persp, int light, int variant) {
     return FILLER_AFFINE + 12 * persp + 4 * light + variant;
 }
 
-const char* kVariantNames[4] = {"", "Trans", "Key", "KeyTrans"};
-const char* kLightNames[3] = {"", "Flat", "Gouraud"};
-
-std::string slotName(int slot) {
-    if (slot < FILLER_AFFINE) {
-        int k = slot - FILLER_SOLID;
-        return std::string("Solid") + kLightNames[k / 2] + kVariantNames[k % 2];
-    }
-    int k = slot - FILLER_AFFINE;
-    return std::string(k >= 12 ? "Persp" : "Affine") + kLightNames[(k % 12) / 4] +
-           kVariantNames[k % 4];
-}
-
-// A polygon textured with `tex`'s cel 0.
-tDrawPoly& textured(TestPolys& polys, const std::vector<V>& verts, TestTexture& tex) {
-    tDrawPoly& p = polys.add(verts);
-    p.material = tex.get();
-    p.geometryMode = GEOMETRY_TEXTURE;
-    return p;
-}
-
 void draw(int slot, tDrawPoly& p, float light = 0.0f) {
-    filler(slot)(&p, p.material->cels[0], light);
+    testFill(rastEntries_Get()->direct, slot, p, light);
 }
 
 // ---------------------------------------------------------------------------
 // Coverage.
 
-// A rectangle on the 1/256-pixel grid tiled by triangles with random inner
-// vertices, lights and texture coordinates.
-struct Mesh {
-    float x0, y0, x1, y1;
-    std::vector<std::vector<V>> tris;
-};
-
-Mesh makeMesh(uint32_t seed) {
-    std::mt19937 rng(seed);
-    auto snap = [](double v) { return (float)(std::round(v * 256.0) / 256.0); };
-    Mesh m{snap(3.3), snap(2.7), snap(60.61), snap(41.2), {}};
-    const int nx = 8, ny = 6;
-    const double cw = (m.x1 - m.x0) / nx, ch = (m.y1 - m.y0) / ny;
-    std::uniform_real_distribution<double> jitter(-0.3, 0.3), lit(5.0, 60.0);
-    std::vector<V> pts;
-    for (int j = 0; j <= ny; ++j) {
-        // Rows of vertices at one y each: an edge across a single line takes
-        // its upper vertex's x for that whole line, which reaches past the
-        // true edge into a neighbour that does not share it.
-        const float fy = j == 0 ? m.y0 : j == ny ? m.y1 : snap(m.y0 + (j + jitter(rng)) * ch);
-        for (int i = 0; i <= nx; ++i) {
-            double x = m.x0 + i * cw;
-            if (i > 0 && i < nx) x += jitter(rng) * cw;
-            float fx = i == 0 ? m.x0 : i == nx ? m.x1 : snap(x);
-            pts.push_back({fx, fy, 1.0f + 0.05f * fx, fx * 2.3f, fy * 1.7f, (float)lit(rng)});
-        }
-    }
-    // Each cell split along a diagonal that keeps both triangles turning the
-    // same way, so that they tile it.
-    auto turn = [](const V& p, const V& q, const V& r) {
-        return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x) > 0;
-    };
-    for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) {
-            const V& a = pts[j * (nx + 1) + i];
-            const V& b = pts[j * (nx + 1) + i + 1];
-            const V& c = pts[(j + 1) * (nx + 1) + i];
-            const V& d = pts[(j + 1) * (nx + 1) + i + 1];
-            bool first = turn(a, b, d) && turn(a, d, c);
-            bool second = turn(a, b, c) && turn(b, d, c);
-            if (first && (!second || (rng() & 1))) {
-                m.tris.push_back({a, b, d});
-                m.tris.push_back({a, d, c});
-            } else {
-                m.tris.push_back({a, b, c});
-                m.tris.push_back({b, d, c});
-            }
-        }
-    return m;
-}
-
 TEST_F(rastDirectTest, AMeshCoversItsRectangleOnceInEveryFiller) {
     const int W = 68, H = 48;
-    Mesh mesh = makeMesh(99);
+    TestMesh mesh = testMesh(99);
     const int px0 = (int)std::ceil(mesh.x0), px1 = (int)std::ceil(mesh.x1);
     const int py0 = (int)std::ceil(mesh.y0), py1 = (int)std::ceil(mesh.y1);
     // Blends count: T[s][d] = d + 1, the 16-bit index the low byte.
@@ -140,7 +69,7 @@ TEST_F(rastDirectTest, AMeshCoversItsRectangleOnceInEveryFiller) {
             TestPolys polys;
             polys.colormap = cm.get();
             for (const std::vector<V>& t : mesh.tris) {
-                tDrawPoly& p = textured(polys, t, tex);
+                tDrawPoly& p = testTextured(polys, t, tex);
                 draw(slot, p, 30.0f);
             }
             ASSERT_TRUE(canvas.guardsIntact());
@@ -154,83 +83,15 @@ TEST_F(rastDirectTest, AMeshCoversItsRectangleOnceInEveryFiller) {
                     uint32_t got = canvas.pixel(x, y) & 0xFF;
                     if (counts ? got != (in ? 1u : 0u) : (got != 0) != in) ++bad;
                 }
-            EXPECT_EQ(bad, 0) << bpp << " bit " << slotName(slot);
+            EXPECT_EQ(bad, 0) << bpp << " bit " << testSlotName(slot);
         }
 }
 
 // ---------------------------------------------------------------------------
 // Pixel rules.
 
-// Decodable tables: light rows, blends and indices that differ for every
-// argument that matters.
-struct Tables {
-    TestColormap cm; // H[r][c] = r << 8 | c
-    Tables() {
-        cm.setLight([](int r, int c) { return (r * 3 + c) & 0xFF; });
-        cm.setTrans([](int s, int d) { return (s * 5 + d * 11 + 1) & 0xFF; });
-        cm.setIndex16([](int d) { return (d ^ 0x5A) & 0xFF; });
-    }
-    int L(int r, int c) const { return (r * 3 + c) & 0xFF; }
-    int T(int s, int d) const { return (s * 5 + d * 11 + 1) & 0xFF; }
-    int I(int d) const { return (d ^ 0x5A) & 0xFF; }
-    static int H(int r, int c) { return r << 8 | c; }
-};
-
-// The pixel every filler writes for texel (or cel colour) t over the pixel
-// `old`, at light row r.
-uint32_t expectedPixel(const Tables& tb, int bpp, int geom, int light, int variant, int t, int r,
-                       uint32_t old) {
-    const bool trans = variant & FILLVAR_TRANS, key = variant & FILLVAR_KEY;
-    if (bpp == 8) {
-        auto lit = [&](int c) { return light == 0 ? c : tb.L(r, c); };
-        if (trans && key) return lit(tb.T(t, old));
-        if (trans) return tb.T(lit(t), old);
-        return lit(t);
-    }
-    const int row = light == 0 ? 63 : r;
-    const int d = tb.I(old);
-    if (!trans) return Tables::H(row, t);
-    if (geom == FILLGEOM_SOLID) {
-        int s = tb.I(Tables::H(light == 1 ? r : 63, t));
-        return Tables::H(light == 2 ? r : 63, tb.T(s, d));
-    }
-    const bool twice = !key && (light == 1 || (light == 2 && geom == FILLGEOM_PERSP));
-    if (twice) return Tables::H(row, tb.T(tb.I(Tables::H(row, t)), d));
-    return Tables::H(row, tb.T(t, d));
-}
-
 TEST_F(rastDirectTest, EveryFillerFollowsItsPixelRule) {
-    Tables tb;
-    TestPalette pal(tb.cm.get());
-    const int t = 7;
-    TestTexture tex(16, 16, 1, false, [](int, int, int) { return (uint8_t)7; });
-    tex.get()->cels[0]->color = t; // what the solid fillers draw
-    for (int bpp : {8, 16})
-        for (int geom : {FILLGEOM_SOLID, FILLGEOM_AFFINE, FILLGEOM_PERSP})
-            for (int light = 0; light < 3; ++light)
-                for (int variant = 0; variant < 4; ++variant) {
-                    if (geom == FILLGEOM_SOLID && variant >= FILLVAR_KEY) continue;
-                    const uint32_t old = bpp == 8 ? 9 : 0x1234;
-                    TestCanvas canvas(24, 16, bpp);
-                    canvas.clear(old, 0);
-                    TestPolys polys;
-                    polys.colormap = tb.cm.get();
-                    // Gouraud rows 33 everywhere; the flat row 40.9 is row 40.
-                    tDrawPoly& p = textured(polys,
-                                            {{2, 2, 2, 0, 0, 33},
-                                             {2, 14, 2, 0, 9, 33},
-                                             {22, 14, 2, 9, 9, 33},
-                                             {22, 2, 2, 9, 0, 33}},
-                                            tex);
-                    int slot = geom == FILLGEOM_SOLID
-                                   ? FILLER_SOLID + 2 * light + variant
-                                   : texturedSlot(geom == FILLGEOM_PERSP, light, variant);
-                    draw(slot, p, 40.9f);
-                    const int r = light == 1 ? 40 : 33;
-                    uint32_t want = expectedPixel(tb, bpp, geom, light, variant, t, r, old);
-                    EXPECT_EQ(canvas.pixel(10, 8), want) << bpp << " bit " << slotName(slot);
-                    EXPECT_EQ(canvas.pixel(1, 8), old) << slotName(slot);
-                }
+    testPixelRules(rastEntries_Get()->direct);
 }
 
 // ---------------------------------------------------------------------------
@@ -372,62 +233,14 @@ TEST_F(rastDirectTest, OutlinesAreOneLineAVertexHeldToTheClipRectangle) {
     EXPECT_EQ(g_lines[0].x2, 4);
 }
 
-// A state and two walkers on line 1 for calling a span routine directly.
-struct SpanRig {
-    tFillState st = {};
-    tEdgeWalker l = {}, r = {};
-    std::vector<uint8_t> texels;
-    // On the current canvas.
-    SpanRig(TestCanvas&, TestColormap& cm, int w = 64, int h = 64) {
-        rastFill_Target(&st);
-        texels.resize((size_t)w * h);
-        int shift = 0;
-        while ((1 << shift) < w) ++shift;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) texels[(size_t)y * w + x] = (uint8_t)(x + 1);
-        st.level = {texels.data(), shift, (uint32_t)(w - 1) << 16, (uint32_t)(h - 1) << shift};
-        st.levelWidth = w;
-        st.steps.uBias = st.steps.vBias = 32768;
-        st.lightRow = cm.get()->lightTable;
-        st.colorRow16 = cm.get()->colorTable16;
-        st.color = 5;
-        l.y = r.y = 1;
-    }
-    void span(int geom, int light, int variant = FILLVAR_OPAQUE) {
-        rastDirect_Span(geom, st.bpp, light, variant)(st, l, r);
-    }
-};
-
 TEST_F(rastDirectTest, GouraudLightFallingSlowlyIsHeld) {
-    TestColormap cm; // L[r][c] = r
-    TestCanvas canvas(20, 3, 8);
-    SpanRig rig(canvas, cm);
-    // 16 pixels: the step is (right - left) / 16.
-    rig.l.x = 0, rig.r.x = 16 << 16;
-    rig.l.light = 40 << 16;
-    for (int32_t step : {-1309, -1310, -1, 0, 1}) {
-        canvas.clear(0, 0);
-        rig.r.light = rig.l.light + step * 16;
-        rig.span(FILLGEOM_SOLID, RASTLIGHT_GOURAUD);
-        EXPECT_EQ(canvas.pixel(0, 1), 40u) << step;
-        uint32_t want = step <= -1310 ? 39 : 40;
-        EXPECT_EQ(canvas.pixel(15, 1), want) << step;
-    }
-    // Rows wrap: below 0 is 63, 64 is 0.
-    canvas.clear(0, 0);
-    rig.l.light = -(1 << 14);
-    rig.r.light = rig.l.light;
-    rig.span(FILLGEOM_SOLID, RASTLIGHT_GOURAUD);
-    EXPECT_EQ(canvas.pixel(3, 1), 63u);
-    rig.l.light = rig.r.light = 64 << 16;
-    rig.span(FILLGEOM_SOLID, RASTLIGHT_GOURAUD);
-    EXPECT_EQ(canvas.pixel(3, 1), 0u);
+    testGouraudHold(rastDirect_Span);
 }
 
 TEST_F(rastDirectTest, TexelsWrapAndRoundByTheirBias) {
     TestColormap cm;
     TestCanvas canvas(20, 3, 8);
-    SpanRig rig(canvas, cm); // texel = column + 1 of 64
+    TestSpanRig rig(rastDirect_Span, canvas, cm); // texel = column + 1 of 64
     struct Case {
         float u;
         int32_t bias;
@@ -445,7 +258,7 @@ TEST_F(rastDirectTest, TexelsWrapAndRoundByTheirBias) {
     // Perspective: a left edge at 36.25 starts at column 37, 0.75 pixel along
     // the gradients (u = x here).
     TestCanvas wide(64, 3, 16);
-    SpanRig p(wide, cm);
+    TestSpanRig p(rastDirect_Span, wide, cm);
     p.st.steps.zStep = 0, p.st.steps.uzStep = 1, p.st.steps.vzStep = 0;
     p.st.steps.zStep16 = 0, p.st.steps.uzStep16 = 16, p.st.steps.vzStep16 = 0;
     p.l.x = (int32_t)(36.25 * 65536), p.r.x = 40 << 16;
@@ -462,7 +275,7 @@ TEST_F(rastDirectTest, KeyedTexelsLeaveThePixelAndTheLightMovesOn) {
     for (int bpp : {8, 16})
         for (int persp : {0, 1}) {
             TestCanvas canvas(40, 3, bpp);
-            SpanRig rig(canvas, cm);
+            TestSpanRig rig(rastDirect_Span, canvas, cm);
             // Every other column is texel 0.
             for (size_t i = 0; i < rig.texels.size(); ++i) rig.texels[i] = (i & 1) ? 9 : 0;
             rig.st.steps.uzStep = 1, rig.st.steps.uzStep16 = 16;
@@ -497,12 +310,12 @@ TEST_F(rastDirectTest, KeyedFillersWithoutTexelZeroDrawTheirOpaqueTwins) {
                     TestCanvas canvas(60, 40, bpp);
                     TestPolys polys;
                     polys.colormap = cm.get();
-                    tDrawPoly& p = textured(polys,
-                                            {{3.2f, 2.5f, 1.5f, 0, 0, 10},
-                                             {9.7f, 37.1f, 3, 4, 70, 50},
-                                             {55.3f, 30.6f, 4, 90, 66, 20},
-                                             {48.9f, 4.4f, 2, 80, 3, 62}},
-                                            tex);
+                    tDrawPoly& p = testTextured(polys,
+                                                {{3.2f, 2.5f, 1.5f, 0, 0, 10},
+                                                 {9.7f, 37.1f, 3, 4, 70, 50},
+                                                 {55.3f, 30.6f, 4, 90, 66, 20},
+                                                 {48.9f, 4.4f, 2, 80, 3, 62}},
+                                                tex);
                     draw(texturedSlot(persp, light, key ? FILLVAR_KEY : FILLVAR_OPAQUE), p, 37);
                     pictures[key] = canvas.rawColor();
                 }
@@ -522,7 +335,7 @@ TEST_F(rastDirectTest, EveryWidthMemberDrawsWhatItsGenericMemberDraws) {
             EXPECT_EQ(family[0], rastDirect_Span(geom, 8, light, FILLVAR_OPAQUE));
             for (int member = 1; member < RASTTEXEL_MEMBERS; ++member) {
                 const int w = 1 << rastTexel_aMemberLog2[member], h = 1 << (rng() % 9);
-                SpanRig rig(canvas, cm, w, h);
+                TestSpanRig rig(rastDirect_Span, canvas, cm, w, h);
                 for (uint8_t& t : rig.texels) t = (uint8_t)rng();
                 for (int trial = 0; trial < 30; ++trial) {
                     rig.st.steps.mipLevel = (int32_t)(rng() % 4);
@@ -562,7 +375,7 @@ TEST_F(rastDirectTest, LevelsOfOtherWidthsAreDrawnWhole) {
         TestCanvas canvas(520, 4, 8);
         TestPolys polys;
         polys.colormap = cm.get();
-        tDrawPoly& p = textured(
+        tDrawPoly& p = testTextured(
             polys, {{0, 0, 1, 0, 0}, {0, 4, 1, 0, 4}, {512, 4, 1, 512, 4}, {512, 0, 1, 512, 0}},
             tex);
         draw(FILLER_AFFINE, p);
@@ -599,7 +412,7 @@ TEST_F(rastDirectTest, TexturedFillersFollowTheExactMapping) {
                     TestCanvas canvas(96, 64, bpp);
                     TestPolys polys;
                     polys.colormap = cm.get();
-                    draw(slot, textured(polys, verts, *tex), 20);
+                    draw(slot, testTextured(polys, verts, *tex), 20);
                     int bad = 0, drawn = 0;
                     for (int y = 0; y < 64; ++y)
                         for (int x = 0; x < 96; ++x) {
@@ -612,7 +425,7 @@ TEST_F(rastDirectTest, TexturedFillersFollowTheExactMapping) {
                                 ++bad;
                         }
                     EXPECT_GT(drawn, 300);
-                    EXPECT_EQ(bad, 0) << bpp << " bit " << slotName(slot) << " shape " << shape;
+                    EXPECT_EQ(bad, 0) << bpp << " bit " << testSlotName(slot) << " shape " << shape;
                 }
             }
 }
@@ -621,101 +434,11 @@ TEST_F(rastDirectTest, TexturedFillersFollowTheExactMapping) {
 // What the fillers refuse, and where they stop.
 
 TEST_F(rastDirectTest, SpansAreCutToTheClipRectangleKeepingTheirSteps) {
-    TestColormap cm;
-    TestTexture tex(64, 64, 1, false,
-                    [](int, int x, int y) { return (uint8_t)(1 + ((x * 7 + y * 3) & 127)); });
-    // A polygon reaching a pixel and a half past a clip rectangle draws
-    // exactly the pixels inside it that it draws without the rectangle.
-    const std::vector<V> verts = {{2.5f, 3.5f, 1.5f, 0, 0, 5},
-                                  {2.75f, 36.375f, 3, 0, 60, 40},
-                                  {45.5f, 36.5f, 2, 70, 60, 20},
-                                  {44.875f, 3.625f, 1, 70, 0, 60}};
-    for (int bpp : {8, 16})
-        for (int slot = FILLER_SOLID; slot < FILLER_COUNT; ++slot) {
-            if (slot < FILLER_AFFINE && (slot - FILLER_SOLID) % 2) continue; // no blend table
-            if (slot >= FILLER_AFFINE && (slot - FILLER_AFFINE) % 2) continue;
-            TestCanvas canvas(48, 40, bpp);
-            TestPolys polys;
-            polys.colormap = cm.get();
-            tDrawPoly& p = textured(polys, verts, tex);
-            draw(slot, p, 30);
-            std::vector<uint32_t> whole;
-            for (int y = 0; y < 40; ++y)
-                for (int x = 0; x < 48; ++x) whole.push_back(canvas.pixel(x, y));
-            canvas.clear(0, 0);
-            canvas.setClip(4, 5, 43, 34);
-            draw(slot, p, 30);
-            int bad = 0;
-            for (int y = 0; y < 40; ++y)
-                for (int x = 0; x < 48; ++x) {
-                    bool in = x >= 4 && x <= 43 && y >= 5 && y <= 34;
-                    bad += canvas.pixel(x, y) != (in ? whole[y * 48 + x] : 0u);
-                }
-            EXPECT_EQ(bad, 0) << bpp << " bit " << slotName(slot);
-            EXPECT_NE(canvas.pixel(4, 5), 0u);
-            EXPECT_NE(canvas.pixel(43, 34), 0u);
-            EXPECT_NE(whole[4 * 48 + 3], 0u); // drawn outside the rectangle without it
-            // The same reach past a buffer's edges touches nothing beyond it.
-            TestCanvas small(40, 30, bpp);
-            std::vector<V> v = verts;
-            for (V& q : v) q.x -= 4, q.y -= 5;
-            draw(slot, textured(polys, v, tex), 30);
-            EXPECT_TRUE(small.guardsIntact()) << slotName(slot);
-            EXPECT_NE(small.pixel(0, 0), 0u);
-        }
+    testClipCut(rastEntries_Get()->direct);
 }
 
 TEST_F(rastDirectTest, PolygonsThatCannotBeWalkedAreRefused) {
-    TestColormap cm;
-    TestCanvas canvas(40, 30, 8);
-    TestTexture tex(64, 64, 1, false, [](int, int, int) { return (uint8_t)3; });
-    struct Case {
-        const char* name;
-        void (*spoil)(tDrawPoly* p);
-    } cases[] = {
-        {"no vertices", [](tDrawPoly* p) { p->numVertices = 0; }},
-        {"33 vertices", [](tDrawPoly* p) { p->numVertices = 33; }},
-        {"top outside", [](tDrawPoly* p) { p->topVertex = 4; }},
-        {"bottom outside", [](tDrawPoly* p) { p->bottomVertex = 7; }},
-        {"x not a number", [](tDrawPoly* p) { p->vertices[1].x = std::nanf(""); }},
-        {"y infinite", [](tDrawPoly* p) { p->vertices[2].y = INFINITY; }},
-        {"over 2 px left", [](tDrawPoly* p) { p->vertices[0].x = -2.01f; }},
-        {"over 2 px below", [](tDrawPoly* p) { p->vertices[2].y = 32.01f; }},
-        {"z not in front", [](tDrawPoly* p) { p->vertices[2].z = 0; }},
-        {"no texture vertices", [](tDrawPoly* p) { p->texVertices = nullptr; }},
-        {"no lights", [](tDrawPoly* p) { p->intensities = nullptr; }},
-        {"no colormap", [](tDrawPoly* p) { p->colormap = nullptr; }},
-    };
-    for (const Case& c : cases)
-        for (int slot = FILLER_POINTS; slot < FILLER_COUNT; ++slot) {
-            if (slot == FILLER_WIRE) continue;
-            canvas.clear(0, 0);
-            TestPolys polys;
-            polys.colormap = cm.get();
-            tDrawPoly& p = textured(polys,
-                                    {{2, 2, 1, 0, 0, 9},
-                                     {2, 28, 1, 0, 9, 9},
-                                     {38, 28, 1, 9, 9, 9},
-                                     {38, 2, 1, 9, 0, 9}},
-                                    tex);
-            c.spoil(&p);
-            draw(slot, p, 20);
-            // Lights, colormaps, depths and texture vertices matter only
-            // to the fillers that read them.
-            const int light = slot < FILLER_SOLID    ? -1
-                              : slot < FILLER_AFFINE ? (slot - FILLER_SOLID) / 2
-                                                     : (slot - FILLER_AFFINE) % 12 / 4;
-            const std::string name = c.name;
-            if (name == "no texture vertices" && slot < FILLER_AFFINE) continue;
-            if (name == "no lights" && light != 2) continue;
-            if (name == "no colormap" && light < 1) continue;
-            if (name == "z not in front" && slot < FILLER_PERSP) continue;
-            uint32_t drawn = 0;
-            for (int y = 0; y < 30; ++y)
-                for (int x = 0; x < 40; ++x) drawn += canvas.pixel(x, y) != 0;
-            EXPECT_EQ(drawn, 0u) << c.name << " " << slot;
-        }
-    EXPECT_TRUE(canvas.guardsIntact());
+    testRefusals(rastEntries_Get()->direct, false);
 }
 
 TEST_F(rastDirectTest, MissingTablesCelsAndTexturesDrawNothing) {
@@ -726,7 +449,7 @@ TEST_F(rastDirectTest, MissingTablesCelsAndTexturesDrawNothing) {
         canvas.clear(0, 0);
         TestPolys polys;
         polys.colormap = cm;
-        tDrawPoly& p = textured(polys, {{1, 1, 1}, {1, 9, 1}, {19, 9, 1}, {19, 1, 1}}, tex);
+        tDrawPoly& p = testTextured(polys, {{1, 1, 1}, {1, 9, 1}, {19, 9, 1}, {19, 1, 1}}, tex);
         filler(slot)(&p, cel, 20);
         uint32_t drawn = 0;
         for (int y = 0; y < 10; ++y)
@@ -742,7 +465,7 @@ TEST_F(rastDirectTest, MissingTablesCelsAndTexturesDrawNothing) {
         TestPalette none(nullptr);
         for (int slot :
              {(int)FILLER_SOLID_TRANS, (int)FILLER_AFFINE_TRANS, (int)FILLER_PERSP_KEY_TRANS})
-            EXPECT_EQ(run(c8, full.get(), slot, cel), 0u) << slotName(slot);
+            EXPECT_EQ(run(c8, full.get(), slot, cel), 0u) << testSlotName(slot);
     }
     TestPalette pal(full.get());
     EXPECT_GT(run(c8, full.get(), FILLER_AFFINE_TRANS, cel), 0u);
@@ -762,22 +485,7 @@ TEST_F(rastDirectTest, MissingTablesCelsAndTexturesDrawNothing) {
 }
 
 TEST_F(rastDirectTest, FlatRowsAreHeldToTheTable) {
-    TestColormap cm; // L[r][c] = r
-    TestCanvas canvas(8, 4, 8);
-    TestTexture tex(8, 8, 1, false, [](int, int, int) { return (uint8_t)3; });
-    struct Case {
-        float light;
-        uint32_t row;
-    } cases[] = {{40.9f, 40}, {63.0f, 63}, {0.5f, 0}, {100.0f, 63}, {-5.0f, 0}, {NAN, 0}};
-    for (const Case& c : cases)
-        for (int slot : {(int)FILLER_SOLID_FLAT, (int)FILLER_AFFINE_FLAT, (int)FILLER_PERSP_FLAT}) {
-            canvas.clear(99, 0);
-            TestPolys polys;
-            polys.colormap = cm.get();
-            tDrawPoly& p = textured(polys, {{0, 0, 1}, {0, 4, 1}, {8, 4, 1}, {8, 0, 1}}, tex);
-            draw(slot, p, c.light);
-            EXPECT_EQ(canvas.pixel(4, 2), c.row) << c.light << " " << slotName(slot);
-        }
+    testFlatRows(rastEntries_Get()->direct);
 }
 
 TEST_F(rastDirectTest, OtherTargetsAndLongSpans) {
@@ -791,7 +499,8 @@ TEST_F(rastDirectTest, OtherTargetsAndLongSpans) {
         polys.colormap = cm.get();
         for (int slot = FILLER_POINTS; slot < FILLER_COUNT; ++slot) {
             if (slot == FILLER_WIRE) continue;
-            draw(slot, textured(polys, {{0, 0, 1}, {0, 8, 1}, {16, 8, 1}, {16, 0, 1}}, tex), 20);
+            draw(slot, testTextured(polys, {{0, 0, 1}, {0, 8, 1}, {16, 8, 1}, {16, 0, 1}}, tex),
+                 20);
         }
         std::vector<uint8_t> raw = canvas.rawColor();
         for (uint8_t b : raw) ASSERT_EQ(b, 0);
@@ -804,15 +513,15 @@ TEST_F(rastDirectTest, OtherTargetsAndLongSpans) {
     polys.colormap = cm.get();
     for (int slot : {(int)FILLER_AFFINE_GOURAUD, (int)FILLER_PERSP_GOURAUD}) {
         wide.clear(0, 0);
-        draw(slot, textured(polys,
-                            {{-1, 0, 1, 0, 0, 0},
-                             {-1, 2, 1, 0, 0, 0},
-                             {3001, 2, 1, 3002, 0, 63},
-                             {3001, 0, 1, 3002, 0, 63}},
-                            tex));
+        draw(slot, testTextured(polys,
+                                {{-1, 0, 1, 0, 0, 0},
+                                 {-1, 2, 1, 0, 0, 0},
+                                 {3001, 2, 1, 3002, 0, 63},
+                                 {3001, 0, 1, 3002, 0, 63}},
+                                tex));
         int drawn = 0;
         for (int x = 0; x < 3000; ++x) drawn += wide.pixel(x, 1) != 0;
-        EXPECT_EQ(drawn, 3000) << slotName(slot);
+        EXPECT_EQ(drawn, 3000) << testSlotName(slot);
     }
     EXPECT_TRUE(wide.guardsIntact());
 }

@@ -7,7 +7,7 @@
 namespace {
 
 // The record the draw list takes: the span buffer's entries and every
-// filler slot of the direct family; the z-buffered slots wait for it.
+// filler slot of both families.
 TEST(rastEntriesTest, EveryEntryIsFilled) {
     const tRasterEntries* e = rastEntries_Get();
     ASSERT_NE(e, nullptr);
@@ -19,6 +19,8 @@ TEST(rastEntriesTest, EveryEntryIsFilled) {
     EXPECT_EQ(e->spanBufferStartup(), 1);
     for (int i = 0; i < FILLER_COUNT; ++i) {
         EXPECT_NE(e->direct[i], nullptr) << i;
+        EXPECT_NE(e->zbuffer[i], nullptr) << i;
+        EXPECT_NE(e->direct[i], e->zbuffer[i]) << i;
     }
 }
 

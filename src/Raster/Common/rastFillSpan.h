@@ -260,8 +260,10 @@ template <class K> struct tFillRuns {
         const int32_t ja = a > i ? a - i : 0;
         const int32_t jb = b - i < n ? b - i : n;
         mask = ja < jb ? rastFill_DepthMask<K::kShift>(dline + i, ja, jb, z, dz, shift) : 0;
+        z += n * dz;
         if (mask) return true;
-        advance(n);
+        i += n;
+        l += (uint32_t)n * dl;
         return false;
     }
 
