@@ -4,6 +4,7 @@
 // a field of 8 x 8 triangles, drawn through any filler slot of a family.
 #pragma once
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -71,9 +72,55 @@ inline void fillAll(tFillerFunc f, TestPolys& polys) {
     for (tDrawPoly& p : polys.polys()) f(&p, cel, 40.0f);
 }
 
+// Colour and depth of rows y0..y1 - 1 set to 0.
+inline void clearRows(TestCanvas& canvas, int y0, int y1) {
+    const size_t bytes = (size_t)canvas.width() * (canvas.bpp() / 8);
+    for (int y = y0; y < y1; ++y) {
+        memset(canvas.pixel8(0, y), 0, bytes);
+        memset(canvas.depthAt(0, y), 0, (size_t)canvas.width() * 2);
+    }
+}
+
 inline void setPixelRate(benchmark::State& state, double pixelsPerIteration) {
     state.counters["Mpixels/s"] = benchmark::Counter(
         (double)state.iterations() * pixelsPerIteration / 1e6, benchmark::Counter::kIsRate);
+}
+
+} // namespace fillbench
+
+namespace fillbench {
+
+// One filler of a family (Args: slot, bits per pixel) on the quad or the
+// triangles of a 320 x 200 canvas, each iteration; with `clear` the rows
+// they cover cleared first, colour and depth.
+inline void runShape(benchmark::State& state, const tFillerFunc* family, bool triangles,
+                     bool clear) {
+    const int slot = (int)state.range(0), bpp = (int)state.range(1);
+    TestCanvas canvas(320, 200, bpp);
+    TestPolys polys;
+    if (triangles)
+        fillbench::triangles(polys, 320, 200);
+    else
+        quad(polys, 60, 25);
+    const tFillerFunc f = family[slot];
+    for (auto _ : state) {
+        if (clear) clearRows(canvas, triangles ? 0 : 25, triangles ? 200 : 175);
+        fillAll(f, polys);
+        benchmark::ClobberMemory();
+    }
+    const double pixels = triangles ? 32.0 * polys.count() : 200.0 * 150.0;
+    const double points = triangles ? 3.0 * polys.count() : 4.0;
+    setPixelRate(state, slot == FILLER_POINTS ? points : pixels);
+    state.SetLabel(testSlotName(slot));
+}
+
+// Every filler but the outline (the line primitive's), on 8- and 16-bit
+// canvases.
+inline void fillerArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"slot", "bpp"});
+    for (int bpp : {8, 16})
+        for (int slot = 0; slot < FILLER_COUNT; ++slot)
+            if (slot != FILLER_WIRE) b->Args({slot, bpp});
 }
 
 } // namespace fillbench

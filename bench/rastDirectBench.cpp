@@ -13,44 +13,14 @@
 
 namespace {
 
-// Args: filler slot, bits per pixel.
 void BM_DirectQuad(benchmark::State& state) {
-    const int slot = (int)state.range(0), bpp = (int)state.range(1);
-    TestCanvas canvas(320, 200, bpp);
-    TestPolys polys;
-    fillbench::quad(polys, 60, 25);
-    const tFillerFunc f = rastEntries_Get()->direct[slot];
-    for (auto _ : state) {
-        fillbench::fillAll(f, polys);
-        benchmark::ClobberMemory();
-    }
-    fillbench::setPixelRate(state, slot == FILLER_POINTS ? 4 : 200 * 150);
-    state.SetLabel(testSlotName(slot));
+    fillbench::runShape(state, rastEntries_Get()->direct, false, false);
 }
-
 void BM_DirectTriangles(benchmark::State& state) {
-    const int slot = (int)state.range(0), bpp = (int)state.range(1);
-    TestCanvas canvas(320, 200, bpp);
-    TestPolys polys;
-    fillbench::triangles(polys, 320, 200);
-    const tFillerFunc f = rastEntries_Get()->direct[slot];
-    for (auto _ : state) {
-        fillbench::fillAll(f, polys);
-        benchmark::ClobberMemory();
-    }
-    fillbench::setPixelRate(state,
-                            slot == FILLER_POINTS ? 3.0 * polys.count() : 32.0 * polys.count());
-    state.SetLabel(testSlotName(slot));
+    fillbench::runShape(state, rastEntries_Get()->direct, true, false);
 }
-
-void fillerArgs(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"slot", "bpp"});
-    for (int bpp : {8, 16})
-        for (int slot = 0; slot < FILLER_COUNT; ++slot)
-            if (slot != FILLER_WIRE) b->Args({slot, bpp}); // lines are the line primitive's
-}
-BENCHMARK(BM_DirectQuad)->Apply(fillerArgs);
-BENCHMARK(BM_DirectTriangles)->Apply(fillerArgs);
+BENCHMARK(BM_DirectQuad)->Apply(fillbench::fillerArgs);
+BENCHMARK(BM_DirectTriangles)->Apply(fillbench::fillerArgs);
 
 // Args: geometry (1 affine, 2 perspective), lighting (0 unlit, 1 flat, 2
 // gouraud), member (0 generic, 4 the 64-wide): 64 spans of 200 pixels

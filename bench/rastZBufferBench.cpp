@@ -18,55 +18,14 @@
 
 namespace {
 
-// Colour and depth of rows y0..y1 - 1 set to 0.
-void clearRows(TestCanvas& canvas, int y0, int y1) {
-    const size_t bytes = (size_t)canvas.width() * (canvas.bpp() / 8);
-    for (int y = y0; y < y1; ++y) {
-        memset(canvas.pixel8(0, y), 0, bytes);
-        memset(canvas.depthAt(0, y), 0, (size_t)canvas.width() * 2);
-    }
-}
-
-// Args: filler slot, bits per pixel.
 void BM_ZBufferQuad(benchmark::State& state) {
-    const int slot = (int)state.range(0), bpp = (int)state.range(1);
-    TestCanvas canvas(320, 200, bpp);
-    TestPolys polys;
-    fillbench::quad(polys, 60, 25);
-    const tFillerFunc f = rastEntries_Get()->zbuffer[slot];
-    for (auto _ : state) {
-        clearRows(canvas, 25, 175);
-        fillbench::fillAll(f, polys);
-        benchmark::ClobberMemory();
-    }
-    fillbench::setPixelRate(state, slot == FILLER_POINTS ? 4 : 200 * 150);
-    state.SetLabel(testSlotName(slot));
+    fillbench::runShape(state, rastEntries_Get()->zbuffer, false, true);
 }
-
 void BM_ZBufferTriangles(benchmark::State& state) {
-    const int slot = (int)state.range(0), bpp = (int)state.range(1);
-    TestCanvas canvas(320, 200, bpp);
-    TestPolys polys;
-    fillbench::triangles(polys, 320, 200);
-    const tFillerFunc f = rastEntries_Get()->zbuffer[slot];
-    for (auto _ : state) {
-        clearRows(canvas, 0, 200);
-        fillbench::fillAll(f, polys);
-        benchmark::ClobberMemory();
-    }
-    fillbench::setPixelRate(state,
-                            slot == FILLER_POINTS ? 3.0 * polys.count() : 32.0 * polys.count());
-    state.SetLabel(testSlotName(slot));
+    fillbench::runShape(state, rastEntries_Get()->zbuffer, true, true);
 }
-
-void fillerArgs(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"slot", "bpp"});
-    for (int bpp : {8, 16})
-        for (int slot = 0; slot < FILLER_COUNT; ++slot)
-            if (slot != FILLER_WIRE) b->Args({slot, bpp}); // lines are the line primitive's
-}
-BENCHMARK(BM_ZBufferQuad)->Apply(fillerArgs);
-BENCHMARK(BM_ZBufferTriangles)->Apply(fillerArgs);
+BENCHMARK(BM_ZBufferQuad)->Apply(fillbench::fillerArgs);
+BENCHMARK(BM_ZBufferTriangles)->Apply(fillbench::fillerArgs);
 
 // Args: filler slot, bits per pixel, hidden: the quad behind a depth buffer
 // of 0xFFFF (every span masked away), or in front of a cleared one.
@@ -79,7 +38,7 @@ void BM_ZBufferHidden(benchmark::State& state) {
     fillbench::quad(polys, 60, 25);
     const tFillerFunc f = rastEntries_Get()->zbuffer[slot];
     for (auto _ : state) {
-        if (!hidden) clearRows(canvas, 25, 175);
+        if (!hidden) fillbench::clearRows(canvas, 25, 175);
         fillbench::fillAll(f, polys);
         benchmark::ClobberMemory();
     }
@@ -119,7 +78,7 @@ void BM_Room(benchmark::State& state, bool spanBuffer) {
     const uint32_t world = spanBuffer ? (uint32_t)scene.world() : 0;
     for (auto _ : state) {
         scene.restoreLight();
-        clearRows(canvas, 0, height);
+        fillbench::clearRows(canvas, 0, height);
         if (world) {
             rastSpanBuffer_BeginFlush();
             rastSpanBuffer_Flush(scene.data(), world);

@@ -8,22 +8,8 @@
 namespace {
 
 // The fillers of each family in the order of tFillerSlot.
-#define RAST_FILLERS(family)                                                                       \
-    {                                                                                              \
-        family##_DrawPoints, family##_DrawWire, family##_FillSolid, family##_FillSolidTrans,       \
-            family##_FillSolidFlat, family##_FillSolidFlatTrans, family##_FillSolidGouraud,        \
-            family##_FillSolidGouraudTrans, family##_FillAffine, family##_FillAffineTrans,         \
-            family##_FillAffineKey, family##_FillAffineKeyTrans, family##_FillAffineFlat,          \
-            family##_FillAffineFlatTrans, family##_FillAffineFlatKey,                              \
-            family##_FillAffineFlatKeyTrans, family##_FillAffineGouraud,                           \
-            family##_FillAffineGouraudTrans, family##_FillAffineGouraudKey,                        \
-            family##_FillAffineGouraudKeyTrans, family##_FillPersp, family##_FillPerspTrans,       \
-            family##_FillPerspKey, family##_FillPerspKeyTrans, family##_FillPerspFlat,             \
-            family##_FillPerspFlatTrans, family##_FillPerspFlatKey,                                \
-            family##_FillPerspFlatKeyTrans, family##_FillPerspGouraud,                             \
-            family##_FillPerspGouraudTrans, family##_FillPerspGouraudKey,                          \
-            family##_FillPerspGouraudKeyTrans                                                      \
-    }
+#define RAST_DIRECT(name, geom, light, variant) rastDirect_##name,
+#define RAST_ZBUFFER(name, geom, light, variant) rastZBuffer_##name,
 
 constexpr tRasterEntries kEntries = {
     .tablesStartup = rastTables_Startup,
@@ -31,10 +17,11 @@ constexpr tRasterEntries kEntries = {
     .spanBufferResetCount = rastSpanBuffer_ResetCount,
     .spanBufferBeginFlush = rastSpanBuffer_BeginFlush,
     .spanBufferFlush = rastSpanBuffer_Flush,
-    .direct = RAST_FILLERS(rastDirect),
-    .zbuffer = RAST_FILLERS(rastZBuffer),
+    .direct = {rastDirect_DrawPoints, rastDirect_DrawWire, RASTFILL_FILLERS(RAST_DIRECT)},
+    .zbuffer = {rastZBuffer_DrawPoints, rastZBuffer_DrawWire, RASTFILL_FILLERS(RAST_ZBUFFER)},
 };
-#undef RAST_FILLERS
+#undef RAST_DIRECT
+#undef RAST_ZBUFFER
 
 } // namespace
 

@@ -395,35 +395,19 @@ TEST_F(rastDirectTest, TexturedFillersFollowTheExactMapping) {
     cm.setTrans([](int s, int) { return s; });
     cm.setIndex16([](int d) { return d & 0xFF; });
     TestPalette pal(cm.get());
-    const std::vector<V> turned = {
-        {48, 4, 2, 0, 0, 9}, {14, 24, 2, 0, 30, 9}, {34, 58, 2, 25, 30, 9}, {68, 38, 2, 25, 0, 9}};
-    auto project = [](double X, double Y, double Z, float u, float v) {
-        return V{(float)(48 + 60 * X / Z), (float)(10 + 60 * Y / Z), (float)Z, u, v, 9};
-    };
-    const std::vector<V> floorQuad = {project(-0.7, 1, 1.2, 0, 0), project(-0.7, 1, 3.8, 0, 120),
-                                      project(0.7, 1, 3.8, 90, 120), project(0.7, 1, 1.2, 90, 0)};
+    const std::vector<V> turned = testTurnedSquare(9), floorQuad = testRecedingFloor(9);
     for (int bpp : {8, 16})
         for (int slot = FILLER_AFFINE; slot < FILLER_COUNT; ++slot)
             for (int shape = 0; shape < 2; ++shape) {
                 if (shape == 1 && slot < FILLER_PERSP) continue;
                 const std::vector<V>& verts = shape ? floorQuad : turned;
-                TestMapping map(verts);
                 for (TestTexture* tex : {&byColumn, &byRow}) {
                     TestCanvas canvas(96, 64, bpp);
                     TestPolys polys;
                     polys.colormap = cm.get();
                     draw(slot, testTextured(polys, verts, *tex), 20);
-                    int bad = 0, drawn = 0;
-                    for (int y = 0; y < 64; ++y)
-                        for (int x = 0; x < 96; ++x) {
-                            if (!testInside(verts, x, y, 1.0)) continue;
-                            uint32_t got = canvas.pixel(x, y) & 0xFF;
-                            ++drawn;
-                            double exact = tex == &byColumn ? map.u(x, y) : map.v(x, y);
-                            if (got == 0 ||
-                                testWrapDistance((int)got - 1, (int)std::floor(exact)) > 1)
-                                ++bad;
-                        }
+                    int drawn;
+                    int bad = testMappingErrors(canvas, verts, tex == &byColumn, &drawn);
                     EXPECT_GT(drawn, 300);
                     EXPECT_EQ(bad, 0) << bpp << " bit " << testSlotName(slot) << " shape " << shape;
                 }

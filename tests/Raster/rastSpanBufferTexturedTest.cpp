@@ -37,17 +37,7 @@ TEST_F(rastSpanBufferTexturedTest, EveryFamilyFollowsTheExactMapping) {
     cm.identityLight();
     // A square turned in the screen at one depth (exact for both mappings),
     // and a floor-like quad receding from the eye (perspective only).
-    // Under a texel a pixel, so that the affine step from the whole width
-    // of a line (a pixel more or less than the edges' distance) stays
-    // within a texel at the far side too.
-    const std::vector<V> turned = {
-        {48, 4, 2, 0, 0}, {14, 24, 2, 0, 30}, {34, 58, 2, 25, 30}, {68, 38, 2, 25, 0}};
-    auto project = [](double X, double Y, double Z, float u, float v) {
-        return V{(float)(48 + 60 * X / Z), (float)(10 + 60 * Y / Z), (float)Z, u, v, 1.0f};
-    };
-    // A rectangle on the floor: its texture is an affine map of the plane.
-    const std::vector<V> floorQuad = {project(-0.7, 1, 1.2, 0, 0), project(-0.7, 1, 3.8, 0, 120),
-                                      project(0.7, 1, 3.8, 90, 120), project(0.7, 1, 1.2, 90, 0)};
+    const std::vector<V> turned = testTurnedSquare(1), floorQuad = testRecedingFloor(1);
     int checked = 0;
     for (int bpp : {8, 16})
         for (int texture : {0, 1})
@@ -71,19 +61,8 @@ TEST_F(rastSpanBufferTexturedTest, EveryFamilyFollowsTheExactMapping) {
                             draw(polys);
                             ASSERT_TRUE(canvas.guardsIntact());
 
-                            TestMapping map(verts);
-                            int bad = 0, drawn = 0;
-                            for (int y = 0; y < 64; ++y)
-                                for (int x = 0; x < 96; ++x) {
-                                    if (!testInside(verts, x, y, 1.0)) continue;
-                                    uint32_t got = canvas.pixel(x, y) & 0xFF;
-                                    ++drawn;
-                                    double exact = tex == &byColumn ? map.u(x, y) : map.v(x, y);
-                                    if (got == 0 || testWrapDistance((int)got - 1,
-                                                                     (int)std::floor(exact)) > 1) {
-                                        ++bad;
-                                    }
-                                }
+                            int drawn;
+                            int bad = testMappingErrors(canvas, verts, tex == &byColumn, &drawn);
                             std::string name = std::to_string(bpp) + " bit, texture " +
                                                std::to_string(texture) + ", lighting " +
                                                std::to_string(lighting) + (key ? ", keyed" : "") +

@@ -24,6 +24,7 @@
 #include "TestMapping.h"
 #include "TestPng.h"
 #include "TestPolys.h"
+#include "TestRoom.h"
 
 namespace {
 
@@ -49,12 +50,9 @@ std::vector<int> fillSlots() {
     return out;
 }
 
-// A quad over (2, 2)..(22, 14) at one depth, texel 7 everywhere.
+// A quad over (2, 2)..(22, 14) at one depth.
 tDrawPoly& flatQuad(TestPolys& polys, TestTexture& tex, float z) {
-    return testTextured(
-        polys,
-        {{2, 2, z, 0, 0, 20}, {2, 14, z, 0, 9, 20}, {22, 14, z, 9, 9, 20}, {22, 2, z, 9, 0, 20}},
-        tex);
+    return testTexturedRect(polys, tex, 2, 2, 22, 14, z, 9, 9, 20);
 }
 
 TEST_F(rastZBufferTest, EveryFillerFollowsItsPixelRule) {
@@ -109,20 +107,10 @@ TEST_F(rastZBufferTest, KeyedHolesKeepColourAndDepthSoWhatIsBehindShows) {
                 TestPolys polys;
                 polys.colormap = cm.get();
                 const int slot = FILLER_AFFINE + 12 * persp + FILLVAR_KEY + trans;
-                tDrawPoly& front = testTextured(polys,
-                                                {{0, 0, 2, 0, 0, 9},
-                                                 {0, 16, 2, 0, 16, 9},
-                                                 {24, 16, 2, 24, 16, 9},
-                                                 {24, 0, 2, 24, 0, 9}},
-                                                keyed);
+                tDrawPoly& front = testTexturedRect(polys, keyed, 0, 0, 24, 16, 2, 24, 16, 9);
                 draw(slot, front);
                 // Between the keyed polygon (512) and the wall (300).
-                tDrawPoly& back = testTextured(polys,
-                                               {{0, 0, 3, 0, 0, 9},
-                                                {0, 16, 3, 0, 16, 9},
-                                                {24, 16, 3, 24, 16, 9},
-                                                {24, 0, 3, 24, 0, 9}},
-                                               behind);
+                tDrawPoly& back = testTexturedRect(polys, behind, 0, 0, 24, 16, 3, 24, 16, 9);
                 draw(FILLER_AFFINE, back);
                 for (int x = 0; x < 24; ++x) {
                     const bool hole = x & 1;
@@ -447,33 +435,7 @@ TEST_F(rastZBufferTest, FlatRowsAreHeldToTheTable) {
 // The reference frame: the room through the span buffer, its things through
 // the z-buffered fillers.
 
-class rastZBufferRoomTest : public HostTest {
-protected:
-    static void SetUpTestSuite() {
-        testHostInstall();
-        dir_ = testPictureDir() + "/zroom-data-" + std::to_string(getpid());
-        data_ = new RoomData(dir_);
-    }
-    static void TearDownTestSuite() {
-        delete data_;
-        data_ = nullptr;
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    void SetUp() override {
-        HostTest::SetUp();
-        gfxRender_options.options = RENDER_OPT_MINLIGHT;
-        gfxCamera_SetMipScale(1.0f);
-    }
-    static RoomData* data_;
-    static std::string dir_;
-
-private:
-    TestRenderOptions options_;
-};
-
-RoomData* rastZBufferRoomTest::data_ = nullptr;
-std::string rastZBufferRoomTest::dir_;
+class rastZBufferRoomTest : public TestRoomSuite {};
 
 // Whether (x, y) lies inside the convex polygon grown by `grow` pixels (a
 // negative `grow` shrinks it).
@@ -556,18 +518,8 @@ TEST_F(rastZBufferRoomTest, ThingsAreHiddenExactlyWhereTheWorldIsNearer) {
             }
         testFillPolys(zbuffer(), things, (uint32_t)scene.things());
         ASSERT_TRUE(canvas.guardsIntact());
-        if (getenv("ORVANE_SAVE_PICTURES")) {
-            std::vector<uint8_t> img(320 * 200);
-            const tColormap* cm = data_->colormap();
-            for (int y = 0; y < 200; ++y)
-                for (int x = 0; x < 320; ++x) {
-                    uint32_t p = canvas.pixel(x, y);
-                    img[y * 320 + x] = (uint8_t)(bpp == 16 ? cm->indexTable16[p] : p);
-                }
-            std::string path = testPictureDir() + "/zroom" + std::to_string(bpp) + ".png";
-            testWritePng8(path, img.data(), 320, 200, 320, data_->palette(), 2);
-            printf("picture: %s\n", path.c_str());
-        }
+        if (getenv("ORVANE_SAVE_PICTURES"))
+            savePicture(canvas, *data_, "zroom" + std::to_string(bpp));
         // Against the depth the world left: a thing that may cover a pixel
         // where the world is clearly nearer is hidden there; one that
         // clearly covers it, nearer than any other thing that may, where it

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "FuzzReader.h"
 #include "RoomScene.h"
 #include "TestCanvas.h"
 #include "TestColormap.h"
@@ -58,27 +59,6 @@ inline TestColormap& colormap(int which) {
     return which == 0 ? full : which == 1 ? no16 : noTables;
 }
 
-struct Reader {
-    const uint8_t* p;
-    size_t left;
-    bool take(void* out, size_t n) {
-        if (left < n) return false;
-        memcpy(out, p, n);
-        p += n, left -= n;
-        return true;
-    }
-    uint8_t u8() {
-        uint8_t v = 0;
-        take(&v, 1);
-        return v;
-    }
-    float f32() {
-        float v = 0;
-        take(&v, 4);
-        return v;
-    }
-};
-
 // Seeds of 40 polygons each from the hall and its things, on 8- and 16-bit
 // canvases.
 inline std::vector<std::string> seeds() {
@@ -116,7 +96,7 @@ inline std::vector<std::string> seeds() {
 // Draws the input's polygons through the family's fillers.
 inline int run(const tFillerFunc* family, const uint8_t* data, size_t size) {
     fuzzhost::use(data, size);
-    Reader r{data, size};
+    FuzzReader r{data, size};
     const int bpp = (r.u8() & 1) ? 16 : 8;
     const uint8_t options = r.u8();
     const uint8_t inset = r.u8() & 15;

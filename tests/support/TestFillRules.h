@@ -115,6 +115,18 @@ inline tDrawPoly& testTextured(TestPolys& polys, const std::vector<TestPolys::Ve
     return p;
 }
 
+// A rectangle from (x0, y0) to (x1, y1) at depth z, textured from texel
+// (0, 0) to (u1, v1), every vertex lit at row `light`.
+inline tDrawPoly& testTexturedRect(TestPolys& polys, TestTexture& tex, float x0, float y0, float x1,
+                                   float y1, float z, float u1, float v1, float light) {
+    return testTextured(polys,
+                        {{x0, y0, z, 0, 0, light},
+                         {x0, y1, z, 0, v1, light},
+                         {x1, y1, z, u1, v1, light},
+                         {x1, y0, z, u1, 0, light}},
+                        tex);
+}
+
 // The polygon through a filler of the family with its material's cel 0.
 inline void testFill(const tFillerFunc* family, int slot, tDrawPoly& p, float light = 0.0f) {
     family[slot](&p, p.material->cels[0], light);
@@ -139,11 +151,7 @@ inline void testPixelRules(const tFillerFunc* family) {
                     canvas.clear(old, 0);
                     TestPolys polys;
                     polys.colormap = tb.cm.get();
-                    tDrawPoly& p = polys.add({{2, 2, 2, 0, 0, 33},
-                                              {2, 14, 2, 0, 9, 33},
-                                              {22, 14, 2, 9, 9, 33},
-                                              {22, 2, 2, 9, 0, 33}});
-                    p.material = tex.get();
+                    tDrawPoly& p = testTexturedRect(polys, tex, 2, 2, 22, 14, 2, 9, 9, 33);
                     int slot = geom == 0 ? FILLER_SOLID + 2 * light + variant
                                          : FILLER_AFFINE + 12 * (geom - 1) + 4 * light + variant;
                     family[slot](&p, tex.get()->cels[0], 40.9f);
@@ -289,12 +297,7 @@ inline void testRefusals(const tFillerFunc* family, bool depthFamily) {
             canvas.clear(0, 0);
             TestPolys polys;
             polys.colormap = cm.get();
-            tDrawPoly& p = testTextured(polys,
-                                        {{2, 2, 1, 0, 0, 9},
-                                         {2, 28, 1, 0, 9, 9},
-                                         {38, 28, 1, 9, 9, 9},
-                                         {38, 2, 1, 9, 0, 9}},
-                                        tex);
+            tDrawPoly& p = testTexturedRect(polys, tex, 2, 2, 38, 28, 1, 9, 9, 9);
             c.spoil(&p);
             testFill(family, slot, p, 20);
             // Lights, colormaps, depths and texture vertices matter only

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "TestCanvas.h"
 #include "TestPolys.h"
 
 struct TestPlane {
@@ -52,4 +53,45 @@ inline bool testInside(const std::vector<TestPolys::Vertex>& v, double x, double
 inline int testWrapDistance(int a, int b, int width = 64) {
     int d = ((a - b) % width + width) % width;
     return d > width / 2 ? width - d : d;
+}
+
+// The polygons a textured family is checked on in a 96 x 64 canvas, lit at
+// `light`: a square turned in the screen at one depth (where affine and
+// perspective mapping agree), under a texel a pixel so that an affine step
+// from a line's pixel count stays within a texel; and a floor receding from
+// the eye, a rectangle whose texture is an affine map of its plane
+// (perspective only).
+inline std::vector<TestPolys::Vertex> testTurnedSquare(float light) {
+    return {{48, 4, 2, 0, 0, light},
+            {14, 24, 2, 0, 30, light},
+            {34, 58, 2, 25, 30, light},
+            {68, 38, 2, 25, 0, light}};
+}
+inline std::vector<TestPolys::Vertex> testRecedingFloor(float light) {
+    auto project = [light](double X, double Y, double Z, float u, float v) {
+        return TestPolys::Vertex{
+            (float)(48 + 60 * X / Z), (float)(10 + 60 * Y / Z), (float)Z, u, v, light};
+    };
+    return {project(-0.7, 1, 1.2, 0, 0), project(-0.7, 1, 3.8, 0, 120),
+            project(0.7, 1, 3.8, 90, 120), project(0.7, 1, 1.2, 90, 0)};
+}
+
+// Of the pixels inside the polygon by more than a pixel, how many (`drawn`)
+// and how many are not within a texel of its exact mapping at their
+// centres: texel 1 + column of a 64-wide texture with `byColumn`, 1 + row
+// without; 0 is never drawn.
+inline int testMappingErrors(TestCanvas& canvas, const std::vector<TestPolys::Vertex>& verts,
+                             bool byColumn, int* drawn) {
+    TestMapping map(verts);
+    int bad = 0;
+    *drawn = 0;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x) {
+            if (!testInside(verts, x, y, 1.0)) continue;
+            uint32_t got = canvas.pixel(x, y) & 0xFF;
+            ++*drawn;
+            double exact = byColumn ? map.u(x, y) : map.v(x, y);
+            if (got == 0 || testWrapDistance((int)got - 1, (int)std::floor(exact)) > 1) ++bad;
+        }
+    return bad;
 }

@@ -472,3 +472,79 @@ inline void rastFill_Wire(tFillState* st, const tDrawPoly* p, const tMaterialCel
         line(canvas, x1, y1, x2, y2, color, 0xFFFFFFFFu);
     }
 }
+
+// ---------------------------------------------------------------------------
+// The filler frame.
+
+// What a walker carries for a family (kDepth: the z-buffered one), geometry
+// and lighting: direct unlit and flat untextured edges and unlit and flat
+// perspective ones divide for their x slope, the others multiply by the
+// height's reciprocal; the z-buffered untextured and affine walkers carry
+// 1/z between their vertices; perspective left walkers carry the planes,
+// right ones x (and the light) alone.
+template <bool kDepth, int kGeom, int kLight> constexpr int rastFill_LeftWalk() {
+    const bool gouraud = kLight == RASTLIGHT_GOURAUD;
+    const int light = gouraud ? WALK_LIGHT : 0;
+    if (kGeom == FILLGEOM_SOLID) return kDepth ? light | WALK_INVZ : gouraud ? light : WALK_DIVIDE;
+    if (kGeom == FILLGEOM_AFFINE) return light | WALK_TEX | (kDepth ? WALK_INVZ : 0);
+    return light | WALK_PLANES | (gouraud ? 0 : WALK_DIVIDE);
+}
+
+// One polygon through a filler of geometry, lighting and variant: the target
+// (with kDepth its depth buffer, through depthTarget), the polygon, its cel
+// and texture, its colours, the texture setup (the z-buffered family
+// without the near-column rule, with 1/z), the span routine choose(st)
+// picks, then the walk. Nothing is drawn when any of them is missing.
+template <bool kDepth, int kGeom, int kLight, int kVariant, class Choose>
+inline void rastFill_Polygon(tFillState* st, tDrawPoly* poly, tMaterialCel* cel, float light,
+                             int (*depthTarget)(tFillState*), Choose choose) {
+    constexpr bool kTextured = kGeom != FILLGEOM_SOLID;
+    if (!poly || !cel || !rastFill_Target(st) || (kDepth && !depthTarget(st))) return;
+    if (!rastFill_TakePolygon < kDepth ||
+        kGeom == FILLGEOM_PERSP > (st, poly, kTextured, kLight == RASTLIGHT_GOURAUD))
+        return;
+    const tMaterialTexture* tex = cel->texture;
+    if (kTextured && !rastTexel_Drawable(tex)) return;
+    if (!rastFill_Colours<kGeom, kLight, kVariant>(st, poly, cel, light)) return;
+    if constexpr (kTextured)
+        rastFill_SetupTexture<kGeom == FILLGEOM_PERSP, !kDepth, kDepth>(st, poly, tex);
+    else if constexpr (kDepth)
+        rastFill_InvZ(st);
+    st->span = choose(*st);
+    constexpr int kLeft = rastFill_LeftWalk<kDepth, kGeom, kLight>();
+    rastFill_Walk<kLeft, kLeft & ~WALK_PLANES>(*st, st->span);
+}
+
+// The fillers of a family, by name, geometry, lighting and variant, in the
+// order of tFillerSlot after the points and the outline.
+#define RASTFILL_FILLERS(X)                                                                        \
+    X(FillSolid, FILLGEOM_SOLID, RASTLIGHT_UNLIT, FILLVAR_OPAQUE)                                  \
+    X(FillSolidTrans, FILLGEOM_SOLID, RASTLIGHT_UNLIT, FILLVAR_TRANS)                              \
+    X(FillSolidFlat, FILLGEOM_SOLID, RASTLIGHT_FLAT, FILLVAR_OPAQUE)                               \
+    X(FillSolidFlatTrans, FILLGEOM_SOLID, RASTLIGHT_FLAT, FILLVAR_TRANS)                           \
+    X(FillSolidGouraud, FILLGEOM_SOLID, RASTLIGHT_GOURAUD, FILLVAR_OPAQUE)                         \
+    X(FillSolidGouraudTrans, FILLGEOM_SOLID, RASTLIGHT_GOURAUD, FILLVAR_TRANS)                     \
+    X(FillAffine, FILLGEOM_AFFINE, RASTLIGHT_UNLIT, FILLVAR_OPAQUE)                                \
+    X(FillAffineTrans, FILLGEOM_AFFINE, RASTLIGHT_UNLIT, FILLVAR_TRANS)                            \
+    X(FillAffineKey, FILLGEOM_AFFINE, RASTLIGHT_UNLIT, FILLVAR_KEY)                                \
+    X(FillAffineKeyTrans, FILLGEOM_AFFINE, RASTLIGHT_UNLIT, FILLVAR_KEYTRANS)                      \
+    X(FillAffineFlat, FILLGEOM_AFFINE, RASTLIGHT_FLAT, FILLVAR_OPAQUE)                             \
+    X(FillAffineFlatTrans, FILLGEOM_AFFINE, RASTLIGHT_FLAT, FILLVAR_TRANS)                         \
+    X(FillAffineFlatKey, FILLGEOM_AFFINE, RASTLIGHT_FLAT, FILLVAR_KEY)                             \
+    X(FillAffineFlatKeyTrans, FILLGEOM_AFFINE, RASTLIGHT_FLAT, FILLVAR_KEYTRANS)                   \
+    X(FillAffineGouraud, FILLGEOM_AFFINE, RASTLIGHT_GOURAUD, FILLVAR_OPAQUE)                       \
+    X(FillAffineGouraudTrans, FILLGEOM_AFFINE, RASTLIGHT_GOURAUD, FILLVAR_TRANS)                   \
+    X(FillAffineGouraudKey, FILLGEOM_AFFINE, RASTLIGHT_GOURAUD, FILLVAR_KEY)                       \
+    X(FillAffineGouraudKeyTrans, FILLGEOM_AFFINE, RASTLIGHT_GOURAUD, FILLVAR_KEYTRANS)             \
+    X(FillPersp, FILLGEOM_PERSP, RASTLIGHT_UNLIT, FILLVAR_OPAQUE)                                  \
+    X(FillPerspTrans, FILLGEOM_PERSP, RASTLIGHT_UNLIT, FILLVAR_TRANS)                              \
+    X(FillPerspKey, FILLGEOM_PERSP, RASTLIGHT_UNLIT, FILLVAR_KEY)                                  \
+    X(FillPerspKeyTrans, FILLGEOM_PERSP, RASTLIGHT_UNLIT, FILLVAR_KEYTRANS)                        \
+    X(FillPerspFlat, FILLGEOM_PERSP, RASTLIGHT_FLAT, FILLVAR_OPAQUE)                               \
+    X(FillPerspFlatTrans, FILLGEOM_PERSP, RASTLIGHT_FLAT, FILLVAR_TRANS)                           \
+    X(FillPerspFlatKey, FILLGEOM_PERSP, RASTLIGHT_FLAT, FILLVAR_KEY)                               \
+    X(FillPerspFlatKeyTrans, FILLGEOM_PERSP, RASTLIGHT_FLAT, FILLVAR_KEYTRANS)                     \
+    X(FillPerspGouraud, FILLGEOM_PERSP, RASTLIGHT_GOURAUD, FILLVAR_OPAQUE)                         \
+    X(FillPerspGouraudTrans, FILLGEOM_PERSP, RASTLIGHT_GOURAUD, FILLVAR_TRANS)                     \
+    X(FillPerspGouraudKey, FILLGEOM_PERSP, RASTLIGHT_GOURAUD, FILLVAR_KEY)                         \
+    X(FillPerspGouraudKeyTrans, FILLGEOM_PERSP, RASTLIGHT_GOURAUD, FILLVAR_KEYTRANS)

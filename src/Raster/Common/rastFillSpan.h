@@ -18,6 +18,7 @@
 // width members light pixel pairs in full runs and blocks of 16.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -149,6 +150,65 @@ inline uint32_t rastFill_DepthMask(uint16_t* d, int32_t ja, int32_t jb, int64_t 
 }
 
 // ---------------------------------------------------------------------------
+// Drawing a segment of a span: its pixels ja..jb - 1 of those at `out`, the
+// first with the sampler's values and depth z.
+
+// Without a depth pass: every pixel, one test and write a pixel, or one a
+// pixel from the last back.
+template <class K>
+inline void rastFill_Pixels(typename K::Pixel* out, uint16_t* dout, int32_t ja, int32_t jb,
+                            tFillSampler<K> s, int64_t z, int64_t dz, int32_t shift,
+                            const tFillColours& c) {
+    if constexpr (K::kDepth == FILLDEPTH_REVERSE) {
+        s.skip(jb - 1);
+        z += (jb - 1) * dz;
+        for (int32_t j = jb - 1; j >= ja; --j, s.prev(), z -= dz) {
+            const uint16_t d = rastFill_DepthOf<K::kShift>(z, shift);
+            if (d <= dout[j]) continue;
+            dout[j] = d;
+            out[j] = rastFill_Shade<K>(c, s.texel(), s.l, 0);
+        }
+    } else {
+        s.skip(ja);
+        z += ja * dz;
+        for (int32_t j = ja; j < jb; ++j, s.next(), z += dz) {
+            uint16_t d = 0;
+            if constexpr (K::kDepth != FILLDEPTH_NONE) {
+                d = rastFill_DepthOf<K::kShift>(z, shift);
+                if (d <= dout[j]) continue;
+            }
+            const uint8_t t = s.texel();
+            if (K::kKey && !t) continue;
+            out[j] = rastFill_Shade<K>(c, t, s.l, out[j]);
+            if constexpr (K::kDepth != FILLDEPTH_NONE) dout[j] = d;
+        }
+    }
+}
+
+// The pixels of a block or run of n whose bits are set in `mask` (its depth
+// settled before), the sampler stepping over every pixel; with `pairs` (16
+// pixels, 8-bit gouraud) pixels 2k and 2k + 1 lit by the light of pixel 2k.
+template <class K>
+inline void rastFill_MaskPixels(typename K::Pixel* out, int32_t n, uint32_t mask, tFillSampler<K> s,
+                                bool pairs, const tFillColours& c) {
+    if constexpr (K::kPairs) {
+        if (pairs) {
+            const uint8_t* rows[8];
+            rastFill_PairRows(c.lightRow, s.l, s.dl, rows);
+            for (int32_t j = 0; j < 16; ++j, s.u += s.du, s.v += s.dv)
+                if ((mask >> j) & 1) out[j] = rows[j >> 1][s.texel()];
+            return;
+        }
+    }
+    if (mask == (1u << n) - 1) {
+        for (int32_t j = 0; j < n; ++j, s.next()) out[j] = rastFill_Shade<K>(c, s.texel(), s.l, 0);
+    } else {
+        for (int32_t j = 0; j < n; ++j, s.next())
+            if ((mask >> j) & 1) out[j] = rastFill_Shade<K>(c, s.texel(), s.l, 0);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Solid and affine spans: every value steps linearly across the span.
 
 template <class K>
@@ -156,35 +216,7 @@ inline void rastFill_LinearPixels(typename K::Pixel* line, uint16_t* dline, int3
                                   int32_t b, tFillSampler<K> s, int64_t z, int64_t dz,
                                   int32_t shift, const tFillColours& c) {
     typedef typename K::Pixel T;
-    constexpr int kShift = K::kShift;
-    if constexpr (K::kDepth == FILLDEPTH_NONE) {
-        if constexpr (!K::kTextured && !K::kGouraud && K::kOpaque) {
-            const T col = rastFill_Shade<K>(c, s.color, 0, 0);
-            if constexpr (K::kBpp == 8) {
-                memset(line + a, col, (size_t)(b - a));
-            } else {
-                for (int32_t i = a; i < b; ++i) line[i] = col;
-            }
-            return;
-        }
-        s.skip(a);
-        for (int32_t i = a; i < b; ++i, s.next()) {
-            const uint8_t t = s.texel();
-            if (K::kKey && !t) continue;
-            line[i] = rastFill_Shade<K>(c, t, s.l, line[i]);
-        }
-    } else if constexpr (K::kDepth == FILLDEPTH_PIXEL) {
-        s.skip(a);
-        z += a * dz;
-        for (int32_t i = a; i < b; ++i, s.next(), z += dz) {
-            const uint16_t d = rastFill_DepthOf<kShift>(z, shift);
-            if (d <= dline[i]) continue;
-            const uint8_t t = s.texel();
-            if (K::kKey && !t) continue;
-            line[i] = rastFill_Shade<K>(c, t, s.l, line[i]);
-            dline[i] = d;
-        }
-    } else if constexpr (K::kDepth == FILLDEPTH_MASK) {
+    if constexpr (K::kDepth == FILLDEPTH_MASK) {
         // Blocks of 16 from the span's first pixel, each settled in depth
         // before any texel is fetched; a hidden block only steps on.
         const int32_t first = a & ~15;
@@ -194,41 +226,20 @@ inline void rastFill_LinearPixels(typename K::Pixel* line, uint16_t* dline, int3
             const int32_t len = n - base < 16 ? n - base : 16;
             const int32_t ja = a > base ? a - base : 0;
             const int32_t jb = b - base < len ? b - base : len;
-            const uint32_t mask = rastFill_DepthMask<kShift>(dline + base, ja, jb, z, dz, shift);
+            const uint32_t mask = rastFill_DepthMask<K::kShift>(dline + base, ja, jb, z, dz, shift);
+            if (mask) rastFill_MaskPixels<K>(line + base, len, mask, s, len == 16, c);
             z += len * dz;
-            if (!mask) {
-                s.skip(len);
-                continue;
-            }
-            T* out = line + base;
-            if constexpr (K::kPairs) {
-                if (len == 16) {
-                    const uint8_t* rows[8];
-                    rastFill_PairRows(c.lightRow, s.l, s.dl, rows);
-                    for (int32_t j = 0; j < 16; ++j, s.u += s.du, s.v += s.dv)
-                        if ((mask >> j) & 1) out[j] = rows[j >> 1][s.texel()];
-                    s.l += 16 * s.dl;
-                    continue;
-                }
-            }
-            if (mask == (1u << len) - 1) {
-                for (int32_t j = 0; j < len; ++j, s.next())
-                    out[j] = rastFill_Shade<K>(c, s.texel(), s.l, 0);
-            } else {
-                for (int32_t j = 0; j < len; ++j, s.next())
-                    if ((mask >> j) & 1) out[j] = rastFill_Shade<K>(c, s.texel(), s.l, 0);
-            }
+            s.skip(len);
         }
+    } else if constexpr (K::kDepth == FILLDEPTH_NONE && !K::kTextured && !K::kGouraud &&
+                         K::kOpaque) {
+        const T col = rastFill_Shade<K>(c, s.color, 0, 0);
+        if constexpr (K::kBpp == 8)
+            memset(line + a, col, (size_t)(b - a));
+        else
+            std::fill(line + a, line + b, col);
     } else {
-        // From the last pixel back to the first.
-        s.skip(b - 1);
-        z += (b - 1) * dz;
-        for (int32_t i = b - 1; i >= a; --i, s.prev(), z -= dz) {
-            const uint16_t d = rastFill_DepthOf<kShift>(z, shift);
-            if (d <= dline[i]) continue;
-            dline[i] = d;
-            line[i] = rastFill_Shade<K>(c, s.texel(), s.l, 0);
-        }
+        rastFill_Pixels<K>(line, dline, a, b, s, z, dz, shift, c);
     }
 }
 
@@ -248,12 +259,6 @@ template <class K> struct tFillRuns {
     int32_t shift;
     uint32_t mask; // the run's visible pixels (depth masks)
 
-    void advance(int32_t n) {
-        i += n;
-        l += (uint32_t)n * dl;
-        z += n * dz;
-    }
-
     // The run's depth, settled before its texels; false when none of it is
     // visible.
     bool begin(int32_t n) requires(K::kDepth == FILLDEPTH_MASK) {
@@ -267,77 +272,24 @@ template <class K> struct tFillRuns {
         return false;
     }
 
-    // A full run lit in pixel pairs: the pixels of `bits`.
-    void pairs(T* out, tFillSampler<K> s, uint32_t bits) {
-        if constexpr (K::kPairs) {
-            const uint8_t* rows[8];
-            rastFill_PairRows(c.lightRow, l, dl, rows);
-            if (bits == 0xFFFF) {
-                for (int32_t j = 0; j < 16; ++j, s.u += s.du, s.v += s.dv)
-                    out[j] = rows[j >> 1][s.texel()];
-            } else {
-                for (int32_t j = 0; j < 16; ++j, s.u += s.du, s.v += s.dv)
-                    if ((bits >> j) & 1) out[j] = rows[j >> 1][s.texel()];
-            }
-        }
-    }
-
     void run(int32_t n, int32_t u0, int32_t du0, int32_t v0, int32_t dv0, bool full) {
-        T* const out = line + i;
-        tFillSampler<K> s = {tex, (uint32_t)u0, (uint32_t)du0, (uint32_t)v0, (uint32_t)dv0, l, dl,
-                             0};
+        const tFillSampler<K> s = {
+            tex, (uint32_t)u0, (uint32_t)du0, (uint32_t)v0, (uint32_t)dv0, l, dl, 0};
         if constexpr (K::kDepth == FILLDEPTH_MASK) {
-            if (K::kPairs && full) {
-                pairs(out, s, mask);
-            } else if (mask == (1u << n) - 1) {
-                for (int32_t j = 0; j < n; ++j, s.next())
-                    out[j] = rastFill_Shade<K>(c, s.texel(), s.l, 0);
-            } else {
-                for (int32_t j = 0; j < n; ++j, s.next())
-                    if ((mask >> j) & 1) out[j] = rastFill_Shade<K>(c, s.texel(), s.l, 0);
-            }
-            i += n;
-            l += (uint32_t)n * dl;
-            return;
+            rastFill_MaskPixels<K>(line + i, n, mask, s, full, c);
+        } else {
+            const int32_t ja = a > i ? a - i : 0;
+            const int32_t jb = b - i < n ? b - i : n;
+            if (K::kPairs && full && ja < jb)
+                rastFill_MaskPixels<K>(line + i, n, (0xFFFFu >> (16 - (jb - ja))) << ja, s, true,
+                                       c);
+            else if (ja < jb)
+                rastFill_Pixels<K>(line + i, dline ? dline + i : nullptr, ja, jb, s, z, dz, shift,
+                                   c);
+            z += n * dz;
         }
-        const int32_t ja = a > i ? a - i : 0;
-        const int32_t jb = b - i < n ? b - i : n;
-        if (ja < jb) {
-            uint16_t* const dout = dline ? dline + i : nullptr;
-            if constexpr (K::kDepth == FILLDEPTH_NONE) {
-                if (K::kPairs && full) {
-                    pairs(out, s, (0xFFFFu >> (16 - (jb - ja))) << ja);
-                } else {
-                    s.skip(ja);
-                    for (int32_t j = ja; j < jb; ++j, s.next()) {
-                        const uint8_t t = s.texel();
-                        if (K::kKey && !t) continue;
-                        out[j] = rastFill_Shade<K>(c, t, s.l, out[j]);
-                    }
-                }
-            } else if constexpr (K::kDepth == FILLDEPTH_PIXEL) {
-                s.skip(ja);
-                int64_t zz = z + ja * dz;
-                for (int32_t j = ja; j < jb; ++j, s.next(), zz += dz) {
-                    const uint16_t d = rastFill_DepthOf<K::kShift>(zz, shift);
-                    if (d <= dout[j]) continue;
-                    const uint8_t t = s.texel();
-                    if (K::kKey && !t) continue;
-                    out[j] = rastFill_Shade<K>(c, t, s.l, out[j]);
-                    dout[j] = d;
-                }
-            } else {
-                s.skip(jb - 1);
-                int64_t zz = z + (jb - 1) * dz;
-                for (int32_t j = jb - 1; j >= ja; --j, s.prev(), zz -= dz) {
-                    const uint16_t d = rastFill_DepthOf<K::kShift>(zz, shift);
-                    if (d <= dout[j]) continue;
-                    dout[j] = d;
-                    out[j] = rastFill_Shade<K>(c, s.texel(), s.l, 0);
-                }
-            }
-        }
-        advance(n);
+        i += n;
+        l += (uint32_t)n * dl;
     }
 };
 
