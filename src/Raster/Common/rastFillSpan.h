@@ -24,6 +24,9 @@
 #include <cstring>
 #include <type_traits>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Raster/Common/rastFill.h"
 #include "Raster/rastTables.h"
@@ -137,6 +140,33 @@ inline void rastFill_PairRows(const uint8_t* table, uint32_t l, uint32_t dl, con
 template <int kShift>
 inline uint32_t rastFill_DepthMask(uint16_t* d, int32_t ja, int32_t jb, int64_t z, int64_t dz,
                                    int32_t shift) {
+#if defined(__SSE2__)
+    // A whole block of 16 whose depths all fit 16 bits at the built-in
+    // shift: eight at a time, their low 16 bits sign-extended so that the
+    // saturating pack keeps them, compared unsigned by flipping the top bit.
+    constexpr int64_t kTop = ((int64_t)0xFFFF << 6) | 63;
+    if (kShift == 6 && ja == 0 && jb == 16 && z >= 0 && z <= kTop && z + 15 * dz >= 0 &&
+        z + 15 * dz <= kTop) {
+        const int32_t z0 = (int32_t)z, d0 = (int32_t)dz;
+        const __m128i step = _mm_set1_epi32(4 * d0);
+        __m128i a = _mm_setr_epi32(z0, z0 + d0, z0 + 2 * d0, z0 + 3 * d0);
+        __m128i q[4];
+        for (int k = 0; k < 4; ++k, a = _mm_add_epi32(a, step))
+            q[k] = _mm_srai_epi32(_mm_slli_epi32(_mm_srli_epi32(a, 6), 16), 16);
+        const __m128i flip = _mm_set1_epi16((int16_t)0x8000);
+        __m128i mask16 = _mm_setzero_si128();
+        for (int h = 0; h < 2; ++h) {
+            const __m128i sv = _mm_packs_epi32(q[2 * h], q[2 * h + 1]);
+            const __m128i old = _mm_loadu_si128((const __m128i*)(d + 8 * h));
+            const __m128i nearer =
+                _mm_cmpgt_epi16(_mm_xor_si128(sv, flip), _mm_xor_si128(old, flip));
+            _mm_storeu_si128((__m128i*)(d + 8 * h), _mm_or_si128(_mm_and_si128(nearer, sv),
+                                                                 _mm_andnot_si128(nearer, old)));
+            mask16 = h ? _mm_packs_epi16(mask16, nearer) : nearer;
+        }
+        return (uint32_t)_mm_movemask_epi8(mask16);
+    }
+#endif
     uint32_t mask = 0;
     z += ja * dz;
     for (int32_t j = ja; j < jb; ++j, z += dz) {
@@ -154,35 +184,50 @@ inline uint32_t rastFill_DepthMask(uint16_t* d, int32_t ja, int32_t jb, int64_t 
 // first with the sampler's values and depth z.
 
 // Without a depth pass: every pixel, one test and write a pixel, or one a
-// pixel from the last back.
+// pixel from the last back. While both ends' depths fit 16 bits, which is
+// every polygon farther than the near plane, they step in 32 bits without
+// being held.
 template <class K>
 inline void rastFill_Pixels(typename K::Pixel* out, uint16_t* dout, int32_t ja, int32_t jb,
                             tFillSampler<K> s, int64_t z, int64_t dz, int32_t shift,
                             const tFillColours& c) {
-    if constexpr (K::kDepth == FILLDEPTH_REVERSE) {
-        s.skip(jb - 1);
-        z += (jb - 1) * dz;
-        for (int32_t j = jb - 1; j >= ja; --j, s.prev(), z -= dz) {
-            const uint16_t d = rastFill_DepthOf<K::kShift>(z, shift);
-            if (d <= dout[j]) continue;
-            dout[j] = d;
-            out[j] = rastFill_Shade<K>(c, s.texel(), s.l, 0);
-        }
-    } else {
-        s.skip(ja);
-        z += ja * dz;
-        for (int32_t j = ja; j < jb; ++j, s.next(), z += dz) {
-            uint16_t d = 0;
-            if constexpr (K::kDepth != FILLDEPTH_NONE) {
-                d = rastFill_DepthOf<K::kShift>(z, shift);
+    const int32_t sh = K::kShift >= 0 ? K::kShift : shift;
+    const int64_t top = ((int64_t)0xFFFF << sh) | (((int64_t)1 << sh) - 1);
+    const int64_t z0 = z + ja * dz, z1 = z + (jb - 1) * dz;
+    const bool fits = z0 >= 0 && z1 >= 0 && z0 <= top && z1 <= top;
+    auto draw = [&]<bool kFits>() {
+        auto depth = [sh](int64_t v) {
+            return kFits ? (uint16_t)((uint32_t)v >> sh) : rastFixed_Depth(v, sh);
+        };
+        if constexpr (K::kDepth == FILLDEPTH_REVERSE) {
+            s.skip(jb - 1);
+            int64_t zz = z1;
+            for (int32_t j = jb - 1; j >= ja; --j, s.prev(), zz -= dz) {
+                const uint16_t d = depth(zz);
                 if (d <= dout[j]) continue;
+                dout[j] = d;
+                out[j] = rastFill_Shade<K>(c, s.texel(), s.l, 0);
             }
-            const uint8_t t = s.texel();
-            if (K::kKey && !t) continue;
-            out[j] = rastFill_Shade<K>(c, t, s.l, out[j]);
-            if constexpr (K::kDepth != FILLDEPTH_NONE) dout[j] = d;
+        } else {
+            s.skip(ja);
+            int64_t zz = z0;
+            for (int32_t j = ja; j < jb; ++j, s.next(), zz += dz) {
+                uint16_t d = 0;
+                if constexpr (K::kDepth != FILLDEPTH_NONE) {
+                    d = depth(zz);
+                    if (d <= dout[j]) continue;
+                }
+                const uint8_t t = s.texel();
+                if (K::kKey && !t) continue;
+                out[j] = rastFill_Shade<K>(c, t, s.l, out[j]);
+                if constexpr (K::kDepth != FILLDEPTH_NONE) dout[j] = d;
+            }
         }
-    }
+    };
+    if (K::kDepth == FILLDEPTH_NONE || !fits)
+        draw.template operator()<false>();
+    else
+        draw.template operator()<true>();
 }
 
 // The pixels of a block or run of n whose bits are set in `mask` (its depth
@@ -195,8 +240,13 @@ inline void rastFill_MaskPixels(typename K::Pixel* out, int32_t n, uint32_t mask
         if (pairs) {
             const uint8_t* rows[8];
             rastFill_PairRows(c.lightRow, s.l, s.dl, rows);
-            for (int32_t j = 0; j < 16; ++j, s.u += s.du, s.v += s.dv)
-                if ((mask >> j) & 1) out[j] = rows[j >> 1][s.texel()];
+            if (mask == 0xFFFF) {
+                for (int32_t j = 0; j < 16; ++j, s.u += s.du, s.v += s.dv)
+                    out[j] = rows[j >> 1][s.texel()];
+            } else {
+                for (int32_t j = 0; j < 16; ++j, s.u += s.du, s.v += s.dv)
+                    if ((mask >> j) & 1) out[j] = rows[j >> 1][s.texel()];
+            }
             return;
         }
     }
