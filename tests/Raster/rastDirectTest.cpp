@@ -324,6 +324,37 @@ TEST_F(rastDirectTest, KeyedFillersWithoutTexelZeroDrawTheirOpaqueTwins) {
         }
 }
 
+TEST_F(rastDirectTest, BlendsComeFromThePaletteColormapAndKeysAreTexelZero) {
+    // The polygon's own colormap blends otherwise: T[s][d] = 200.
+    TestColormap own, palette;
+    own.identityLight();
+    own.setTrans([](int, int) { return 200; });
+    own.setIndex16([](int d) { return d & 0xFF; });
+    palette.setTrans([](int s, int d) { return (s + d) & 0xFF; });
+    TestPalette pal(palette.get());
+    TestTexture zeros(16, 16, 1, true, [](int, int, int) { return (uint8_t)0; });
+    TestTexture fives(16, 16, 1, true, [](int, int, int) { return (uint8_t)5; });
+    for (int bpp : {8, 16})
+        for (int persp : {0, 1})
+            for (int light = 0; light < 3; ++light) {
+                TestCanvas canvas(24, 16, bpp);
+                canvas.clear(9, 0);
+                TestPolys polys;
+                polys.colormap = own.get();
+                // Every texel 0: nothing changes, in either keyed variant.
+                for (int variant : {(int)FILLVAR_KEY, (int)FILLVAR_KEYTRANS})
+                    draw(texturedSlot(persp, light, variant),
+                         testTexturedRect(polys, zeros, 2, 2, 22, 14, 2, 9, 9, 20), 20);
+                for (int y = 0; y < 16; ++y)
+                    for (int x = 0; x < 24; ++x) ASSERT_EQ(canvas.pixel(x, y), 9u);
+                // Translucent: 5 over 9 blends to 14 through the palette's
+                // table (16-bit: in the low byte, the index of 9 being 9).
+                draw(texturedSlot(persp, light, FILLVAR_KEYTRANS),
+                     testTexturedRect(polys, fives, 2, 2, 22, 14, 2, 9, 9, 20), 20);
+                EXPECT_EQ(canvas.pixel(10, 8) & 0xFF, 14u) << bpp << persp << light;
+            }
+}
+
 TEST_F(rastDirectTest, EveryWidthMemberDrawsWhatItsGenericMemberDraws) {
     std::mt19937 rng(31);
     TestColormap cm;

@@ -327,7 +327,8 @@ inline void testFlatRows(const tFillerFunc* family) {
     struct Case {
         float light;
         uint32_t row;
-    } cases[] = {{40.9f, 40}, {63.0f, 63}, {0.5f, 0}, {100.0f, 63}, {-5.0f, 0}, {NAN, 0}};
+    } cases[] = {{40.9f, 40},  {62.99f, 62}, {63.0f, 63}, {0.5f, 0},
+                 {100.0f, 63}, {-5.0f, 0},   {NAN, 0}};
     for (const Case& c : cases)
         for (int slot : {(int)FILLER_SOLID_FLAT, (int)FILLER_AFFINE_FLAT, (int)FILLER_PERSP_FLAT}) {
             canvas.clear(99, 0);
