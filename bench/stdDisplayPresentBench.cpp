@@ -194,7 +194,7 @@ struct Setup {
         stdPlatform_Startup(stdHost_Initialize(&hs));
         for (int i = 0; i < 768; ++i) g_palette[i] = (uint8_t)(i * 37);
         SDL_setenv("SDL_VIDEODRIVER", "dummy", 0);
-        stdDisplaySdl_Startup();
+        if (stdDisplaySdl_Startup()) stdDisplay_SetDriver(stdDisplaySdl_GetDriver());
         for (std::string size : {"/640/480", "/1280/1024", "/1920/1080"}) {
             benchRatio(("BM_Convert8" + size).c_str(), ("BM_SdlConvert8" + size).c_str());
             benchRatio(("BM_Convert16" + size).c_str(), ("BM_SdlCopy16" + size).c_str());

@@ -6,6 +6,8 @@
 
 #include "Engine/veskEvent.h"
 #include "Engine/veskMaterial.h"
+#include "Engine/veskTemplate.h"
+#include "Engine/veskThing.h"
 #include "Engine/veskTime.h"
 #include "Engine/veskWorld.h"
 #include "General/stdPath.h"
@@ -80,7 +82,7 @@ const tStep kStartup[] = {
     {"world", [] { return veskWorld_Startup(); }},
     {"render", nullptr},
     {"collision", nullptr},
-    {"thing", nullptr},
+    {"thing", [] { return veskThing_Startup(); }},
     {"netmsg", [] { return call(svc().game.netMsgStartup); }},
     {"net", [] { return call(svc().game.netStartup); }},
     {"cog", [] { return call(svc().script.startup); }},
@@ -91,7 +93,7 @@ const tStep kStartup[] = {
     {"aiclass", [] { return call(svc().ai.classStartup); }},
     {"soundclass", nullptr},
     {"material", [] { return veskMaterial_Startup(); }},
-    {"template", nullptr},
+    {"template", [] { return veskTemplate_Startup(); }},
     {"model", nullptr},
     {"animate", nullptr},
     // Results ignored from here on.
@@ -107,7 +109,11 @@ const tStep kShutdown[] = {
     {"sound", nullptr},
     {"animate", nullptr},
     {"model", nullptr},
-    {"template", nullptr},
+    {"template",
+     [] {
+         veskTemplate_Shutdown();
+         return 1;
+     }},
     {"material",
      [] {
          veskMaterial_Shutdown();
@@ -122,7 +128,7 @@ const tStep kShutdown[] = {
     {"cog", [] { return call(svc().script.shutdown); }},
     {"net", [] { return call(svc().game.netShutdown); }},
     {"netmsg", [] { return call(svc().game.netMsgShutdown); }},
-    {"thing", nullptr},
+    {"thing", [] { return veskThing_Shutdown(); }},
     {"collision", nullptr},
     {"render", nullptr},
     {"world",
@@ -253,12 +259,24 @@ int autosave() {
     return call(svc().game.saveSave, (const char*)name, 1, 0, 0);
 }
 
+// "created" to every thing's class script; actors are scaled by the
+// difficulty once actors exist.
+int beginPlayThings() {
+    const tWorld* w = veskWorld_pCurWorld;
+    for (uint32_t i = 0; w && w->things && i < w->sizeThings; ++i) {
+        const tThing& t = w->things[i];
+        if (t.type != THING_FREE && t.classCog)
+            veskServices_Tell(svc().script.sendMessage, t.classCog, (int)COGMSG_CREATED,
+                              (int)COGREF_THING, (int)t.index, 0, 0, 0);
+    }
+    return 1;
+}
+
 const tStep kBeginPlay[] = {
     {"time", timeReset},
     {"inventory", [] { return call(svc().players.inventoryResetLevel, players().localThing); }},
     {"cog", [] { return call(svc().script.broadcastMessage, (int)COGMSG_STARTUP, 0, 0, 0, 0); }},
-    // "created" to every thing's class script and actors scaled by skill.
-    {"thing", nullptr},
+    {"thing", beginPlayThings},
     {"respawn", [] { return call(svc().players.respawn, players().localThing); }, multiplayer},
     {"joinaccept", joinAccept, multiplayer},
     {"joinaccept", joinAccept, multiplayer},
@@ -270,6 +288,10 @@ const tStep kBeginPlay[] = {
 
 int timeTick() {
     veskTime_Tick();
+    return 1;
+}
+int thingTick() {
+    veskThing_TickAll(veskTime_frameSecs, veskTime_frameMs);
     return 1;
 }
 int consoleSkip() {
@@ -295,7 +317,7 @@ const tStep kTick[] = {
     {"control",
      [] { return call(svc().players.controlTick, veskTime_frameSecs, veskTime_frameMs); },
      [] { return (int)(veskMain_state.mode != ENGINE_MODE_NO_CONTROLS); }},
-    {"thing", nullptr},
+    {"thing", thingTick},
     {"playeraction", [] { return call(svc().script.checkPlayerAction, 31, 0, 0.0f); }},
     {"cog", [] { return call(svc().script.tick); }},
     {"console", consoleSkip},
@@ -304,8 +326,8 @@ const tStep kTick[] = {
 };
 
 const tStep kPausedTick[] = {
-    {"time", timeTick}, {"netmsg", netReceive},   {"animate", nullptr},
-    {"thing", nullptr}, {"console", consoleSkip},
+    {"time", timeTick},   {"netmsg", netReceive},   {"animate", nullptr},
+    {"thing", thingTick}, {"console", consoleSkip},
 };
 
 const tStep kDraw[] = {

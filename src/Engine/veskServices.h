@@ -45,7 +45,10 @@ constexpr float VESK_NO_ANSWER = -9999.987f;
 
 // Script message ids the engine sends.
 enum {
+    COGMSG_REMOVED = 2,
     COGMSG_STARTUP = 3,
+    COGMSG_ENTERED = 6,
+    COGMSG_EXITED = 7,
     COGMSG_DAMAGED = 10,
     COGMSG_CREATED = 15,
     COGMSG_SPLASH = 39,

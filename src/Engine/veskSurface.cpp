@@ -1,8 +1,6 @@
 #include "Engine/veskSurface.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "Engine/veskIntersect.h"
@@ -30,41 +28,8 @@ tHostServices* hs() {
     return veskMain_pHS;
 }
 
-const char* arg(int i) {
-    return stdConffile_cur.args.args[i].key;
-}
 int numArgs() {
     return stdConffile_cur.args.numArgs;
-}
-
-// Numbers read as scanf would ("%d", "%x", "%f": leading blanks, then as
-// much as forms the number); numbers that do not fit are refused rather
-// than wrapped.
-bool scanInt(int i, int* out) {
-    const char* text = arg(i);
-    char* end = nullptr;
-    errno = 0;
-    long long v = strtoll(text, &end, 10);
-    if (end == text || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
-    *out = (int)v;
-    return true;
-}
-bool scanHex(int i, uint32_t* out) {
-    const char* text = arg(i);
-    char* end = nullptr;
-    errno = 0;
-    unsigned long long v = strtoull(text, &end, 16);
-    if (end == text || errno == ERANGE || v > UINT32_MAX) return false;
-    *out = (uint32_t)v;
-    return true;
-}
-bool scanFloat(int i, float* out) {
-    const char* text = arg(i);
-    char* end = nullptr;
-    float v = strtof(text, &end);
-    if (end == text) return false;
-    *out = v;
-    return true;
 }
 
 int parseAdjoins(tWorld* w) {
@@ -79,8 +44,8 @@ int parseAdjoins(tWorld* w) {
         tAdjoin& a = w->adjoins[i];
         int index = 0, mirror = 0;
         if (!stdConffile_ReadArgs() || numArgs() < 4) return 0;
-        if (!scanInt(0, &index) || !scanHex(1, &a.flags) || !scanInt(2, &mirror) ||
-            !scanFloat(3, &a.distance))
+        if (!veskWorld_ArgInt(0, &index) || !veskWorld_ArgHex(1, &a.flags) ||
+            !veskWorld_ArgInt(2, &mirror) || !veskWorld_ArgFloat(3, &a.distance))
             return 0;
         if (mirror < 0 || mirror >= n) return 0;
         a.mirror = &w->adjoins[mirror];
@@ -106,10 +71,11 @@ int parseSurfaceLine(tWorld* w, tSurface& s) {
     tFace& f = s.face;
     int index = 0, material = 0, adjoin = 0, k = 0;
     uint32_t faceFlags = 0;
-    if (tokens < kFixedTokens || !scanInt(0, &index) || !scanInt(1, &material) ||
-        !scanHex(2, &s.flags) || !scanHex(3, &faceFlags) || !scanInt(4, &f.geometryMode) ||
-        !scanInt(5, &f.lightingMode) || !scanInt(6, &f.textureMode) || !scanInt(7, &adjoin) ||
-        !scanFloat(8, &f.extraLight) || !scanInt(9, &k))
+    if (tokens < kFixedTokens || !veskWorld_ArgInt(0, &index) || !veskWorld_ArgInt(1, &material) ||
+        !veskWorld_ArgHex(2, &s.flags) || !veskWorld_ArgHex(3, &faceFlags) ||
+        !veskWorld_ArgInt(4, &f.geometryMode) || !veskWorld_ArgInt(5, &f.lightingMode) ||
+        !veskWorld_ArgInt(6, &f.textureMode) || !veskWorld_ArgInt(7, &adjoin) ||
+        !veskWorld_ArgFloat(8, &f.extraLight) || !veskWorld_ArgInt(9, &k))
         return 0;
     // Positions in the "materials" section's order; negative: none.
     if (material >= veskMaterial_GetOrderCount()) return 0;
@@ -131,7 +97,9 @@ int parseSurfaceLine(tWorld* w, tSurface& s) {
     int32_t vertices[SURFACE_MAX_VERTICES], texVertices[SURFACE_MAX_VERTICES];
     for (int j = 0; j < k; ++j) {
         int v = 0, t = 0;
-        if (!scanInt(kFixedTokens + 2 * j, &v) || !scanInt(kFixedTokens + 2 * j + 1, &t)) return 0;
+        if (!veskWorld_ArgInt(kFixedTokens + 2 * j, &v) ||
+            !veskWorld_ArgInt(kFixedTokens + 2 * j + 1, &t))
+            return 0;
         if (v < 0 || (uint32_t)v >= w->numVertices) return 0;
         // Texture vertices are kept, and checked, for a textured material only.
         if (textured && (t < 0 || (uint32_t)t >= w->numTexVertices)) return 0;
@@ -144,7 +112,7 @@ int parseSurfaceLine(tWorld* w, tSurface& s) {
     bool colored = false;
     const int first = kFixedTokens + 2 * k;
     for (int j = 0; j < 4 * k; ++j)
-        if (!scanFloat(first + j, &values[j])) return 0;
+        if (!veskWorld_ArgFloat(first + j, &values[j])) return 0;
     for (int j = 0; j < k; ++j) {
         const float* v = &values[4 * j];
         if (v[0] != v[1] || v[1] != v[2]) colored = true;

@@ -1,6 +1,8 @@
 #include "Engine/veskWorld.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -9,6 +11,8 @@
 #include "Engine/veskSector.h"
 #include "Engine/veskServices.h"
 #include "Engine/veskSurface.h"
+#include "Engine/veskTemplate.h"
+#include "Engine/veskThing.h"
 #include "General/stdConffile.h"
 #include "General/stdPath.h"
 #include "General/stdPlatform.h"
@@ -209,6 +213,8 @@ const tWorldSection kBuiltIn[] = {
     {"copyright", parseCopyright},
     {"header", parseHeader},
     {"sectors", veskSector_ParseSectors},
+    {"things", veskThing_ParseThings},
+    {"templates", veskTemplate_ParseTemplates},
     {"materials", veskMaterial_ParseMaterials},
     {"cogs", parseCogs},
     {"cogscripts", parseCogScripts},
@@ -439,7 +445,8 @@ int veskWorld_FinishLoad(tWorld* w) {
         tail = s.adjoin;
     }
     veskServices_Tell(veskServices_cur.players.buildSlots, w);
-    // Things standing on a floor find it here once things exist.
+    // Physics things that probe for a floor find it here once physics
+    // exists.
     if (!veskWorld_CheckArrays(w)) return 0;
     w->flags |= WORLD_LOADED;
     return 1;
@@ -477,7 +484,9 @@ void veskWorld_Free(tWorld* w) {
         w->colormaps = nullptr;
         w->numColormaps = 0;
     }
+    if (w->things) veskThing_FreeArray(w);
     if (w->sectors) veskSector_FreeAll(w);
+    if (w->templates) veskTemplate_FreeAll(w);
     freeArray(w->vertices);
     freeArray(w->vertexTransformed);
     freeArray(w->vertexLights);
@@ -593,6 +602,10 @@ void veskWorld_GetMemoryStats(const tWorld* w, uint32_t bytes[VESKWORLD_STAT_SLO
     counts[5] = w->numSectors;
     for (uint32_t i = 0; i < w->numSectors; ++i)
         bytes[5] += sizeof(tSector) + w->sectors[i].numVertices * sizeof(int32_t);
+    counts[14] = w->numTemplates;
+    bytes[14] = w->numTemplates * sizeof(tTemplate);
+    counts[15] = w->sizeThings;
+    bytes[15] = w->sizeThings * sizeof(tThing);
 }
 
 uint32_t veskWorld_Checksum(const tWorld* w, uint32_t seed) {
@@ -606,7 +619,9 @@ uint32_t veskWorld_Checksum(const tWorld* w, uint32_t seed) {
             value = stdUtil_Checksum(bytes, sizeof bytes, value);
         }
     }
-    // Templates enter here once they exist.
+    if (w)
+        for (uint32_t i = 0; i < w->numTemplates; ++i)
+            value = veskThing_Checksum(&w->templates[i], value);
     value = checksumScripts(veskWorld_pStaticWorld, value);
     return g_checksum ? g_checksum(value) : value;
 }
@@ -639,5 +654,42 @@ int veskWorld_ReadCount(const char* pattern, int minBytes, int* count) {
     if (!stdConffile_ReadLine() || sscanf(stdConffile_cur.line, pattern, &n) != 1) return 0;
     if (n < 0 || n > INT32_MAX || !veskWorld_CountFits(n, minBytes)) return 0;
     *count = (int)n;
+    return 1;
+}
+
+int veskWorld_ReadCapacity(const char* pattern, int64_t limit, int* count) {
+    long long n = 0;
+    if (!stdConffile_ReadLine() || sscanf(stdConffile_cur.line, pattern, &n) != 1) return 0;
+    if (n < 0 || n > limit || n > INT32_MAX) return 0;
+    *count = (int)n;
+    return 1;
+}
+
+int veskWorld_ArgInt(int i, int* out) {
+    const char* text = stdConffile_cur.args.args[i].key;
+    char* end = nullptr;
+    errno = 0;
+    long long v = strtoll(text, &end, 10);
+    if (end == text || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return 0;
+    *out = (int)v;
+    return 1;
+}
+
+int veskWorld_ArgHex(int i, uint32_t* out) {
+    const char* text = stdConffile_cur.args.args[i].key;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long v = strtoull(text, &end, 16);
+    if (end == text || errno == ERANGE || v > UINT32_MAX) return 0;
+    *out = (uint32_t)v;
+    return 1;
+}
+
+int veskWorld_ArgFloat(int i, float* out) {
+    const char* text = stdConffile_cur.args.args[i].key;
+    char* end = nullptr;
+    float v = strtof(text, &end);
+    if (end == text) return 0;
+    *out = v;
     return 1;
 }

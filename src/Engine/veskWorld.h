@@ -210,7 +210,8 @@ int veskWorld_SetupSinglePlayer(tWorld* world);
 void veskWorld_ComputeSurfaceNormals(tWorld* world);
 
 // Counts and bytes in memory: 0 materials, 1 vertices, 2 texture vertices,
-// 3 surfaces, 4 adjoins, 5 sectors; the slots of modules not built stay 0.
+// 3 surfaces, 4 adjoins, 5 sectors, 14 templates, 15 things (the capacity);
+// the slots of modules not built stay 0.
 constexpr int VESKWORLD_STAT_SLOTS = 17;
 void veskWorld_GetMemoryStats(const tWorld* world, uint32_t bytes[VESKWORLD_STAT_SLOTS],
                               uint32_t counts[VESKWORLD_STAT_SLOTS]);
@@ -226,3 +227,12 @@ int veskWorld_CountFits(int64_t count, int minBytes);
 // count with veskWorld_CountFits. 1 with the count, 0 when the line does not
 // scan or the count is negative, too large or more than the file can hold.
 int veskWorld_ReadCount(const char* pattern, int minBytes, int* count);
+// The same for a capacity, which the file's lines need not fill: the count
+// must lie in 0..limit.
+int veskWorld_ReadCapacity(const char* pattern, int64_t limit, int* count);
+// Argument `i` of the text reader's current line, read as scanf's "%d",
+// "%x" and "%f" read it (leading blanks, then as much as forms the number);
+// a number that does not fit is refused rather than wrapped. 1 with it.
+int veskWorld_ArgInt(int i, int* out);
+int veskWorld_ArgHex(int i, uint32_t* out);
+int veskWorld_ArgFloat(int i, float* out);

@@ -120,7 +120,52 @@ int execute() {
     return (g_driver && g_driver->execute) ? g_driver->execute(&batch) : 0;
 }
 
-void initRenderStates() {
+// Cache list.
+void link(t3DTexture* e) {
+    e->prev = g.newest;
+    e->next = nullptr;
+    if (g.newest)
+        g.newest->next = e;
+    else
+        g.oldest = e;
+    g.newest = e;
+}
+
+void unlink(t3DTexture* e) {
+    if (e->prev)
+        e->prev->next = e->next;
+    else
+        g.oldest = e->next;
+    if (e->next)
+        e->next->prev = e->prev;
+    else
+        g.newest = e->prev;
+    e->prev = e->next = nullptr;
+}
+
+void releaseEntry(t3DTexture* e) {
+    if (e->texture && g_driver && g_driver->releaseTexture) g_driver->releaseTexture(e->texture);
+    e->texture = 0;
+    e->handle = 0;
+    e->loaded = 0;
+}
+
+void clearEntry(t3DTexture* e) {
+    releaseEntry(e);
+    e->frameStamp = 0;
+}
+
+uint32_t packColor(const tColorFormat& f, int r, int g2, int b, int a) {
+    auto ch = [](int v, int loss, int shift) { return ((uint32_t)v >> loss) << shift; };
+    uint32_t v = ch(r, f.redLoss, f.redShift) | ch(g2, f.greenLoss, f.greenShift) |
+                 ch(b, f.blueLoss, f.blueShift);
+    if (f.alphaBits) v |= ch(a, f.alphaLoss, f.alphaShift);
+    return v;
+}
+
+} // namespace
+
+void std3D_InitRenderStates() {
     if (!g.deviceOpen) return;
     const uint32_t o = g.options;
     const bool blend = o & (STD3D_ALPHA_BLEND | STD3D_ALPHA_MODULATE);
@@ -168,51 +213,6 @@ void initRenderStates() {
     g.numVertices = savedVertices;
     g.flagsInForce = g.options;
 }
-
-// Cache list.
-void link(t3DTexture* e) {
-    e->prev = g.newest;
-    e->next = nullptr;
-    if (g.newest)
-        g.newest->next = e;
-    else
-        g.oldest = e;
-    g.newest = e;
-}
-
-void unlink(t3DTexture* e) {
-    if (e->prev)
-        e->prev->next = e->next;
-    else
-        g.oldest = e->next;
-    if (e->next)
-        e->next->prev = e->prev;
-    else
-        g.newest = e->prev;
-    e->prev = e->next = nullptr;
-}
-
-void releaseEntry(t3DTexture* e) {
-    if (e->texture && g_driver && g_driver->releaseTexture) g_driver->releaseTexture(e->texture);
-    e->texture = 0;
-    e->handle = 0;
-    e->loaded = 0;
-}
-
-void clearEntry(t3DTexture* e) {
-    releaseEntry(e);
-    e->frameStamp = 0;
-}
-
-uint32_t packColor(const tColorFormat& f, int r, int g2, int b, int a) {
-    auto ch = [](int v, int loss, int shift) { return ((uint32_t)v >> loss) << shift; };
-    uint32_t v = ch(r, f.redLoss, f.redShift) | ch(g2, f.greenLoss, f.greenShift) |
-                 ch(b, f.blueLoss, f.blueShift);
-    if (f.alphaBits) v |= ch(a, f.alphaLoss, f.alphaShift);
-    return v;
-}
-
-} // namespace
 
 void std3D_SetDriver(const t3DDriver* driver) {
     g_driver = driver;
@@ -297,7 +297,7 @@ int std3D_OpenDevice(int index, int zBuffer) {
     g.numFormats = n < STD3D_MAX_TEXTURE_FORMATS ? n : STD3D_MAX_TEXTURE_FORMATS;
     g.deviceOpen = 1;
     std3D_SetViewRect(0, 0, mode.width, mode.height);
-    initRenderStates();
+    std3D_InitRenderStates();
     resetBatch();
 
     // An empty cache.
@@ -362,7 +362,7 @@ uint32_t std3D_GetRenderOptions() {
 
 int std3D_SetRenderOptions(uint32_t options) {
     g.options = options;
-    initRenderStates();
+    std3D_InitRenderStates();
     return 1;
 }
 

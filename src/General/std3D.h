@@ -244,6 +244,9 @@ int std3D_GetZCompare();
 
 uint32_t std3D_GetRenderOptions();
 int std3D_SetRenderOptions(uint32_t options);
+// Sends every render state the options word and the device call for (with a
+// device open; nothing otherwise).
+void std3D_InitRenderStates();
 void std3D_SetFogParams(int red, int green, int blue);
 void std3D_SetRangeParams(uint32_t start, uint32_t end);
 // Minimum and maximum texture sides; a minimum above the maximum is held

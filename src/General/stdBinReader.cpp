@@ -45,6 +45,15 @@ template <typename T> int readLe(tBinReader* r, T* out) {
     return 1;
 }
 
+template <typename T> int readBe(tBinReader* r, T* out) {
+    uint8_t b[sizeof(T)];
+    if (!fetch(r, b, sizeof b)) return 0;
+    T v = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) v = (T)(v << 8 | b[i]);
+    *out = v;
+    return 1;
+}
+
 } // namespace
 
 void stdBinReader_InitMemory(tBinReader* r, const void* data, size_t size) {
@@ -110,16 +119,10 @@ int stdBinReader_F32(tBinReader* r, float* out) {
 }
 
 int stdBinReader_U16Be(tBinReader* r, uint16_t* out) {
-    uint8_t b[2];
-    if (!fetch(r, b, sizeof b)) return 0;
-    *out = stdBinReader_Be16(b);
-    return 1;
+    return readBe(r, out);
 }
 int stdBinReader_U32Be(tBinReader* r, uint32_t* out) {
-    uint8_t b[4];
-    if (!fetch(r, b, sizeof b)) return 0;
-    *out = stdBinReader_Be32(b);
-    return 1;
+    return readBe(r, out);
 }
 
 int stdBinReader_Bytes(tBinReader* r, void* out, size_t size) {
@@ -129,6 +132,16 @@ int stdBinReader_Bytes(tBinReader* r, void* out, size_t size) {
 int stdBinReader_Record(tBinReader* r, void* buffer, size_t size, tBinReader* sub) {
     if (!fetch(r, buffer, size)) return 0;
     stdBinReader_InitMemory(sub, buffer, size);
+    return 1;
+}
+
+int stdBinReader_Slice(tBinReader* r, size_t size, tBinReader* sub) {
+    if (!r->data || (int64_t)size > stdBinReader_Left(r)) {
+        r->failed = 1;
+        return 0;
+    }
+    stdBinReader_InitMemory(sub, r->data + r->pos, size);
+    r->pos += (int64_t)size;
     return 1;
 }
 

@@ -56,8 +56,8 @@ int stdBinReader_I8(tBinReader* r, int8_t* out);
 int stdBinReader_I16(tBinReader* r, int16_t* out);
 int stdBinReader_I32(tBinReader* r, int32_t* out);
 int stdBinReader_F32(tBinReader* r, float* out);
-// Big-endian fields, for the few formats that frame their chunks that way
-// (movie chunk sizes).
+// Big-endian fields, for the formats that keep them (IFF pictures, movie
+// chunk sizes).
 int stdBinReader_U16Be(tBinReader* r, uint16_t* out);
 int stdBinReader_U32Be(tBinReader* r, uint32_t* out);
 
@@ -67,6 +67,10 @@ int stdBinReader_Bytes(tBinReader* r, void* out, size_t size);
 // so that a fixed-size record is fetched once and its fields decoded from
 // memory. All or nothing.
 int stdBinReader_Record(tBinReader* r, void* buffer, size_t size, tBinReader* sub);
+// Memory mode: makes `sub` a reader over the next `size` bytes, without a
+// copy, and moves past them (a chunk, a sub-block). All or nothing; a file
+// reader refuses, since two readers cannot share one file position.
+int stdBinReader_Slice(tBinReader* r, size_t size, tBinReader* sub);
 // Moves forward `size` bytes without reading them; all or nothing.
 int stdBinReader_Skip(tBinReader* r, int64_t size);
 // Moves to a position in 0..size; out-of-range positions are refused.

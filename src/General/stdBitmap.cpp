@@ -2,21 +2,14 @@
 
 #include <cstring>
 
+#include "General/stdBinReader.h"
 #include "General/stdColor.h"
 #include "General/stdPlatform.h"
 
 namespace {
 
-uint32_t rd32(const uint8_t* p) {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
 void wr32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = (uint8_t)(v >> (8 * i));
-}
-
-bool readExact(stdFile_t file, void* buffer, size_t size) {
-    return size == 0 || stdPlatform_pHS->fileRead(file, buffer, size) == size;
 }
 
 bool writeExact(stdFile_t file, const void* buffer, size_t size) {
@@ -27,7 +20,7 @@ bool writeExact(stdFile_t file, const void* buffer, size_t size) {
 
 void readFormat(const uint8_t* p, tColorFormat* f) {
     int32_t* words = &f->colorMode;
-    for (int i = 0; i < 14; ++i) words[i] = (int32_t)rd32(p + i * 4);
+    for (int i = 0; i < 14; ++i) words[i] = (int32_t)stdBinReader_Le32(p + i * 4);
 }
 
 void writeFormat(uint8_t* p, const tColorFormat& f) {
@@ -45,7 +38,7 @@ uint64_t fewestRleBytes(uint64_t left) {
 // Expands a run-length stream into `total` bytes. Reads only as much as the
 // stream can need to fill what is left, so the file ends up right after the
 // stream's last byte without a seek. A run is cut where the output ends.
-bool readRle(stdFile_t file, uint8_t* out, uint64_t total) {
+bool readRle(tBinReader* in, uint8_t* out, uint64_t total) {
     uint8_t chunk[4096];
     uint64_t pos = 0;
     int pending = -1; // count of a run whose value byte is still to come
@@ -59,7 +52,7 @@ bool readRle(stdFile_t file, uint8_t* out, uint64_t total) {
             need = fewestRleBytes(left);
         }
         if (need > sizeof chunk) need = sizeof chunk;
-        if (!readExact(file, chunk, (size_t)need)) return false;
+        if (!stdBinReader_Bytes(in, chunk, (size_t)need)) return false;
         for (uint64_t i = 0; i < need; ++i) {
             uint8_t b = chunk[i];
             if (pending >= 0) {
@@ -125,7 +118,7 @@ bool frameFits(uint64_t w, uint64_t h, int bytes) {
 
 // Reads one frame's pixels into its buffer, straight or through a
 // resampling block.
-bool readFrame(stdFile_t file, const tBitmap* bm, tVBuffer* buf, uint32_t w, uint32_t h,
+bool readFrame(tBinReader* in, const tBitmap* bm, tVBuffer* buf, uint32_t w, uint32_t h,
                bool scaled) {
     tHostServices* hs = stdPlatform_pHS;
     int bytes = bm->colorFormat.bpp / 8;
@@ -133,10 +126,10 @@ bool readFrame(stdFile_t file, const tBitmap* bm, tVBuffer* buf, uint32_t w, uin
     uint64_t total = rowBytes * h;
     if (!scaled) {
         // A memory buffer's rows are exactly rowBytes apart.
-        if (bm->encoding == STDBITMAP_RLE) return readRle(file, buf->pixels, total);
+        if (bm->encoding == STDBITMAP_RLE) return readRle(in, buf->pixels, total);
         for (uint32_t row = 0; row < h; ++row)
-            if (!readExact(file, buf->pixels + (uint64_t)row * buf->format.strideBytes,
-                           (size_t)rowBytes))
+            if (!stdBinReader_Bytes(in, buf->pixels + (uint64_t)row * buf->format.strideBytes,
+                                    (size_t)rowBytes))
                 return false;
         return true;
     }
@@ -145,8 +138,8 @@ bool readFrame(stdFile_t file, const tBitmap* bm, tVBuffer* buf, uint32_t w, uin
         STD_ERROR("Error: Out of memory trying to load bitmap.\n");
         return false;
     }
-    bool ok = bm->encoding == STDBITMAP_RLE ? readRle(file, block, total)
-                                            : readExact(file, block, (size_t)total);
+    bool ok = bm->encoding == STDBITMAP_RLE ? readRle(in, block, total)
+                                            : stdBinReader_Bytes(in, block, (size_t)total);
     if (ok)
         resample(buf->pixels, buf->format.strideBytes, (uint32_t)buf->format.width,
                  (uint32_t)buf->format.height, block, w, h, bytes);
@@ -196,8 +189,12 @@ int stdBitmap_Read(stdFile_t file, tBitmap* bm, int surface, int videoMemory, in
                    int heightFactor) {
     tHostServices* hs = stdPlatform_pHS;
     memset(bm, 0, sizeof *bm);
+    // The bitmap may sit inside a larger file (a font's strip): the reader
+    // starts where the file stands and leaves it after the bitmap's last
+    // byte.
+    tBinReader in;
     uint8_t hdr[STDBITMAP_HEADER_SIZE];
-    if (!readExact(file, hdr, sizeof hdr)) {
+    if (!stdBinReader_InitFile(&in, file) || !stdBinReader_Bytes(&in, hdr, sizeof hdr)) {
         STD_ERROR("Error: Bitmap file is truncated.\n");
         return 0;
     }
@@ -205,15 +202,15 @@ int stdBitmap_Read(stdFile_t file, tBitmap* bm, int surface, int videoMemory, in
         STD_ERROR("Error: Bad signature in header of bitmap file.\n");
         return 0;
     }
-    int32_t version = (int32_t)rd32(hdr + 4);
+    int32_t version = (int32_t)stdBinReader_Le32(hdr + 4);
     if (version != STDBITMAP_VERSION) {
         STD_ERROR("Error: Bad version %d for bitmap file\n", version);
         return 0;
     }
     tColorFormat format;
     readFormat(hdr + 32, &format);
-    int32_t encoding = (int32_t)rd32(hdr + 8);
-    uint32_t numFrames = rd32(hdr + 16);
+    int32_t encoding = (int32_t)stdBinReader_Le32(hdr + 8);
+    uint32_t numFrames = stdBinReader_Le32(hdr + 16);
     if (encoding != STDBITMAP_RAW && encoding != STDBITMAP_RLE) {
         STD_ERROR("Error: Bad encoding %d in bitmap file.\n", encoding);
         return 0;
@@ -230,29 +227,40 @@ int stdBitmap_Read(stdFile_t file, tBitmap* bm, int surface, int videoMemory, in
         STD_ERROR("Error: Bad scale %d/%d for bitmap.\n", widthFactor, heightFactor);
         return 0;
     }
-    if (!stdBitmap_Init(bm, numFrames, nullptr, encoding, (int32_t)rd32(hdr + 12), &format))
+    if (!stdBitmap_Init(bm, numFrames, nullptr, encoding, (int32_t)stdBinReader_Le32(hdr + 12),
+                        &format))
         return 0;
-    uint64_t w = scale(rd32(hdr + 20), widthFactor), h = scale(rd32(hdr + 24), heightFactor);
+    uint64_t w = scale(stdBinReader_Le32(hdr + 20), widthFactor),
+             h = scale(stdBinReader_Le32(hdr + 24), heightFactor);
     bm->width = (uint32_t)(w > UINT32_MAX ? UINT32_MAX : w);
     bm->height = (uint32_t)(h > UINT32_MAX ? UINT32_MAX : h);
-    bm->colorKey = rd32(hdr + 28);
-    bm->xPos = (int32_t)rd32(hdr + 88);
-    bm->yPos = (int32_t)rd32(hdr + 92);
+    bm->colorKey = stdBinReader_Le32(hdr + 28);
+    bm->xPos = (int32_t)stdBinReader_Le32(hdr + 88);
+    bm->yPos = (int32_t)stdBinReader_Le32(hdr + 92);
 
     bool scaled = widthFactor != 1000 || heightFactor != 1000;
     int bytes = format.bpp / 8;
     bool ok = true;
     for (uint32_t i = 0; i < numFrames && ok; ++i) {
         uint8_t fh[8];
-        if (!readExact(file, fh, sizeof fh)) {
+        if (!stdBinReader_Bytes(&in, fh, sizeof fh)) {
             STD_ERROR("Error: Bitmap file is truncated.\n");
             ok = false;
             break;
         }
-        uint32_t fw = rd32(fh), fhgt = rd32(fh + 4);
+        uint32_t fw = stdBinReader_Le32(fh), fhgt = stdBinReader_Le32(fh + 4);
         uint64_t sw = scale(fw, widthFactor), sh = scale(fhgt, heightFactor);
         if (!frameFits(fw, fhgt, bytes) || !frameFits(sw, sh, bytes)) {
             STD_ERROR("Error: Bitmap frame of %u x %u is too large.\n", fw, fhgt);
+            ok = false;
+            break;
+        }
+        // The fewest bytes that can fill the frame must be there before its
+        // memory is taken.
+        uint64_t pixelBytes = (uint64_t)fw * fhgt * (uint64_t)bytes;
+        uint64_t least = encoding == STDBITMAP_RLE ? fewestRleBytes(pixelBytes) : pixelBytes;
+        if (!stdBinReader_Fits(&in, (int64_t)least, 1)) {
+            STD_ERROR("Error: Bitmap file is truncated.\n");
             ok = false;
             break;
         }
@@ -271,7 +279,7 @@ int stdBitmap_Read(stdFile_t file, tBitmap* bm, int surface, int videoMemory, in
         stdDisplay_LockVBuffer(buf);
         // A frame that is not all there fails the load: no pixel is left
         // unread.
-        if (!readFrame(file, bm, buf, fw, fhgt, scaled)) {
+        if (!readFrame(&in, bm, buf, fw, fhgt, scaled)) {
             STD_ERROR("Error: Bitmap file is truncated.\n");
             ok = false;
         }
@@ -283,7 +291,7 @@ int stdBitmap_Read(stdFile_t file, tBitmap* bm, int surface, int videoMemory, in
         if (!bm->palette) {
             STD_ERROR("Error: Out of memory trying to load bitmap.\n");
             ok = false;
-        } else if (!readExact(file, bm->palette, 768)) {
+        } else if (!stdBinReader_Bytes(&in, bm->palette, 768)) {
             STD_ERROR("Error: Bitmap file is truncated.\n");
             ok = false;
         }

@@ -20,22 +20,23 @@ const tColorFormat* format24() {
 // A bad file is refused with a message; it never ends the program.
 tBitmap* readBmp(const char* name, int surface, int videoMemory) {
     tHostServices* hs = stdPlatform_pHS;
-    size_t size;
-    uint8_t* data = stdImage_ReadFile(name, &size);
+    tBinReader r;
+    uint8_t* data = stdImage_ReadFile(name, &r);
     if (!data) return nullptr;
-    tImageReader r;
-    stdImage_InitReader(&r, data, size);
     tBitmap* bm = nullptr;
-    uint16_t type = stdImage_Read16LE(&r);
-    stdImage_Skip(&r, 12);
-    uint32_t infoSize = stdImage_Read32LE(&r);
-    int32_t width = (int32_t)stdImage_Read32LE(&r);
-    int32_t height = (int32_t)stdImage_Read32LE(&r);
-    stdImage_Read16LE(&r); // planes
-    uint16_t bpp = stdImage_Read16LE(&r);
-    stdImage_Skip(&r, 24); // compression .. important colours
+    uint16_t type = 0, planes = 0, bpp = 0;
+    uint32_t infoSize = 0;
+    int32_t width = 0, height = 0;
+    stdBinReader_U16(&r, &type);
+    stdBinReader_Skip(&r, 12);
+    stdBinReader_U32(&r, &infoSize);
+    stdBinReader_I32(&r, &width);
+    stdBinReader_I32(&r, &height);
+    stdBinReader_U16(&r, &planes);
+    stdBinReader_U16(&r, &bpp);
+    stdBinReader_Skip(&r, 24); // compression .. important colours
     do {
-        if (r.isShort || type != kBmpType || infoSize != 40) {
+        if (stdBinReader_Failed(&r) || type != kBmpType || infoSize != 40) {
             STD_ERROR("'%s' is not a BMP file.\n", name);
             break;
         }
@@ -62,13 +63,12 @@ tBitmap* readBmp(const char* name, int surface, int videoMemory) {
         if (!bm) break;
         if (bpp == 8) {
             uint8_t quad[4];
-            for (int i = 0; i < 256; ++i) {
-                stdImage_ReadBytes(&r, quad, 4);
+            for (int i = 0; i < 256 && stdBinReader_Bytes(&r, quad, 4); ++i) {
                 bm->palette[i * 3] = quad[2];
                 bm->palette[i * 3 + 1] = quad[1];
                 bm->palette[i * 3 + 2] = quad[0];
             }
-            if (r.isShort) {
+            if (stdBinReader_Failed(&r)) {
                 STD_ERROR("Unable to read the palette.  Your file is corrupted.\n");
                 stdBitmap_Free(bm);
                 bm = nullptr;
@@ -78,12 +78,13 @@ tBitmap* readBmp(const char* name, int surface, int videoMemory) {
         tVBuffer* frame = bm->frames[0];
         size_t rowBytes = (size_t)width * (bpp / 8);
         size_t pad = (4 - rowBytes % 4) % 4;
-        for (int64_t row = 0; row < rows && !r.isShort; ++row) {
+        for (int64_t row = 0; row < rows && !stdBinReader_Failed(&r); ++row) {
             int64_t target = bottomUp ? rows - 1 - row : row;
-            stdImage_ReadBytes(&r, frame->pixels + target * frame->format.strideBytes, rowBytes);
-            if (row + 1 < rows) stdImage_Skip(&r, pad); // the last row's padding may be missing
+            stdBinReader_Bytes(&r, frame->pixels + target * frame->format.strideBytes, rowBytes);
+            // The last row's padding may be missing.
+            if (row + 1 < rows) stdBinReader_Skip(&r, (int64_t)pad);
         }
-        if (r.isShort) {
+        if (stdBinReader_Failed(&r)) {
             STD_ERROR("Unable to read all the data from your BMP file.  It may be corrupted.\n");
             stdBitmap_Free(bm);
             bm = nullptr;

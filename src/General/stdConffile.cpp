@@ -380,3 +380,12 @@ void stdConffile_SetScramble(int on) {
 int stdConffile_GetScramble() {
     return g_scramble;
 }
+
+int stdConffile_ScanLine(int want, const char* format, ...) {
+    if (!stdConffile_ReadLine()) return 0;
+    va_list args;
+    va_start(args, format);
+    int got = vsscanf(stdConffile_cur.line, format, args);
+    va_end(args);
+    return got == want;
+}

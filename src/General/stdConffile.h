@@ -60,6 +60,9 @@ int stdConffile_ReadLineEx(int lowerCase);
 int stdConffile_ReadLine();
 // 1 with the next line that holds an argument, split into the list.
 int stdConffile_ReadArgs();
+// Reads the next logical line (lower-cased) and matches it with sscanf:
+// 1 when a line was there and all `want` conversions were made.
+int stdConffile_ScanLine(int want, const char* format, ...) __attribute__((format(scanf, 2, 3)));
 // Splits the writable string at runs of ", \t\n\r" into key=value pairs (the
 // first "=" of a token splits it) and replaces the argument list. Tokens past
 // the 256th are ignored. Gives the count.

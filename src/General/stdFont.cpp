@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "General/stdBinReader.h"
 #include "General/stdPlatform.h"
 
 namespace {
@@ -161,25 +162,17 @@ int32_t scaleValue(int32_t v, int factor) {
     return clampInt(((int64_t)v * factor + 500) / 1000);
 }
 
-uint32_t rd32(const uint8_t* p) {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
-bool readExact(stdFile_t file, void* buffer, size_t size) {
-    return size == 0 || stdPlatform_pHS->fileRead(file, buffer, size) == size;
-}
-
 bool writeExact(stdFile_t file, const void* buffer, size_t size) {
     return size == 0 || stdPlatform_pHS->fileWrite(file, buffer, size) == size;
 }
 
 // Reads a range's glyph entries, scaled.
-bool readGlyphs(stdFile_t file, tFontGlyph* glyphs, int count, int factor) {
+bool readGlyphs(tBinReader* in, tFontGlyph* glyphs, int count, int factor) {
     for (int i = 0; i < count; ++i) {
-        uint8_t e[8];
-        if (!readExact(file, e, sizeof e)) return false;
-        glyphs[i].offset = scaleValue((int32_t)rd32(e), factor);
-        glyphs[i].width = scaleValue((int32_t)rd32(e + 4), factor);
+        int32_t offset, width;
+        if (!stdBinReader_I32(in, &offset) || !stdBinReader_I32(in, &width)) return false;
+        glyphs[i].offset = scaleValue(offset, factor);
+        glyphs[i].width = scaleValue(width, factor);
     }
     return true;
 }
@@ -281,54 +274,58 @@ tFont* stdFont_LoadScaled(const char* name, int surface, int videoMemory, int wi
     }
     tFont* font = nullptr;
     bool ok = false;
+    tBinReader in;
     do {
         uint8_t hdr[40];
-        if (!readExact(file, hdr, sizeof hdr)) {
+        if (!stdBinReader_InitFile(&in, file) || !stdBinReader_Bytes(&in, hdr, sizeof hdr)) {
             STD_ERROR("Error: Font file '%s' is truncated.\n", name);
             break;
         }
-        if (memcmp(hdr, "SFNT", 4) != 0 || (int32_t)rd32(hdr + 4) != STDFONT_VERSION) {
+        if (memcmp(hdr, "SFNT", 4) != 0 || (int32_t)stdBinReader_Le32(hdr + 4) != STDFONT_VERSION) {
             STD_ERROR("Error: '%s' is not a font file of version %d.\n", name, STDFONT_VERSION);
             break;
         }
-        int32_t numRanges = (int32_t)rd32(hdr + 20);
+        int32_t numRanges = (int32_t)stdBinReader_Le32(hdr + 20);
         if (numRanges > STDFONT_MAX_RANGES) {
             STD_ERROR("Error: Font file '%s' has %d ranges.\n", name, numRanges);
             break;
         }
-        uint8_t rh[4];
-        if (!readExact(file, rh, sizeof rh)) {
+        uint16_t first, last;
+        if (!stdBinReader_U16(&in, &first) || !stdBinReader_U16(&in, &last)) {
             STD_ERROR("Error: Font file '%s' is truncated.\n", name);
             break;
         }
-        uint16_t first = (uint16_t)(rh[0] | rh[1] << 8), last = (uint16_t)(rh[2] | rh[3] << 8);
-        font = stdFont_New(scaleValue((int32_t)rd32(hdr + 8), widthFactor),
-                           scaleValue((int32_t)rd32(hdr + 12), widthFactor),
-                           (char16_t)(hdr[16] | hdr[17] << 8), first, last);
+        // Every glyph entry takes 8 bytes of the file.
+        if (last >= first && !stdBinReader_Fits(&in, last - first + 1, 8)) {
+            STD_ERROR("Error: Font file '%s' is truncated.\n", name);
+            break;
+        }
+        font = stdFont_New(scaleValue((int32_t)stdBinReader_Le32(hdr + 8), widthFactor),
+                           scaleValue((int32_t)stdBinReader_Le32(hdr + 12), widthFactor),
+                           (char16_t)stdBinReader_Le16(hdr + 16), first, last);
         if (!font) {
             STD_ERROR("Error: Font file '%s' has a bad range %u..%u.\n", name, first, last);
             break;
         }
         stdBitmap_SetName(font->name, name);
-        if (!readGlyphs(file, font->firstRange.glyphs, last - first + 1, widthFactor)) {
+        if (!readGlyphs(&in, font->firstRange.glyphs, last - first + 1, widthFactor)) {
             STD_ERROR("Error: Font file '%s' is truncated.\n", name);
             break;
         }
         bool rangesOk = true;
         for (int32_t i = 1; i < numRanges && rangesOk; ++i) {
             rangesOk = false;
-            if (!readExact(file, rh, sizeof rh)) {
+            if (!stdBinReader_U16(&in, &first) || !stdBinReader_U16(&in, &last) ||
+                (last >= first && !stdBinReader_Fits(&in, last - first + 1, 8))) {
                 STD_ERROR("Error: Font file '%s' is truncated.\n", name);
                 break;
             }
-            first = (uint16_t)(rh[0] | rh[1] << 8);
-            last = (uint16_t)(rh[2] | rh[3] << 8);
             tFontRange* r = stdFont_AddRange(font, first, last);
             if (!r) {
                 STD_ERROR("Error: Font file '%s' has a bad range %u..%u.\n", name, first, last);
                 break;
             }
-            if (!readGlyphs(file, r->glyphs, last - first + 1, widthFactor)) {
+            if (!readGlyphs(&in, r->glyphs, last - first + 1, widthFactor)) {
                 STD_ERROR("Error: Font file '%s' is truncated.\n", name);
                 break;
             }

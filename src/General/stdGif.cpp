@@ -11,9 +11,9 @@ constexpr int kMaxCodes = 4096;
 
 // Bits taken least significant first from the image data sub-blocks.
 struct CodeInput {
-    tImageReader* r;
-    size_t blockLeft = 0; // bytes left in the current sub-block
-    bool ended = false;   // the zero block was met (or the file ended)
+    tBinReader* r;
+    uint8_t blockLeft = 0; // bytes left in the current sub-block
+    bool ended = false;    // the zero block was met (or the file ended)
     uint32_t bits = 0;
     int numBits = 0;
 
@@ -22,14 +22,13 @@ struct CodeInput {
         while (numBits < size) {
             if (blockLeft == 0) {
                 if (ended) return -1;
-                blockLeft = stdImage_Read8(r);
-                if (blockLeft == 0 || r->isShort) {
+                if (!stdBinReader_U8(r, &blockLeft) || blockLeft == 0) {
                     ended = true;
                     return -1;
                 }
             }
-            uint8_t b = stdImage_Read8(r);
-            if (r->isShort) {
+            uint8_t b;
+            if (!stdBinReader_U8(r, &b)) {
                 ended = true;
                 return -1;
             }
@@ -45,12 +44,9 @@ struct CodeInput {
 
     // Skips what is left of the data, up to and with the zero block.
     void finish() {
-        if (!ended) stdImage_Skip(r, blockLeft);
-        while (!ended && !r->isShort) {
-            uint8_t n = stdImage_Read8(r);
-            if (n == 0) break;
-            stdImage_Skip(r, n);
-        }
+        if (ended || !stdBinReader_Skip(r, blockLeft)) return;
+        for (uint8_t n; stdBinReader_U8(r, &n) && n != 0;)
+            if (!stdBinReader_Skip(r, n)) break;
     }
 };
 
@@ -93,15 +89,15 @@ int caseEqual(const uint8_t* a, const char* b, size_t n) {
     return strncasecmp(reinterpret_cast<const char*>(a), b, n) == 0;
 }
 
-void readColorTable(tImageReader* r, uint8_t flags, uint8_t* palette) {
+void readColorTable(tBinReader* r, uint8_t flags, uint8_t* palette) {
     size_t entries = (size_t)1 << ((flags & 7) + 1);
     memset(palette, 0, 768);
-    stdImage_ReadBytes(r, palette, entries * 3);
+    stdBinReader_Bytes(r, palette, entries * 3);
 }
 
 } // namespace
 
-int stdGif_Decode(tImageReader* r, int minCodeSize, uint8_t* pixels, size_t count) {
+int stdGif_Decode(tBinReader* r, int minCodeSize, uint8_t* pixels, size_t count) {
     size_t out = 0;
     bool whole = false;
     CodeInput in;
@@ -221,42 +217,44 @@ void stdGif_Encode(tImageWriter* w, const uint8_t* pixels, size_t count) {
 
 tBitmap* stdGif_Load(const char* name, int surface, int videoMemory) {
     tHostServices* hs = stdPlatform_pHS;
-    size_t size;
-    uint8_t* data = stdImage_ReadFile(name, &size);
+    tBinReader r;
+    uint8_t* data = stdImage_ReadFile(name, &r);
     if (!data) return nullptr;
-    tImageReader r;
-    stdImage_InitReader(&r, data, size);
     tBitmap* bm = nullptr;
     uint8_t palette[768];
     memset(palette, 0, sizeof palette);
     do {
         uint8_t sig[6];
-        stdImage_ReadBytes(&r, sig, 6);
-        if (r.isShort || !caseEqual(sig, "gif", 3)) {
+        if (!stdBinReader_Bytes(&r, sig, 6) || !caseEqual(sig, "gif", 3)) {
             STD_ERROR("'%s' is not a GIF file.\n", name);
             break;
         }
         bool v89a = caseEqual(sig + 3, "89a", 3);
-        stdImage_Skip(&r, 4); // logical screen size
-        uint8_t screenFlags = stdImage_Read8(&r);
-        stdImage_Skip(&r, 2); // background, aspect
+        uint8_t screenFlags = 0, block = 0, label;
+        stdBinReader_Skip(&r, 4); // logical screen size
+        stdBinReader_U8(&r, &screenFlags);
+        stdBinReader_Skip(&r, 2); // background, aspect
         if (screenFlags & 0x80) readColorTable(&r, screenFlags, palette);
-        uint8_t block = stdImage_Read8(&r);
-        while (v89a && block == '!' && !r.isShort) {
-            stdImage_Read8(&r); // label
-            for (uint8_t n; (n = stdImage_Read8(&r)) != 0 && !r.isShort;) stdImage_Skip(&r, n);
-            block = stdImage_Read8(&r);
+        stdBinReader_U8(&r, &block);
+        while (v89a && block == '!' && !stdBinReader_Failed(&r)) {
+            stdBinReader_U8(&r, &label);
+            for (uint8_t n; stdBinReader_U8(&r, &n) && n != 0 && stdBinReader_Skip(&r, n);) {
+            }
+            stdBinReader_U8(&r, &block);
         }
-        if (r.isShort || block != ',') {
+        if (stdBinReader_Failed(&r) || block != ',') {
             STD_ERROR("GIF file '%s' has no image.\n", name);
             break;
         }
-        stdImage_Skip(&r, 4); // left, top
-        int32_t width = stdImage_Read16LE(&r), height = stdImage_Read16LE(&r);
-        uint8_t imageFlags = stdImage_Read8(&r);
+        uint16_t width = 0, height = 0;
+        uint8_t imageFlags = 0, minCodeSize = 0;
+        stdBinReader_Skip(&r, 4); // left, top
+        stdBinReader_U16(&r, &width);
+        stdBinReader_U16(&r, &height);
+        stdBinReader_U8(&r, &imageFlags);
         if (imageFlags & 0x80) readColorTable(&r, imageFlags, palette);
-        int minCodeSize = stdImage_Read8(&r);
-        if (r.isShort) {
+        stdBinReader_U8(&r, &minCodeSize);
+        if (stdBinReader_Failed(&r)) {
             STD_ERROR("GIF file '%s' is truncated.\n", name);
             break;
         }

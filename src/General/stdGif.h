@@ -15,7 +15,7 @@ int stdGif_Write(const char* name, tBitmap* bitmap);
 // LZW-decodes the image data sub-blocks at the reader into `count` pixels
 // (with minimum code size `minCodeSize`). Pixels the stream does not supply,
 // because it ends early or is broken, are 255. 1 when the stream was whole.
-int stdGif_Decode(tImageReader* r, int minCodeSize, uint8_t* pixels, size_t count);
+int stdGif_Decode(tBinReader* r, int minCodeSize, uint8_t* pixels, size_t count);
 // LZW-encodes `count` 8-bit pixels as image data sub-blocks, the zero block
 // included (minimum code size 8).
 void stdGif_Encode(tImageWriter* w, const uint8_t* pixels, size_t count);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "General/stdBinReader.h"
 #include "General/stdPlatform.h"
 #include "General/stdString.h"
 
@@ -9,10 +10,6 @@ namespace {
 
 tHostServices g_files; // the real file entries, whatever the record holds later
 bool g_started = false;
-
-uint32_t le32(const uint8_t* p) {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
 
 int64_t memberLength(const tGobHandle* h) {
     return (int64_t)h->entry->length;
@@ -100,36 +97,32 @@ int stdGob_OpenArchive(tGobFile* gob, const char* fileName, int numHandles, int 
     if (!gob->handles) return fail(gob);
     memset(gob->handles, 0, sizeof(tGobHandle) * (size_t)numHandles);
 
-    int64_t fileSize = -1;
-    if (g_files.fileSeek(gob->file, 0, 2) == 0) fileSize = g_files.fileTell(gob->file);
-    uint8_t header[STDGOB_HEADER_SIZE];
-    if (fileSize < STDGOB_HEADER_SIZE || g_files.fileSeek(gob->file, 0, 0) != 0 ||
-        g_files.fileRead(gob->file, header, sizeof header) != sizeof header) {
+    tBinReader in;
+    char magic[4];
+    uint32_t version = 0, dirOffset = 0, count = 0;
+    if (!stdBinReader_InitFile(&in, gob->file, &g_files) || !stdBinReader_Bytes(&in, magic, 4) ||
+        !stdBinReader_U32(&in, &version) || !stdBinReader_U32(&in, &dirOffset)) {
         STD_ERROR("Error: Gob file '%s' is too short for its header.\n", fileName);
         return fail(gob);
     }
-    if (memcmp(header, "GOB ", 4) != 0) {
+    int64_t fileSize = stdBinReader_Left(&in) + stdBinReader_Tell(&in);
+    if (memcmp(magic, "GOB ", 4) != 0) {
         STD_ERROR("Error: Bad signature in header of gob file.\n");
         return fail(gob);
     }
-    uint32_t version = le32(header + 4);
     if (version != STDGOB_VERSION) {
         STD_ERROR("Error: Bad version %d for gob file\n", (int)version);
         return fail(gob);
     }
-    int64_t dirOffset = le32(header + 8);
-    uint8_t countBytes[4];
-    if (dirOffset + 4 > fileSize || g_files.fileSeek(gob->file, dirOffset, 0) != 0 ||
-        g_files.fileRead(gob->file, countBytes, 4) != 4) {
+    if (!stdBinReader_Seek(&in, dirOffset) || !stdBinReader_U32(&in, &count)) {
         STD_ERROR("Error: The directory of gob file '%s' lies past its end.\n", fileName);
         return fail(gob);
     }
     // The count can be no larger than the entries the rest of the file holds.
-    int64_t count = le32(countBytes);
-    if (count > (fileSize - dirOffset - 4) / STDGOB_ENTRY_SIZE) {
+    if (!stdBinReader_Fits(&in, count, STDGOB_ENTRY_SIZE)) {
         STD_ERROR("Error: Gob file '%s' claims %lld members; its directory holds at most %lld.\n",
                   fileName, (long long)count,
-                  (long long)((fileSize - dirOffset - 4) / STDGOB_ENTRY_SIZE));
+                  (long long)(stdBinReader_Left(&in) / STDGOB_ENTRY_SIZE));
         return fail(gob);
     }
 
@@ -143,18 +136,20 @@ int stdGob_OpenArchive(tGobFile* gob, const char* fileName, int numHandles, int 
         STD_ERROR("Error: Out of memory reading gob file '%s'.\n", fileName);
         return fail(gob);
     }
-    if (g_files.fileRead(gob->file, raw, dirBytes) != dirBytes) {
+    // The directory is fetched in one read and its entries decoded from
+    // memory.
+    tBinReader dir;
+    if (!stdBinReader_Record(&in, raw, dirBytes, &dir)) {
         hs->memFree(raw);
         STD_ERROR("Error: The directory of gob file '%s' is cut short.\n", fileName);
         return fail(gob);
     }
     gob->numMembers = (int32_t)count;
     for (int32_t i = 0; i < gob->numMembers; ++i) {
-        const uint8_t* p = raw + (size_t)i * STDGOB_ENTRY_SIZE;
         tGobEntry* e = &gob->entries[i];
-        e->offset = le32(p);
-        e->length = le32(p + 4);
-        memcpy(e->name, p + 8, STDGOB_NAME_SIZE);
+        stdBinReader_U32(&dir, &e->offset);
+        stdBinReader_U32(&dir, &e->length);
+        stdBinReader_Bytes(&dir, e->name, STDGOB_NAME_SIZE);
         e->name[STDGOB_NAME_SIZE - 1] = 0; // a name without terminator ends here
         if ((int64_t)e->offset + e->length > fileSize) {
             STD_ERROR("Error: Member '%s' of gob file '%s' lies past the end of the file.\n",

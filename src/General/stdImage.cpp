@@ -67,99 +67,35 @@ int stdImage_Write(const char* name, tBitmap* bitmap) {
     return 0;
 }
 
-uint8_t* stdImage_ReadFile(const char* name, size_t* size) {
+uint8_t* stdImage_ReadFile(const char* name, tBinReader* r) {
     tHostServices* hs = stdPlatform_pHS;
-    *size = 0;
+    stdBinReader_InitMemory(r, nullptr, 0);
     stdFile_t file = hs->fileOpen(name, "rb");
     if (!file) {
         STD_ERROR("Unable to open image file '%s'.\n", name);
         return nullptr;
     }
-    size_t cap = 64 << 10, used = 0;
-    auto* data = static_cast<uint8_t*>(hs->memAlloc(cap));
-    while (data) {
-        size_t got = hs->fileRead(file, data + used, cap - used);
-        used += got;
-        if (used < cap) break; // the end of the file
-        if (cap >= STDIMAGE_MAX_FILE_BYTES) {
-            STD_ERROR("Image file '%s' is too large.\n", name);
+    tBinReader in;
+    uint8_t* data = nullptr;
+    if (!stdBinReader_InitFile(&in, file)) {
+        STD_ERROR("Unable to read image file '%s'.\n", name);
+    } else if (stdBinReader_Left(&in) > (int64_t)STDIMAGE_MAX_FILE_BYTES) {
+        STD_ERROR("Image file '%s' is too large.\n", name);
+    } else {
+        size_t size = (size_t)stdBinReader_Left(&in);
+        data = static_cast<uint8_t*>(hs->memAlloc(size ? size : 1));
+        if (!data) {
+            STD_ERROR("Out of memory reading image file '%s'.\n", name);
+        } else if (!stdBinReader_Bytes(&in, data, size)) {
+            STD_ERROR("Unable to read image file '%s'.\n", name);
             hs->memFree(data);
             data = nullptr;
-            break;
+        } else {
+            stdBinReader_InitMemory(r, data, size);
         }
-        size_t bigger =
-            cap * 2 > STDIMAGE_MAX_FILE_BYTES + 1 ? STDIMAGE_MAX_FILE_BYTES + 1 : cap * 2;
-        auto* grown = static_cast<uint8_t*>(hs->memRealloc(data, bigger));
-        if (!grown) hs->memFree(data);
-        data = grown;
-        cap = bigger;
     }
     hs->fileClose(file);
-    if (!data) return nullptr;
-    *size = used;
     return data;
-}
-
-void stdImage_InitReader(tImageReader* r, const uint8_t* data, size_t size) {
-    r->data = data;
-    r->size = size;
-    r->pos = 0;
-    r->isShort = 0;
-}
-
-int stdImage_ReadBytes(tImageReader* r, void* out, size_t size) {
-    size_t left = r->size - r->pos;
-    size_t n = size < left ? size : left;
-    if (n) memcpy(out, r->data + r->pos, n);
-    if (n < size) {
-        memset(static_cast<uint8_t*>(out) + n, 0, size - n);
-        r->isShort = 1;
-    }
-    r->pos += n;
-    return n == size;
-}
-
-int stdImage_Skip(tImageReader* r, size_t size) {
-    size_t left = r->size - r->pos;
-    if (size > left) {
-        r->pos = r->size;
-        r->isShort = 1;
-        return 0;
-    }
-    r->pos += size;
-    return 1;
-}
-
-uint8_t stdImage_Read8(tImageReader* r) {
-    if (r->pos >= r->size) {
-        r->isShort = 1;
-        return 0;
-    }
-    return r->data[r->pos++];
-}
-
-uint16_t stdImage_Read16LE(tImageReader* r) {
-    uint8_t b[2];
-    stdImage_ReadBytes(r, b, 2);
-    return (uint16_t)(b[0] | b[1] << 8);
-}
-
-uint32_t stdImage_Read32LE(tImageReader* r) {
-    uint8_t b[4];
-    stdImage_ReadBytes(r, b, 4);
-    return (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24;
-}
-
-uint16_t stdImage_Read16BE(tImageReader* r) {
-    uint8_t b[2];
-    stdImage_ReadBytes(r, b, 2);
-    return (uint16_t)(b[0] << 8 | b[1]);
-}
-
-uint32_t stdImage_Read32BE(tImageReader* r) {
-    uint8_t b[4];
-    stdImage_ReadBytes(r, b, 4);
-    return (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | (uint32_t)b[3];
 }
 
 const tColorFormat* stdImage_Format8() {
@@ -170,7 +106,10 @@ const tColorFormat* stdImage_Format8() {
 tBitmap* stdImage_NewBitmap(int32_t width, int32_t height, const tColorFormat* format, int surface,
                             int videoMemory, const char* path) {
     tHostServices* hs = stdPlatform_pHS;
-    if (width <= 0 || height <= 0 || width > STDIMAGE_MAX_SIDE || height > STDIMAGE_MAX_SIDE) {
+    // Held to what a ".bm" frame may take, so that a few bytes of header
+    // never ask for a frame of hundreds of megabytes.
+    if (width <= 0 || height <= 0 || width > STDIMAGE_MAX_SIDE || height > STDIMAGE_MAX_SIDE ||
+        (int64_t)width * height * (format->bpp / 8) > STDBITMAP_MAX_FRAME_BYTES) {
         STD_ERROR("Image of %d x %d is refused.\n", width, height);
         return nullptr;
     }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "General/stdBinReader.h"
 #include "General/stdBitmap.h"
 
 // A new bitmap by the name's extension (a name without one is read as
@@ -16,30 +17,15 @@ int stdImage_Write(const char* name, tBitmap* bitmap);
 
 // Image files are read whole; larger ones are refused.
 constexpr size_t STDIMAGE_MAX_FILE_BYTES = 80 << 20;
-// Largest picture side any reader accepts.
+// Largest picture side any reader accepts; a picture's frame is also held to
+// the bytes a ".bm" frame may take (STDBITMAP_MAX_FRAME_BYTES).
 constexpr int32_t STDIMAGE_MAX_SIDE = 16384;
 
-// The whole file, or null (with a message) when it cannot be opened, read
-// or is too large. Freed with the host's memFree.
-uint8_t* stdImage_ReadFile(const char* name, size_t* size);
-
-// A bounded reader over bytes in memory: reads past the end give zeros and
-// set the short flag.
-struct tImageReader {
-    const uint8_t* data;
-    size_t size;
-    size_t pos;
-    int isShort;
-};
-void stdImage_InitReader(tImageReader* r, const uint8_t* data, size_t size);
-uint8_t stdImage_Read8(tImageReader* r);
-uint16_t stdImage_Read16LE(tImageReader* r);
-uint32_t stdImage_Read32LE(tImageReader* r);
-uint16_t stdImage_Read16BE(tImageReader* r);
-uint32_t stdImage_Read32BE(tImageReader* r);
-// Copies `size` bytes (zeros past the end). 1 when they were all there.
-int stdImage_ReadBytes(tImageReader* r, void* out, size_t size);
-int stdImage_Skip(tImageReader* r, size_t size);
+// The shared prologue of the picture readers: reads the whole file into
+// memory and makes `r` a bounded reader over it. Gives the block (freed with
+// the host's memFree), or null with a message when the file cannot be
+// opened or read or is too large.
+uint8_t* stdImage_ReadFile(const char* name, tBinReader* r);
 
 // A one-frame bitmap of the given size and format with a memory frame;
 // palettized formats get a zeroed 768-byte palette and the palette flag.

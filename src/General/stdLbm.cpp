@@ -7,54 +7,54 @@
 
 namespace {
 
-struct Chunk {
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-};
-
 // Walks the chunks of the form (each an id, a big-endian size and its data
 // padded to an even length) and keeps the first of each kind wanted. A chunk
 // that claims more than the file holds is cut to what is there.
-void findChunks(const uint8_t* file, size_t size, Chunk* bmhd, Chunk* cmap, Chunk* body) {
-    size_t pos = 12;
-    while (pos + 8 <= size) {
-        const uint8_t* id = file + pos;
-        size_t len = (size_t)id[4] << 24 | (size_t)id[5] << 16 | (size_t)id[6] << 8 | id[7];
-        pos += 8;
-        size_t have = size - pos < len ? size - pos : len;
-        Chunk c{file + pos, have};
-        if (!bmhd->data && memcmp(id, "BMHD", 4) == 0)
-            *bmhd = c;
-        else if (!cmap->data && memcmp(id, "CMAP", 4) == 0)
-            *cmap = c;
-        else if (!body->data && memcmp(id, "BODY", 4) == 0)
-            *body = c;
-        if (len > size - pos) break;
-        pos += len + (len & 1);
+void findChunks(tBinReader* file, tBinReader* bmhd, tBinReader* cmap, tBinReader* body,
+                bool* found) {
+    found[0] = found[1] = found[2] = false;
+    char id[4];
+    uint32_t len;
+    while (stdBinReader_Bytes(file, id, 4) && stdBinReader_U32Be(file, &len)) {
+        int64_t left = stdBinReader_Left(file);
+        bool cut = (int64_t)len > left;
+        tBinReader c;
+        stdBinReader_Slice(file, (size_t)(cut ? left : len), &c);
+        int kind = memcmp(id, "BMHD", 4) == 0   ? 0
+                   : memcmp(id, "CMAP", 4) == 0 ? 1
+                   : memcmp(id, "BODY", 4) == 0 ? 2
+                                                : -1;
+        tBinReader* out[3] = {bmhd, cmap, body};
+        if (kind >= 0 && !found[kind]) {
+            *out[kind] = c;
+            found[kind] = true;
+        }
+        if (cut || ((len & 1) && !stdBinReader_Skip(file, 1))) break;
     }
 }
 
 // Unpacks one ByteRun1 row. Packets are cut at the row's end (their surplus
 // bytes are still consumed). 1 when the row was filled.
-bool unpackRow(tImageReader* r, uint8_t* row, int32_t width) {
+bool unpackRow(tBinReader* r, uint8_t* row, int32_t width) {
     int32_t x = 0;
     while (x < width) {
-        int8_t n = (int8_t)stdImage_Read8(r);
-        if (r->isShort) return false;
+        int8_t n;
+        if (!stdBinReader_I8(r, &n)) return false;
         if (n >= 0) {
             int32_t count = n + 1;
             int32_t keep = count < width - x ? count : width - x;
-            stdImage_ReadBytes(r, row + x, (size_t)keep);
-            stdImage_Skip(r, (size_t)(count - keep));
+            if (!stdBinReader_Bytes(r, row + x, (size_t)keep) ||
+                !stdBinReader_Skip(r, count - keep))
+                return false;
             x += keep;
         } else if (n != -128) { // -128 is a no-op packet
             int32_t count = 1 - n;
-            uint8_t v = stdImage_Read8(r);
+            uint8_t v;
+            if (!stdBinReader_U8(r, &v)) return false;
             int32_t keep = count < width - x ? count : width - x;
             memset(row + x, v, (size_t)keep);
             x += keep;
         }
-        if (r->isShort) return false;
     }
     return true;
 }
@@ -63,28 +63,32 @@ bool unpackRow(tImageReader* r, uint8_t* row, int32_t width) {
 
 tBitmap* stdLbm_Load(const char* name, int surface, int videoMemory) {
     tHostServices* hs = stdPlatform_pHS;
-    size_t size;
-    uint8_t* data = stdImage_ReadFile(name, &size);
+    tBinReader file;
+    uint8_t* data = stdImage_ReadFile(name, &file);
     if (!data) return nullptr;
     tBitmap* bm = nullptr;
     do {
-        if (size < 12 || memcmp(data, "FORM", 4) != 0) {
+        char form[4];
+        if (!stdBinReader_Bytes(&file, form, 4) || memcmp(form, "FORM", 4) != 0 ||
+            !stdBinReader_Skip(&file, 8)) {
             STD_ERROR("'%s' is not an IFF file.\n", name);
             break;
         }
-        Chunk bmhd, cmap, body;
-        findChunks(data, size, &bmhd, &cmap, &body);
-        if (!bmhd.data || bmhd.size < 20 || !body.data) {
+        tBinReader h, cmap, body;
+        bool found[3];
+        findChunks(&file, &h, &cmap, &body, found);
+        if (!found[0] || stdBinReader_Left(&h) < 20 || !found[2]) {
             STD_ERROR("IFF file '%s' has no picture.\n", name);
             break;
         }
-        tImageReader h;
-        stdImage_InitReader(&h, bmhd.data, bmhd.size);
-        int32_t width = stdImage_Read16BE(&h), height = stdImage_Read16BE(&h);
-        stdImage_Skip(&h, 4); // x, y
-        uint8_t planes = stdImage_Read8(&h);
-        stdImage_Read8(&h); // masking
-        uint8_t compression = stdImage_Read8(&h);
+        uint16_t width = 0, height = 0;
+        uint8_t planes = 0, masking = 0, compression = 0;
+        stdBinReader_U16Be(&h, &width);
+        stdBinReader_U16Be(&h, &height);
+        stdBinReader_Skip(&h, 4); // x, y
+        stdBinReader_U8(&h, &planes);
+        stdBinReader_U8(&h, &masking);
+        stdBinReader_U8(&h, &compression);
         if (planes != 8 || compression > 1) {
             STD_ERROR("IFF file '%s' is not an 8-bit chunky picture.\n", name);
             break;
@@ -93,15 +97,16 @@ tBitmap* stdLbm_Load(const char* name, int surface, int videoMemory) {
         int32_t stride = (width + 1) & ~1;
         bm = stdImage_NewBitmap(stride, height, stdImage_Format8(), surface, videoMemory, name);
         if (!bm) break;
-        if (cmap.data) memcpy(bm->palette, cmap.data, cmap.size < 768 ? cmap.size : 768);
+        if (found[1]) {
+            int64_t n = stdBinReader_Left(&cmap);
+            stdBinReader_Bytes(&cmap, bm->palette, (size_t)(n < 768 ? n : 768));
+        }
         tVBuffer* frame = bm->frames[0];
-        tImageReader r;
-        stdImage_InitReader(&r, body.data, body.size);
         bool ok = true;
         for (int32_t row = 0; row < height && ok; ++row) {
             uint8_t* p = frame->pixels + (int64_t)row * frame->format.strideBytes;
-            ok = compression == 0 ? stdImage_ReadBytes(&r, p, (size_t)stride) != 0
-                                  : unpackRow(&r, p, stride);
+            ok = compression == 0 ? stdBinReader_Bytes(&body, p, (size_t)stride) != 0
+                                  : unpackRow(&body, p, stride);
         }
         if (!ok) {
             STD_ERROR("IFF file '%s' is truncated.\n", name);

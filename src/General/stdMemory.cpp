@@ -470,13 +470,18 @@ int stdMemory_CheckPool(tMemoryPools* pools, int index) {
     return !(lh.size & kAllocatedBit) && lh.size == e->largestFree + STDMEMORY_HEADER_SIZE;
 }
 
+// The pools take no lock: only the thread that started the platform
+// allocates (stdPlatform_IsMainThread).
 void* stdMemory_Alloc(size_t size) {
+    STD_DEBUG_ASSERT(stdPlatform_IsMainThread());
     return stdMemory_PoolAlloc(&g_defaultPools, size);
 }
 void stdMemory_Free(void* block) {
+    STD_DEBUG_ASSERT(stdPlatform_IsMainThread());
     stdMemory_PoolFree(&g_defaultPools, block);
 }
 void* stdMemory_Realloc(void* block, size_t size) {
+    STD_DEBUG_ASSERT(stdPlatform_IsMainThread());
     return stdMemory_PoolRealloc(&g_defaultPools, block, size);
 }
 

@@ -25,9 +25,11 @@ tPalEffectSlot* slotAt(int slot) {
     return (slot >= 0 && slot < STDPALEFFECTS_MAX_SLOTS) ? &stdPalEffects_aSlots[slot] : nullptr;
 }
 
+} // namespace
+
 // Adds up the slots in use: filter flags or-ed, tints and adds summed, the
 // smallest fade. Sets the stage-changed flags of the values that moved.
-void combineSlots() {
+void stdPalEffects_CombineSlots() {
     tPalEffect sum;
     stdPalEffects_ResetEffect(&sum);
     int64_t add[3] = {0, 0, 0};
@@ -65,8 +67,6 @@ void combineSlots() {
     if (sum.fade != old.fade) st.fadeChanged = 1;
     st.combined = sum;
 }
-
-} // namespace
 
 void stdPalEffects_Startup(tSetPaletteFunc setPalette) {
     g_setPalette = setPalette;
@@ -145,7 +145,7 @@ void stdPalEffects_EnableStages(int filter, int tint, int add, int fade) {
 }
 
 void stdPalEffects_Update(const uint8_t* palette) {
-    combineSlots();
+    stdPalEffects_CombineSlots();
     tPalEffectState& st = stdPalEffects_state;
     if (!st.filterChanged && !st.tintChanged && !st.addChanged && !st.fadeChanged) return;
     const tPalEffect& e = st.combined;

@@ -59,6 +59,10 @@ void stdPalEffects_ResetEffect(tPalEffect* effect);
 void stdPalEffects_EnableStages(int filter, int tint, int add, int fade);
 
 // Once a frame, with the palette the effects start from.
+// Adds up the slots in use into the combined effect: filter flags or-ed,
+// tints and adds summed, the smallest fade; sets the stage-changed flag of
+// each value that moved. The first step of every update.
+void stdPalEffects_CombineSlots();
 void stdPalEffects_Update(const uint8_t* palette);
 
 // Setters ignore slot numbers outside the table.

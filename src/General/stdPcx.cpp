@@ -7,24 +7,26 @@
 
 tBitmap* stdPcx_Load(const char* name, int surface, int videoMemory) {
     tHostServices* hs = stdPlatform_pHS;
-    size_t size;
-    uint8_t* data = stdImage_ReadFile(name, &size);
+    tBinReader r;
+    uint8_t* data = stdImage_ReadFile(name, &r);
     if (!data) return nullptr;
-    tImageReader r;
-    stdImage_InitReader(&r, data, size);
-    uint8_t manufacturer = stdImage_Read8(&r);
-    stdImage_Skip(&r, 2); // version, encoding
-    uint8_t bpp = stdImage_Read8(&r);
-    int32_t xmin = stdImage_Read16LE(&r), ymin = stdImage_Read16LE(&r);
-    int32_t xmax = stdImage_Read16LE(&r), ymax = stdImage_Read16LE(&r);
-    stdImage_Skip(&r, 4 + 48 + 1); // resolutions, 16-colour map, reserved
-    uint8_t planes = stdImage_Read8(&r);
-    uint16_t bytesPerLine = stdImage_Read16LE(&r);
-    stdImage_Skip(&r, 60);
+    uint8_t manufacturer = 0, bpp = 0, planes = 0;
+    uint16_t xmin = 0, ymin = 0, xmax = 0, ymax = 0, bytesPerLine = 0;
+    stdBinReader_U8(&r, &manufacturer);
+    stdBinReader_Skip(&r, 2); // version, encoding
+    stdBinReader_U8(&r, &bpp);
+    stdBinReader_U16(&r, &xmin);
+    stdBinReader_U16(&r, &ymin);
+    stdBinReader_U16(&r, &xmax);
+    stdBinReader_U16(&r, &ymax);
+    stdBinReader_Skip(&r, 4 + 48 + 1); // resolutions, 16-colour map, reserved
+    stdBinReader_U8(&r, &planes);
+    stdBinReader_U16(&r, &bytesPerLine);
+    stdBinReader_Skip(&r, 60);
     tBitmap* bm = nullptr;
-    int32_t width = xmax - xmin + 1, height = ymax - ymin + 1;
+    int32_t width = (int32_t)xmax - xmin + 1, height = (int32_t)ymax - ymin + 1;
     do {
-        if (r.isShort || manufacturer != 10) {
+        if (stdBinReader_Failed(&r) || manufacturer != 10) {
             STD_ERROR("'%s' is not a PCX file.\n", name);
             break;
         }
@@ -39,14 +41,13 @@ tBitmap* stdPcx_Load(const char* name, int surface, int videoMemory) {
         // width of each lands in it, whatever the header claims.
         int64_t total = (int64_t)bytesPerLine * height;
         int64_t pos = 0;
-        while (pos < total && !r.isShort) {
-            uint8_t b = stdImage_Read8(&r);
+        uint8_t b;
+        while (pos < total && stdBinReader_U8(&r, &b)) {
             int64_t run = 1;
             if (b >= 0xC0) {
                 run = b & 63;
-                b = stdImage_Read8(&r);
+                if (!stdBinReader_U8(&r, &b)) break;
             }
-            if (r.isShort) break;
             if (run > total - pos) run = total - pos;
             for (int64_t end = pos + run; pos < end;) {
                 int64_t row = pos / bytesPerLine, col = pos % bytesPerLine;
@@ -58,9 +59,9 @@ tBitmap* stdPcx_Load(const char* name, int surface, int videoMemory) {
                 pos += span;
             }
         }
-        stdImage_Skip(&r, 1); // the palette marker, whatever it holds
-        stdImage_ReadBytes(&r, bm->palette, 768);
-        if (r.isShort) {
+        stdBinReader_Skip(&r, 1); // the palette marker, whatever it holds
+        stdBinReader_Bytes(&r, bm->palette, 768);
+        if (stdBinReader_Failed(&r)) {
             STD_ERROR("PCX file '%s' is truncated.\n", name);
             stdBitmap_Free(bm);
             bm = nullptr;

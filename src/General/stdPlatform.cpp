@@ -1,5 +1,6 @@
 #include "General/stdPlatform.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <ctime>
@@ -10,6 +11,8 @@ uint16_t stdPlatform_aFpuWords[4];
 
 namespace {
 bool g_started = false;
+// Read from any thread by the allocator's check.
+std::atomic<std::thread::id> g_mainThread;
 
 uint16_t readControlWord() {
 #if defined(__i386__) || defined(__x86_64__)
@@ -35,6 +38,7 @@ void stdPlatform_Startup(tHostServices* hs) {
     stdPlatform_aFpuWords[STD_FPU_ROUND_DOWN] = (uint16_t)(low | 0x0700);
     stdPlatform_aFpuWords[STD_FPU_TRUNCATE] = (uint16_t)(low | 0x0C00);
     stdPlatform_aFpuWords[STD_FPU_ROUND_UP] = (uint16_t)(low | 0x0B00);
+    g_mainThread = std::this_thread::get_id();
     g_started = true;
 }
 
@@ -42,6 +46,12 @@ void stdPlatform_Startup(tHostServices* hs) {
 // nothing to restore.
 void stdPlatform_Shutdown() {
     g_started = false;
+    g_mainThread = std::thread::id();
+}
+
+int stdPlatform_IsMainThread() {
+    std::thread::id main = g_mainThread;
+    return main == std::thread::id() || main == std::this_thread::get_id() ? 1 : 0;
 }
 
 int stdPlatform_IsStarted() {

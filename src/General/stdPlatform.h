@@ -19,6 +19,11 @@ extern uint16_t stdPlatform_aFpuWords[4];
 void stdPlatform_Startup(tHostServices* hs);
 void stdPlatform_Shutdown();
 int stdPlatform_IsStarted();
+// 1 on the thread that started the platform, or while none is started. The
+// host services serve that thread only (the allocator takes no lock, the file
+// entries keep shared state); threads of ours keep off them, and the
+// allocator asserts it in debug builds.
+int stdPlatform_IsMainThread();
 int stdPlatform_AlwaysTrue();
 
 struct tCodeName {
@@ -44,3 +49,10 @@ void stdPlatform_GetDateText(char* buffer, int size);
     do {                                                                                           \
         if (!(cond)) stdPlatform_pHS->assertFailed(#cond, __FILE__, __LINE__);                     \
     } while (0)
+
+// Checked in debug builds only (the release preset defines NDEBUG).
+#ifdef NDEBUG
+#define STD_DEBUG_ASSERT(cond) ((void)0)
+#else
+#define STD_DEBUG_ASSERT(cond) STD_ASSERT(cond)
+#endif

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "General/stdBinReader.h"
 #include "General/stdPlatform.h"
 
 // The settings file stands in for the system's registry, so like the host
@@ -69,11 +70,6 @@ bool makeFolders(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-uint32_t get32(const std::string& s, size_t at) {
-    auto b = [&](size_t i) { return (uint32_t)(uint8_t)s[at + i]; };
-    return b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
-}
-
 void put32(std::string& s, uint32_t v) {
     for (int i = 0; i < 4; ++i) s += (char)(v >> (8 * i));
 }
@@ -88,58 +84,61 @@ Value* findValue(std::vector<Value>& values, const char* name) {
 // file, with the reason.
 bool parseSettings(const std::string& bytes, std::vector<Value>* out, const char** why) {
     out->clear();
-    if (bytes.size() < 12 || memcmp(bytes.data(), kMagic, 4) != 0) {
+    tBinReader r;
+    stdBinReader_InitMemory(&r, bytes.data(), bytes.size());
+    char magic[4];
+    uint32_t format = 0, count = 0;
+    if (!stdBinReader_Bytes(&r, magic, 4) || !stdBinReader_U32(&r, &format) ||
+        !stdBinReader_U32(&r, &count) || memcmp(magic, kMagic, 4) != 0) {
         *why = "bad signature";
         return false;
     }
-    if (get32(bytes, 4) != kFormat) {
+    if (format != kFormat) {
         *why = "unknown format";
         return false;
     }
-    uint32_t count = get32(bytes, 8);
     if (count > STDREGISTRY_MAX_VALUES) {
         *why = "too many values";
         return false;
     }
-    size_t at = 12;
     for (uint32_t i = 0; i < count; ++i) {
-        if (bytes.size() - at < 2) {
+        uint16_t nameLen;
+        if (!stdBinReader_U16(&r, &nameLen)) {
             *why = "cut short";
             return false;
         }
-        size_t nameLen = (uint8_t)bytes[at] | (size_t)(uint8_t)bytes[at + 1] << 8;
-        at += 2;
-        if (nameLen < 1 || nameLen > STDREGISTRY_MAX_NAME || bytes.size() - at < nameLen + 8) {
+        if (nameLen < 1 || nameLen > STDREGISTRY_MAX_NAME ||
+            !stdBinReader_Fits(&r, (int64_t)nameLen + 8, 1)) {
             *why = "bad value name";
             return false;
         }
         Value v;
-        v.name = bytes.substr(at, nameLen);
-        at += nameLen;
+        v.name.resize(nameLen);
+        uint32_t dataLen = 0;
+        stdBinReader_Bytes(&r, v.name.data(), nameLen);
+        stdBinReader_U32(&r, &v.type);
+        stdBinReader_U32(&r, &dataLen);
         if (v.name.find('\0') != std::string::npos) {
             *why = "bad value name";
             return false;
         }
-        v.type = get32(bytes, at);
-        uint32_t dataLen = get32(bytes, at + 4);
-        at += 8;
         if (v.type != STDREGISTRY_STRING && v.type != STDREGISTRY_BINARY) {
             *why = "unknown value type";
             return false;
         }
-        if (dataLen > STDREGISTRY_MAX_DATA || bytes.size() - at < dataLen) {
+        if (dataLen > STDREGISTRY_MAX_DATA || !stdBinReader_Fits(&r, dataLen, 1)) {
             *why = "bad value length";
             return false;
         }
-        v.data = bytes.substr(at, dataLen);
-        at += dataLen;
+        v.data.resize(dataLen);
+        stdBinReader_Bytes(&r, v.data.data(), dataLen);
         if (findValue(*out, v.name.c_str())) {
             *why = "a value twice";
             return false;
         }
         out->push_back(std::move(v));
     }
-    if (at != bytes.size()) {
+    if (stdBinReader_Left(&r) != 0) {
         *why = "bytes after the last value";
         return false;
     }
@@ -246,7 +245,7 @@ bool readValue(const char* name, uint32_t type, Value* out) {
 bool read4(const char* name, uint32_t* bits) {
     Value v;
     if (!readValue(name, STDREGISTRY_BINARY, &v) || v.data.size() != 4) return false;
-    *bits = get32(v.data, 0);
+    *bits = stdBinReader_Le32(reinterpret_cast<const uint8_t*>(v.data.data()));
     return true;
 }
 

@@ -176,11 +176,8 @@ int stdStrTable_Load(tStrTable* table, const char* fileName) {
             ok = 0;
             break;
         }
-        if (cut) {
-            STD_ERROR("Line longer than %d characters in string table '%s'.\n   >>> %s\n",
-                      STDSTRTABLE_LINE_SIZE - 1, fileName, line);
-            continue;
-        }
+        // A longer line was cut at the buffer's end and is parsed as it was
+        // kept.
         tStrTableEntry* entry = &table->entries[i];
         const char* p = stdString_GetQuoted(line, key, sizeof key);
         if (!p) {
@@ -195,7 +192,15 @@ int stdStrTable_Load(tStrTable* table, const char* fileName) {
             break;
         }
         p = parseNumber(p, &entry->number);
-        if (!p || !stdString_GetQuoted(p, text, sizeof text)) {
+        const char* end = p ? stdString_GetQuoted(p, text, sizeof text) : nullptr;
+        if (p && !end && cut) {
+            // The text's closing quote fell beyond the cut: the key stays,
+            // with no text.
+            STD_WARNING("The text of key '%s' is cut at %d characters in string table '%s'; "
+                        "it is left empty.\n",
+                        entry->key, STDSTRTABLE_LINE_SIZE - 1, fileName);
+            text[0] = 0;
+        } else if (!end) {
             STD_ERROR("Cannot understand this line in string table '%s'.\n   >>> %s\n", fileName,
                       line);
             continue;

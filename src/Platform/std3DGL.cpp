@@ -112,21 +112,26 @@ struct GlDevice {
 };
 
 GlDevice* g_dev = nullptr;
+std3DGL_ProcLookup g_lookup = nullptr;
 
-bool loadFunctions() {
+void* lookup(const char* name) {
+    return g_lookup ? g_lookup(name) : SDL_GL_GetProcAddress(name);
+}
+
+// Every entry point; the name of the first one missing, or null.
+const char* loadFunctions() {
 #define LOAD(ret, name, args)                                                                      \
-    gl.name = reinterpret_cast<ret(APIENTRY*) args>(SDL_GL_GetProcAddress("gl" #name));            \
-    if (!gl.name) return false;
+    gl.name = reinterpret_cast<ret(APIENTRY*) args>(lookup("gl" #name));                           \
+    if (!gl.name) return "gl" #name;
     GL_FUNCTIONS(LOAD)
 #undef LOAD
 #define LOAD_FBO(ret, name, args)                                                                  \
-    gl.name = reinterpret_cast<ret(APIENTRY*) args>(SDL_GL_GetProcAddress("gl" #name));            \
-    if (!gl.name)                                                                                  \
-        gl.name = reinterpret_cast<ret(APIENTRY*) args>(SDL_GL_GetProcAddress("gl" #name "EXT"));  \
-    if (!gl.name) return false;
+    gl.name = reinterpret_cast<ret(APIENTRY*) args>(lookup("gl" #name));                           \
+    if (!gl.name) gl.name = reinterpret_cast<ret(APIENTRY*) args>(lookup("gl" #name "EXT"));       \
+    if (!gl.name) return "gl" #name;
     FBO_FUNCTIONS(LOAD_FBO)
 #undef LOAD_FBO
-    return true;
+    return nullptr;
 }
 
 bool makeCurrent() {
@@ -379,8 +384,20 @@ int glOpenDevice(const t3DDevice*, int width, int height, int zBuffer) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, profile);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, major);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, minor);
-    if (!g_dev->context || !g_dev->readback || !makeCurrent() || !loadFunctions()) {
-        if (!g_dev->context) STD_ERROR("No OpenGL context: %s\n", SDL_GetError());
+    // Whatever fails is named.
+    const char* missing = nullptr;
+    bool ok = false;
+    if (!g_dev->context)
+        STD_ERROR("No OpenGL context: %s\n", SDL_GetError());
+    else if (!g_dev->readback)
+        STD_ERROR("Out of memory for an OpenGL frame of %d x %d\n", width, height);
+    else if (!makeCurrent())
+        STD_ERROR("Unable to use the OpenGL context: %s\n", SDL_GetError());
+    else if ((missing = loadFunctions()) != nullptr)
+        STD_ERROR("The OpenGL function %s is missing\n", missing);
+    else
+        ok = true;
+    if (!ok) {
         destroyDevice();
         return 0;
     }
@@ -616,13 +633,27 @@ void glReleaseTexture(uint32_t texture) {
 }
 
 const t3DDriver kDriver = {
-    glStartup,    nullptr,    glEnumDevices, glOpenDevice, glCloseDevice,   glEnumTextureFormats,
-    glBeginScene, glEndScene, glExecute,     glClearDepth, glCreateTexture, glReleaseTexture,
-    nullptr,
+    .startup = glStartup,
+    .shutdown = nullptr,
+    .enumDevices = glEnumDevices,
+    .openDevice = glOpenDevice,
+    .closeDevice = glCloseDevice,
+    .enumTextureFormats = glEnumTextureFormats,
+    .beginScene = glBeginScene,
+    .endScene = glEndScene,
+    .execute = glExecute,
+    .clearDepth = glClearDepth,
+    .createTexture = glCreateTexture,
+    .releaseTexture = glReleaseTexture,
+    .getTextureMemory = nullptr,
 };
 
 } // namespace
 
 const t3DDriver* std3DGL_GetDriver() {
     return &kDriver;
+}
+
+void std3DGL_SetProcLookup(std3DGL_ProcLookup lookup) {
+    g_lookup = lookup;
 }

@@ -11,4 +11,12 @@
 
 struct t3DDriver;
 
+// The back end's record; the program's start-up registers it with
+// std3D_SetDriver.
 const t3DDriver* std3DGL_GetDriver();
+
+// Where the OpenGL entry points are looked up: SDL's loader, unless a test
+// puts another in (null puts SDL's back). A device whose entry point is
+// missing does not open, and the error names the function.
+using std3DGL_ProcLookup = void* (*)(const char* name);
+void std3DGL_SetProcLookup(std3DGL_ProcLookup lookup);

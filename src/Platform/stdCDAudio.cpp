@@ -9,26 +9,49 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
+#include "General/stdBinReader.h"
 #include "General/stdMath.h"
 #include "General/stdPlatform.h"
 #include "General/stdUtil.h"
 #include "Platform/stdSound.h"
 
+// The feeder thread never touches the host services: they serve the main
+// thread only (the allocator takes no lock, the file entries keep shared
+// state). The main thread opens every track: it reads the whole file through
+// the host's file entries into memory of the C heap and opens the decoder
+// over it; the thread only decodes from memory, queues buffers and swaps to
+// the track the main thread has made ready. What goes wrong on the thread is
+// reported by the main thread on its next call.
+
 namespace {
 
 constexpr int kNumBuffers = 4;
 constexpr int kChunkFrames = 4096;
+// A track file is read whole; larger ones are refused.
+constexpr int64_t kMaxTrackBytes = 256 << 20;
 
 enum TRACK_KIND { TRACK_NONE, TRACK_OGG, TRACK_WAV };
 
-// One open track, decoded to 16-bit stereo.
+// A track file's bytes and the read position in them; the Ogg decoder keeps
+// its address.
+struct tTrackData {
+    uint8_t* bytes;
+    size_t size;
+    size_t pos; // the Ogg reader's position, or the next WAV byte
+};
+
+// One open track, decoded to 16-bit stereo from its file's bytes. The bytes
+// and the Ogg decoder live on the C heap, so that either thread may close
+// it, and the record may be copied.
 struct tDecoder {
     int kind;
-    stdFile_t file;
+    int track;
+    tTrackData* data;
     OggVorbis_File* vf;
     uint32_t rate;
     int channels;
@@ -46,10 +69,12 @@ struct tCDState {
     int numFree;
     // The range being played.
     int active;
-    int track;     // the track being decoded
-    int stopTrack; // the last track of the range
+    int stopTrack;  // the last track of the range
+    int nextToOpen; // the next track the main thread tries to open
     int decodeDone;
-    tDecoder dec;
+    tDecoder dec;       // the track being decoded
+    tDecoder next;      // the following track, opened ahead by the main thread
+    int badTrack;       // a track the thread could not decode, to report
     uint32_t queueRate; // rate of the buffers in the queue
     int16_t chunk[kChunkFrames * 2];
     int chunkFrames;
@@ -80,49 +105,93 @@ void trackName(char* out, size_t size, int track, const char* ext) {
     snprintf(out, size, "music\\track%02d.%s", track, ext);
 }
 
+// The Ogg decoder reads the track's bytes in memory.
 size_t ovRead(void* ptr, size_t size, size_t nmemb, void* source) {
-    if (size == 0) return 0;
-    auto* d = static_cast<tDecoder*>(source);
-    return stdPlatform_pHS->fileRead(d->file, ptr, size * nmemb) / size;
+    auto* d = static_cast<tTrackData*>(source);
+    if (size == 0 || d->pos >= d->size) return 0;
+    size_t n = (d->size - d->pos) / size;
+    if (n > nmemb) n = nmemb;
+    memcpy(ptr, d->bytes + d->pos, n * size);
+    d->pos += n * size;
+    return n;
 }
 
 int ovSeek(void* source, ogg_int64_t offset, int whence) {
-    auto* d = static_cast<tDecoder*>(source);
-    int origin = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? 1 : 2;
-    return stdPlatform_pHS->fileSeek(d->file, offset, origin) == 0 ? 0 : -1;
+    auto* d = static_cast<tTrackData*>(source);
+    int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? (int64_t)d->pos : (int64_t)d->size;
+    int64_t at = base + offset;
+    if (at < 0 || at > (int64_t)d->size) return -1;
+    d->pos = (size_t)at;
+    return 0;
 }
 
 long ovTell(void* source) {
-    auto* d = static_cast<tDecoder*>(source);
-    return (long)stdPlatform_pHS->fileTell(d->file);
+    return (long)static_cast<tTrackData*>(source)->pos;
 }
 
+// Either thread, with the lock held (or on a decoder of its own).
 void decoderClose(tDecoder* d) {
     if (d->vf) {
         ov_clear(d->vf);
-        stdPlatform_pHS->memFree(d->vf);
+        free(d->vf);
     }
-    if (d->file) stdPlatform_pHS->fileClose(d->file);
+    if (d->data) free(d->data->bytes);
+    free(d->data);
     memset(d, 0, sizeof *d);
 }
 
+// The whole file on the C heap; null (reported) when it cannot be read.
+uint8_t* readTrackFile(const char* name, size_t* size) {
+    tHostServices* hs = stdPlatform_pHS;
+    stdFile_t file = hs->fileOpen(name, "rb");
+    if (!file) return nullptr;
+    tBinReader in;
+    uint8_t* bytes = nullptr;
+    if (!stdBinReader_InitFile(&in, file) || stdBinReader_Left(&in) > kMaxTrackBytes) {
+        STD_ERROR("%s cannot be read or is too large\n", name);
+    } else {
+        *size = (size_t)stdBinReader_Left(&in);
+        bytes = static_cast<uint8_t*>(malloc(*size ? *size : 1));
+        if (bytes && !stdBinReader_Bytes(&in, bytes, *size)) {
+            STD_ERROR("%s cannot be read\n", name);
+            free(bytes);
+            bytes = nullptr;
+        }
+    }
+    hs->fileClose(file);
+    return bytes;
+}
+
+// Main thread only: reads and opens the track into a decoder of the
+// caller's. 1 / 0 (reported).
 int decoderOpen(tDecoder* d, int track) {
     memset(d, 0, sizeof *d);
-    if (track < 1 || track > STDCDAUDIO_MAX_TRACK || g.tracks[track] == TRACK_NONE) return 0;
+    int kind;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (track < 1 || track > STDCDAUDIO_MAX_TRACK || g.tracks[track] == TRACK_NONE) return 0;
+        kind = g.tracks[track];
+    }
     char name[64];
-    tHostServices* hs = stdPlatform_pHS;
-    if (g.tracks[track] == TRACK_OGG) {
-        trackName(name, sizeof name, track, "ogg");
-        d->file = hs->fileOpen(name, "rb");
-        if (!d->file) return 0;
-        d->vf = static_cast<OggVorbis_File*>(hs->memAlloc(sizeof(OggVorbis_File)));
+    trackName(name, sizeof name, track, kind == TRACK_OGG ? "ogg" : "wav");
+    d->track = track;
+    d->data = static_cast<tTrackData*>(calloc(1, sizeof(tTrackData)));
+    if (!d->data) return 0;
+    d->data->bytes = readTrackFile(name, &d->data->size);
+    if (!d->data->bytes) {
+        decoderClose(d);
+        return 0;
+    }
+    if (kind == TRACK_OGG) {
+        d->vf = static_cast<OggVorbis_File*>(malloc(sizeof(OggVorbis_File)));
         if (!d->vf) {
             decoderClose(d);
             return 0;
         }
-        ov_callbacks callbacks{ovRead, ovSeek, nullptr, ovTell};
-        if (ov_open_callbacks(d, d->vf, nullptr, 0, callbacks) != 0) {
-            hs->memFree(d->vf);
+        ov_callbacks callbacks = {
+            .read_func = ovRead, .seek_func = ovSeek, .close_func = nullptr, .tell_func = ovTell};
+        if (ov_open_callbacks(d->data, d->vf, nullptr, 0, callbacks) != 0) {
+            free(d->vf);
             d->vf = nullptr;
             decoderClose(d);
             STD_ERROR("%s is not an Ogg Vorbis file\n", name);
@@ -140,27 +209,25 @@ int decoderOpen(tDecoder* d, int track) {
         d->bits = 16;
         return 1;
     }
-    trackName(name, sizeof name, track, "wav");
-    d->file = hs->fileOpen(name, "rb");
-    if (!d->file) return 0;
-    uint32_t rate = 0, bits = 0, offset = 0;
-    int32_t stereo = 0;
-    uint32_t size = stdSound_ReadWaveHeader(d->file, &rate, &bits, &stereo, &offset);
-    if (!size || (bits != 8 && bits != 16) || rate == 0) {
+    tWaveFormat f{};
+    uint32_t size = stdSound_ParseWaveHeader(d->data->bytes, d->data->size, &f);
+    if (!size || (f.bits != 8 && f.bits != 16) || f.rate == 0) {
         decoderClose(d);
         STD_ERROR("%s: not a playable WAVE file\n", name);
         return 0;
     }
     d->kind = TRACK_WAV;
-    d->rate = rate;
-    d->channels = stereo ? 2 : 1;
-    d->bits = (int)bits;
+    d->rate = f.rate;
+    d->channels = f.stereo ? 2 : 1;
+    d->bits = (int)f.bits;
+    d->data->pos = f.dataOffset;
     d->remaining = size;
     return 1;
 }
 
 // Decodes up to kChunkFrames frames as 16-bit stereo. The number of frames,
-// 0 at the end of the track, -1 on a decoding failure.
+// 0 at the end of the track, -1 on a decoding failure. Either thread, with
+// the lock held.
 int decoderRead(tDecoder* d, int16_t* out, uint32_t* rate) {
     if (d->kind == TRACK_OGG) {
         int bitstream = 0;
@@ -186,14 +253,14 @@ int decoderRead(tDecoder* d, int16_t* out, uint32_t* rate) {
     uint32_t frames = d->remaining / frameBytes;
     if (frames > (uint32_t)kChunkFrames) frames = kChunkFrames;
     if (frames == 0) return 0;
-    size_t want = (size_t)frames * frameBytes;
-    size_t got = stdPlatform_pHS->fileRead(d->file, g.raw, want);
-    frames = (uint32_t)(got / frameBytes);
-    d->remaining = got < want ? 0 : d->remaining - (uint32_t)want;
+    // The header was checked against the file's size when it opened.
+    const uint8_t* raw = d->data->bytes + d->data->pos;
+    d->data->pos += (size_t)frames * frameBytes;
+    d->remaining -= frames * frameBytes;
     for (uint32_t i = 0; i < frames; ++i) {
         for (int c = 0; c < 2; ++c) {
             int ch = d->channels == 2 ? c : 0;
-            const uint8_t* p = g.raw + i * frameBytes + (size_t)ch * (size_t)(d->bits / 8);
+            const uint8_t* p = raw + i * frameBytes + (size_t)ch * (size_t)(d->bits / 8);
             out[2 * i + c] =
                 d->bits == 8 ? (int16_t)((p[0] - 128) * 256) : (int16_t)(p[0] | p[1] << 8);
         }
@@ -202,25 +269,33 @@ int decoderRead(tDecoder* d, int16_t* out, uint32_t* rate) {
     return (int)frames;
 }
 
-// The next track of the range that opens, or none.
-void openNextTrack() {
-    decoderClose(&g.dec);
-    while (++g.track <= g.stopTrack)
-        if (decoderOpen(&g.dec, g.track)) return;
-    g.decodeDone = 1;
+// After a track: the following one when the main thread has opened it, the
+// end of the range when there is none left to open; otherwise nothing yet.
+void takeNextTrack() {
+    if (g.next.kind != TRACK_NONE) {
+        g.dec = g.next;
+        memset(&g.next, 0, sizeof g.next);
+    } else if (g.nextToOpen > g.stopTrack) {
+        g.decodeDone = 1;
+    }
 }
 
-// Fills the staging chunk from the range. 0 when the range is exhausted.
+// Fills the staging chunk from the range. 0 when the range is exhausted or
+// the next track is not open yet.
 int fillChunk() {
     while (!g.decodeDone) {
+        if (g.dec.kind == TRACK_NONE) {
+            takeNextTrack();
+            if (g.dec.kind == TRACK_NONE) return 0;
+            continue;
+        }
         int n = decoderRead(&g.dec, g.chunk, &g.chunkRate);
         if (n > 0) {
             g.chunkFrames = n;
             return 1;
         }
-        if (n < 0)
-            STD_ERROR("music track %d could not be decoded; skipping the rest of it\n", g.track);
-        openNextTrack();
+        if (n < 0) g.badTrack = g.dec.track;
+        decoderClose(&g.dec);
     }
     return 0;
 }
@@ -232,6 +307,7 @@ void stopStream() {
     g.numFree = kNumBuffers;
     memcpy(g.freeBuffers, g.buffers, sizeof g.buffers);
     decoderClose(&g.dec);
+    decoderClose(&g.next);
     g.active = 0;
     g.chunkFrames = 0;
     g.decodeDone = 0;
@@ -279,6 +355,31 @@ void feederLoop() {
         serviceLocked();
         g_wake.wait_for(lock, std::chrono::milliseconds(10));
     }
+}
+
+// Main thread: reports what the thread could not decode, and opens the
+// following track of the range ahead of time, outside the lock (reading a
+// file takes a while; the thread plays on meanwhile).
+void prepare() {
+    int from, to, bad;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        bad = g.badTrack;
+        g.badTrack = 0;
+        bool wanted = g.started && g.active && g.next.kind == TRACK_NONE && !g.decodeDone;
+        from = wanted ? g.nextToOpen : 1;
+        to = wanted ? g.stopTrack : 0;
+    }
+    if (bad) STD_ERROR("music track %d could not be decoded; skipping the rest of it\n", bad);
+    if (from > to) return;
+    tDecoder d;
+    int track = from;
+    while (track <= to && !decoderOpen(&d, track)) ++track;
+    std::lock_guard<std::mutex> lock(g_lock);
+    // Only the main thread starts, stops or changes a range, so the range
+    // is the one the track was opened for.
+    g.nextToOpen = track + 1;
+    if (track <= to) g.next = d;
 }
 
 } // namespace
@@ -336,21 +437,31 @@ void stdCDAudio_Shutdown() {
 }
 
 int stdCDAudio_PlayTracks(uint32_t first, uint32_t last) {
+    int start, stop;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (!g.started) return 0;
+        stopStream();
+        // Track numbers are 8-bit; the end is the track after the range. An
+        // end beyond the last track plays to the end of the disc.
+        start = (int)(first & 0xFF);
+        int end = (int)((last < first ? first + 1 : last + 1) & 0xFF);
+        stop = end > start && end - 1 <= g.lastTrack ? end - 1 : g.lastTrack;
+        if (start < 1 || start > g.lastTrack || g.tracks[start] == TRACK_NONE) return 0;
+    }
+    tDecoder d;
+    if (!decoderOpen(&d, start)) return 0;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g.dec = d;
+        g.stopTrack = stop;
+        g.nextToOpen = start + 1;
+        g.decodeDone = 0;
+        g.chunkFrames = 0;
+        g.active = 1;
+    }
+    prepare();
     std::lock_guard<std::mutex> lock(g_lock);
-    if (!g.started) return 0;
-    stopStream();
-    // Track numbers are 8-bit; the end is the track after the range. An end
-    // beyond the last track plays to the end of the disc.
-    int start = (int)(first & 0xFF);
-    int end = (int)((last < first ? first + 1 : last + 1) & 0xFF);
-    int stop = end > start && end - 1 <= g.lastTrack ? end - 1 : g.lastTrack;
-    if (start < 1 || start > g.lastTrack || g.tracks[start] == TRACK_NONE) return 0;
-    if (!decoderOpen(&g.dec, start)) return 0;
-    g.track = start;
-    g.stopTrack = stop;
-    g.decodeDone = 0;
-    g.chunkFrames = 0;
-    g.active = 1;
     serviceLocked();
     return 1;
 }
@@ -373,6 +484,7 @@ void stdCDAudio_Stop() {
 }
 
 int stdCDAudio_IsPlaying() {
+    prepare();
     std::lock_guard<std::mutex> lock(g_lock);
     if (!g.started) return 0;
     serviceLocked();
@@ -380,8 +492,10 @@ int stdCDAudio_IsPlaying() {
 }
 
 float stdCDAudio_GetTrackLength(uint32_t track) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    if (!g.started || track > STDCDAUDIO_MAX_TRACK) return 0.0f;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (!g.started || track > STDCDAUDIO_MAX_TRACK) return 0.0f;
+    }
     tDecoder d;
     if (!decoderOpen(&d, (int)track)) return 0.0f;
     double seconds = 0.0;
@@ -396,6 +510,7 @@ float stdCDAudio_GetTrackLength(uint32_t track) {
 }
 
 void stdCDAudio_Service() {
+    prepare();
     std::lock_guard<std::mutex> lock(g_lock);
     serviceLocked();
 }

@@ -1,161 +1,28 @@
 #include "Platform/stdComm.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
 #include <cstring>
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <netdb.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include "General/stdPlatform.h"
 #include "General/stdString.h"
-#include "Platform/stdCommProto.h"
+#include "Platform/stdCommPrivate.h"
 
-namespace {
-
-enum Role { ROLE_NONE, ROLE_HOST, ROLE_JOINING, ROLE_CLIENT };
-enum JoinPhase { JOIN_REQUESTING, JOIN_PROVING, JOIN_REFUSED };
-
-constexpr int kMaxPeers = 32;
-constexpr int kMaxPending = 16;
-constexpr int kMaxNotices = 128;
-// A receive call reads at most this many datagrams, so that a flood of
-// refused ones cannot hold the game inside it.
-constexpr int kMaxReadsPerCall = 256;
-constexpr uint32_t kGroupIdBase = 0x80000000u;
-
-const uint8_t kDefaultAppId[16] = {'o', 'r', 'v', 'a', 'n', 'e', '-', 'n',
-                                   'e', 't', '-', 'v', '1', 0,   0,   0};
-const uint8_t kProviderId[16] = {'o', 'r', 'v', 'a', 'n', 'e', '-', 'u',
-                                 'd', 'p', '-', 'i', 'p', 'v', '4', 0};
-const char kProofLabel[9] = {'O', 'V', 'S', 'P', '-', 'J', 'O', 'I', 'N'};
-
-// One joined machine, as the host sees it.
-struct Peer {
-    int used;
-    sockaddr_in addr;
-    uint32_t tag;
-    uint8_t clientNonce[16];
-    uint32_t lastHeard;
-    uint32_t lastKeepAlive;
-    int hasLastCreate; // the last player creation, answered again when repeated
-    uint32_t lastCreateRequest;
-    uint32_t lastCreateId;
-};
-
-// A join request the host has challenged and awaits the proof of.
-struct Pending {
-    int used;
-    sockaddr_in addr;
-    uint8_t clientNonce[16];
-    uint8_t challenge[32];
-    uint32_t created;
-};
-
-struct RosterEntry {
-    uint32_t id;
-    int owner; // host: peer index, -1 its own; client: 1 this machine's, 0 another's
-    char16_t shortName[20];
-    char16_t longName[52];
-};
-
-struct Notice {
-    int type;
-    uint32_t id;
-};
-
-struct Group {
-    int used;
-    uint32_t id;
-    uint32_t members[STDCOMM_MAX_GROUP_PLAYERS];
-    int count;
-};
-
-struct Target {
-    sockaddr_in addr; // port 0: the configured port
-};
-
-struct Delivery {
-    uint32_t from;
-    const uint8_t* data;
-    uint32_t size;
-};
-
-} // namespace
-
-struct tCommEndpoint {
-    int fd;
-    int connected;
-    uint16_t port;
-    Target targets[STDCOMM_MAX_ENUM_TARGETS];
-    int numTargets;
-    int lanSearch;
-    uint8_t appId[16];
-
-    int role;
-    tCommSessionDesc desc; // host: the session; client: the host's latest copy
-    uint32_t rosterVersion;
-    uint32_t descVersion;
-    RosterEntry roster[STDCOMM_MAX_PLAYERS];
-    int numRoster;
-
-    // Hosting.
-    Peer peers[kMaxPeers];
-    Pending pending[kMaxPending];
-    uint32_t nextPlayerId;
-
-    // Joining and joined.
-    sockaddr_in hostAddr;
-    uint8_t joinInstance[16];
-    uint8_t clientNonce[16];
-    char16_t joinPassword[32]; // kept for a reconnect
-    int joinPhase;
-    int refuseReason;
-    uint8_t proof[32];
-    uint32_t tag;
-    int haveRoster, haveDesc;
-    uint32_t hostLastHeard;
-    uint32_t lastKeepAlive;
-    int lost;
-    uint32_t ownIds[STDCOMM_MAX_PLAYERS];
-    int numOwn;
-    uint32_t nextRequestId;
-    uint32_t waitRequestId;
-    int waitAnswered;
-    uint32_t waitPlayerId;
-
-    Notice notices[kMaxNotices];
-    int noticeHead, noticeCount;
-
-    uint32_t queryNonce;
-    int queryActive;
-    sockaddr_in sessionAddr[STDCOMM_MAX_SESSIONS];
-
-    Group groups[STDCOMM_MAX_GROUPS];
-    uint32_t nextGroup;
-
-    tCommWaitHook waitHook;
-    void* waitUser;
-    tCommTapFunc tap;
-    void* tapUser;
-    tCommStats stats;
-
-    uint8_t inBuf[STDCOMMPROTO_MAX_DATAGRAM];
-    uint8_t outBuf[STDCOMMPROTO_MAX_DATAGRAM];
-};
+using namespace stdcomm;
 
 namespace {
 
 tCommState g_state;
+
+} // namespace
+
+namespace stdcomm {
 
 uint32_t nowMs() {
     return stdPlatform_pHS->clockMs();
@@ -199,89 +66,10 @@ void copyWide(char16_t* out, int size, const char16_t* text) {
         out[0] = 0;
 }
 
-void copyNarrow(char* out, int size, const char* text, int textSize) {
+static void copyNarrow(char* out, int size, const char* text, int textSize) {
     int n = 0;
     for (; n < size - 1 && n < textSize && text[n]; ++n) out[n] = text[n];
     out[n] = 0;
-}
-
-// ---------------------------------------------------------------------------
-// Sockets
-
-int openSocket(uint16_t port) {
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    // Bursts of 2 KB datagrams overflow the default queue quickly.
-    int bufSize = 1 << 20;
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufSize, sizeof bufSize);
-    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bufSize, sizeof bufSize);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-void closeSocket(tCommEndpoint* ep) {
-    if (ep->fd >= 0) close(ep->fd);
-    ep->fd = -1;
-}
-
-void tapDatagram(tCommEndpoint* ep, int outgoing, const sockaddr_in& peer, const uint8_t* data,
-                 size_t size) {
-    if (ep->tap)
-        ep->tap(ep->tapUser, outgoing, ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port), data,
-                size);
-}
-
-bool sendRaw(tCommEndpoint* ep, const sockaddr_in& to, size_t size) {
-    if (ep->fd < 0 || size == 0) return false;
-    tapDatagram(ep, 1, to, ep->outBuf, size);
-    for (;;) {
-        ssize_t n = sendto(ep->fd, ep->outBuf, size, MSG_NOSIGNAL,
-                           reinterpret_cast<const sockaddr*>(&to), sizeof to);
-        if (n == (ssize_t)size) {
-            ep->stats.sent++;
-            return true;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        return false;
-    }
-}
-
-bool sendMsg(tCommEndpoint* ep, const sockaddr_in& to, const tCommMessage& m) {
-    size_t n = stdCommProto_Encode(&m, ep->outBuf, sizeof ep->outBuf);
-    return n && sendRaw(ep, to, n);
-}
-
-enum ReadResult { READ_NONE = -1, READ_ERROR = -2, READ_SKIP = -3 };
-
-// Reads one datagram into inBuf; its real size (which may exceed the
-// buffer: MSG_TRUNC), or a ReadResult.
-ssize_t readDatagram(tCommEndpoint* ep, sockaddr_in* src) {
-    if (ep->fd < 0) return READ_ERROR;
-    for (;;) {
-        socklen_t len = sizeof *src;
-        ssize_t n = recvfrom(ep->fd, ep->inBuf, sizeof ep->inBuf, MSG_TRUNC,
-                             reinterpret_cast<sockaddr*>(src), &len);
-        if (n >= 0) {
-            if (len < sizeof *src || src->sin_family != AF_INET) return READ_SKIP;
-            tapDatagram(ep, 0, *src, ep->inBuf,
-                        n < (ssize_t)sizeof ep->inBuf ? (size_t)n : sizeof ep->inBuf);
-            return n;
-        }
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return READ_NONE;
-        // An ICMP report about an earlier send: not this socket's failure.
-        if (errno == ECONNREFUSED || errno == EHOSTUNREACH || errno == ENETUNREACH ||
-            errno == EHOSTDOWN)
-            return READ_SKIP;
-        return READ_ERROR;
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -295,7 +83,7 @@ void pushNotice(tCommEndpoint* ep, int type, uint32_t id) {
     ep->noticeCount++;
 }
 
-bool popNotice(tCommEndpoint* ep, Notice* out) {
+static bool popNotice(tCommEndpoint* ep, Notice* out) {
     if (!ep->noticeCount) return false;
     *out = ep->notices[ep->noticeHead];
     ep->noticeHead = (ep->noticeHead + 1) % kMaxNotices;
@@ -310,7 +98,7 @@ RosterEntry* findPlayer(tCommEndpoint* ep, uint32_t id) {
     return nullptr;
 }
 
-Group* findGroup(tCommEndpoint* ep, uint32_t id) {
+static Group* findGroup(tCommEndpoint* ep, uint32_t id) {
     for (Group& g : ep->groups)
         if (g.used && g.id == id) return &g;
     return nullptr;
@@ -342,7 +130,7 @@ void addOwn(tCommEndpoint* ep, uint32_t id) {
     if (!isOwn(ep, id) && ep->numOwn < STDCOMM_MAX_PLAYERS) ep->ownIds[ep->numOwn++] = id;
 }
 
-void removeOwn(tCommEndpoint* ep, uint32_t id) {
+static void removeOwn(tCommEndpoint* ep, uint32_t id) {
     for (int i = 0; i < ep->numOwn; ++i) {
         if (ep->ownIds[i] != id) continue;
         ep->ownIds[i] = ep->ownIds[--ep->numOwn];
@@ -372,7 +160,7 @@ void fromWire(const tCommWireDesc* w, tCommSessionDesc* d) {
     stdString_WideCopy(d->name, (int)(sizeof d->name / sizeof d->name[0]), w->name);
 }
 
-void packName(char16_t* out, const tCommSession* s) {
+static void packName(char16_t* out, const tCommSession* s) {
     char16_t name[32];
     char text1[32], text2[32];
     copyWide(name, 32, s->name);
@@ -381,13 +169,13 @@ void packName(char16_t* out, const tCommSession* s) {
     stdString_WideFormat(out, 128, u"%s:%S:%S", name, text1, text2);
 }
 
-uint32_t packUser3(const tCommSession* s) {
+static uint32_t packUser3(const tCommSession* s) {
     return (s->user3High << 16) | (s->user3Low & 0xFFFF);
 }
 
 // The C library's token split over 16-bit text: leading separators are
 // skipped, the token ends at the next separator (which is cut) or the end.
-char16_t* splitToken(char16_t** state, const char16_t* separators) {
+static char16_t* splitToken(char16_t** state, const char16_t* separators) {
     auto isSep = [separators](char16_t c) {
         for (const char16_t* s = separators; *s; ++s)
             if (*s == c) return true;
@@ -432,7 +220,7 @@ bool joinProof(const char16_t* password, const uint8_t* instance, const uint8_t*
 // ---------------------------------------------------------------------------
 // Resetting
 
-void clearSessionState(tCommEndpoint* ep) {
+static void clearSessionState(tCommEndpoint* ep) {
     ep->role = ROLE_NONE;
     OPENSSL_cleanse(ep->desc.password, sizeof ep->desc.password);
     memset(&ep->desc, 0, sizeof ep->desc);
@@ -450,7 +238,7 @@ void clearSessionState(tCommEndpoint* ep) {
     memset(ep->groups, 0, sizeof ep->groups);
 }
 
-void sendPlain(tCommEndpoint* ep, const sockaddr_in& to, uint8_t kind, uint32_t tag) {
+static void sendPlain(tCommEndpoint* ep, const sockaddr_in& to, uint8_t kind, uint32_t tag) {
     tCommMessage m{};
     m.kind = kind;
     m.tag = tag;
@@ -470,7 +258,7 @@ void sendKeepAlive(tCommEndpoint* ep, const sockaddr_in& to, uint32_t tag) {
 
 // Leaves the session. The goodbye goes twice: nobody acknowledges it, and
 // the other side otherwise waits out the silence limit.
-void closeSession(tCommState* st) {
+static void closeSession(tCommState* st) {
     tCommEndpoint* ep = st->pEndpoint;
     if (ep) {
         for (int round = 0; round < 2; ++round) {
@@ -488,551 +276,10 @@ void closeSession(tCommState* st) {
 }
 
 // ---------------------------------------------------------------------------
-// Host side
-
-int findPeer(tCommEndpoint* ep, const sockaddr_in& addr) {
-    for (int i = 0; i < kMaxPeers; ++i)
-        if (ep->peers[i].used && sameAddr(ep->peers[i].addr, addr)) return i;
-    return -1;
-}
-
-bool peerHasPlayers(const tCommEndpoint* ep, int peer) {
-    for (int i = 0; i < ep->numRoster; ++i)
-        if (ep->roster[i].owner == peer) return true;
-    return false;
-}
-
-bool hostHasPlayers(const tCommEndpoint* ep) {
-    return peerHasPlayers(ep, -1);
-}
-
-void sendRoster(tCommEndpoint* ep, int peer) {
-    tCommMessage m{};
-    m.kind = STDCOMMPROTO_ROSTER;
-    m.tag = ep->peers[peer].tag;
-    m.rosterVersion = ep->rosterVersion;
-    m.numPlayers = ep->numRoster;
-    for (int i = 0; i < ep->numRoster; ++i) {
-        const RosterEntry& e = ep->roster[i];
-        tCommWirePlayer& w = m.players[i];
-        w.id = e.id;
-        w.flags = e.owner == peer ? STDCOMMPROTO_PLAYER_YOURS : 0;
-        stdString_WideCopy(w.shortName, STDCOMMPROTO_SHORT_CHARS + 1, e.shortName);
-        stdString_WideCopy(w.longName, STDCOMMPROTO_LONG_CHARS + 1, e.longName);
-    }
-    sendMsg(ep, ep->peers[peer].addr, m);
-}
-
-void sendDesc(tCommEndpoint* ep, int peer) {
-    tCommMessage m{};
-    m.kind = STDCOMMPROTO_DESC;
-    m.tag = ep->peers[peer].tag;
-    m.descVersion = ep->descVersion;
-    toWire(ep, &m.desc);
-    sendMsg(ep, ep->peers[peer].addr, m);
-}
-
-// A change goes to every member at once; the version in each keep-alive
-// lets a member that missed it ask again.
-void pushRoster(tCommEndpoint* ep) {
-    ep->rosterVersion++;
-    for (int i = 0; i < kMaxPeers; ++i)
-        if (ep->peers[i].used) sendRoster(ep, i);
-}
-
-void pushDesc(tCommEndpoint* ep) {
-    ep->descVersion++;
-    for (int i = 0; i < kMaxPeers; ++i)
-        if (ep->peers[i].used) sendDesc(ep, i);
-}
-
-uint32_t addPlayer(tCommEndpoint* ep, int owner, const char16_t* shortName,
-                   const char16_t* longName) {
-    if (ep->numRoster >= maxPlayersOf(ep)) return 0;
-    uint32_t id;
-    do {
-        id = ep->nextPlayerId++;
-        if (ep->nextPlayerId >= kGroupIdBase) ep->nextPlayerId = 1;
-    } while (id == 0 || findPlayer(ep, id));
-    RosterEntry& e = ep->roster[ep->numRoster++];
-    e.id = id;
-    e.owner = owner;
-    copyWide(e.shortName, 20, shortName);
-    copyWide(e.longName, 52, longName);
-    return id;
-}
-
-void removePeer(tCommEndpoint* ep, int peer) {
-    bool changed = false;
-    for (int i = ep->numRoster - 1; i >= 0; --i) {
-        if (ep->roster[i].owner != peer) continue;
-        pushNotice(ep, STDCOMM_RECV_PLAYERDESTROYED, ep->roster[i].id);
-        removeRosterAt(ep, i);
-        changed = true;
-    }
-    memset(&ep->peers[peer], 0, sizeof ep->peers[peer]);
-    if (changed) pushRoster(ep);
-}
-
-void refuse(tCommEndpoint* ep, const sockaddr_in& to, const tCommMessage& req, uint8_t reason) {
-    tCommMessage m{};
-    m.kind = STDCOMMPROTO_JOIN_REFUSE;
-    memcpy(m.instance, req.instance, sizeof m.instance);
-    memcpy(m.clientNonce, req.clientNonce, sizeof m.clientNonce);
-    m.reason = reason;
-    sendMsg(ep, to, m);
-}
-
-void sendAccept(tCommEndpoint* ep, int peer) {
-    const Peer& p = ep->peers[peer];
-    tCommMessage m{};
-    m.kind = STDCOMMPROTO_JOIN_ACCEPT;
-    memcpy(m.instance, ep->desc.instance, sizeof m.instance);
-    memcpy(m.clientNonce, p.clientNonce, sizeof m.clientNonce);
-    m.peerTag = p.tag;
-    sendMsg(ep, p.addr, m);
-    sendDesc(ep, peer);
-    sendRoster(ep, peer);
-}
-
-bool sessionFull(const tCommEndpoint* ep) {
-    return (ep->desc.flags & STDCOMM_SESSION_JOINDISABLED) || ep->numRoster >= maxPlayersOf(ep);
-}
-
-int freePeerSlot(const tCommEndpoint* ep) {
-    for (int i = 0; i < kMaxPeers; ++i)
-        if (!ep->peers[i].used) return i;
-    return -1;
-}
-
-// The live challenge of a join request from this address and nonce. A request
-// repeated while one lives reuses it, so there is never more than one.
-Pending* findPending(tCommEndpoint* ep, const sockaddr_in& src, const uint8_t* clientNonce,
-                     uint32_t now) {
-    for (Pending& p : ep->pending)
-        if (p.used && sameAddr(p.addr, src) && !memcmp(p.clientNonce, clientNonce, 16) &&
-            !elapsed(now, p.created, STDCOMM_CHALLENGE_MS))
-            return &p;
-    return nullptr;
-}
-
-void hostJoinRequest(tCommEndpoint* ep, const sockaddr_in& src, const tCommMessage& m) {
-    if (memcmp(m.instance, ep->desc.instance, 16) != 0) {
-        refuse(ep, src, m, STDCOMMPROTO_REFUSE_NOSESSION);
-        return;
-    }
-    int peer = findPeer(ep, src);
-    if (peer >= 0 && memcmp(ep->peers[peer].clientNonce, m.clientNonce, 16) == 0) {
-        sendAccept(ep, peer); // our accept was lost
-        return;
-    }
-    if (sessionFull(ep) || (peer < 0 && freePeerSlot(ep) < 0)) {
-        refuse(ep, src, m, STDCOMMPROTO_REFUSE_FULL);
-        return;
-    }
-    // A repeated request gets the same challenge, so that a proof already on
-    // its way still matches. Otherwise take a free entry, or the oldest.
-    uint32_t now = nowMs();
-    Pending* slot = findPending(ep, src, m.clientNonce, now);
-    if (!slot) {
-        Pending* oldest = nullptr;
-        for (Pending& p : ep->pending) {
-            if (!p.used) {
-                slot = &p;
-                break;
-            }
-            if (!oldest || (uint32_t)(now - p.created) > (uint32_t)(now - oldest->created))
-                oldest = &p;
-        }
-        if (!slot) slot = oldest;
-        if (!randomBytes(slot->challenge, sizeof slot->challenge)) return;
-        slot->used = 1;
-        slot->addr = src;
-        memcpy(slot->clientNonce, m.clientNonce, 16);
-        slot->created = now;
-    }
-    tCommMessage c{};
-    c.kind = STDCOMMPROTO_CHALLENGE;
-    memcpy(c.instance, ep->desc.instance, 16);
-    memcpy(c.clientNonce, m.clientNonce, 16);
-    memcpy(c.secret, slot->challenge, 32);
-    sendMsg(ep, src, c);
-}
-
-void hostJoinProof(tCommEndpoint* ep, const sockaddr_in& src, const tCommMessage& m) {
-    if (memcmp(m.instance, ep->desc.instance, 16) != 0) return;
-    int peer = findPeer(ep, src);
-    if (peer >= 0 && memcmp(ep->peers[peer].clientNonce, m.clientNonce, 16) == 0) {
-        sendAccept(ep, peer);
-        return;
-    }
-    uint32_t now = nowMs();
-    Pending* pend = findPending(ep, src, m.clientNonce, now);
-    if (!pend) return;
-    uint8_t expected[32];
-    bool ok =
-        joinProof(ep->desc.password, ep->desc.instance, m.clientNonce, pend->challenge, expected) &&
-        CRYPTO_memcmp(expected, m.secret, 32) == 0;
-    // One challenge, one answer: a wrong proof needs a new request.
-    OPENSSL_cleanse(pend, sizeof *pend);
-    if (!ok) {
-        refuse(ep, src, m, STDCOMMPROTO_REFUSE_PASSWORD);
-        return;
-    }
-    // The machine at this address began a new join: its old membership ends.
-    if (peer >= 0) removePeer(ep, peer);
-    int slot = freePeerSlot(ep);
-    uint32_t tag;
-    if (sessionFull(ep) || slot < 0) {
-        refuse(ep, src, m, STDCOMMPROTO_REFUSE_FULL);
-        return;
-    }
-    if (!randomNonZero(&tag)) return;
-    Peer& p = ep->peers[slot];
-    memset(&p, 0, sizeof p);
-    p.used = 1;
-    p.addr = src;
-    p.tag = tag;
-    memcpy(p.clientNonce, m.clientNonce, 16);
-    p.lastHeard = p.lastKeepAlive = now;
-    sendAccept(ep, slot);
-}
-
-void forward(tCommEndpoint* ep, int peer, const tCommMessage& data) {
-    tCommMessage f;
-    f.kind = STDCOMMPROTO_DATA;
-    f.tag = ep->peers[peer].tag;
-    f.from = data.from;
-    f.to = data.to;
-    f.payload = data.payload;
-    f.payloadSize = data.payloadSize;
-    sendMsg(ep, ep->peers[peer].addr, f);
-}
-
-// The sender is the player the datagram names only when that player belongs
-// to the address it came from; the host stamps it on whatever it relays.
-int hostData(tCommEndpoint* ep, int peer, const tCommMessage& m, Delivery* out) {
-    RosterEntry* sender = findPlayer(ep, m.from);
-    if (!sender || sender->owner != peer) return -1;
-    bool local = false;
-    if (m.to == 0) {
-        for (int i = 0; i < kMaxPeers; ++i)
-            if (i != peer && ep->peers[i].used && peerHasPlayers(ep, i)) forward(ep, i, m);
-        local = hostHasPlayers(ep);
-    } else {
-        RosterEntry* target = findPlayer(ep, m.to);
-        if (!target || target->owner == peer) return -1;
-        if (target->owner >= 0)
-            forward(ep, target->owner, m);
-        else
-            local = true;
-    }
-    if (!local) return 1; // relayed, nothing for this machine
-    out->from = m.from;
-    out->data = m.payload;
-    out->size = m.payloadSize;
-    return 0;
-}
-
-// Results of the handlers: 0 a message for the caller, 1 handled, -1 refused.
-int hostHandle(tCommState* st, const sockaddr_in& src, const tCommMessage& m, Delivery* out) {
-    tCommEndpoint* ep = st->pEndpoint;
-    switch (m.kind) {
-    case STDCOMMPROTO_QUERY: {
-        if (memcmp(m.appId, ep->appId, 16) != 0) return -1;
-        tCommMessage a{};
-        a.kind = STDCOMMPROTO_ANSWER;
-        a.queryNonce = m.queryNonce;
-        toWire(ep, &a.desc);
-        sendMsg(ep, src, a);
-        return 1;
-    }
-    case STDCOMMPROTO_JOIN_REQUEST:
-        hostJoinRequest(ep, src, m);
-        return 1;
-    case STDCOMMPROTO_JOIN_PROOF:
-        hostJoinProof(ep, src, m);
-        return 1;
-    default:
-        break;
-    }
-    int peer = findPeer(ep, src);
-    if (peer < 0 || ep->peers[peer].tag != m.tag) return -1;
-    Peer& p = ep->peers[peer];
-    switch (m.kind) {
-    case STDCOMMPROTO_KEEPALIVE:
-        break;
-    case STDCOMMPROTO_LEAVE:
-        removePeer(ep, peer);
-        return 1;
-    case STDCOMMPROTO_CREATE_PLAYER: {
-        if (!p.hasLastCreate || p.lastCreateRequest != m.requestId) {
-            uint32_t id = addPlayer(ep, peer, m.shortName, m.longName);
-            p.hasLastCreate = 1;
-            p.lastCreateRequest = m.requestId;
-            p.lastCreateId = id;
-            if (id) {
-                pushNotice(ep, STDCOMM_RECV_PLAYERCREATED, id);
-                pushRoster(ep);
-            }
-        }
-        tCommMessage r{};
-        r.kind = STDCOMMPROTO_PLAYER_ID;
-        r.tag = p.tag;
-        r.requestId = m.requestId;
-        r.result = p.lastCreateId ? 0 : 1;
-        r.playerId = p.lastCreateId;
-        sendMsg(ep, p.addr, r);
-        break;
-    }
-    case STDCOMMPROTO_DESTROY_PLAYER:
-        for (int i = 0; i < ep->numRoster; ++i) {
-            if (ep->roster[i].id != m.playerId || ep->roster[i].owner != peer) continue;
-            pushNotice(ep, STDCOMM_RECV_PLAYERDESTROYED, m.playerId);
-            removeRosterAt(ep, i);
-            pushRoster(ep);
-            break;
-        }
-        break;
-    case STDCOMMPROTO_SYNC_REQUEST:
-        if (m.what & STDCOMMPROTO_SYNC_DESC) sendDesc(ep, peer);
-        if (m.what & STDCOMMPROTO_SYNC_ROSTER) sendRoster(ep, peer);
-        break;
-    case STDCOMMPROTO_DATA: {
-        int r = hostData(ep, peer, m, out);
-        if (r < 0) return -1;
-        p.lastHeard = nowMs();
-        return r;
-    }
-    default:
-        return -1; // a kind only the host sends
-    }
-    p.lastHeard = nowMs();
-    return 1;
-}
-
-void hostService(tCommEndpoint* ep, uint32_t now) {
-    for (int i = 0; i < kMaxPeers; ++i) {
-        Peer& p = ep->peers[i];
-        if (!p.used) continue;
-        if (elapsed(now, p.lastHeard, STDCOMM_SILENCE_MS)) {
-            removePeer(ep, i);
-            continue;
-        }
-        if (elapsed(now, p.lastKeepAlive, STDCOMM_KEEPALIVE_MS)) {
-            sendKeepAlive(ep, p.addr, p.tag);
-            p.lastKeepAlive = now;
-        }
-    }
-    for (Pending& p : ep->pending)
-        if (p.used && elapsed(now, p.created, STDCOMM_CHALLENGE_MS)) OPENSSL_cleanse(&p, sizeof p);
-}
-
-// ---------------------------------------------------------------------------
-// Client side
-
-void sendSync(tCommEndpoint* ep, uint8_t what) {
-    tCommMessage m{};
-    m.kind = STDCOMMPROTO_SYNC_REQUEST;
-    m.tag = ep->tag;
-    m.what = what;
-    sendMsg(ep, ep->hostAddr, m);
-}
-
-void applyRoster(tCommEndpoint* ep, const tCommMessage& m) {
-    if (ep->haveRoster && !newer(m.rosterVersion, ep->rosterVersion)) return;
-    RosterEntry next[STDCOMM_MAX_PLAYERS];
-    for (int i = 0; i < m.numPlayers; ++i) {
-        RosterEntry& e = next[i];
-        e.id = m.players[i].id;
-        e.owner = (m.players[i].flags & STDCOMMPROTO_PLAYER_YOURS) ? 1 : 0;
-        stdString_WideCopy(e.shortName, 20, m.players[i].shortName);
-        stdString_WideCopy(e.longName, 52, m.players[i].longName);
-    }
-    // The players already there when this machine joined are listed, not
-    // announced; afterwards every other machine's player that comes or goes
-    // is a notice. This machine's own players never are.
-    if (ep->haveRoster) {
-        for (int i = 0; i < ep->numRoster; ++i) {
-            const RosterEntry& old = ep->roster[i];
-            bool kept = false;
-            for (int j = 0; j < m.numPlayers && !kept; ++j) kept = next[j].id == old.id;
-            if (!kept) {
-                forgetInGroups(ep, old.id);
-                if (!old.owner) pushNotice(ep, STDCOMM_RECV_PLAYERDESTROYED, old.id);
-            }
-        }
-        for (int j = 0; j < m.numPlayers; ++j)
-            if (!next[j].owner && !findPlayer(ep, next[j].id))
-                pushNotice(ep, STDCOMM_RECV_PLAYERCREATED, next[j].id);
-    }
-    memcpy(ep->roster, next, sizeof(RosterEntry) * (size_t)m.numPlayers);
-    ep->numRoster = m.numPlayers;
-    ep->rosterVersion = m.rosterVersion;
-    ep->haveRoster = 1;
-}
-
-int clientData(tCommEndpoint* ep, const tCommMessage& m, Delivery* out) {
-    if (m.from == 0 || isOwn(ep, m.from) || ep->numOwn == 0) return -1;
-    if (m.to != 0 && !isOwn(ep, m.to)) return -1;
-    out->from = m.from;
-    out->data = m.payload;
-    out->size = m.payloadSize;
-    return 0;
-}
-
-int clientHandle(tCommState* st, const sockaddr_in& src, const tCommMessage& m, Delivery* out) {
-    tCommEndpoint* ep = st->pEndpoint;
-    if (!sameAddr(src, ep->hostAddr)) return -1;
-    if (ep->role == ROLE_JOINING) {
-        if (memcmp(m.instance, ep->joinInstance, 16) != 0 ||
-            memcmp(m.clientNonce, ep->clientNonce, 16) != 0)
-            return -1;
-        switch (m.kind) {
-        case STDCOMMPROTO_CHALLENGE:
-            if (ep->joinPhase == JOIN_REFUSED) return -1;
-            if (!joinProof(ep->joinPassword, ep->joinInstance, ep->clientNonce, m.secret,
-                           ep->proof))
-                return -1;
-            ep->joinPhase = JOIN_PROVING;
-            {
-                tCommMessage p{};
-                p.kind = STDCOMMPROTO_JOIN_PROOF;
-                memcpy(p.instance, ep->joinInstance, 16);
-                memcpy(p.clientNonce, ep->clientNonce, 16);
-                memcpy(p.secret, ep->proof, 32);
-                sendMsg(ep, ep->hostAddr, p);
-            }
-            return 1;
-        case STDCOMMPROTO_JOIN_ACCEPT:
-            ep->tag = m.peerTag;
-            ep->role = ROLE_CLIENT;
-            ep->hostLastHeard = ep->lastKeepAlive = nowMs();
-            return 1;
-        case STDCOMMPROTO_JOIN_REFUSE:
-            ep->joinPhase = JOIN_REFUSED;
-            ep->refuseReason = m.reason;
-            return 1;
-        default:
-            return -1;
-        }
-    }
-    if (m.tag != ep->tag || ep->lost) return -1;
-    int result = 1;
-    switch (m.kind) {
-    case STDCOMMPROTO_KEEPALIVE: {
-        uint8_t what = 0;
-        if (!ep->haveRoster || m.rosterVersion != ep->rosterVersion)
-            what |= STDCOMMPROTO_SYNC_ROSTER;
-        if (!ep->haveDesc || m.descVersion != ep->descVersion) what |= STDCOMMPROTO_SYNC_DESC;
-        if (what) sendSync(ep, what);
-        break;
-    }
-    case STDCOMMPROTO_SESSION_END:
-        ep->lost = 1;
-        pushNotice(ep, STDCOMM_RECV_SESSIONLOST, 0);
-        return 1;
-    case STDCOMMPROTO_PLAYER_ID:
-        if (ep->waitRequestId && m.requestId == ep->waitRequestId && !ep->waitAnswered) {
-            ep->waitAnswered = 1;
-            ep->waitPlayerId = m.playerId;
-            if (m.playerId) addOwn(ep, m.playerId);
-        }
-        break;
-    case STDCOMMPROTO_ROSTER:
-        applyRoster(ep, m);
-        break;
-    case STDCOMMPROTO_DESC:
-        if (!ep->haveDesc || newer(m.descVersion, ep->descVersion)) {
-            fromWire(&m.desc, &ep->desc);
-            ep->descVersion = m.descVersion;
-            ep->haveDesc = 1;
-        }
-        break;
-    case STDCOMMPROTO_DATA:
-        result = clientData(ep, m, out);
-        if (result < 0) return -1;
-        break;
-    default:
-        return -1;
-    }
-    ep->hostLastHeard = nowMs();
-    return result;
-}
-
-void clientService(tCommEndpoint* ep, uint32_t now) {
-    if (ep->role != ROLE_CLIENT || ep->lost) return;
-    if (elapsed(now, ep->hostLastHeard, STDCOMM_SILENCE_MS)) {
-        ep->lost = 1;
-        pushNotice(ep, STDCOMM_RECV_SESSIONLOST, 0);
-        return;
-    }
-    if (elapsed(now, ep->lastKeepAlive, STDCOMM_KEEPALIVE_MS)) {
-        sendKeepAlive(ep, ep->hostAddr, ep->tag);
-        ep->lastKeepAlive = now;
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Session listing
-
-void collectAnswer(tCommState* st, const sockaddr_in& src, const tCommMessage& m) {
-    tCommEndpoint* ep = st->pEndpoint;
-    int n = -1;
-    for (int i = 0; i < st->numSessions; ++i)
-        if (!memcmp(st->aSessions[i].instance, m.desc.instance, 16)) n = i;
-    if (n < 0) {
-        if (st->numSessions >= STDCOMM_MAX_SESSIONS) return;
-        n = st->numSessions++;
-        memset(&st->aSessions[n], 0, sizeof st->aSessions[n]);
-    }
-    tCommSessionDesc d;
-    fromWire(&m.desc, &d);
-    stdComm_SessionFromDesc(&d, &st->aSessions[n]);
-    ep->sessionAddr[n] = src;
-}
-
-void sendQueries(tCommEndpoint* ep) {
-    tCommMessage q{};
-    q.kind = STDCOMMPROTO_QUERY;
-    memcpy(q.appId, ep->appId, 16);
-    q.queryNonce = ep->queryNonce;
-    size_t n = stdCommProto_Encode(&q, ep->outBuf, sizeof ep->outBuf);
-    for (int i = 0; i < ep->numTargets; ++i) {
-        sockaddr_in to = ep->targets[i].addr;
-        if (!to.sin_port) to.sin_port = htons(ep->port);
-        sendRaw(ep, to, n);
-    }
-    if (!ep->lanSearch) return;
-    int on = 1;
-    setsockopt(ep->fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    ifaddrs* list = nullptr;
-    bool any = false;
-    if (getifaddrs(&list) == 0) {
-        for (ifaddrs* i = list; i; i = i->ifa_next) {
-            if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
-            if (!(i->ifa_flags & IFF_BROADCAST) || !i->ifa_broadaddr) continue;
-            sockaddr_in to;
-            memcpy(&to, i->ifa_broadaddr, sizeof to);
-            to.sin_port = htons(ep->port);
-            any |= sendRaw(ep, to, n);
-        }
-        freeifaddrs(list);
-    }
-    if (!any) {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(ep->port);
-        to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-        sendRaw(ep, to, n);
-    }
-}
-
-// ---------------------------------------------------------------------------
 // The receive path
 
-int dispatch(tCommState* st, const sockaddr_in& src, const uint8_t* data, size_t size,
-             Delivery* out) {
+static int dispatch(tCommState* st, const sockaddr_in& src, const uint8_t* data, size_t size,
+                    Delivery* out) {
     tCommEndpoint* ep = st->pEndpoint;
     ep->stats.received++;
     tCommMessage m;
@@ -1053,7 +300,7 @@ int dispatch(tCommState* st, const sockaddr_in& src, const uint8_t* data, size_t
     return r;
 }
 
-void service(tCommState* st) {
+static void service(tCommState* st) {
     tCommEndpoint* ep = st->pEndpoint;
     uint32_t now = nowMs();
     if (ep->role == ROLE_HOST)
@@ -1065,7 +312,7 @@ void service(tCommState* st) {
 // Handles everything waiting on the socket. Game datagrams that arrive while
 // nobody reads them (during a wait for the host) are dropped: delivery was
 // never promised, and the engine resends what matters.
-void pump(tCommState* st) {
+static void pump(tCommState* st) {
     tCommEndpoint* ep = st->pEndpoint;
     for (int i = 0; i < kMaxReadsPerCall; ++i) {
         sockaddr_in src;
@@ -1077,7 +324,7 @@ void pump(tCommState* st) {
     }
 }
 
-void waitSlice(tCommState* st) {
+static void waitSlice(tCommState* st) {
     tCommEndpoint* ep = st->pEndpoint;
     if (ep->waitHook) ep->waitHook(ep->waitUser);
     pollfd p{ep->fd, POLLIN, 0};
@@ -1086,7 +333,7 @@ void waitSlice(tCommState* st) {
     service(st);
 }
 
-int deliver(const Delivery& d, uint32_t* from, void* buffer, uint32_t* size) {
+static int deliver(const Delivery& d, uint32_t* from, void* buffer, uint32_t* size) {
     if (!size) return STDCOMM_RECV_ERROR;
     if (d.size > *size || (d.size && !buffer)) {
         *size = d.size;
@@ -1098,18 +345,18 @@ int deliver(const Delivery& d, uint32_t* from, void* buffer, uint32_t* size) {
     return 0;
 }
 
-tCommEndpoint* endpoint() {
+static tCommEndpoint* endpoint() {
     return stdComm_pState->pEndpoint;
 }
 
-bool inSession(const tCommEndpoint* ep) {
+static bool inSession(const tCommEndpoint* ep) {
     return ep && (ep->role == ROLE_HOST || ep->role == ROLE_CLIENT);
 }
 
 // ---------------------------------------------------------------------------
 // Joining
 
-int refusalCode(int reason) {
+static int refusalCode(int reason) {
     switch (reason) {
     case STDCOMMPROTO_REFUSE_FULL:
         return STDCOMM_ERR_NONEWPLAYERS;
@@ -1120,8 +367,8 @@ int refusalCode(int reason) {
     }
 }
 
-int joinAt(tCommState* st, const sockaddr_in& host, const uint8_t* instance,
-           const char16_t* password) {
+static int joinAt(tCommState* st, const sockaddr_in& host, const uint8_t* instance,
+                  const char16_t* password) {
     tCommEndpoint* ep = st->pEndpoint;
     if (!ep || !ep->connected || ep->fd < 0 || ep->role != ROLE_NONE) return STDCOMM_ERR_GENERIC;
     clearSessionState(ep);
@@ -1180,7 +427,7 @@ int joinAt(tCommState* st, const sockaddr_in& host, const uint8_t* instance,
     return STDCOMM_OK;
 }
 
-} // namespace
+} // namespace stdcomm
 
 tCommState* stdComm_pState = &g_state;
 

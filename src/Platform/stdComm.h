@@ -100,7 +100,7 @@ struct tCommSessionDesc {
     uint32_t user[4];
 };
 
-struct tCommEndpoint; // sockets, tables and protocol state (stdComm.cpp)
+struct tCommEndpoint; // sockets, tables and protocol state (stdCommPrivate.h)
 
 // The lists the screens and the multiplayer layer read directly.
 struct tCommState {

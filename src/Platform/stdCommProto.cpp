@@ -2,62 +2,39 @@
 
 #include <cstring>
 
+#include "General/stdBinReader.h"
+
 namespace {
 
 const uint8_t kMagic[4] = {'O', 'V', 'S', 'P'};
 
-// Little-endian reader over one body; any read past the end clears ok, and
-// the caller then drops the datagram.
-struct Reader {
-    const uint8_t* p;
-    size_t size;
-    size_t pos = 0;
-    bool ok = true;
-
-    bool has(size_t n) {
-        if (!ok || size - pos < n) ok = false;
-        return ok;
+// A counted 16-bit text: u8 count, then count little-endian units, none 0.
+// A text that breaks these rules fails the reader, and the datagram is
+// dropped.
+void readText(tBinReader* r, char16_t* out, int maxChars) {
+    out[0] = 0;
+    uint8_t n = 0;
+    if (!stdBinReader_U8(r, &n)) return;
+    if (n > maxChars) {
+        r->failed = 1;
+        return;
     }
-    uint8_t u8() {
-        if (!has(1)) return 0;
-        return p[pos++];
-    }
-    uint32_t u32() {
-        if (!has(4)) return 0;
-        uint32_t v = (uint32_t)p[pos] | (uint32_t)p[pos + 1] << 8 | (uint32_t)p[pos + 2] << 16 |
-                     (uint32_t)p[pos + 3] << 24;
-        pos += 4;
-        return v;
-    }
-    void bytes(uint8_t* out, size_t n) {
-        if (!has(n)) return;
-        memcpy(out, p + pos, n);
-        pos += n;
-    }
-    void skip(size_t n) {
-        if (has(n)) pos += n;
-    }
-    // A counted 16-bit text: u8 count, then count little-endian units, none 0.
-    void text(char16_t* out, int maxChars) {
-        out[0] = 0;
-        int n = u8();
-        if (n > maxChars || !has((size_t)n * 2)) {
-            ok = false;
+    for (int i = 0; i < n; ++i) {
+        uint16_t c;
+        if (!stdBinReader_U16(r, &c)) return;
+        if (c == 0) {
+            r->failed = 1;
             return;
         }
-        for (int i = 0; i < n; ++i) {
-            char16_t c = (char16_t)(p[pos] | p[pos + 1] << 8);
-            pos += 2;
-            if (c == 0) {
-                ok = false;
-                return;
-            }
-            out[i] = c;
-        }
-        out[n] = 0;
+        out[i] = (char16_t)c;
     }
-    bool done() const { return ok && pos == size; }
-};
+    out[n] = 0;
+}
+
+// The whole body was taken, and nothing failed.
+bool done(const tBinReader* r) {
+    return !stdBinReader_Failed(r) && stdBinReader_Left(r) == 0;
+}
 
 struct Writer {
     uint8_t* p;
@@ -103,13 +80,13 @@ struct Writer {
     }
 };
 
-void readDesc(Reader& r, tCommWireDesc* d) {
-    r.bytes(d->instance, sizeof d->instance);
-    d->flags = r.u32();
-    d->maxPlayers = (int32_t)r.u32();
-    d->currentPlayers = (int32_t)r.u32();
-    for (uint32_t& u : d->user) u = r.u32();
-    r.text(d->name, STDCOMMPROTO_NAME_CHARS);
+void readDesc(tBinReader* r, tCommWireDesc* d) {
+    stdBinReader_Bytes(r, d->instance, sizeof d->instance);
+    stdBinReader_U32(r, &d->flags);
+    stdBinReader_I32(r, &d->maxPlayers);
+    stdBinReader_I32(r, &d->currentPlayers);
+    for (uint32_t& u : d->user) stdBinReader_U32(r, &u);
+    readText(r, d->name, STDCOMMPROTO_NAME_CHARS);
 }
 
 void writeDesc(Writer& w, const tCommWireDesc* d) {
@@ -130,9 +107,9 @@ bool knownKind(uint8_t kind) {
            kind == STDCOMMPROTO_DATA;
 }
 
-void readHandshake(Reader& r, tCommMessage* m) {
-    r.bytes(m->instance, sizeof m->instance);
-    r.bytes(m->clientNonce, sizeof m->clientNonce);
+void readHandshake(tBinReader* r, tCommMessage* m) {
+    stdBinReader_Bytes(r, m->instance, sizeof m->instance);
+    stdBinReader_Bytes(r, m->clientNonce, sizeof m->clientNonce);
 }
 
 void writeHandshake(Writer& w, const tCommMessage* m) {
@@ -140,77 +117,79 @@ void writeHandshake(Writer& w, const tCommMessage* m) {
     w.bytes(m->clientNonce, sizeof m->clientNonce);
 }
 
-bool decodeBody(Reader& r, tCommMessage* m) {
+bool decodeBody(tBinReader* r, tCommMessage* m) {
+    int64_t size = stdBinReader_Left(r);
     switch (m->kind) {
     case STDCOMMPROTO_QUERY:
-        if (r.size != STDCOMMPROTO_QUERY_SIZE - STDCOMMPROTO_HEADER_SIZE) return false;
-        r.bytes(m->appId, sizeof m->appId);
-        m->queryNonce = r.u32();
-        r.skip(r.size - r.pos); // padding, content ignored
+        if (size != STDCOMMPROTO_QUERY_SIZE - STDCOMMPROTO_HEADER_SIZE) return false;
+        stdBinReader_Bytes(r, m->appId, sizeof m->appId);
+        stdBinReader_U32(r, &m->queryNonce);
+        stdBinReader_Skip(r, stdBinReader_Left(r)); // padding, content ignored
         break;
     case STDCOMMPROTO_ANSWER:
-        m->queryNonce = r.u32();
+        stdBinReader_U32(r, &m->queryNonce);
         readDesc(r, &m->desc);
         break;
     case STDCOMMPROTO_JOIN_REQUEST:
-        if (r.size != STDCOMMPROTO_JOIN_REQUEST_SIZE - STDCOMMPROTO_HEADER_SIZE) return false;
+        if (size != STDCOMMPROTO_JOIN_REQUEST_SIZE - STDCOMMPROTO_HEADER_SIZE) return false;
         readHandshake(r, m);
-        r.skip(r.size - r.pos);
+        stdBinReader_Skip(r, stdBinReader_Left(r));
         break;
     case STDCOMMPROTO_CHALLENGE:
     case STDCOMMPROTO_JOIN_PROOF:
         readHandshake(r, m);
-        r.bytes(m->secret, sizeof m->secret);
+        stdBinReader_Bytes(r, m->secret, sizeof m->secret);
         break;
     case STDCOMMPROTO_JOIN_ACCEPT:
         readHandshake(r, m);
-        m->peerTag = r.u32();
+        stdBinReader_U32(r, &m->peerTag);
         if (m->peerTag == 0) return false;
         break;
     case STDCOMMPROTO_JOIN_REFUSE:
         readHandshake(r, m);
-        m->reason = r.u8();
+        stdBinReader_U8(r, &m->reason);
         if (m->reason < STDCOMMPROTO_REFUSE_FULL || m->reason > STDCOMMPROTO_REFUSE_NOSESSION)
             return false;
         break;
     case STDCOMMPROTO_KEEPALIVE:
-        m->rosterVersion = r.u32();
-        m->descVersion = r.u32();
+        stdBinReader_U32(r, &m->rosterVersion);
+        stdBinReader_U32(r, &m->descVersion);
         break;
     case STDCOMMPROTO_LEAVE:
     case STDCOMMPROTO_SESSION_END:
         break;
     case STDCOMMPROTO_CREATE_PLAYER:
-        m->requestId = r.u32();
-        r.text(m->shortName, STDCOMMPROTO_SHORT_CHARS);
-        r.text(m->longName, STDCOMMPROTO_LONG_CHARS);
+        stdBinReader_U32(r, &m->requestId);
+        readText(r, m->shortName, STDCOMMPROTO_SHORT_CHARS);
+        readText(r, m->longName, STDCOMMPROTO_LONG_CHARS);
         break;
     case STDCOMMPROTO_PLAYER_ID:
-        m->requestId = r.u32();
-        m->result = r.u8();
-        m->playerId = r.u32();
+        stdBinReader_U32(r, &m->requestId);
+        stdBinReader_U8(r, &m->result);
+        stdBinReader_U32(r, &m->playerId);
         if (m->result > 1 || (m->result == 0) != (m->playerId != 0)) return false;
         break;
     case STDCOMMPROTO_DESTROY_PLAYER:
-        m->playerId = r.u32();
+        stdBinReader_U32(r, &m->playerId);
         if (m->playerId == 0) return false;
         break;
     case STDCOMMPROTO_SYNC_REQUEST:
-        m->what = r.u8();
+        stdBinReader_U8(r, &m->what);
         if (m->what == 0 || (m->what & ~(STDCOMMPROTO_SYNC_ROSTER | STDCOMMPROTO_SYNC_DESC)))
             return false;
         break;
     case STDCOMMPROTO_ROSTER: {
-        m->rosterVersion = r.u32();
-        int n = r.u8();
+        uint8_t n = 0;
+        stdBinReader_U32(r, &m->rosterVersion);
+        stdBinReader_U8(r, &n);
         if (n > STDCOMMPROTO_MAX_PLAYERS) return false;
         m->numPlayers = n;
-        for (int i = 0; i < n && r.ok; ++i) {
+        for (int i = 0; i < n && !stdBinReader_Failed(r); ++i) {
             tCommWirePlayer* p = &m->players[i];
-            p->id = r.u32();
-            p->flags = r.u8();
-            r.text(p->shortName, STDCOMMPROTO_SHORT_CHARS);
-            r.text(p->longName, STDCOMMPROTO_LONG_CHARS);
+            stdBinReader_U32(r, &p->id);
+            stdBinReader_U8(r, &p->flags);
+            readText(r, p->shortName, STDCOMMPROTO_SHORT_CHARS);
+            readText(r, p->longName, STDCOMMPROTO_LONG_CHARS);
             if (p->id == 0 || (p->flags & ~STDCOMMPROTO_PLAYER_YOURS)) return false;
             for (int j = 0; j < i; ++j)
                 if (m->players[j].id == p->id) return false;
@@ -218,21 +197,21 @@ bool decodeBody(Reader& r, tCommMessage* m) {
         break;
     }
     case STDCOMMPROTO_DESC:
-        m->descVersion = r.u32();
+        stdBinReader_U32(r, &m->descVersion);
         readDesc(r, &m->desc);
         break;
     case STDCOMMPROTO_DATA:
-        m->from = r.u32();
-        m->to = r.u32();
-        if (!r.ok) return false;
-        m->payload = r.p + r.pos;
-        m->payloadSize = (uint32_t)(r.size - r.pos);
-        r.pos = r.size;
+        stdBinReader_U32(r, &m->from);
+        stdBinReader_U32(r, &m->to);
+        if (stdBinReader_Failed(r)) return false;
+        m->payload = r->data + stdBinReader_Tell(r);
+        m->payloadSize = (uint32_t)stdBinReader_Left(r);
+        stdBinReader_Skip(r, stdBinReader_Left(r));
         break;
     default:
         return false;
     }
-    return r.done();
+    return done(r);
 }
 
 } // namespace
@@ -240,17 +219,17 @@ bool decodeBody(Reader& r, tCommMessage* m) {
 int stdCommProto_Decode(const uint8_t* data, size_t size, tCommMessage* msg) {
     if (!data || size < STDCOMMPROTO_HEADER_SIZE || size > STDCOMMPROTO_MAX_DATAGRAM) return 0;
     if (memcmp(data, kMagic, sizeof kMagic) != 0 || data[4] != STDCOMMPROTO_VERSION) return 0;
-    size_t bodySize = (size_t)(data[6] | data[7] << 8);
+    size_t bodySize = stdBinReader_Le16(data + 6);
     if (bodySize != size - STDCOMMPROTO_HEADER_SIZE) return 0;
     memset(msg, 0, sizeof *msg);
     msg->kind = data[5];
-    msg->tag = (uint32_t)data[8] | (uint32_t)data[9] << 8 | (uint32_t)data[10] << 16 |
-               (uint32_t)data[11] << 24;
+    msg->tag = stdBinReader_Le32(data + 8);
     if (!knownKind(msg->kind)) return 0;
     // Out-of-session datagrams carry no tag; every other kind must.
     if (outOfSession(msg->kind) != (msg->tag == 0)) return 0;
-    Reader r{data + STDCOMMPROTO_HEADER_SIZE, bodySize};
-    return decodeBody(r, msg) ? 1 : 0;
+    tBinReader r;
+    stdBinReader_InitMemory(&r, data + STDCOMMPROTO_HEADER_SIZE, bodySize);
+    return decodeBody(&r, msg) ? 1 : 0;
 }
 
 size_t stdCommProto_Encode(const tCommMessage* m, uint8_t* out, size_t cap) {

@@ -202,8 +202,15 @@ int suspend(int suspended) {
 }
 
 const tDisplayDriver kDriver = {
-    getNumOutputs, getOutput,    openScreen, closeScreen, leaveFullscreen,
-    lockFrame,     presentFrame, suspend,    nullptr,
+    .getNumOutputs = getNumOutputs,
+    .getOutput = getOutput,
+    .openScreen = openScreen,
+    .closeScreen = closeScreen,
+    .leaveFullscreen = leaveFullscreen,
+    .lockFrame = lockFrame,
+    .presentFrame = presentFrame,
+    .suspend = suspend,
+    .waitIdle = nullptr,
 };
 
 } // namespace
@@ -215,15 +222,17 @@ int stdDisplaySdl_Startup() {
         return 0;
     }
     s.started = 1;
-    stdDisplay_SetDriver(&kDriver);
-    // The 3-D device draws with OpenGL on the same window.
-    std3D_SetDriver(std3DGL_GetDriver());
     return 1;
+}
+
+const tDisplayDriver* stdDisplaySdl_GetDriver() {
+    return &kDriver;
 }
 
 void stdDisplaySdl_Shutdown() {
     if (!s.started) return;
     if (stdDisplay_GetDriver() == &kDriver) stdDisplay_SetDriver(nullptr);
+    // The OpenGL device draws on this back end's window: it closes first.
     if (std3D_GetDriver() == std3DGL_GetDriver()) {
         std3D_Shutdown();
         std3D_SetDriver(nullptr);

@@ -11,11 +11,14 @@
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct tDisplayDriver;
 
-// Starts SDL's video and registers the back end with stdDisplay. 1 / 0.
+// Starts SDL's video. 1 / 0. The program's start-up then registers the back
+// end's record with stdDisplay_SetDriver.
 int stdDisplaySdl_Startup();
-// Releases the screen and the back end's own window, unregisters it and
-// stops SDL's video.
+const tDisplayDriver* stdDisplaySdl_GetDriver();
+// Releases the screen and the back end's own window, unregisters it (and
+// the OpenGL device that draws on its window) and stops SDL's video.
 void stdDisplaySdl_Shutdown();
 
 // The window the screen is on and its renderer; null while there is none.

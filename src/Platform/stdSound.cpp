@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "General/stdBinReader.h"
 #include "General/stdMath.h"
 #include "General/stdPlatform.h"
 #include "Platform/stdCDAudio.h"
@@ -257,53 +258,24 @@ bool sameTag(const uint8_t* p, const char* tag) {
     return memcmp(p, tag, 4) == 0;
 }
 
-uint32_t le32(const uint8_t* p) {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
-uint16_t le16(const uint8_t* p) {
-    return (uint16_t)(p[0] | p[1] << 8);
-}
-
-// Reads bytes at absolute offsets of a WAVE source.
-struct tMemoryReader {
-    const uint8_t* bytes;
-    size_t size;
-    int64_t length() const { return (int64_t)size; }
-    bool read(int64_t at, void* out, size_t n) {
-        if (at < 0 || (uint64_t)at > size || n > size - (size_t)at) return false;
-        memcpy(out, bytes + at, n);
-        return true;
-    }
-};
-
-struct tFileReader {
-    stdFile_t file;
-    int64_t end;
-    int64_t length() const { return end; }
-    bool read(int64_t at, void* out, size_t n) {
-        if (stdPlatform_pHS->fileSeek(file, at, 0) != 0) return false;
-        return stdPlatform_pHS->fileRead(file, out, n) == n;
-    }
-};
-
-template <class Reader> uint32_t parseWave(Reader& r, tWaveFormat* out) {
-    int64_t fileSize = r.length();
+// Reads the WAVE header from the reader's start; the reader covers the
+// whole file.
+uint32_t parseWave(tBinReader* r, tWaveFormat* out) {
+    int64_t fileSize = stdBinReader_Left(r);
     uint8_t tag[4];
-    if (!r.read(8, tag, 4) || !sameTag(tag, "WAVE")) {
+    if (!stdBinReader_Seek(r, 8) || !stdBinReader_Bytes(r, tag, 4) || !sameTag(tag, "WAVE")) {
         STD_ERROR("not a WAVE file\n");
         return 0;
     }
     // The format chunk is taken to follow at once; its tag is not compared.
-    uint8_t sizeBytes[4], fmt[16];
-    if (!r.read(16, sizeBytes, 4) || !r.read(20, fmt, 16)) {
+    uint32_t fmtSize = 0, rate = 0;
+    uint16_t channels = 0, blockAlign = 0;
+    if (!stdBinReader_Seek(r, 16) || !stdBinReader_U32(r, &fmtSize) || !stdBinReader_Skip(r, 2) ||
+        !stdBinReader_U16(r, &channels) || !stdBinReader_U32(r, &rate) ||
+        !stdBinReader_Skip(r, 4) || !stdBinReader_U16(r, &blockAlign) || !stdBinReader_Skip(r, 2)) {
         STD_ERROR("WAVE file too short for its format\n");
         return 0;
     }
-    uint32_t fmtSize = le32(sizeBytes);
-    uint16_t channels = le16(fmt + 2);
-    uint32_t rate = le32(fmt + 4);
-    uint16_t blockAlign = le16(fmt + 12);
     if (fmtSize < 16) {
         STD_ERROR("WAVE format chunk of %u bytes is too short\n", fmtSize);
         return 0;
@@ -317,10 +289,12 @@ template <class Reader> uint32_t parseWave(Reader& r, tWaveFormat* out) {
     uint32_t dataSize = 0;
     bool found = false;
     while (pos + 8 <= fileSize) {
-        uint8_t head[8];
-        if (!r.read(pos, head, 8)) break;
+        uint8_t head[4];
+        uint32_t size;
+        if (!stdBinReader_Seek(r, pos) || !stdBinReader_Bytes(r, head, 4) ||
+            !stdBinReader_U32(r, &size))
+            break;
         pos += 8;
-        uint32_t size = le32(head + 4);
         if (sameTag(head, "data")) {
             dataSize = size;
             found = true;
@@ -686,18 +660,19 @@ int stdSound_RenderLoopback(float* out, uint32_t frames) {
 
 uint32_t stdSound_ParseWaveHeader(const uint8_t* bytes, size_t size, tWaveFormat* format) {
     if (!format || (!bytes && size)) return 0;
-    tMemoryReader r{bytes, size};
-    return parseWave(r, format);
+    tBinReader r;
+    stdBinReader_InitMemory(&r, bytes, size);
+    return parseWave(&r, format);
 }
 
 uint32_t stdSound_ReadWaveHeader(stdFile_t file, uint32_t* rate, uint32_t* bits, int32_t* stereo,
                                  uint32_t* dataOffset) {
     if (!file) return 0;
     tHostServices* hs = stdPlatform_pHS;
-    if (hs->fileSeek(file, 0, 2) != 0) return 0;
-    tFileReader r{file, hs->fileTell(file)};
+    tBinReader r;
+    if (hs->fileSeek(file, 0, 0) != 0 || !stdBinReader_InitFile(&r, file)) return 0;
     tWaveFormat f{};
-    uint32_t size = parseWave(r, &f);
+    uint32_t size = parseWave(&r, &f);
     if (!size) return 0;
     hs->fileSeek(file, f.dataOffset, 0);
     if (rate) *rate = f.rate;

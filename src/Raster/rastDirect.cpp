@@ -5,10 +5,7 @@
 
 #include "Raster/Common/rastFillSpan.h"
 #include "Raster/rastDirectSpans.h"
-#if __has_include("Render/gfxPrimitive.h")
 #include "Render/gfxPrimitive.h"
-#define RASTDIRECT_HAVE_LINES 1
-#endif
 
 tFillState rastDirect_fillState;
 
@@ -33,11 +30,7 @@ void rastDirect_DrawPoints(tDrawPoly* poly, tMaterialCel* cel, float) {
 }
 
 void rastDirect_DrawWire(tDrawPoly* poly, tMaterialCel* cel, float) {
-#ifdef RASTDIRECT_HAVE_LINES
     rastFill_Wire(&rastDirect_fillState, poly, cel, gfxPrimitive_DrawLine);
-#else
-    (void)poly, (void)cel;
-#endif
 }
 
 #define RAST_FILLER(name, geom, light, variant)                                                    \

@@ -6,10 +6,7 @@
 #include "General/stdPlatform.h"
 #include "Raster/Common/rastFillSpan.h"
 #include "Raster/rastZBufferSpans.h"
-#if __has_include("Render/gfxPrimitive.h")
 #include "Render/gfxPrimitive.h"
-#define RASTZBUFFER_HAVE_LINES 1
-#endif
 
 tFillState rastZBuffer_fillState;
 
@@ -48,11 +45,7 @@ void rastZBuffer_DrawPoints(tDrawPoly* poly, tMaterialCel* cel, float) {
 }
 
 void rastZBuffer_DrawWire(tDrawPoly* poly, tMaterialCel* cel, float) {
-#ifdef RASTZBUFFER_HAVE_LINES
     rastFill_Wire(&rastZBuffer_fillState, poly, cel, gfxPrimitive_DrawLine);
-#else
-    (void)poly, (void)cel;
-#endif
 }
 
 #define RAST_FILLER(name, geom, light, variant)                                                    \

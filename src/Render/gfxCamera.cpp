@@ -2,10 +2,13 @@
 
 #include <cstring>
 
+#include "General/std3D.h"
+#include "General/stdDisplay.h"
 #include "General/stdMath.h"
 #include "General/stdPlatform.h"
 #include "Render/gfxCanvas.h"
 #include "Render/gfxLight.h"
+#include "Render/gfxRender.h"
 
 tCamera* gfxCamera_pCurCamera = nullptr;
 tMatrix34 gfxCamera_camMatrix = gfxMatrix_identity;
@@ -269,4 +272,23 @@ void gfxCamera_PerspProjectUnit(tVector3* out, const tVector3* in) {
 
 void gfxCamera_PerspProjectListUnit(tVector3* out, const tVector3* in, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) gfxCamera_PerspProjectUnit(&out[i], &in[i]);
+}
+
+void gfxCamera_ClearCanvas() {
+    const tCamera* camera = gfxCamera_pCurCamera;
+    if (!(gfxRender_options.options & RENDER_OPT_CLEARZ) || !camera || !camera->canvas) return;
+    const tCanvas* canvas = camera->canvas;
+    if (!(canvas->flags & CANVAS_FLAG_ZBUFFER)) return;
+    if (gfxRender_options.device3D > 0) {
+        std3D_ClearZBuffer();
+        return;
+    }
+    if (!canvas->zbuffer) return;
+    if (canvas->flags & CANVAS_FLAG_CLIPRECT) {
+        const tRect rect = {canvas->x1, canvas->y1, canvas->x2 - canvas->x1 + 1,
+                            canvas->y2 - canvas->y1 + 1};
+        stdDisplay_FillVBuffer(canvas->zbuffer, 0, &rect);
+    } else {
+        stdDisplay_FillVBuffer(canvas->zbuffer, 0, nullptr);
+    }
 }

@@ -86,6 +86,11 @@ void gfxCamera_SetAmbientLight(tCamera* camera, float level);
 void gfxCamera_SetAttenuation(tCamera* camera, float attenuation1, float attenuation2);
 int gfxCamera_AddLight(tCamera* camera, tLight* light, const tVector3* position);
 int gfxCamera_ClearLights(tCamera* camera);
+// Frame begin: with RENDER_OPT_CLEARZ and a current camera whose canvas has
+// CANVAS_FLAG_ZBUFFER, clears the 3-D device's z-buffer, or the canvas's
+// depth buffer to 0 (over its clip rectangle when that was given). Never the
+// colour buffer.
+void gfxCamera_ClearCanvas();
 float gfxCamera_GetMipScale();
 void gfxCamera_SetMipScale(float scale);
 

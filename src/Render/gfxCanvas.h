@@ -1,6 +1,6 @@
 // The drawing target the cameras project onto: a colour buffer, an optional
-// depth buffer and the clip rectangle. Only the record lives here so far; the
-// buffers belong to the display layer.
+// depth buffer and the clip rectangle. The buffers belong to the display
+// layer; freeing a canvas frees only the record.
 #pragma once
 
 #include <cstdint>
@@ -22,3 +22,15 @@ struct tCanvas {
     // Clip rectangle in pixels, both corners inclusive.
     int32_t x1, y1, x2, y2;
 };
+
+// Allocates a canvas and fills it as Init does; null when memory runs out.
+tCanvas* gfxCanvas_New(uint32_t flags, tVBuffer* vbuffer, tVBuffer* zbuffer, int32_t x1, int32_t y1,
+                       int32_t x2, int32_t y2, int32_t depthShift);
+// Without CANVAS_FLAG_CLIPRECT the clip rectangle is the whole colour
+// buffer and the corners given are ignored. 1.
+int gfxCanvas_Init(tCanvas* canvas, uint32_t flags, tVBuffer* vbuffer, tVBuffer* zbuffer,
+                   int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t depthShift);
+// Null: nothing.
+void gfxCanvas_Free(tCanvas* canvas);
+// The record owns nothing; kept for symmetry with the other records.
+void gfxCanvas_FreeEntry(tCanvas* canvas);

@@ -3,14 +3,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "General/std3D.h"
+#include "General/stdBinReader.h"
 #include "General/stdColor.h"
 #include "General/stdPlatform.h"
 #include "General/stdString.h"
+#include "Render/gfxRender.h"
 
 tColormap* gfxColormap_pCurColormap = nullptr;
 tColormap* gfxColormap_pPalColormap = nullptr;
 
 namespace {
+
+// The palette colormap's palette is the one the 3-D device's texel tables
+// are made from; translucent texels get alpha 90.
+void makePaletteColormap(tColormap* colormap) {
+    gfxColormap_pPalColormap = colormap;
+    if (colormap && gfxRender_options.device3D > 0) std3D_SetPalette(colormap->palette, 90);
+}
 
 constexpr size_t kLightBytes = COLORMAP_LIGHT_ROWS * 256;
 constexpr size_t kTransBytes = 256 * 256;
@@ -20,29 +30,14 @@ constexpr int64_t kLightEnd = COLORMAP_HEADER_SIZE + 768 + kLightBytes; // 17216
 const tColorFormat k565 = {STDCOLOR_RGB, 16, 5, 6, 5, 11, 5, 0, 3, 2, 3, 0, 0, 0};
 const tColorFormat k555 = {STDCOLOR_RGB, 16, 5, 5, 5, 10, 5, 0, 3, 3, 3, 0, 0, 0};
 
-uint32_t rd32(const uint8_t* p) {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
 void wr32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = (uint8_t)(v >> (8 * i));
-}
-
-float rdFloat(const uint8_t* p) {
-    uint32_t bits = rd32(p);
-    float f;
-    memcpy(&f, &bits, 4);
-    return f;
 }
 
 void wrFloat(uint8_t* p, float f) {
     uint32_t bits;
     memcpy(&bits, &f, 4);
     wr32(p, bits);
-}
-
-bool readExact(stdFile_t file, void* buffer, size_t size) {
-    return stdPlatform_pHS->fileRead(file, buffer, size) == size;
 }
 
 bool writeExact(stdFile_t file, const void* buffer, size_t size) {
@@ -54,16 +49,6 @@ bool writeExact(stdFile_t file, const void* buffer, size_t size) {
 // multiply.
 uint8_t* aligned(void* block) {
     return reinterpret_cast<uint8_t*>(((uintptr_t)block + 255) & ~(uintptr_t)255);
-}
-
-// The file's size, or -1 when the file cannot tell it; the position is kept.
-int64_t fileSize(stdFile_t file) {
-    tHostServices* hs = stdPlatform_pHS;
-    int64_t here = hs->fileTell(file);
-    if (here < 0 || hs->fileSeek(file, 0, SEEK_END) != 0) return -1;
-    int64_t size = hs->fileTell(file);
-    if (hs->fileSeek(file, here, SEEK_SET) != 0) return -1;
-    return size;
 }
 
 // Nearest palette entry, never 0 or 255.
@@ -113,14 +98,10 @@ bool usable16(const tColorFormat& f) {
     return true;
 }
 
-// The body of a file after its magic; false when it is damaged (cut short)
-// or memory runs out. What was allocated stays in the record.
-bool readBody(stdFile_t file, const uint8_t* header, tColormap* cm) {
+// The body of a file after its header; false when it is damaged (cut
+// short) or memory runs out. What was allocated stays in the record.
+bool readBody(tBinReader* in, tColormap* cm) {
     tHostServices* hs = stdPlatform_pHS;
-    cm->flags = rd32(header + 8);
-    cm->tint.x = rdFloat(header + 12);
-    cm->tint.y = rdFloat(header + 16);
-    cm->tint.z = rdFloat(header + 20);
     bool trans = (cm->flags & COLORMAP_TRANSLUCENT) != 0;
     bool index16 = trans && (cm->flags & COLORMAP_16BIT);
 
@@ -128,13 +109,13 @@ bool readBody(stdFile_t file, const uint8_t* header, tColormap* cm) {
     // loads alike on every display.
     int64_t need =
         kLightEnd + (trans ? (int64_t)kTransBytes : 0) + (index16 ? 2 * (int64_t)kIndexBytes : 0);
-    int64_t size = fileSize(file);
-    if (size >= 0 && size < need) {
+    int64_t size = stdBinReader_Tell(in) + stdBinReader_Left(in);
+    if (size < need) {
         STD_ERROR("Error: Colormap file holds %lld of %lld bytes.\n", (long long)size,
                   (long long)need);
         return false;
     }
-    if (!readExact(file, cm->palette, 768)) return false;
+    if (!stdBinReader_Bytes(in, cm->palette, 768)) return false;
 
     tColorFormat format;
     gfxColormap_GetDisplayFormat(&format);
@@ -146,32 +127,32 @@ bool readBody(stdFile_t file, const uint8_t* header, tColormap* cm) {
     cm->lightBlock = hs->memAlloc(kLightBytes + 256);
     if (!cm->lightBlock) return false;
     cm->lightTable = aligned(cm->lightBlock);
-    if (!readExact(file, cm->lightTable, kLightBytes)) return false;
+    if (!stdBinReader_Bytes(in, cm->lightTable, kLightBytes)) return false;
     if (!trans) return true;
 
     cm->transBlock = hs->memAlloc(kTransBytes + 256);
     if (!cm->transBlock) return false;
     cm->transTable = aligned(cm->transBlock);
-    if (!readExact(file, cm->transTable, kTransBytes)) return false;
+    if (!stdBinReader_Bytes(in, cm->transTable, kTransBytes)) return false;
     if (!index16) return true;
 
     cm->indexTable16 = static_cast<uint8_t*>(hs->memAlloc(kIndexBytes));
     if (!cm->indexTable16) return false;
     cm->index16Is555 = format.greenBits == 5;
-    if (cm->index16Is555 && hs->fileSeek(file, (int64_t)kIndexBytes, SEEK_CUR) != 0) return false;
-    return readExact(file, cm->indexTable16, kIndexBytes);
+    if (cm->index16Is555 && !stdBinReader_Skip(in, (int64_t)kIndexBytes)) return false;
+    return stdBinReader_Bytes(in, cm->indexTable16, kIndexBytes);
 }
 
 } // namespace
 
 int gfxColormap_SetCurrent(tColormap* colormap) {
     gfxColormap_pCurColormap = colormap;
-    if (!gfxColormap_pPalColormap && colormap) gfxColormap_pPalColormap = colormap;
+    if (!gfxColormap_pPalColormap && colormap) makePaletteColormap(colormap);
     return 1;
 }
 
 int gfxColormap_SetPalette(tColormap* colormap) {
-    if (colormap != gfxColormap_pPalColormap) gfxColormap_pPalColormap = colormap;
+    if (colormap != gfxColormap_pPalColormap) makePaletteColormap(colormap);
     return 1;
 }
 
@@ -203,13 +184,17 @@ int gfxColormap_Load(const char* name, tColormap* cm) {
         return 0;
     }
     stdString_Format(cm->name, sizeof cm->name, "%s", stdHost_SourceName(name));
-    uint8_t header[COLORMAP_HEADER_SIZE];
+    tBinReader in;
+    char magic[4];
     bool ok = false;
-    if (!readExact(file, header, sizeof header))
+    if (!stdBinReader_InitFile(&in, file) || !stdBinReader_Bytes(&in, magic, 4) ||
+        !stdBinReader_Skip(&in, 4) || !stdBinReader_U32(&in, &cm->flags) ||
+        !stdBinReader_F32(&in, &cm->tint.x) || !stdBinReader_F32(&in, &cm->tint.y) ||
+        !stdBinReader_F32(&in, &cm->tint.z) || !stdBinReader_Seek(&in, COLORMAP_HEADER_SIZE))
         STD_ERROR("Error: Colormap file '%s' is truncated.\n", name);
-    else if (memcmp(header, "CMP ", 4) != 0)
+    else if (memcmp(magic, "CMP ", 4) != 0)
         STD_ERROR("Error: '%s' is not a colormap file.\n", name);
-    else if (!(ok = readBody(file, header, cm)))
+    else if (!(ok = readBody(&in, cm)))
         STD_ERROR("Error: Colormap file '%s' is truncated or too large to load.\n", name);
     hs->fileClose(file);
     if (ok) return 1;

@@ -183,3 +183,65 @@ inline float gfxDrawList_PrepareLight(tDrawPoly* poly, int32_t lighting) {
         return 0.0f;
     }
 }
+
+// Format flags of gfxDrawList_AddPoly: the pools the polygon used.
+enum {
+    DRAWPOLY_FORMAT_POSITIONS = 0x1,
+    DRAWPOLY_FORMAT_TEXVERTICES = 0x2,
+    DRAWPOLY_FORMAT_INTENSITIES = 0x4,
+};
+
+// The rasterizers' entries, registered by the program's start-up before
+// gfxRender_Startup (null: none, and nothing is drawn in software). The
+// record must outlive its use.
+void gfxDrawList_SetRasterEntries(const tRasterEntries* entries);
+const tRasterEntries* gfxDrawList_GetRasterEntries();
+
+// Nothing to prepare: the list and its pools are fixed storage. 1.
+int gfxDrawList_Startup();
+// The next free polygon, its vertex, texture-vertex and intensity pointers
+// at the pools' fill positions; null when a pool has fewer than
+// DRAWLIST_MAX_VERTICES entries left (the caller drops the polygon). A full
+// list is flushed first. The slot is taken only by gfxDrawList_AddPoly, so
+// two calls without an add give the same slot.
+tDrawPoly* gfxDrawList_NewPoly();
+// Queues the polygon last given by NewPoly with its vertex count (3 to
+// DRAWLIST_MAX_VERTICES, the room NewPoly reserved), the flags and the
+// DRAWPOLY_FORMAT_* pools it used: takes the order key and current colormap
+// and finds its bounds, top and bottom vertex and minimum depth. 1, or 0
+// when refused (full list, no slot, a count outside the room, or no width or
+// height on the canvas).
+int gfxDrawList_AddPoly(uint32_t flags, uint32_t numVertices, uint32_t format);
+// Draws every queued polygon with the options current now and empties the
+// list and its pools.
+void gfxDrawList_Flush();
+// Empties the list and its pools without drawing. 0.
+int gfxDrawList_Reset();
+// The count of polygons flushed since frame begin becomes 0.
+void gfxDrawList_ResetCounters();
+uint32_t gfxDrawList_GetDrawnCount();
+uint32_t gfxDrawList_GetNumQueued();
+// With a 3-D device active, the device's scene begins or ends.
+void gfxDrawList_BeginScene();
+void gfxDrawList_EndScene();
+
+// Hands one polygon to the filler its capped modes, cel and tables choose,
+// without (Direct) or with (Z) the depth buffer, or to its own draw
+// function (Callback). 0 when the capped geometry mode is 0, else 1 (also
+// when nothing was drawn).
+int gfxDrawList_DrawPolyDirect(tDrawPoly* poly);
+int gfxDrawList_DrawPolyZ(tDrawPoly* poly);
+int gfxDrawList_DrawPolyCallback(tDrawPoly* poly);
+// Painter's order: 1 when a is nearer (a smaller minimum depth), -1 when
+// farther, 0 when equal. A depth that is not a number counts as farthest.
+int gfxDrawList_SortCompare(const tDrawPoly* a, const tDrawPoly* b);
+
+// The lighting the sprite and beam drawers queue with, once the polygon's
+// vertices (numVertices of them), minimum light and face light are
+// prepared: everything full bright at a minimum
+// light of 1 or more (lighting 2 with face light 1 when the current
+// colormap is not the palette's); lighting 2 full bright from a face light
+// of 1 or more, or mode 1 without face light; lighting 3 whose vertex
+// lights are all exactly equal as one level (1 with face light 0 for 0, 0
+// or 2 for 1, else 2 with the level as face light). Lighting 0 stays.
+int32_t gfxDrawList_SimplifyLight(tDrawPoly* poly, int32_t lighting, uint32_t numVertices);

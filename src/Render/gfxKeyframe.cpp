@@ -1,6 +1,5 @@
 #include "Render/gfxKeyframe.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -16,18 +15,6 @@ tKeyframeFreeHook g_freeHook = nullptr;
 // Entry arrays start this small and double as entries are read, so that a
 // count in the file never allocates more than the file fills.
 constexpr uint32_t kFirstEntries = 16;
-
-// Reads the next logical line and matches it; true when all `want` items
-// were converted.
-bool scanLine(int want, const char* format, ...) __attribute__((format(scanf, 2, 3)));
-bool scanLine(int want, const char* format, ...) {
-    if (!stdConffile_ReadLine()) return false;
-    va_list args;
-    va_start(args, format);
-    int got = vsscanf(stdConffile_cur.line, format, args);
-    va_end(args);
-    return got == want;
-}
 
 struct Parser {
     const char* name;
@@ -54,10 +41,11 @@ struct Parser {
     bool nodeBlock() {
         int k = 0, count = 0;
         char mesh[64];
-        if (!scanLine(1, " node %d", &k)) return fail("expected \"node\"");
+        if (!stdConffile_ScanLine(1, " node %d", &k)) return fail("expected \"node\"");
         if (k < 0 || (uint32_t)k >= kf->numNodes) return fail("node number outside the joints");
-        if (!scanLine(1, " mesh name %63s", mesh)) return fail("expected \"mesh name\"");
-        if (!scanLine(1, " entries %d", &count)) return fail("expected \"entries\"");
+        if (!stdConffile_ScanLine(1, " mesh name %63s", mesh))
+            return fail("expected \"mesh name\"");
+        if (!stdConffile_ScanLine(1, " entries %d", &count)) return fail("expected \"entries\"");
         if (count < 0) return fail("negative entry count");
         // A second block for the same node replaces the first.
         tKeyframeNode& node = kf->nodes[k];
@@ -69,11 +57,12 @@ struct Parser {
             if (!reserve(node, capacity, i, (uint32_t)count)) return false;
             tKeyframeEntry& e = node.entries[i];
             int number = 0;
-            if (!scanLine(9, " %d: %f %x %f %f %f %f %f %f", &number, &e.frame, &e.flags, &e.pos.x,
-                          &e.pos.y, &e.pos.z, &e.rot.x, &e.rot.y, &e.rot.z))
+            if (!stdConffile_ScanLine(9, " %d: %f %x %f %f %f %f %f %f", &number, &e.frame,
+                                      &e.flags, &e.pos.x, &e.pos.y, &e.pos.z, &e.rot.x, &e.rot.y,
+                                      &e.rot.z))
                 return fail("bad entry");
-            if (!scanLine(6, " %f %f %f %f %f %f", &e.dpos.x, &e.dpos.y, &e.dpos.z, &e.drot.x,
-                          &e.drot.y, &e.drot.z))
+            if (!stdConffile_ScanLine(6, " %f %f %f %f %f %f", &e.dpos.x, &e.dpos.y, &e.dpos.z,
+                                      &e.drot.x, &e.drot.y, &e.drot.z))
                 return fail("bad entry rates");
             node.numEntries = i + 1;
         }
@@ -83,15 +72,15 @@ struct Parser {
     bool run() {
         char section[64];
         int value = 0;
-        if (!scanLine(1, " section: %63s", section)) return fail("expected a section");
-        if (!scanLine(1, " flags %d", &kf->flags)) return fail("expected \"flags\"");
-        if (!scanLine(1, " type %x", &kf->type)) return fail("expected \"type\"");
-        if (!scanLine(1, " frames %d", &value)) return fail("expected \"frames\"");
+        if (!stdConffile_ScanLine(1, " section: %63s", section)) return fail("expected a section");
+        if (!stdConffile_ScanLine(1, " flags %d", &kf->flags)) return fail("expected \"flags\"");
+        if (!stdConffile_ScanLine(1, " type %x", &kf->type)) return fail("expected \"type\"");
+        if (!stdConffile_ScanLine(1, " frames %d", &value)) return fail("expected \"frames\"");
         // Playing divides by the frame count.
         if (value <= 0) return fail("frame count below 1");
         kf->numFrames = (uint32_t)value;
-        if (!scanLine(1, " fps %f", &kf->fps)) return fail("expected \"fps\"");
-        if (!scanLine(1, " joints %d", &value)) return fail("expected \"joints\"");
+        if (!stdConffile_ScanLine(1, " fps %f", &kf->fps)) return fail("expected \"fps\"");
+        if (!stdConffile_ScanLine(1, " joints %d", &value)) return fail("expected \"joints\"");
         if (value < 0 || value > KEYFRAME_MAX_JOINTS) return fail("bad joint count");
         kf->numJoints = kf->numNodes = (uint32_t)value;
         if (value > 0) {
@@ -102,18 +91,20 @@ struct Parser {
             for (int i = 0; i < value; ++i) kf->nodes[i].nodeNum = i;
         }
 
-        if (!scanLine(1, " section: %63s", section)) return fail("expected a section");
+        if (!stdConffile_ScanLine(1, " section: %63s", section)) return fail("expected a section");
         if (strcmp(section, "markers") == 0) {
-            if (!scanLine(1, " markers %d", &value)) return fail("expected \"markers\"");
+            if (!stdConffile_ScanLine(1, " markers %d", &value))
+                return fail("expected \"markers\"");
             if (value < 0 || value > KEYFRAME_MAX_MARKERS) return fail("bad marker count");
             kf->numMarkers = (uint32_t)value;
             for (int i = 0; i < value; ++i)
-                if (!scanLine(2, "%f %d", &kf->markerFrames[i], &kf->markerTypes[i]))
+                if (!stdConffile_ScanLine(2, "%f %d", &kf->markerFrames[i], &kf->markerTypes[i]))
                     return fail("bad marker");
-            if (!scanLine(1, " section: %63s", section)) return fail("expected a section");
+            if (!stdConffile_ScanLine(1, " section: %63s", section))
+                return fail("expected a section");
         }
 
-        if (!scanLine(1, " nodes %d", &value)) return fail("expected \"nodes\"");
+        if (!stdConffile_ScanLine(1, " nodes %d", &value)) return fail("expected \"nodes\"");
         if (value < 0) return fail("negative node count");
         for (int i = 0; i < value; ++i)
             if (!nodeBlock()) return false;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "General/stdBinReader.h"
 #include "General/stdColor.h"
 #include "General/stdPlatform.h"
 #include "General/stdString.h"
@@ -16,10 +17,6 @@ constexpr int kCelBytes = 24;
 constexpr int kLinkBytes = 16;
 constexpr int kTextureHeaderBytes = 24;
 
-uint32_t rd32(const uint8_t* p) {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
 void wr32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = (uint8_t)(v >> (8 * i));
 }
@@ -28,42 +25,29 @@ bool powerOfTwo(uint32_t v) {
     return v >= 1 && (v & (v - 1)) == 0;
 }
 
-// Reads a file front to back, counting what it has taken, so that no count
+// Reads a file front to back through the bounded reader, so that no count
 // or size from the file makes us allocate more than the file can fill.
 struct Reader {
-    stdFile_t file;
+    tBinReader in;
     const char* name;
-    int64_t size; // -1 when the file cannot tell
-    int64_t pos = 0;
 
     bool read(void* buffer, size_t bytes) {
-        if (!fits((int64_t)bytes) || stdPlatform_pHS->fileRead(file, buffer, bytes) != bytes) {
-            STD_ERROR("Error: Material file '%s' is truncated.\n", name);
-            return false;
-        }
-        pos += (int64_t)bytes;
-        return true;
+        if (stdBinReader_Bytes(&in, buffer, bytes)) return true;
+        STD_ERROR("Error: Material file '%s' is truncated.\n", name);
+        return false;
     }
-    bool fits(int64_t bytes) const { return size < 0 || bytes <= size - pos; }
+    bool fits(int64_t count, int64_t size) const { return stdBinReader_Fits(&in, count, size); }
 };
-
-int64_t fileSize(stdFile_t file) {
-    tHostServices* hs = stdPlatform_pHS;
-    if (hs->fileSeek(file, 0, SEEK_END) != 0) return -1;
-    int64_t size = hs->fileTell(file);
-    if (hs->fileSeek(file, 0, SEEK_SET) != 0) return -1;
-    return size;
-}
 
 bool readTexture(Reader& in, tMaterial* mat, tMaterialTexture* tex, uint32_t number, int surface,
                  int videoMemory) {
     uint8_t h[kTextureHeaderBytes];
     if (!in.read(h, sizeof h)) return false;
-    uint32_t width = rd32(h), height = rd32(h + 4);
-    tex->flags = rd32(h + 8);
-    tex->secondWord = rd32(h + 12);
-    tex->colorKey = rd32(h + 16);
-    uint32_t numLevels = rd32(h + 20);
+    uint32_t width = stdBinReader_Le32(h), height = stdBinReader_Le32(h + 4);
+    tex->flags = stdBinReader_Le32(h + 8);
+    tex->secondWord = stdBinReader_Le32(h + 12);
+    tex->colorKey = stdBinReader_Le32(h + 16);
+    uint32_t numLevels = stdBinReader_Le32(h + 20);
     // The masks and the shift only address texels right for powers of two,
     // and every level must keep at least one pixel a side.
     if (!powerOfTwo(width) || !powerOfTwo(height) || width > MATERIAL_MAX_SIDE ||
@@ -90,7 +74,7 @@ bool readTexture(Reader& in, tMaterial* mat, tMaterialTexture* tex, uint32_t num
         vf.height = (int32_t)(height >> i);
         vf.colorFormat = mat->colorFormat;
         int64_t bytes = (int64_t)vf.width * vf.height * bytesPerPixel;
-        if (!in.fits(bytes)) {
+        if (!in.fits(bytes, 1)) {
             STD_ERROR("Error: Material file '%s' is truncated.\n", in.name);
             return false;
         }
@@ -118,14 +102,14 @@ bool readMaterial(Reader& in, tMaterial* mat, int surface, int videoMemory) {
         STD_ERROR("Error: '%s' is not a material file.\n", in.name);
         return false;
     }
-    int32_t version = (int32_t)rd32(h + 4);
+    int32_t version = (int32_t)stdBinReader_Le32(h + 4);
     if (version != MATERIAL_VERSION) {
         STD_ERROR("Error: Bad version %d for material file '%s'.\n", version, in.name);
         return false;
     }
-    uint32_t numCels = rd32(h + 12), numTextures = rd32(h + 16);
+    uint32_t numCels = stdBinReader_Le32(h + 12), numTextures = stdBinReader_Le32(h + 16);
     int32_t* words = &mat->colorFormat.colorMode;
-    for (int i = 0; i < 14; ++i) words[i] = (int32_t)rd32(h + 20 + i * 4);
+    for (int i = 0; i < 14; ++i) words[i] = (int32_t)stdBinReader_Le32(h + 20 + i * 4);
     if (!stdColor_IsValidFormat(&mat->colorFormat)) {
         STD_ERROR("Error: Bad colour format in material file '%s'.\n", in.name);
         return false;
@@ -135,11 +119,11 @@ bool readMaterial(Reader& in, tMaterial* mat, int surface, int videoMemory) {
         return false;
     }
     // Every texture takes at least its header and one pixel.
-    if (!in.fits((int64_t)numTextures * (kTextureHeaderBytes + 1))) {
+    if (!in.fits(numTextures, kTextureHeaderBytes + 1)) {
         STD_ERROR("Error: Material '%s' cannot hold %u textures.\n", in.name, numTextures);
         return false;
     }
-    mat->type = rd32(h + 8);
+    mat->type = stdBinReader_Le32(h + 8);
     mat->curCel = 0;
 
     uint32_t links[MATERIAL_MAX_CELS] = {};
@@ -154,14 +138,14 @@ bool readMaterial(Reader& in, tMaterial* mat, int surface, int videoMemory) {
         mat->numCels = i + 1;
         uint8_t c[kCelBytes];
         if (!in.read(c, sizeof c)) return false;
-        cel->flags = rd32(c);
-        cel->color = rd32(c + 4);
-        for (int k = 0; k < 4; ++k) cel->extra[k] = rd32(c + 8 + k * 4);
+        cel->flags = stdBinReader_Le32(c);
+        cel->color = stdBinReader_Le32(c + 4);
+        for (int k = 0; k < 4; ++k) cel->extra[k] = stdBinReader_Le32(c + 8 + k * 4);
         if (!(cel->flags & MATERIAL_CEL_TEXTURED)) continue;
         uint8_t link[kLinkBytes];
         if (!in.read(link, sizeof link)) return false;
-        cel->linkWord = rd32(link);
-        links[i] = rd32(link + 12);
+        cel->linkWord = stdBinReader_Le32(link);
+        links[i] = stdBinReader_Le32(link + 12);
         if (links[i] >= numTextures) {
             STD_ERROR("Error: Cel %u of '%s' links texture %u of %u.\n", i, in.name, links[i],
                       numTextures);
@@ -266,8 +250,13 @@ int gfxMaterial_Parse(const char* name, tMaterial* mat, int surface, int videoMe
         STD_ERROR("Error: Unable to open material '%s'.\n", name);
         return 0;
     }
-    Reader in{file, name, fileSize(file)};
-    bool ok = readMaterial(in, mat, surface, videoMemory);
+    Reader in;
+    in.name = name;
+    bool ok = false;
+    if (!stdBinReader_InitFile(&in.in, file))
+        STD_ERROR("Error: Unable to read material '%s'.\n", name);
+    else
+        ok = readMaterial(in, mat, surface, videoMemory);
     hs->fileClose(file);
     if (!ok) {
         gfxMaterial_FreeEntry(mat);

@@ -74,3 +74,57 @@ struct tRenderOptions {
 // The one instance. Holds the open defaults from program start, so that
 // drawing without an open caps nothing.
 extern tRenderOptions gfxRender_options;
+
+struct tHostServices;
+
+// Once: starts the draw list and, through the registered rasterizer entries,
+// the span buffer and the reciprocal tables. The renderer allocates and
+// opens files through the platform's host services (stdPlatform_pHS), the
+// table the program hands here. 1 (also when started already).
+int gfxRender_Startup(tHostServices* hs);
+void gfxRender_Shutdown();
+// When not open: the option defaults (the z mode and mipmap distances are
+// kept), a reset palette effect, frame number 0 and the per-frame counts,
+// then the 3-D device flag. 1; opening again while open changes nothing.
+int gfxRender_Open(int32_t device3D);
+// The options keep their values.
+void gfxRender_Close();
+
+void gfxRender_SetOptions(uint32_t options);
+void gfxRender_SetModelOptions(uint32_t options);
+void gfxRender_SetMaxGeometryMode(int32_t mode);
+void gfxRender_SetMaxLightingMode(int32_t mode);
+void gfxRender_SetMaxTextureMode(int32_t mode);
+// These three govern every polygon of the next flush.
+void gfxRender_SetSortMethod(int32_t method);
+void gfxRender_SetDrawPath(int32_t path);
+void gfxRender_SetZMode(int32_t mode);
+// Polygons already queued keep their key.
+void gfxRender_SetOrderKey(uint32_t key);
+void gfxRender_SetVertexLightOption(int32_t option);
+uint32_t gfxRender_GetOptions();
+uint32_t gfxRender_GetModelOptions();
+int32_t gfxRender_GetMaxGeometryMode();
+int32_t gfxRender_GetMaxLightingMode();
+int32_t gfxRender_GetMaxTextureMode();
+int32_t gfxRender_GetSortMethod();
+int32_t gfxRender_GetDrawPath();
+int32_t gfxRender_GetZMode();
+uint32_t gfxRender_GetOrderKey();
+int32_t gfxRender_GetVertexLightOption();
+// Copies the four distances in order. 1.
+int gfxRender_SetMipDistances(const float distances[4]);
+// Copies the whole effect. 1.
+int gfxRender_SetPalEffect(const tPalEffect* effect);
+
+// Frame begin: the per-frame counts to 0, the frame number up by one, the
+// current camera's depth cleared when the options ask, and the 3-D scene
+// begun with a device. Frame end: the draw list flushed and the 3-D scene
+// ended.
+void gfxRender_BeginFrame();
+void gfxRender_EndFrame();
+// The per-frame counts to 0 without counting a frame.
+void gfxRender_ResetFrame();
+// Counts the frames begun since the renderer was opened; the model, puppet
+// and game code do their per-frame work once per number.
+uint32_t gfxRender_GetFrameNumber();

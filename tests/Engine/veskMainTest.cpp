@@ -38,9 +38,9 @@ protected:
 };
 
 const Strings kStartupSteps = {
-    "strings-", "event",   "world",       "render-",  "collision-", "thing-",
+    "strings-", "event",   "world",       "render-",  "collision-", "thing",
     "netmsg",   "net",     "cog",         "ai",       "sprite-",    "particle-",
-    "puppet-",  "aiclass", "soundclass-", "material", "template-",  "model-",
+    "puppet-",  "aiclass", "soundclass-", "material", "template",   "model-",
     "animate-", "sound-",  "cdmusic-",    "weapon-",
 };
 
@@ -101,8 +101,8 @@ TEST_F(veskMainTest, ShutdownRunsTheStartupsInReverseWithoutWeapons) {
     EXPECT_EQ(veskMain_started, 0);
 }
 
-const Strings kRunningTick = {"cdmusic-", "time",     "soundmixer-", "event",  "netmsg",
-                              "ai",       "animate-", "control",     "thing-", "playeraction",
+const Strings kRunningTick = {"cdmusic-", "time",     "soundmixer-", "event", "netmsg",
+                              "ai",       "animate-", "control",     "thing", "playeraction",
                               "cog",      "console",  "multi",       "save"};
 
 Strings without(Strings steps, const std::string& step) {
@@ -124,14 +124,14 @@ TEST_F(veskMainTest, TickStepsByState) {
         {"without control input", 2, 0, 0, 0, 0,
          without(without(kRunningTick, "netmsg"), "control")},
         {"AI off", 1, 0, 1, 0, 0, without(without(kRunningTick, "netmsg"), "ai")},
-        {"paused", 1, 8, 0, 0, 1, {"time", "netmsg", "animate-", "thing-", "console"}},
+        {"paused", 1, 8, 0, 0, 1, {"time", "netmsg", "animate-", "thing", "console"}},
         {"paused without control input, AI off",
          2,
          8,
          1,
          0,
          1,
-         {"time", "netmsg", "animate-", "thing-", "console"}},
+         {"time", "netmsg", "animate-", "thing", "console"}},
     };
     start(true);
     ASSERT_EQ(veskMain_OpenLevel("level1.vxl"), 1);

@@ -5,8 +5,6 @@
 
 #include <SDL.h>
 
-#include <dlfcn.h>
-#include <link.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -20,6 +18,7 @@
 #include "General/std3D.h"
 #include "General/stdDisplay.h"
 #include "General/stdPalEffects.h"
+#include "LeakCheck.h"
 #include "Platform/stdDisplaySdl.h"
 #include "TestHost.h"
 
@@ -27,18 +26,6 @@ namespace {
 
 pid_t g_xvfb = 0;
 std::string g_skip; // why there is no OpenGL here
-
-// Keeps the libraries loaded so far mapped to the end, so that the leak
-// checker can still name the driver libraries SDL unloads.
-void pinLibraries() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name && info->dlpi_name[0])
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
 
 // Starts Xvfb on display n; it writes the number to the pipe once it takes
 // connections, and ends at once when another server holds the number. It
@@ -89,7 +76,7 @@ bool glWorks() {
     SDL_setenv("SDL_VIDEODRIVER", "x11", 1);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     bool ok = SDL_GL_LoadLibrary(nullptr) == 0;
-    pinLibraries();
+    leakCheck_PinLibraries();
     if (ok) SDL_GL_UnloadLibrary();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return ok;
@@ -124,6 +111,8 @@ protected:
             GTEST_SKIP() << g_skip;
         }
         ASSERT_EQ(stdDisplaySdl_Startup(), 1) << testSinks().error;
+        stdDisplay_SetDriver(stdDisplaySdl_GetDriver());
+        std3D_SetDriver(std3DGL_GetDriver());
         ASSERT_EQ(stdDisplay_Startup(), 1);
         const tDisplayDeviceDesc wanted = {1, 1, 1, 1, 1};
         int device = stdDisplay_FindDevice(&wanted);
@@ -152,7 +141,7 @@ protected:
     void TearDown() override {
         for (tVBuffer* b : made) stdDisplay_FreeVBuffer(b);
         if (g_skip.empty()) {
-            pinLibraries();
+            leakCheck_PinLibraries();
             std3D_Shutdown();
             stdDisplay_CloseForFatal();
             stdDisplaySdl_Shutdown();
@@ -298,6 +287,19 @@ TEST_F(std3DGLTest, DrawingAfterTheSceneLandsOnTopAndIsPresented) {
     expectPixel(5, 5, 255, 0, 0);
     expectPixel(320, 240, 0, 255, 0);
     ASSERT_EQ(stdDisplay_Present(), 1);
+}
+
+// A driver that lacks an entry point does not open, and says which.
+TEST_F(std3DGLTest, AMissingFunctionIsNamed) {
+    std3D_CloseDevice();
+    testSinks().clear();
+    std3DGL_SetProcLookup([](const char* name) -> void* {
+        return strcmp(name, "glFogfv") == 0 ? nullptr : SDL_GL_GetProcAddress(name);
+    });
+    EXPECT_EQ(std3D_OpenDevice(0, 1), 0);
+    std3DGL_SetProcLookup(nullptr);
+    EXPECT_NE(testSinks().error.find("glFogfv"), std::string::npos) << testSinks().error;
+    ASSERT_EQ(std3D_OpenDevice(0, 1), 1);
 }
 
 } // namespace

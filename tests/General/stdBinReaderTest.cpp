@@ -150,4 +150,40 @@ TEST_F(stdBinReaderTest, BigEndianFieldsReadHighByteFirst) {
     EXPECT_EQ(stdBinReader_Be16(bytes), 0x1234);
 }
 
+TEST_F(stdBinReaderTest, BigEndianFieldsAndSlices) {
+    std::string bytes = "\x12\x34\xDE\xAD\xBE\xEF"
+                        "chunk"
+                        "end";
+    tBinReader r, sub;
+    stdBinReader_InitMemory(&r, bytes.data(), bytes.size());
+    uint16_t w = 0;
+    uint32_t d = 0;
+    ASSERT_TRUE(stdBinReader_U16Be(&r, &w));
+    ASSERT_TRUE(stdBinReader_U32Be(&r, &d));
+    EXPECT_EQ(w, 0x1234);
+    EXPECT_EQ(d, 0xDEADBEEFu);
+
+    // A slice reads its own bytes only and moves the reader past them.
+    ASSERT_TRUE(stdBinReader_Slice(&r, 5, &sub));
+    EXPECT_EQ(stdBinReader_Left(&sub), 5);
+    char text[8] = {};
+    EXPECT_FALSE(stdBinReader_Bytes(&sub, text, 6));
+    ASSERT_TRUE(stdBinReader_Bytes(&sub, text, 5));
+    EXPECT_STREQ(text, "chunk");
+    EXPECT_EQ(stdBinReader_Left(&r), 3);
+    EXPECT_FALSE(stdBinReader_Slice(&r, 4, &sub));
+    EXPECT_EQ(stdBinReader_Left(&r), 3);
+    EXPECT_TRUE(stdBinReader_Failed(&r));
+
+    // A file reader gives no slices.
+    writeFile("s.bin", bytes);
+    stdFile_t f = hs->fileOpen(tempPath("s.bin").c_str(), "rb");
+    ASSERT_NE(f, 0);
+    tBinReader file;
+    ASSERT_TRUE(stdBinReader_InitFile(&file, f));
+    EXPECT_FALSE(stdBinReader_Slice(&file, 1, &sub));
+    EXPECT_EQ(stdBinReader_Tell(&file), 0);
+    hs->fileClose(f);
+}
+
 } // namespace

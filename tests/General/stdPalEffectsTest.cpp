@@ -56,6 +56,14 @@ TEST_F(stdPalEffectsTest, SlotsCombine) {
     EXPECT_EQ(c.addGreen, -5);
     EXPECT_EQ(c.addBlue, 3);
     EXPECT_EQ(stdPalEffects_aSlots[b].owner, 2);
+
+    // Combining alone marks only the stage whose sum moved.
+    stdPalEffects_SetAdd(b, 6, 0, 3);
+    stdPalEffects_CombineSlots();
+    EXPECT_EQ(c.addRed, 16);
+    const tPalEffectState& st = stdPalEffects_state;
+    EXPECT_EQ(st.addChanged, 1);
+    EXPECT_EQ(st.filterChanged + st.tintChanged + st.fadeChanged, 0);
 }
 
 TEST_F(stdPalEffectsTest, StagesOnAPalette) {

@@ -1,6 +1,7 @@
 #include "General/stdPlatform.h"
 
 #include <regex>
+#include <thread>
 
 #include "TestHost.h"
 
@@ -105,6 +106,24 @@ TEST_F(stdPlatformTest, WaitRunsOnTheRecordsClock) {
     hs->clockMs = [] { return fakeNow++; };
     uint32_t end = stdPlatform_Wait(0.0204f); // 20.4 ticks round to 20
     EXPECT_EQ(end, 0xFFFFFFF0u + 20u);
+}
+
+// The host services serve the thread that started the platform; in debug
+// builds an allocation on any other thread is an assert that ends the
+// program.
+TEST_F(stdPlatformTest, OnlyTheStartingThreadIsTheMainThread) {
+    EXPECT_EQ(stdPlatform_IsMainThread(), 1);
+    int other = -1;
+    std::thread([&] { other = stdPlatform_IsMainThread(); }).join();
+    EXPECT_EQ(other, 0);
+#ifndef NDEBUG
+    hs->printError = stdHost_DebugPrintf; // the message to stderr, where the check looks
+    EXPECT_DEATH(std::thread([] { stdPlatform_pHS->memFree(stdPlatform_pHS->memAlloc(8)); }).join(),
+                 "IsMainThread");
+#endif
+    stdPlatform_Shutdown();
+    std::thread([&] { other = stdPlatform_IsMainThread(); }).join();
+    EXPECT_EQ(other, 1); // no platform, no owner
 }
 
 } // namespace

@@ -86,7 +86,7 @@ TEST_F(stdStrTableTest, BrokenTables) {
         {"duplicate key", "MSGS 2\n" + one + "\"A\" 9 \"again\"\nEND\n", 1,
          "The key 'A' is in the string table", 2, "A"},
         {"over-long line", "MSGS 2\n\"L\" 1 \"" + std::string(300, 'x') + "\"\n" + one + "END\n", 1,
-         "Line longer than 255 characters", 2, "A"},
+         nullptr, 2, "L"},
         {"no number", "MSGS 1\n\"A\" \"alpha\"\nEND\n", 1, "Cannot understand this line", 1,
          nullptr},
         {"no key", "MSGS 1\nA 1 \"alpha\"\nEND\n", 1, "Cannot understand this line", 1, nullptr},
@@ -116,6 +116,32 @@ TEST_F(stdStrTableTest, BrokenTables) {
         stdStrTable_Free(&table);
     }
     EXPECT_EQ(stdStrTable_Load(&table, tempPath("missing.uni").c_str()), 0);
+}
+
+// A line longer than the 255-character buffer is cut there, its rest is
+// dropped, and what was kept is parsed as any line.
+TEST_F(stdStrTableTest, LongLinesAreCutAndParsed) {
+    const std::string kept = "\"K\" 7 \"" + std::string(200, 'k') + "\"";
+    const std::string text = "MSGS 4\n" +
+                             // The text ends before the cut; the rest of the line goes.
+                             kept + std::string(100, ' ') + "junk \"x\"\n" +
+                             // The text's closing quote lies beyond the cut.
+                             "\"L\" 8 \"" + std::string(300, 'l') + "\"\n" +
+                             // The key's closing quote lies beyond the cut.
+                             "\"" + std::string(300, 'm') + "\" 9 \"m\"\n" +
+                             "\"A\" 1 \"alpha\"\nEND\n";
+    EXPECT_EQ(load(text), 1);
+    ASSERT_EQ(table.numEntries, 4);
+    EXPECT_EQ(find("K"), std::u16string(200, u'k'));
+    EXPECT_EQ(table.entries[0].number, 7);
+    EXPECT_EQ(find("L"), u"");
+    EXPECT_EQ(table.entries[1].number, 8);
+    EXPECT_NE(testSinks().warning.find("The text of key 'L' is cut at 255 characters"),
+              std::string::npos)
+        << testSinks().warning;
+    EXPECT_EQ(table.entries[2].key, nullptr);
+    EXPECT_NE(testSinks().error.find("Cannot understand this line"), std::string::npos);
+    EXPECT_EQ(find("A"), u"alpha");
 }
 
 TEST_F(stdStrTableTest, DuplicateKeyKeepsTheFirstText) {

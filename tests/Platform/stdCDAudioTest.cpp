@@ -1,6 +1,9 @@
 #include "Platform/stdCDAudio.h"
 
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 
 #include "SoundTestSupport.h"
 #include "dgBytes.h"
@@ -149,6 +152,49 @@ TEST_F(stdCDAudioTest, VolumeAndStop) {
     ASSERT_EQ(stdCDAudio_PlayTracks(3, 3), 1);
     l = levels(play(kTestRate / 10));
     EXPECT_NEAR(l[1], 0.25, 1e-3);
+}
+
+// Forty short tracks, Ogg and WAV in turn, played through while the main
+// thread renders the sound and allocates through the host services; most of
+// the time the feeder thread alone keeps the stream going and steps from
+// track to track. The feeder never touches the host services (in debug
+// builds the allocator asserts its thread, which ends the program), and
+// every track is heard, whatever the threads' timing.
+TEST_F(stdCDAudioTest, FortyShortTracksWhileTheMainThreadAllocates) {
+    const uint32_t kFrames = kTestRate / 20;
+    std::string ogg =
+        dg::oggVorbis(dg::toneSamples(2, kTestRate, kFrames, 441.0, 0.5), 2, kTestRate);
+    for (int t = 1; t <= 40; ++t) {
+        char name[32];
+        snprintf(name, sizeof name, "music/track%02d.%s", t, t % 2 ? "ogg" : "wav");
+        dg::WavSpec level;
+        level.samples = dg::wavConstant16(1, kFrames, (int16_t)(4000 + t * 100));
+        ASSERT_TRUE(dg::writeFile(tempPath(name), t % 2 ? ogg : dg::wav(level)));
+    }
+    ASSERT_EQ(stdCDAudio_Startup(), 1);
+    ASSERT_EQ(stdCDAudio_PlayTracks(1, 40), 1);
+
+    const uint32_t kBlock = 256;
+    int heard = 0, blocks = 0;
+    std::vector<void*> held;
+    for (bool playing = true; playing && blocks < 4000; ++blocks) {
+        std::vector<float> out = renderFrames(kBlock);
+        if (peakAbs(out, 0, kBlock) > 0.01) ++heard;
+        for (int i = 0; i < 8; ++i) held.push_back(hs->memAlloc(16 + (blocks * 7 + i) % 300));
+        while (held.size() > 64) {
+            hs->memFree(held.front());
+            held.erase(held.begin());
+        }
+        // The game polls once a frame; between polls the feeder is alone.
+        if (blocks % 4 == 3)
+            playing = stdCDAudio_IsPlaying() != 0;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(11));
+    }
+    for (void* p : held) hs->memFree(p);
+    EXPECT_EQ(stdCDAudio_IsPlaying(), 0) << blocks << " blocks";
+    EXPECT_GE(heard * kBlock, 40 * kFrames * 9 / 10) << heard << " blocks heard of " << blocks;
+    EXPECT_EQ(testSinks().error, "");
 }
 
 } // namespace

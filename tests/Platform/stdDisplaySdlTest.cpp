@@ -17,6 +17,7 @@ protected:
         HostTest::SetUp();
         SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_EQ(stdDisplaySdl_Startup(), 1);
+        stdDisplay_SetDriver(stdDisplaySdl_GetDriver());
         ASSERT_EQ(stdDisplay_Startup(), 1);
         for (int i = 0; i < 256; ++i) {
             pal[i * 3] = (uint8_t)i;

@@ -98,6 +98,8 @@ TEST_F(stdInputTest, ScancodesMapToKeyboardScanCodes) {
         {SDL_SCANCODE_LGUI, 0xDB},
         {SDL_SCANCODE_PRINTSCREEN, 0xB7},
         {SDL_SCANCODE_PAUSE, 0xC5},
+        {SDL_SCANCODE_NUMLOCKCLEAR, 0x45},
+        {SDL_SCANCODE_MUTE, 0xA0},
         {SDL_SCANCODE_F24, 0},
         {SDL_SCANCODE_NONUSBACKSLASH, 0x56},
     };

@@ -195,6 +195,16 @@ TEST(stdWindowTranslateTest, EventsBecomeMessagesWithTheirParameterPacking) {
          {{WM_CHAR, 0xE9, 0x011D0001},
           {WM_CHAR, 0xD83D, 0x011D0001},
           {WM_CHAR, 0xDE00, 0x011D0001}}},
+        // The two keys whose messages and key numbers disagree (stdKeyMap).
+        {"Pause sends Num Lock's scan code, not extended",
+         keyEvent(SDL_KEYDOWN, SDL_SCANCODE_PAUSE, SDLK_PAUSE, 0),
+         {{WM_KEYDOWN, VK_PAUSE, 0x00450001}}},
+        {"Num Lock is extended",
+         keyEvent(SDL_KEYDOWN, SDL_SCANCODE_NUMLOCKCLEAR, SDLK_NUMLOCKCLEAR, 0),
+         {{WM_KEYDOWN, VK_NUMLOCK, 0x01450001}}},
+        {"a media key sends no message",
+         keyEvent(SDL_KEYDOWN, SDL_SCANCODE_MUTE, SDLK_MUTE, 0),
+         {}},
         {"focus gained",
          windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED),
          {{WM_ACTIVATEAPP, 1, 0}, {WM_ACTIVATE, WA_ACTIVE, 0}, {WM_SETFOCUS, 0, 0}}},
@@ -370,7 +380,8 @@ protected:
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         stdWindow_SetLockFolder(tempDir().c_str());
         g_game = &game;
-        static const tWindowGameHooks hooks = {gameStartup, gameTick, gameShutdown};
+        static const tWindowGameHooks hooks = {
+            .startup = gameStartup, .tick = gameTick, .shutdown = gameShutdown};
         stdWindow_SetGameHooks(&hooks);
         g_seen.clear();
         g_handle = nullptr;
@@ -645,7 +656,8 @@ TEST_F(stdWindowLoopTest, ASecondInstanceExitsWithMinusOne) {
     const pid_t first = fork();
     ASSERT_GE(first, 0);
     if (first == 0) {
-        const tWindowGameHooks hooks = {holdLockWhileStarting, nullptr, nullptr};
+        const tWindowGameHooks hooks = {
+            .startup = holdLockWhileStarting, .tick = nullptr, .shutdown = nullptr};
         stdWindow_SetGameHooks(&hooks);
         _exit(stdWindow_Main(nullptr, nullptr, "", SW_SHOWNORMAL, "Orvane/lock test") == 0 ? 0 : 3);
     }

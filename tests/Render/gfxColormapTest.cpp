@@ -75,17 +75,6 @@ std::string bytesOf(const void* p, size_t n) {
     return std::string(static_cast<const char*>(p), n);
 }
 
-std::string readAll(const std::string& path) {
-    FILE* f = fopen(path.c_str(), "rb");
-    std::string s;
-    if (!f) return s;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    fclose(f);
-    return s;
-}
-
 bool aligned(const void* p) {
     return ((uintptr_t)p & 255) == 0;
 }
@@ -237,7 +226,7 @@ TEST_F(gfxColormapTest, WritingAndReadingBack) {
         tColormap cm;
         ASSERT_EQ(gfxColormap_Load(tempPath("in.cmp").c_str(), &cm), 1);
         ASSERT_EQ(gfxColormap_Write(tempPath("out.cmp").c_str(), &cm), 1);
-        std::string out = readAll(tempPath("out.cmp"));
+        std::string out = testReadFile(tempPath("out.cmp"));
         ASSERT_EQ(out.size(), in.size());
         EXPECT_TRUE(out.compare(0, 82752, in, 0, 82752) == 0);
         size_t held = screen == &k555 ? 148288 : 82752, built = screen == &k555 ? 82752 : 148288;
@@ -255,7 +244,7 @@ TEST_F(gfxColormapTest, WritingAndReadingBack) {
         tColormap cm;
         ASSERT_EQ(gfxColormap_Load(tempPath("in.cmp").c_str(), &cm), 1);
         ASSERT_EQ(gfxColormap_Write(tempPath("out.cmp").c_str(), &cm), 1);
-        EXPECT_TRUE(readAll(tempPath("out.cmp")) == bytes) << flags;
+        EXPECT_TRUE(testReadFile(tempPath("out.cmp")) == bytes) << flags;
         gfxColormap_FreeEntry(&cm);
     }
     tColormap grey;

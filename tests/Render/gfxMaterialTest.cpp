@@ -57,17 +57,6 @@ std::string levelBytes(const tVBuffer* b) {
     return s;
 }
 
-std::string readAll(const std::string& path) {
-    FILE* f = fopen(path.c_str(), "rb");
-    std::string s;
-    if (!f) return s;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    fclose(f);
-    return s;
-}
-
 TEST_F(gfxMaterialTest, ReadsTheWritersFiles) {
     dg::MatFile f = sampleFile();
     writeFile("walls.mat", dg::matBytes(f));
@@ -130,7 +119,7 @@ TEST_F(gfxMaterialTest, WritingAndReadingBackGivesTheSameFile) {
         tMaterial* mat = gfxMaterial_Load(tempPath("in.mat").c_str(), 0, 0);
         ASSERT_NE(mat, nullptr) << testSinks().error;
         ASSERT_EQ(gfxMaterial_Write(tempPath("out.mat").c_str(), mat), 1);
-        EXPECT_TRUE(readAll(tempPath("out.mat")) == bytes);
+        EXPECT_TRUE(testReadFile(tempPath("out.mat")) == bytes);
         gfxMaterial_Free(mat);
     }
 }
@@ -308,21 +297,7 @@ class gfxMaterialDeviceTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        display.outputs.push_back(memoryDisplay_Output("Main", {{640, 480}}, 1));
-        memoryDisplay_Install(&display);
-        device.devices.push_back(recording3D_Device(1, 0));
-        device.formats = recording3D_Formats();
-        recording3D_Install(&device);
-        ASSERT_EQ(stdDisplay_Startup(), 1);
-        ASSERT_EQ(stdDisplay_OpenDevice(1), 1);
-        const tDisplayState* st = stdDisplay_GetState();
-        int mode = -1;
-        for (int i = 0; i < st->numModes; ++i)
-            if (st->modes[i].format.width == 640 && st->modes[i].format.colorFormat.bpp == 16)
-                mode = i;
-        ASSERT_EQ(stdDisplay_SetMode(mode, nullptr, 1), 1);
-        ASSERT_EQ(std3D_Startup(), 1);
-        ASSERT_EQ(std3D_OpenDevice(0, 1), 1);
+        ASSERT_EQ(recording3D_Open640(&display, &device), 1);
         std3D_SetTextureLimits(1, 1, 256, 256);
         writeFile("walls.mat", dg::matBytes(sampleFile()));
         mat = gfxMaterial_Load(tempPath("walls.mat").c_str(), 0, 0);

@@ -1,24 +1,13 @@
 #include "Render/gfxMatrix.h"
-#include "Render/gfxGeometry.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
-namespace {
+#include "VectorTestSupport.h"
 
-void expectVec(const tVector3& v, float x, float y, float z, float tol = 0.0f) {
-    if (tol == 0.0f) {
-        EXPECT_EQ(v.x, x);
-        EXPECT_EQ(v.y, y);
-        EXPECT_EQ(v.z, z);
-    } else {
-        EXPECT_NEAR(v.x, x, tol);
-        EXPECT_NEAR(v.y, y, tol);
-        EXPECT_NEAR(v.z, z, tol);
-    }
-}
+namespace {
 
 void expectMatrixNear(const tMatrix34& a, const tMatrix34& b, float tol) {
     expectVec(a.right, b.right.x, b.right.y, b.right.z, tol);
@@ -101,20 +90,6 @@ TEST(gfxMatrixTest, InvertOrthoGivesIdentity) {
     expectMatrixNear(r, gfxMatrix_identity, 2e-6f);
     gfxMatrix_Multiply(&r, &m, &inv);
     expectMatrixNear(r, gfxMatrix_identity, 2e-6f);
-}
-
-// The rotation of the angles from the C library's trigonometry: exactly
-// orthonormal, unlike the table's, so it measures the extraction alone.
-tMatrix34 exactAngles(double p, double y, double r) {
-    const double k = 3.14159265358979323846 / 180.0;
-    double sp = std::sin(p * k), cp = std::cos(p * k), sy = std::sin(y * k), cy = std::cos(y * k);
-    double sr = std::sin(r * k), cr = std::cos(r * k);
-    tMatrix34 m;
-    m.right = {(float)(cr * cy - sr * sy * sp), (float)(cr * sy + sr * cy * sp), (float)(-sr * cp)};
-    m.forward = {(float)(-sy * cp), (float)(cy * cp), (float)sp};
-    m.up = {(float)(sr * cy + cr * sy * sp), (float)(sr * sy - cr * cy * sp), (float)(cr * cp)};
-    m.pos = {0, 0, 0};
-    return m;
 }
 
 // Pitch within +-90 and yaw, roll within +-180 come back within the accuracy
@@ -245,75 +220,6 @@ TEST(gfxMatrixTest, Matrix44AgreesWithMatrix34) {
     tMatrix44 t;
     gfxMatrix_Transpose4(&t, &ab4);
     EXPECT_EQ(t.right.w, ab4.pos.x);
-}
-
-TEST(gfxVectorTest, NormalizeAndLength) {
-    tVector3 zero = {0, 0, 0};
-    EXPECT_EQ(gfxVector_Normalize3InPlace(&zero), 0.0f);
-    expectVec(zero, 0, 0, 0);
-    tVector3 v = {3, 0, 4}, out;
-    EXPECT_EQ(gfxVector_Normalize3(&out, &v), 5.0f);
-    expectVec(out, 0.6f, 0, 0.8f);
-    tVector2 v2 = {0, -2};
-    EXPECT_EQ(gfxVector_Normalize2InPlace(&v2), 2.0f);
-    EXPECT_EQ(v2.y, -1.0f);
-}
-
-TEST(gfxVectorTest, NormalizeFastWithinItsError) {
-    tVector3 v = {3, 0, 4}, out;
-    EXPECT_EQ(gfxVector_NormalizeFast3(&out, &v), 5.03125f);
-    EXPECT_EQ(out.x, 3.0f * (1.0f / 5.03125f));
-
-    // largest + 11/32 middle + 1/4 smallest lies between 0.9202 (all equal)
-    // and 1.0866 (1 : 11/32 : 1/4) times the true length.
-    std::mt19937 rng(3);
-    std::uniform_real_distribution<float> d(-100.0f, 100.0f);
-    for (int i = 0; i < 20000; ++i) {
-        tVector3 w = {d(rng), d(rng), d(rng)};
-        double exact = std::sqrt((double)w.x * w.x + (double)w.y * w.y + (double)w.z * w.z);
-        tVector3 unit = w;
-        double ratio = gfxVector_NormalizeFast3InPlace(&unit) / exact;
-        ASSERT_GE(ratio, 0.9201);
-        ASSERT_LE(ratio, 1.0866);
-        ASSERT_NEAR(gfxVector_Len3(&unit) * ratio, 1.0, 1e-5);
-    }
-}
-
-TEST(gfxVectorTest, ToAnglesInvertsBuildAngles) {
-    const float cases[][2] = {{0, 0}, {30, 90}, {-45, -120}, {80, 179}, {0, -90}};
-    for (const auto& c : cases) {
-        tMatrix34 m = exactAngles(c[0], c[1], 0);
-        tVector3 a;
-        gfxVector_ToAngles(&m.forward, &a);
-        EXPECT_NEAR(a.x, c[0], 0.025);
-        EXPECT_NEAR(a.y, c[1], 0.025);
-        EXPECT_EQ(a.z, 0.0f);
-    }
-    tVector3 v = {0, 1, 0}, turned, ang = {0, 90, 0};
-    gfxVector_Rotate3(&turned, &v, &ang);
-    expectVec(turned, -1, 0, 0);
-}
-
-TEST(gfxGeometryTest, NormalsDistancesAndAngles) {
-    tVector3 p0 = {0, 0, 0}, p1 = {2, 0, 0}, p2 = {0, 3, 0}, n;
-    gfxGeometry_FaceNormal(&n, &p0, &p1, &p2);
-    expectVec(n, 0, 0, 1);
-    gfxGeometry_FaceNormal(&n, &p0, &p2, &p1);
-    expectVec(n, 0, 0, -1);
-
-    tVector3 q = {5, 5, 7}, up = {0, 0, 1};
-    EXPECT_EQ(gfxGeometry_PlaneDistance(&q, &up, &p1), 7.0f);
-
-    tVector3 far = {4, 0.001f, 0};
-    EXPECT_EQ(gfxGeometry_IsCollinear(&p0, &p1, &far), 1);
-    EXPECT_EQ(gfxGeometry_IsCollinear(&p0, &p1, &p2), 0);
-
-    tVector3 x = {1, 0, 0}, y = {0, 1, 0}, negX = {-1, 0, 0};
-    EXPECT_EQ(gfxGeometry_AngleBetween(&x, &x), 0.0f);
-    EXPECT_NEAR(gfxGeometry_AngleBetween(&x, &y), 90.0f, 1e-4);
-    EXPECT_NEAR(gfxGeometry_SignedAngleBetween(&x, &y, &up), 90.0f, 1e-4);
-    EXPECT_NEAR(gfxGeometry_SignedAngleBetween(&y, &x, &up), -90.0f, 1e-4);
-    EXPECT_EQ(gfxGeometry_SignedAngleBetween(&x, &negX, &up), 180.0f);
 }
 
 } // namespace

@@ -1,12 +1,16 @@
 // The sample content: orvane-mkdata writes it, the game's own loaders read
 // and draw it.
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Engine/veskMain.h"
 #include "Engine/veskSector.h"
+#include "Engine/veskTemplate.h"
+#include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
 
 #include "General/stdBitmap.h"
@@ -14,24 +18,94 @@
 #include "Render/gfxColormap.h"
 #include "Render/gfxKeyframe.h"
 #include "Render/gfxMaterial.h"
+#include "Render/gfxModel.h"
+#include "Render/gfxParticle.h"
 #include "TestHost.h"
 #include "TestPng.h"
 #include "dgSample.h"
 
 namespace {
 
-using mkdataTest = HostTest;
+// The sample content made by the real program into the test's folder.
+class mkdataTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        std::string command = std::string(ORVANE_MKDATA) + " " + tempDir() + " > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+};
+
+// An 8-bit screen in memory.
+tVBuffer* newScreen(int width, int height) {
+    tVBufferFormat vf{};
+    vf.width = width;
+    vf.height = height;
+    vf.colorFormat = {STDCOLOR_PALETTIZED, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    return stdDisplay_NewVBuffer(&vf, 0, 0, nullptr);
+}
+
+// Text in every sample font, drawn over the game's palette (the menu
+// background's), comes out in clean shades: every pixel of the line is the
+// background, the text colour or a mix of the two.
+TEST_F(mkdataTest, SampleFontsDrawInCleanShades) {
+    tBitmap* bg = stdBitmap_Load(tempPath("ui/bm/background.bm").c_str(), 0, 0);
+    ASSERT_NE(bg, nullptr);
+    ASSERT_NE(bg->palette, nullptr);
+    const uint8_t* pal = bg->palette;
+    tVBuffer* screen = newScreen(600, 40);
+    ASSERT_NE(screen, nullptr);
+    const uint8_t background = 0;
+    for (const char* name : {"small.sft", "large.sft"}) {
+        SCOPED_TRACE(name);
+        tFont* font = stdFont_Load(tempPath(std::string("ui/sft/") + name).c_str(), 0, 0);
+        ASSERT_NE(font, nullptr) << testSinks().error;
+        stdDisplay_FillVBuffer(screen, background, nullptr);
+        stdFont_Draw(screen, font, 4, 4, 590, u"Orvane: the display, a bitmap and a font", 1);
+        // The text colour: the drawn colour farthest from the background.
+        const uint8_t* b = pal + background * 3;
+        auto distance = [&](int index) {
+            const uint8_t* c = pal + index * 3;
+            return abs(c[0] - b[0]) + abs(c[1] - b[1]) + abs(c[2] - b[2]);
+        };
+        int text = background;
+        for (int i = 0; i < screen->format.size; ++i)
+            if (distance(screen->pixels[i]) > distance(text)) text = screen->pixels[i];
+        ASSERT_NE(text, background);
+        const uint8_t* t = pal + text * 3;
+        int stray = 0;
+        for (int i = 0; i < screen->format.size; ++i) {
+            const uint8_t* c = pal + screen->pixels[i] * 3;
+            // The one mix of background and text every channel agrees on.
+            double mix = -1.0;
+            bool clean = true;
+            for (int k = 0; k < 3 && clean; ++k) {
+                if (t[k] == b[k]) {
+                    clean = c[k] == b[k];
+                    continue;
+                }
+                double m = (double)(c[k] - b[k]) / (t[k] - b[k]);
+                clean = m >= -0.01 && m <= 1.01 && (mix < 0 || std::abs(m - mix) < 0.02);
+                mix = m;
+            }
+            stray += clean ? 0 : 1;
+        }
+        if (stray) {
+            std::string png =
+                std::string(::testing::UnitTest::GetInstance()->original_working_dir()) +
+                "/mkdataTest-" + name + ".png";
+            testWritePng8(png, screen->pixels, 600, 40, 600, pal, 2);
+            ADD_FAILURE() << stray << " pixels are no shade of the text; written to " << png;
+        }
+        stdFont_Free(font);
+    }
+    stdDisplay_FreeVBuffer(screen);
+    stdBitmap_Free(bg);
+}
 
 TEST_F(mkdataTest, SampleFontsAndBitmapsLoadAndDraw) {
-    std::string command = std::string(ORVANE_MKDATA) + " " + tempDir() + " > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
 
-    const tColorFormat k8 = {STDCOLOR_PALETTIZED, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    tVBufferFormat vf{};
-    vf.width = 640;
-    vf.height = 480;
-    vf.colorFormat = k8;
-    tVBuffer* screen = stdDisplay_NewVBuffer(&vf, 0, 0, nullptr);
+    tVBuffer* screen = newScreen(640, 480);
     ASSERT_NE(screen, nullptr);
 
     for (const char* name : {"background.bm", "gauge.bm", "button.bm"}) {
@@ -65,8 +139,6 @@ TEST_F(mkdataTest, SampleFontsAndBitmapsLoadAndDraw) {
 }
 
 TEST_F(mkdataTest, SampleMaterialsColormapAndKeyframeLoad) {
-    std::string command = std::string(ORVANE_MKDATA) + " " + tempDir() + " > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
 
     for (const char* name : {"bricks", "plates", "noise", "grate", "dflt"}) {
         std::string path = tempPath(std::string("mat/") + name + ".mat");
@@ -99,6 +171,91 @@ TEST_F(mkdataTest, SampleMaterialsColormapAndKeyframeLoad) {
     EXPECT_EQ(kf->nodes[1].numEntries, 0u);
     EXPECT_EQ(kf->nodes[2].numEntries, 2u);
     gfxKeyframe_Free(kf);
+}
+
+// Models name their materials by file name; the game finds them in "mat".
+std::string g_sampleDir;
+tMaterial* sampleMaterial(const char* name, int surface, int videoMemory) {
+    auto* mat = static_cast<tMaterial*>(stdPlatform_pHS->memAlloc(sizeof(tMaterial)));
+    std::string path = g_sampleDir + "/mat/" + name;
+    if (mat && gfxMaterial_Parse(path.c_str(), mat, surface, videoMemory)) return mat;
+    stdPlatform_pHS->memFree(mat);
+    return nullptr;
+}
+
+TEST_F(mkdataTest, SampleModelsAndWalkLoad) {
+    std::string command = std::string(ORVANE_MKDATA) + " " + tempDir() + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    g_sampleDir = tempDir();
+    tMaterialLoadHook old = gfxMaterial_SetLoadHook(sampleMaterial);
+
+    struct {
+        const char* name;
+        uint32_t geosets, nodes;
+    } models[] = {{"crate.3do", 1, 1}, {"door.3do", 2, 2}, {"figure.3do", 1, 9}};
+    for (const auto& want : models) {
+        tModel* m = gfxModel_Load(tempPath(std::string("3do/") + want.name).c_str());
+        ASSERT_NE(m, nullptr) << want.name << ": " << testSinks().error;
+        EXPECT_EQ(m->numGeosets, want.geosets) << want.name;
+        EXPECT_EQ(m->numNodes, want.nodes) << want.name;
+        EXPECT_EQ(gfxModel_Validate(m), 1) << want.name;
+        EXPECT_GT(m->radius, 0.5f) << want.name;
+        if (want.nodes == 9) {
+            // The head takes the torso's light; the shins hang below the
+            // thighs.
+            EXPECT_EQ(m->nodes[2].flags, (uint32_t)MODEL_NODE_ANCESTOR_LIGHT);
+            EXPECT_EQ(m->nodes[2].parent, &m->nodes[1]);
+            EXPECT_EQ(m->nodes[7].depth, 2u);
+            EXPECT_EQ(m->nodes[0].numChildren, 3u);
+            // Limbs are solid, so their faces keep no texture vertices.
+            EXPECT_EQ(m->geosets[0].meshes[3].faces[0].texVertexIndices, nullptr);
+            EXPECT_NE(m->geosets[0].meshes[1].faces[0].texVertexIndices, nullptr);
+        }
+        gfxModel_Free(m);
+    }
+    gfxMaterial_SetLoadHook(old);
+
+    tKeyframe* walk = gfxKeyframe_Load(tempPath("3do/key/figure.key").c_str());
+    ASSERT_NE(walk, nullptr) << testSinks().error;
+    EXPECT_EQ(walk->numNodes, 9u);
+    EXPECT_EQ(walk->numMarkers, 2u);
+    EXPECT_EQ(walk->type, 0x18u);
+    EXPECT_EQ(walk->nodes[8].numEntries, 3u);
+    gfxKeyframe_Free(walk);
+}
+
+TEST_F(mkdataTest, SampleCloudAndSpriteMaterialsLoad) {
+    std::string command = std::string(ORVANE_MKDATA) + " " + tempDir() + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    tMaterial* flare = gfxMaterial_Load(tempPath("mat/flare.mat").c_str(), 0, 0);
+    ASSERT_NE(flare, nullptr) << testSinks().error;
+    ASSERT_EQ(flare->numCels, 4u);
+    for (uint32_t i = 0; i < 4; ++i) {
+        ASSERT_NE(flare->cels[i]->texture, nullptr) << i;
+        EXPECT_EQ(flare->cels[i]->texture->flags & MATERIAL_TEXTURE_COLORKEY, 1u) << i;
+        EXPECT_EQ(flare->cels[i]->texture->levels[0]->pixels[0], 0) << i; // a keyed corner
+    }
+    tMaterial* beam = gfxMaterial_Load(tempPath("mat/beam.mat").c_str(), 0, 0);
+    ASSERT_NE(beam, nullptr) << testSinks().error;
+    EXPECT_NE(beam->cels[0]->texture, nullptr);
+    gfxMaterial_Free(beam);
+
+    // The cloud names its material as the engine finds it: by name.
+    static tMaterial* shelf;
+    shelf = flare;
+    tMaterialLoadHook previous = gfxMaterial_SetLoadHook(
+        [](const char* name, int, int) { return strcmp(name, "flare.mat") ? nullptr : shelf; });
+    tParticleCloud* cloud = gfxParticle_Load(tempPath("misc/par/sample.par").c_str());
+    gfxMaterial_SetLoadHook(previous);
+    ASSERT_NE(cloud, nullptr) << testSinks().error;
+    EXPECT_EQ(cloud->material, flare);
+    EXPECT_EQ(cloud->numParticles, 96u);
+    for (uint32_t i = 0; i < cloud->numParticles; ++i) {
+        EXPECT_LT(cloud->cels[i], 4) << i;
+        EXPECT_LE(std::fabs(cloud->positions[i].x), cloud->radius) << i;
+    }
+    gfxParticle_Free(cloud);
+    gfxMaterial_Free(flare);
 }
 
 TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
@@ -141,6 +298,20 @@ TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
         testWritePng8(tempPath("expected.png"), expected.data(), width, height, width, palette, 3);
         ADD_FAILURE() << "sectors found differ from the plan; pictures in " << tempDir();
     }
+
+    // Its things stand in the sectors that hold them; at difficulty 0 the
+    // crate left out at that difficulty is missing.
+    ASSERT_EQ(w->sizeThings, 256u);
+    std::vector<int> used;
+    for (uint32_t i = 0; i < w->sizeThings; ++i) {
+        const tThing& t = w->things[i];
+        if (t.type == THING_FREE) continue;
+        used.push_back((int)i);
+        EXPECT_EQ(veskSector_FindAtPos(w, &t.pos), t.sector) << t.name;
+    }
+    EXPECT_EQ(used, (std::vector<int>{0, 1, 2, 3, 4, 6, 7, 8}));
+    EXPECT_EQ(w->things[0].type, THING_PLAYER);
+    EXPECT_STREQ(w->things[3].templ->name, "crate");
     veskMain_CloseLevel();
     veskMain_FreeStatic();
     veskMain_Shutdown();

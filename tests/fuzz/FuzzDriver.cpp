@@ -1,16 +1,15 @@
 // A standalone driver for the fuzz targets: feeds the target's seeds, then
 // random mutations of them (bit flips, byte changes, cuts, duplicated and
 // removed spans, boundary integers). Deterministic for a given --seed.
+//
+//   fuzz_<name> [--runs=N] [--seed=S]   N mutations (3000) from seed S (1)
+//   fuzz_<name> --write-seeds=DIR       writes the seeds and ends
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 
 #include "FuzzTarget.h"
-
-__attribute__((weak)) std::vector<std::string> fuzzSeeds() {
-    return {};
-}
 
 namespace {
 
@@ -61,6 +60,7 @@ void mutate(std::string& s, std::mt19937& rng) {
 } // namespace
 
 int main(int argc, char** argv) {
+    fuzzSeedFlag(argc, argv);
     long runs = 3000;
     unsigned seed = 1;
     for (int i = 1; i < argc; ++i) {

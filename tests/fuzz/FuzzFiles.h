@@ -1,39 +1,26 @@
-// Shared set-up of the loader fuzz targets: a quiet host record and one
-// scratch file that each input is written to before the loader reads it.
+// The older way of handing a fuzz target its input: a named file in a real
+// scratch folder, kept for the targets written against it (those that also
+// write files of their own there, or change into the folder). The folder is
+// in memory where the system has one (/dev/shm), and the record is the fuzz
+// host's (silent sinks, an assert is a finding) with the host's own file
+// entries. New targets use fuzzhost::use (FuzzHost.h) and never touch a
+// file.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "General/stdPlatform.h"
+#include "FuzzHost.h"
 
 namespace fuzzfiles {
 
-inline int quiet(const char*, ...) {
-    return 0;
-}
-
 inline const std::string& scratchDir() {
-    static std::string dir = [] {
-        static tHostServices hs;
-        stdHost_Initialize(&hs);
-        hs.printStatus = hs.printInfo = hs.printWarning = hs.printError = quiet;
-        stdPlatform_Startup(&hs);
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "orvane-fuzz-XXXXXX").string();
-        char* made = mkdtemp(pattern.data());
-        if (!made) abort();
-        std::string d = made;
-        static struct Cleanup {
-            std::string dir;
-            ~Cleanup() {
-                std::error_code ec;
-                std::filesystem::remove_all(dir, ec);
-            }
-        } cleanup{d};
-        return d;
+    static const std::string dir = [] {
+        fuzzhost::useRealFiles();
+        return fuzzhost::realFolder();
     }();
     return dir;
 }

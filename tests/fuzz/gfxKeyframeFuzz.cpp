@@ -2,7 +2,7 @@
 // reachable, and a failed parse leaves only what FreeEntry releases.
 #include <cstdlib>
 
-#include "FuzzFiles.h"
+#include "FuzzHost.h"
 #include "FuzzTarget.h"
 #include "Render/gfxKeyframe.h"
 #include "dgKey.h"
@@ -32,9 +32,9 @@ std::vector<std::string> fuzzSeeds() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string path = fuzzfiles::put("input.key", data, size);
+    fuzzhost::use(data, size);
     tKeyframe kf;
-    int ok = gfxKeyframe_Parse(path.c_str(), &kf);
+    int ok = gfxKeyframe_Parse("fuzz.key", &kf);
     if (ok && (kf.numFrames == 0 || kf.numMarkers > KEYFRAME_MAX_MARKERS)) abort();
     volatile float sum = 0;
     for (uint32_t i = 0; i < kf.numNodes; ++i) {
@@ -42,6 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t j = 0; j < kf.nodes[i].numEntries; ++j)
             sum = sum + kf.nodes[i].entries[j].frame;
     }
+    uint32_t numNodes = kf.numNodes;
     gfxKeyframe_FreeEntry(&kf);
+    // The allocating entry point frees what a failed parse leaves.
+    if (tKeyframe* loaded = gfxKeyframe_Load("fuzz.key")) {
+        if (!ok || loaded->numNodes != numNodes) abort();
+        gfxKeyframe_Free(loaded);
+    } else if (ok) {
+        abort();
+    }
     return 0;
 }

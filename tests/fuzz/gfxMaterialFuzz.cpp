@@ -1,11 +1,29 @@
-// ".mat" materials: load, look up every cel, write back and load the copy.
+// ".mat" materials: load, look up every cel, put every level on a 3-D
+// device, write back and load the copy.
 #include <cstdlib>
 
-#include "FuzzFiles.h"
+#include "FuzzHost.h"
 #include "FuzzTarget.h"
+#include "MemoryDisplay.h"
+#include "Recording3D.h"
 #include "Render/gfxMaterial.h"
 #include "dgMat.h"
 #include "dgSample.h"
+
+namespace {
+
+MemoryDisplay display;
+Recording3D device;
+
+// A recording 3-D device over a 16-bit mode in memory, opened once.
+bool openDevice() {
+    fuzzhost::install();
+    if (!recording3D_Open640(&display, &device)) return false;
+    std3D_SetTextureLimits(1, 1, 256, 256);
+    return true;
+}
+
+} // namespace
 
 std::vector<std::string> fuzzSeeds() {
     std::vector<std::string> seeds;
@@ -23,8 +41,10 @@ std::vector<std::string> fuzzSeeds() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string path = fuzzfiles::put("input.mat", data, size);
-    tMaterial* mat = gfxMaterial_Load(path.c_str(), 0, 0);
+    static bool opened = openDevice();
+    if (!opened) abort();
+    fuzzhost::use(data, size);
+    tMaterial* mat = gfxMaterial_Load("fuzz.mat", 0, 0);
     if (!mat) return 0;
     // Every cel, in range or not, gives a cel; a linked texture has its
     // levels, the last texel of each within its buffer.
@@ -39,11 +59,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             sum = sum + level->pixels[level->format.size - 1];
         }
     }
-    std::string copy = fuzzfiles::scratchDir() + "/copy.mat";
-    if (!gfxMaterial_Write(copy.c_str(), mat)) abort();
-    tMaterial* again = gfxMaterial_Load(copy.c_str(), 0, 0);
+    // Every level of every texture on the device, twice (the second time
+    // from the cache), and the second copies.
+    if (std3D_StartBatch())
+        for (uint32_t t = 0; t < mat->numTextures; ++t)
+            for (int level = -1; level <= (int)mat->textures[t].numLevels; ++level)
+                for (int pass = 0; pass < 3; ++pass)
+                    gfxMaterial_LoadTextureLevel(mat, &mat->textures[t], level, pass == 2);
+    if (!gfxMaterial_Write("copy.mat", mat)) abort();
+    tMaterial* again = gfxMaterial_Load("copy.mat", 0, 0);
     if (!again || again->numCels != mat->numCels || again->numTextures != mat->numTextures) abort();
     gfxMaterial_Free(again);
     gfxMaterial_Free(mat);
+    // The device's record keeps every upload and release: not across runs.
+    if (!device.live.empty()) abort();
+    device.uploads.clear();
+    device.releases.clear();
     return 0;
 }

@@ -1,4 +1,6 @@
 // Windows BMP pictures.
+#include <cstdlib>
+
 #include "FuzzHost.h"
 #include "FuzzTarget.h"
 #include "General/stdBmp.h"
@@ -22,6 +24,12 @@ std::vector<std::string> fuzzSeeds() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzhost::use(data, size);
-    if (tBitmap* bm = stdBmp_LoadNew("fuzz.bmp", 0, 0)) stdBitmap_Free(bm);
+    tBitmap* bm = stdBmp_LoadNew("fuzz.bmp", 0, 0);
+    // The record-filling entry point agrees with the allocating one.
+    tBitmap rec;
+    int loaded = stdBmp_Load("fuzz.bmp", &rec, 0, 0);
+    if (loaded != (bm != nullptr)) abort();
+    if (loaded) stdBitmap_FreeFrames(&rec);
+    if (bm) stdBitmap_Free(bm);
     return 0;
 }

@@ -13,9 +13,8 @@
 #include <cstring>
 #include <string>
 
+#include "FuzzHost.h"
 #include "FuzzTarget.h"
-#include "General/stdHost.h"
-#include "General/stdPlatform.h"
 #include "General/stdString.h"
 #include "Platform/stdComm.h"
 #include "Platform/stdCommProto.h"
@@ -68,14 +67,7 @@ void teardown() {
 }
 
 bool setup() {
-    static tHostServices hs;
-    static bool hostReady = false;
-    if (!hostReady) {
-        stdHost_Initialize(&hs);
-        hs.clockMs = fakeClock;
-        stdPlatform_Startup(&hs);
-        hostReady = true;
-    }
+    fuzzhost::install()->clockMs = fakeClock;
     g.host = stdComm_NewState();
     stdComm_SetState(g.host);
     tCommSession s{};

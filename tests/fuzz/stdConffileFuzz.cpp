@@ -1,6 +1,6 @@
 // The text reader over arbitrary bytes: lines, arguments, nested opens of the
 // same file, and the scrambled reading of character files.
-#include "FuzzFiles.h"
+#include "FuzzHost.h"
 #include "FuzzTarget.h"
 #include "General/stdConffile.h"
 #include "dgText.h"
@@ -11,16 +11,25 @@ std::vector<std::string> fuzzSeeds() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string path = fuzzfiles::put("input.txt", data, size);
+    fuzzhost::use(data, size);
     stdConffile_SetScramble(size > 0 && data[0] & 1);
-    if (stdConffile_Open(path.c_str())) {
+    if (stdConffile_Open("fuzz.txt")) {
         int lines = 0;
         while (stdConffile_ReadLineEx(lines & 1)) {
-            if (++lines % 7 == 0 && stdConffile_Open(path.c_str())) {
+            if (++lines % 7 == 0 && stdConffile_Open("fuzz.txt")) {
                 stdConffile_ReadArgs();
                 stdConffile_Close();
             }
             stdConffile_SplitArgs(stdConffile_cur.line);
+        }
+        stdConffile_Close();
+    }
+    // Plain lines, then blocks of bytes, from one file.
+    if (stdConffile_Open("fuzz.txt")) {
+        char block[37];
+        for (int i = 0; i < 3 && stdConffile_ReadLine(); ++i) {
+        }
+        for (int i = 0; i < 10000 && stdConffile_Read(block, sizeof block); ++i) {
         }
         stdConffile_Close();
     }

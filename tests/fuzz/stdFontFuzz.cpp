@@ -22,8 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         vf.colorFormat = {STDCOLOR_PALETTIZED, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
         return stdDisplay_NewVBuffer(&vf, 0, 0, nullptr);
     }();
-    for (int factor : {1000, 600}) {
-        tFont* font = stdFont_LoadScaled("fuzz.sft", 0, 0, factor, 1000);
+    for (int factor : {1000, 600, 0}) {
+        // Unscaled through the plain entry point.
+        tFont* font = factor ? stdFont_LoadScaled("fuzz.sft", 0, 0, factor, 1000)
+                             : stdFont_Load("fuzz.sft", 0, 0);
         if (!font) continue;
         const char16_t* text = u"Wrap THIS text\tplease, \u00e9\u2028 ok?";
         tRect r{2, 2, 40, 18};

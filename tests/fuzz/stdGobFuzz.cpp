@@ -1,6 +1,6 @@
 // Archives over arbitrary bytes: the directory, then every member read by
 // lines, wide lines, blocks and seeks.
-#include "FuzzFiles.h"
+#include "FuzzHost.h"
 #include "FuzzTarget.h"
 #include "General/stdGob.h"
 #include "dgGob.h"
@@ -15,10 +15,10 @@ std::vector<std::string> fuzzSeeds() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool started = (fuzzfiles::scratchDir(), stdGob_Startup(stdPlatform_pHS), true);
+    static bool started = stdGob_Startup(fuzzhost::install()) != 0;
     (void)started;
-    std::string path = fuzzfiles::put("input.gob", data, size);
-    tGobFile* gob = stdGob_Load(path.c_str(), 2, 0);
+    fuzzhost::use(data, size);
+    tGobFile* gob = stdGob_Load("fuzz.gob", 2, 0);
     if (!gob) return 0;
     char line[64];
     char16_t wide[16];

@@ -1,6 +1,6 @@
 // The WAVE header parser on hostile bytes.
+#include "FuzzHost.h"
 #include "FuzzTarget.h"
-#include "General/stdPlatform.h"
 #include "Platform/stdSound.h"
 #include "dgWav.h"
 
@@ -19,21 +19,8 @@ std::vector<std::string> fuzzSeeds() {
     return seeds;
 }
 
-namespace {
-int quiet(const char*, ...) {
-    return 0;
-}
-tHostServices g_hs;
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool started = [] {
-        stdHost_Initialize(&g_hs);
-        g_hs.printError = quiet;
-        stdPlatform_Startup(&g_hs);
-        return true;
-    }();
-    (void)started;
+    fuzzhost::use(data, size);
     tWaveFormat f{};
     uint32_t n = stdSound_ParseWaveHeader(data, size, &f);
     if (n && ((uint64_t)f.dataOffset + n > size || f.dataOffset < 28)) __builtin_trap();

@@ -1,12 +1,15 @@
 // ".vxl" level files: every input is loaded into a world over the sample
-// materials and colormap; a loaded world is searched, its normals computed
-// and checksummed, then closed. A refused one must leave the world empty.
+// materials, colormap and shared templates; a loaded world is searched, its
+// normals computed and checksummed, its things run for a few frames and made
+// and removed, then it is closed. A refused one must leave the world empty.
 #include <cstdlib>
 #include <filesystem>
 
 #include "Engine/veskMain.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskSurface.h"
+#include "Engine/veskTemplate.h"
+#include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
 #include "FuzzFiles.h"
 #include "FuzzTarget.h"
@@ -35,6 +38,32 @@ std::vector<std::string> fuzzSeeds() {
     f.sectors[1].collideMin = {4.5f, 0.5f, 0.5f};
     f.sectors[1].collideMax = {7.5f, 3.5f, 2.5f};
     f.sectors[2].sound = "hum.wav";
+    seeds.push_back(dg::vxlText(f));
+    // Templates on templates and things with the lines a loader must
+    // survive: bad indices, sectors and templates, a repeated slot, short
+    // lines.
+    f.sectors[1].flags = 0x6;
+    f.templates = {{"spark", "none", "type=debris timer=0.05 light=0.3 orient=(0/45/0)", ""},
+                   {"chain", "spark", "creatething=spark move=physics", ""},
+                   {"bad", "chain", "collide=9 move=fly size=-1 thingflags=0x8000000", ""}};
+    f.thingCapacity = 6;
+    auto line = [](int index, const char* templ, int sector, const char* params) {
+        dg::VxlThing t;
+        t.index = index;
+        t.templ = templ;
+        t.name = "t";
+        t.pos = {2, 2, 1};
+        t.sector = sector;
+        t.params = params;
+        return t;
+    };
+    f.things = {line(0, "player", 0, ""),     line(1, "chain", 1, "thingflags=0x2000"),
+                line(5, "bad", 0, "timer=1"), line(9, "spark", 0, ""),
+                line(2, "missing", 0, ""),    line(3, "crate", 7, ""),
+                line(1, "spark", 2, "")};
+    f.things[0].archLight = 3;
+    f.things.push_back(dg::VxlThing{});
+    f.things.back().raw = "4 spark short 1 1 1 0 0";
     seeds.push_back(dg::vxlText(f));
     return seeds;
 }
@@ -68,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tWorld* w = veskWorld_New();
     veskWorld_SetCurrent(w);
     if (!veskWorld_Load(w, "input.vxl")) {
-        if (w->sectors || w->surfaces || w->adjoins || w->vertices || w->colormaps || w->materials)
+        if (w->sectors || w->surfaces || w->adjoins || w->vertices || w->colormaps ||
+            w->materials || w->things || w->templates)
             abort();
         return 0;
     }
@@ -79,6 +109,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     veskWorld_ComputeSurfaceNormals(w);
     veskWorld_Checksum(w, 1);
+    // Every used thing stands in the list of its sector, once.
+    for (uint32_t i = 0; i < w->sizeThings; ++i) {
+        const tThing& t = w->things[i];
+        if (t.type == THING_FREE) continue;
+        int n = 0;
+        for (const tThing* s = t.sector ? t.sector->things : nullptr; s; s = s->nextInSector)
+            n += s == &t;
+        if (n != 1) abort();
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+        veskThing_TickAll(0.02f, 20);
+        if (w->numSectors) {
+            tVector3 at = w->sectors[0].center;
+            for (uint32_t i = 0; i < w->numTemplates; ++i)
+                veskThing_Create(&w->templates[i], &at, &gfxMatrix_identity, &w->sectors[0],
+                                 nullptr);
+        }
+        if (tThing* t = veskThing_GetByIndex(frame)) veskThing_Free(t);
+    }
     veskWorld_Close();
     return 0;
 }

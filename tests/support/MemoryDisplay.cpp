@@ -12,53 +12,61 @@ int bytesPerPixel(int format) {
 }
 
 const tDisplayDriver kDriver = {
-    []() { return (int)g_md->outputs.size(); },
-    [](int index, tDisplayOutput* out) {
-        if (index < 0 || index >= (int)g_md->outputs.size()) return 0;
-        *out = g_md->outputs[index];
-        return 1;
-    },
-    [](int output, int width, int height, int format) {
-        if (g_md->failOpen) return 0;
-        g_md->open = 1;
-        g_md->output = output;
-        g_md->width = width;
-        g_md->height = height;
-        g_md->format = format;
-        g_md->fullscreen = output >= 0;
-        g_md->pitch = width * bytesPerPixel(format) + 8; // rows padded, as a texture's may be
-        g_md->frame.assign((size_t)g_md->pitch * height, 0xCD);
-        g_md->shown.clear();
-        ++g_md->opens;
-        return 1;
-    },
-    []() {
-        g_md->open = 0;
-        ++g_md->closes;
-    },
-    []() {
-        g_md->fullscreen = 0;
-        ++g_md->leaves;
-    },
-    [](uint8_t** pixels, int32_t* pitch) {
-        if (!g_md->open) return 0;
-        *pixels = g_md->frame.data();
-        *pitch = g_md->pitch;
-        return 1;
-    },
-    []() {
-        g_md->shown = g_md->frame;
-        ++g_md->presents;
-        return 1;
-    },
-    [](int suspended) {
-        g_md->suspended = suspended;
-        return 1;
-    },
-    []() {
-        ++g_md->waits;
-        return 1;
-    },
+    .getNumOutputs = []() { return (int)g_md->outputs.size(); },
+    .getOutput =
+        [](int index, tDisplayOutput* out) {
+            if (index < 0 || index >= (int)g_md->outputs.size()) return 0;
+            *out = g_md->outputs[index];
+            return 1;
+        },
+    .openScreen =
+        [](int output, int width, int height, int format) {
+            if (g_md->failOpen) return 0;
+            g_md->open = 1;
+            g_md->output = output;
+            g_md->width = width;
+            g_md->height = height;
+            g_md->format = format;
+            g_md->fullscreen = output >= 0;
+            g_md->pitch = width * bytesPerPixel(format) + 8; // rows padded, as a texture's may be
+            g_md->frame.assign((size_t)g_md->pitch * height, 0xCD);
+            g_md->shown.clear();
+            ++g_md->opens;
+            return 1;
+        },
+    .closeScreen =
+        []() {
+            g_md->open = 0;
+            ++g_md->closes;
+        },
+    .leaveFullscreen =
+        []() {
+            g_md->fullscreen = 0;
+            ++g_md->leaves;
+        },
+    .lockFrame =
+        [](uint8_t** pixels, int32_t* pitch) {
+            if (!g_md->open) return 0;
+            *pixels = g_md->frame.data();
+            *pitch = g_md->pitch;
+            return 1;
+        },
+    .presentFrame =
+        []() {
+            g_md->shown = g_md->frame;
+            ++g_md->presents;
+            return 1;
+        },
+    .suspend =
+        [](int suspended) {
+            g_md->suspended = suspended;
+            return 1;
+        },
+    .waitIdle =
+        []() {
+            ++g_md->waits;
+            return 1;
+        },
 };
 
 } // namespace

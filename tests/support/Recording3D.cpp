@@ -4,83 +4,95 @@
 #include <cstdio>
 #include <cstring>
 
+#include "MemoryDisplay.h"
+
 namespace {
 
 Recording3D* g_r = nullptr;
 
 const t3DDriver kDriver = {
-    []() { return g_r->failStartup ? 0 : 1; },
-    nullptr,
-    [](t3DDevice* out, int max) {
-        int n = std::min((int)g_r->devices.size(), max);
-        for (int i = 0; i < n; ++i) out[i] = g_r->devices[i];
-        return n;
-    },
-    [](const t3DDevice*, int width, int height, int zBuffer) {
-        g_r->open = 1;
-        g_r->width = width;
-        g_r->height = height;
-        g_r->zBuffer = zBuffer;
-        return 1;
-    },
-    []() { g_r->open = 0; },
-    [](t3DTextureFormat* out, int max) {
-        int n = std::min((int)g_r->formats.size(), max);
-        for (int i = 0; i < n; ++i) out[i] = g_r->formats[i];
-        return n;
-    },
-    []() {
-        g_r->inScene = ++g_r->scenes;
-        return 1;
-    },
-    []() {
-        g_r->inScene = 0;
-        return 1;
-    },
-    [](const t3DBatch* b) {
-        Recording3D::Batch out;
-        out.vertices.assign(b->vertices, b->vertices + b->numVertices);
-        out.instructions.assign(b->instructions, b->instructions + b->numInstructions);
-        out.scene = g_r->inScene;
-        for (const t3DInstruction& in : out.instructions) {
-            if (in.op == STD3D_OP_STATE)
-                out.pairs.insert(out.pairs.end(), b->statePairs + in.first,
-                                 b->statePairs + in.first + in.count);
-            if (in.op == STD3D_OP_TRIANGLES)
-                out.triangles.insert(out.triangles.end(), b->triangles + 3 * in.first,
-                                     b->triangles + 3 * (in.first + in.count));
-        }
-        g_r->batches.push_back(out);
-        return 1;
-    },
-    [](const tRect* rect, uint32_t depth) {
-        g_r->depthClears.push_back({*rect, depth});
-        return 1;
-    },
-    [](int format, int width, int height, const uint16_t* texels, int32_t colorKey,
-       uint32_t* texture, uint32_t* handle) {
-        if (g_r->outOfMemory > 0) {
-            --g_r->outOfMemory;
-            return (int)STD3D_UPLOAD_OUT_OF_MEMORY;
-        }
-        Recording3D::Upload u;
-        u.format = format;
-        u.width = width;
-        u.height = height;
-        u.texels.assign(texels, texels + (size_t)width * height);
-        u.colorKey = colorKey;
-        u.texture = g_r->nextTexture++;
-        g_r->uploads.push_back(u);
-        g_r->live.push_back(u.texture);
-        *texture = u.texture;
-        *handle = u.texture + 1000;
-        return (int)STD3D_UPLOAD_OK;
-    },
-    [](uint32_t texture) {
-        g_r->releases.push_back(texture);
-        g_r->live.erase(std::remove(g_r->live.begin(), g_r->live.end(), texture), g_r->live.end());
-    },
-    nullptr,
+    .startup = []() { return g_r->failStartup ? 0 : 1; },
+    .shutdown = nullptr,
+    .enumDevices =
+        [](t3DDevice* out, int max) {
+            int n = std::min((int)g_r->devices.size(), max);
+            for (int i = 0; i < n; ++i) out[i] = g_r->devices[i];
+            return n;
+        },
+    .openDevice =
+        [](const t3DDevice*, int width, int height, int zBuffer) {
+            g_r->open = 1;
+            g_r->width = width;
+            g_r->height = height;
+            g_r->zBuffer = zBuffer;
+            return 1;
+        },
+    .closeDevice = []() { g_r->open = 0; },
+    .enumTextureFormats =
+        [](t3DTextureFormat* out, int max) {
+            int n = std::min((int)g_r->formats.size(), max);
+            for (int i = 0; i < n; ++i) out[i] = g_r->formats[i];
+            return n;
+        },
+    .beginScene =
+        []() {
+            g_r->inScene = ++g_r->scenes;
+            return 1;
+        },
+    .endScene =
+        []() {
+            g_r->inScene = 0;
+            return 1;
+        },
+    .execute =
+        [](const t3DBatch* b) {
+            Recording3D::Batch out;
+            out.vertices.assign(b->vertices, b->vertices + b->numVertices);
+            out.instructions.assign(b->instructions, b->instructions + b->numInstructions);
+            out.scene = g_r->inScene;
+            for (const t3DInstruction& in : out.instructions) {
+                if (in.op == STD3D_OP_STATE)
+                    out.pairs.insert(out.pairs.end(), b->statePairs + in.first,
+                                     b->statePairs + in.first + in.count);
+                if (in.op == STD3D_OP_TRIANGLES)
+                    out.triangles.insert(out.triangles.end(), b->triangles + 3 * in.first,
+                                         b->triangles + 3 * (in.first + in.count));
+            }
+            g_r->batches.push_back(out);
+            return 1;
+        },
+    .clearDepth =
+        [](const tRect* rect, uint32_t depth) {
+            g_r->depthClears.push_back({*rect, depth});
+            return 1;
+        },
+    .createTexture =
+        [](int format, int width, int height, const uint16_t* texels, int32_t colorKey,
+           uint32_t* texture, uint32_t* handle) {
+            if (g_r->outOfMemory > 0) {
+                --g_r->outOfMemory;
+                return (int)STD3D_UPLOAD_OUT_OF_MEMORY;
+            }
+            Recording3D::Upload u;
+            u.format = format;
+            u.width = width;
+            u.height = height;
+            u.texels.assign(texels, texels + (size_t)width * height);
+            u.colorKey = colorKey;
+            u.texture = g_r->nextTexture++;
+            g_r->uploads.push_back(u);
+            g_r->live.push_back(u.texture);
+            *texture = u.texture;
+            *handle = u.texture + 1000;
+            return (int)STD3D_UPLOAD_OK;
+        },
+    .releaseTexture =
+        [](uint32_t texture) {
+            g_r->releases.push_back(texture);
+            g_r->live.erase(std::remove(g_r->live.begin(), g_r->live.end(), texture),
+                            g_r->live.end());
+        },
+    .getTextureMemory = nullptr,
 };
 
 } // namespace
@@ -130,4 +142,19 @@ std::vector<t3DTextureFormat> recording3D_Formats() {
         {{STDCOLOR_RGBA, 16, 5, 5, 5, 11, 6, 1, 3, 3, 3, 1, 0, 7}, 1},
         {{STDCOLOR_RGBA, 16, 4, 4, 4, 12, 8, 4, 4, 4, 4, 4, 0, 4}, 2},
     };
+}
+
+int recording3D_Open640(MemoryDisplay* display, Recording3D* device) {
+    display->outputs.push_back(memoryDisplay_Output("Main", {{640, 480}}, 1));
+    memoryDisplay_Install(display);
+    device->devices.push_back(recording3D_Device(1, 0));
+    device->formats = recording3D_Formats();
+    recording3D_Install(device);
+    if (!stdDisplay_Startup() || !stdDisplay_OpenDevice(1)) return 0;
+    const tDisplayState* st = stdDisplay_GetState();
+    int mode = -1;
+    for (int i = 0; i < st->numModes; ++i)
+        if (st->modes[i].format.width == 640 && st->modes[i].format.colorFormat.bpp == 16) mode = i;
+    return mode >= 0 && stdDisplay_SetMode(mode, nullptr, 1) && std3D_Startup() &&
+           std3D_OpenDevice(0, 1);
 }

@@ -49,3 +49,10 @@ t3DDevice recording3D_Device(int alphaTextures, int alphaBlending, int stippled 
                              int squareOnly = 0);
 // 5-6-5, 5-5-5-1 and 4-4-4-4 as the formats a device gives.
 std::vector<t3DTextureFormat> recording3D_Formats();
+
+struct MemoryDisplay;
+// The usual 3-D set-up of the tests: the display in memory with one output
+// of 640 x 480 in its 16-bit mode, and the recording device (one ordinary
+// device and the three formats) started and opened with a depth buffer.
+// Both records are installed; 1 / 0.
+int recording3D_Open640(MemoryDisplay* display, Recording3D* device);

@@ -32,14 +32,6 @@ CAPTURE_SINK(captureDebug, debug)
 
 } // namespace
 
-// The leak checker reads this in sanitizer builds. The desktop-bus library
-// that SDL opens when a display is present, and the OpenGL driver libraries,
-// keep allocations for the life of the process; they are not ours to free.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:_dri.so\nleak:libLLVM\n"
-           "leak:libX11.so\nleak:libglapi.so\n";
-}
-
 TestSinks& testSinks() {
     return g_sinks;
 }
@@ -54,6 +46,16 @@ tHostServices* testHostInstall() {
     stdPlatform_Startup(&g_hs);
     g_sinks.clear();
     return &g_hs;
+}
+
+std::string testReadFile(const std::string& path) {
+    std::string s;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return s;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
+    fclose(f);
+    return s;
 }
 
 void HostTest::SetUp() {

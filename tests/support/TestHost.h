@@ -20,6 +20,9 @@ TestSinks& testSinks();
 // makes it the record in use. Returns it.
 tHostServices* testHostInstall();
 
+// The whole of a file as bytes (empty when it does not open).
+std::string testReadFile(const std::string& path);
+
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override;

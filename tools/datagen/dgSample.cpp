@@ -1,5 +1,7 @@
 #include "dgSample.h"
 
+#include <cmath>
+
 #include "dgBytes.h"
 #include "dgText.h"
 #include "dgUni.h"
@@ -140,6 +142,51 @@ std::string sampleNoise565(uint32_t w, uint32_t h, uint32_t seed) {
     return px;
 }
 
+std::string sampleFlare(uint32_t side, uint32_t cel) {
+    std::string px;
+    const double half = side / 2.0;
+    const double ring = 0.45 + 0.12 * cel; // the ring widens cel by cel
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) {
+            double dx = (x + 0.5 - half) / half, dy = (y + 0.5 - half) / half;
+            double d = std::sqrt(dx * dx + dy * dy);
+            if (d >= 1.0) {
+                px.push_back(0); // the key: not drawn
+            } else if (std::fabs(d - ring) < 0.07) {
+                px.push_back((char)(cel % 2 ? 1 : 4)); // red or yellow
+            } else if (d < ring) {
+                px.push_back(grey(250 - (int)(d / ring * (60 + 30 * cel))));
+            } else {
+                // A faint halo beyond the ring, with holes that show the key.
+                bool hole = hash(x, y, 17 + cel) % 5 == 0;
+                px.push_back(hole ? 0 : grey(140 - (int)((d - ring) * 150)));
+            }
+        }
+    return px;
+}
+
+ParFile sampleCloud() {
+    ParFile par;
+    par.size = 0.06f;
+    par.material = "flare.mat";
+    par.lightingMode = 0;
+    par.radius = 0.6f;
+    par.insertOffset = {0.0f, 0.0f, 0.0f};
+    for (uint32_t i = 0; i < 96; ++i) {
+        // Points spread through a ball, denser near the middle.
+        double a = (hash(i, 1, 5) % 3600) / 3600.0 * 6.283185307;
+        double b = (hash(i, 2, 5) % 1800) / 1800.0 * 3.141592654;
+        double r = 0.5 * std::sqrt((hash(i, 3, 5) % 1000) / 1000.0);
+        ParParticle p;
+        p.x = (float)(r * std::sin(b) * std::cos(a));
+        p.y = (float)(r * std::sin(b) * std::sin(a));
+        p.z = (float)(r * std::cos(b));
+        p.cel = i % 8 == 7 ? -1 : (int32_t)(i % 4);
+        par.particles.push_back(p);
+    }
+    return par;
+}
+
 std::vector<SampleFile> sampleMaterials() {
     std::vector<SampleFile> files;
 
@@ -176,6 +223,42 @@ std::vector<SampleFile> sampleMaterials() {
     t.colorKey = 0;
     grate.textures = {t};
     files.push_back({"mat/grate.mat", matBytes(grate)});
+
+    // A colour-keyed sprite: a glow in four cels, its ring of pure yellow
+    // and red widening and fading as the cels step (texel 0 is the key).
+    // The cels' colours are what particle squares on it are drawn in.
+    MatFile flare;
+    flare.type = 2;
+    const uint32_t celColors[4] = {4, 1, 250, 3};
+    for (uint32_t c = 0; c < 4; ++c) {
+        MatTexture glow = matMipTexture(32, 32, 1, sampleFlare(32, c), 1);
+        glow.flags = 1;
+        glow.colorKey = 0;
+        flare.textures.push_back(glow);
+        flare.cels.push_back(matTextureCel(c));
+        flare.cels.back().color = celColors[c];
+    }
+    files.push_back({"mat/flare.mat", matBytes(flare)});
+
+    // A beam's side: across it (u) a white core fading to grey, edged in
+    // red; along it (v) a faint ripple.
+    MatFile beam;
+    beam.type = 2;
+    beam.cels = {matTextureCel(0)};
+    beam.cels[0].color = 250;
+    std::string px;
+    for (uint32_t v = 0; v < 32; ++v)
+        for (uint32_t u = 0; u < 16; ++u) {
+            int from = u < 8 ? (int)(7 - u) : (int)(u - 8); // 0 at the core
+            if (from == 7) {
+                px.push_back((char)1);
+                continue;
+            }
+            int shade = 250 - from * 22 - (int)((v + u) % 4) * 3;
+            px.push_back(grey(shade));
+        }
+    beam.textures = {matMipTexture(16, 32, 1, px, 1)};
+    files.push_back({"mat/beam.mat", matBytes(beam)});
 
     // The default material: one solid cel.
     MatFile dflt;
@@ -222,15 +305,46 @@ int writeSampleRenderData(const std::string& outDir) {
     std::vector<SampleFile> files = sampleMaterials();
     files.push_back(sampleColormap());
     files.push_back(sampleKeyframe());
+    for (SampleFile& f : sampleModels()) files.push_back(std::move(f));
+    files.push_back({"misc/par/sample.par", parText(sampleCloud())});
     for (const SampleFile& f : files)
         if (!writeFile(outDir + "/" + f.path, f.bytes)) return 0;
     return 1;
 }
 
+namespace {
+
+VxlTemplate templateLine(const char* name, const char* base, const char* params) {
+    VxlTemplate t;
+    t.name = name;
+    t.base = base;
+    t.params = params;
+    return t;
+}
+
+} // namespace
+
 VxlFile sampleStaticWorld() {
     VxlFile f;
     f.withGeometry = false;
     f.materials = {{"dflt.mat"}, {"plates.mat"}};
+    // The templates every level shares. Words of modules still to come
+    // (physics, actors, items) are written already; the engine skips the
+    // ones it does not read yet.
+    f.templates = {
+        templateLine("player", "none",
+                     "type=player collide=1 move=physics size=0.18 movesize=0.18 "
+                     "thingflags=0x20000001 light=0.2 mass=60 physflags=0x4a4f height=0.2 "
+                     "airdrag=0.5 surfdrag=3 staticdrag=0.3 maxthrust=2 maxrotthrust=180 "
+                     "jumpspeed=1.5 health=100 maxhealth=100"),
+        templateLine("item", "none",
+                     "type=item collide=1 move=none size=0.1 movesize=0.1 typeflags=0x3"),
+        templateLine("prop", "none", "type=cog collide=1 move=none size=0.3 movesize=0.3"),
+        templateLine("crate", "none",
+                     "type=cog collide=1 move=physics size=0.25 movesize=0.25 "
+                     "thingflags=0x400000 mass=40 physflags=0x1 airdrag=0.5 surfdrag=3 "
+                     "staticdrag=0.3"),
+    };
     return f;
 }
 
@@ -254,8 +368,40 @@ VxlFile sampleLevel1() {
     VxlDoor hallToCorridor{0, 1, 3, 5, 0, 3};
     VxlDoor corridorToCourt{1, 2, 3, 5, 0, 3};
     VxlDoor courtToStore{2, 3, 17, 19, 0, 3, kGrate};
-    return vxlFromBoxes(f, {hall, corridor, court, store},
-                        {hallToCorridor, corridorToCourt, courtToStore});
+    f = vxlFromBoxes(f, {hall, corridor, court, store},
+                     {hallToCorridor, corridorToCourt, courtToStore});
+    // The level's own templates build on the shared ones.
+    f.templates = {
+        templateLine("lamp", "prop", "light=0.6"),
+        templateLine("medkit", "item", "respawn=30"),
+    };
+    enum { kHall, kCorridor, kCourt, kStore };
+    f.thingCapacity = 256;
+    auto thing = [](int index, const char* templ, const char* name, VxlVec3 pos, float yaw,
+                    int sector, const char* params = "") {
+        VxlThing t;
+        t.index = index;
+        t.templ = templ;
+        t.name = name;
+        t.pos = pos;
+        t.angles = {0, yaw, 0};
+        t.sector = sector;
+        t.params = params;
+        return t;
+    };
+    f.things = {
+        thing(0, "player", "start", {2, 4, 0.2f}, -90, kHall),
+        thing(1, "medkit", "medkit1", {11, 4, 0.1f}, 0, kCorridor),
+        thing(2, "medkit", "medkit2", {20, 12, 0.1f}, 0, kStore),
+        thing(3, "crate", "crate1", {16, 2, 0.25f}, 30, kCourt),
+        thing(4, "lamp", "lamp1", {7, 7, 0.3f}, 0, kHall),
+        // One left out at each difficulty, and one left out of multiplayer.
+        thing(5, "crate", "crate_not_easy", {18, 6, 0.25f}, 0, kCourt, "thingflags=0x401000"),
+        thing(6, "crate", "crate_not_medium", {19, 6, 0.25f}, 0, kCourt, "thingflags=0x402000"),
+        thing(7, "crate", "crate_not_hard", {20, 6, 0.25f}, 0, kCourt, "thingflags=0x404000"),
+        thing(8, "medkit", "medkit_single", {1, 1, 0.1f}, 0, kHall, "thingflags=0x8000"),
+    };
+    return f;
 }
 
 std::vector<SampleFile> sampleLevels() {

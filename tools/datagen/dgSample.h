@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "dg3do.h"
 #include "dgCmp.h"
 #include "dgGob.h"
 #include "dgKey.h"
 #include "dgMat.h"
+#include "dgPar.h"
 #include "dgVxl.h"
 
 namespace dg {
@@ -28,23 +30,42 @@ std::string sampleNoise(uint32_t width, uint32_t height, uint32_t seed);
 // Value noise as 16-bit 5-6-5 pixels of a rusty hue; pixels under a
 // threshold are the colour key 0 (holes).
 std::string sampleNoise565(uint32_t width, uint32_t height, uint32_t seed);
+// A round glow of side x side 8-bit texels for flare cel `cel` (0..3), texel
+// 0 outside it and in holes of its halo.
+std::string sampleFlare(uint32_t side, uint32_t cel);
 
 struct SampleFile {
     std::string path; // relative to OUTDIR, lower case, "/" separated
     std::string bytes;
 };
 // The sample materials ("mat/"), the colormap of the sample palette
-// ("misc/cmp/") and a keyframe ("3do/key/").
+// ("misc/cmp/"), a keyframe ("3do/key/") and a particle cloud
+// ("misc/par/").
 std::vector<SampleFile> sampleMaterials();
 SampleFile sampleColormap();
 SampleFile sampleKeyframe();
+// The sample models: a brick crate, a door of two geosets (riveted plates
+// near, a plain slab far) with a handle, and a jointed figure (hips, torso,
+// head, arms, thighs and shins; node types 1 hips, 2 torso, 4 head, 8 arms,
+// 0x10 legs) with its walk of 32 frames, footfall markers 1 and 2.
+ThreeDoFile sampleCrate();
+ThreeDoFile sampleDoor();
+ThreeDoFile sampleFigure();
+KeyFile sampleFigureWalk();
+// "3do/crate.3do", "3do/door.3do", "3do/figure.3do", "3do/key/figure.key".
+std::vector<SampleFile> sampleModels();
+// A burst of 96 sparks on the flare material's cels, about a unit across.
+ParFile sampleCloud();
 // Writes them all under OUTDIR. 1 on success.
 int writeSampleRenderData(const std::string& outDir);
 
-// The static world: the materials every level shares ("dflt.mat" first).
+// The static world: the materials every level shares ("dflt.mat" first)
+// and the shared templates: "player", "item", "prop" and "crate".
 VxlFile sampleStaticWorld();
 // The first level: a hall lit in colours, a corridor, a court under a
-// ceiling sky and a store behind a keyed grate, all on "sample.cmp".
+// ceiling sky and a store behind a keyed grate, all on "sample.cmp". Things
+// (capacity 256): the player start, items, props and crates, three crates
+// each left out at one difficulty and an item left out of multiplayer.
 VxlFile sampleLevel1();
 // "vxl/static.vxl" and "vxl/level1.vxl".
 std::vector<SampleFile> sampleLevels();

@@ -7,6 +7,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "dgBm.h"
 #include "dgBytes.h"
 
 namespace dg {
@@ -209,7 +210,10 @@ int sftFromTrueType(const std::string& fontPath, int pixelHeight, uint16_t first
                 if (px < 0 || px >= cell.advance || py < 0 || py >= height) continue;
                 uint8_t cov = cell.coverage[(size_t)y * cell.w + x];
                 if (cov < 48) continue;
-                frame.pixels[(size_t)py * frame.width + pen + px] = (char)(1 + cov * 14 / 255);
+                // One of 15 shades, as the sample palette's grey of that
+                // level: entry i is grey i there from entry 5 on.
+                int level = 1 + cov * 14 / 255;
+                frame.pixels[(size_t)py * frame.width + pen + px] = (char)(level * 255 / 15);
             }
         }
         range.glyphs.push_back({pen, cell.advance});
@@ -225,10 +229,7 @@ int sftFromTrueType(const std::string& fontPath, int pixelHeight, uint16_t first
     out->strip.width = frame.width;
     out->strip.height = frame.height;
     out->strip.frames = {frame};
-    std::string pal(768, '\0');
-    for (int i = 1; i < 16; ++i)
-        pal[i * 3] = pal[i * 3 + 1] = pal[i * 3 + 2] = (char)(i * 255 / 15);
-    out->strip.palette = pal;
+    out->strip.palette = samplePalette();
     return 1;
 }
 

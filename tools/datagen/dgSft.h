@@ -47,10 +47,13 @@ SftFile sftTinyFont(uint8_t ink = 15);
 std::string dejavuSansPath();
 
 // Draws the characters first..last of a TrueType font at the given pixel
-// height into a strip: each glyph's cell is its advance wide, coverage is
-// mapped to colours 1..15 over colour 0 (the colour key), and the palette is
-// a grey ramp from 1 to 15. 1 on success; 0 with a message in *error (for
-// instance when the font file is missing).
+// height into a strip: each glyph's cell is its advance wide, and coverage is
+// mapped to 15 shades over colour 0 (the colour key). The shades are the
+// sample palette's greys (colour i is grey i there, from 51 for the faintest
+// edge to 255 for full ink), so that text drawn over the sample content is
+// white in clean shades; the strip's palette is the sample palette. 1 on
+// success; 0 with a message in *error (for instance when the font file is
+// missing).
 int sftFromTrueType(const std::string& fontPath, int pixelHeight, uint16_t first, uint16_t last,
                     SftFile* out, std::string* error);
 

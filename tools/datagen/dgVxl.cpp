@@ -154,6 +154,29 @@ std::string vxlText(const VxlFile& f) {
         out += "end\n\n";
     }
     if (f.withGeometry) geometry(out, f);
+    if (!f.templates.empty() || f.templateCount != -1) {
+        out += "section: templates\n";
+        int64_t count = f.templateCount != -1 ? f.templateCount : (int64_t)f.templates.size();
+        out += "world templates " + std::to_string(count) + "\n\n";
+        for (const VxlTemplate& t : f.templates)
+            out += (t.raw.empty() ? t.name + "\t" + t.base + "\t" + t.params : t.raw) + "\n";
+        out += "end\n\n";
+    }
+    if (!f.things.empty() || f.thingCapacity != -1) {
+        out += "section: things\n";
+        int64_t capacity = f.thingCapacity != -1 ? f.thingCapacity : (int64_t)f.things.size();
+        out += "world things " + std::to_string(capacity) + "\n\n";
+        for (const VxlThing& t : f.things) {
+            if (!t.raw.empty()) {
+                out += t.raw + "\n";
+                continue;
+            }
+            out += std::to_string(t.index) + "\t" + t.templ + "\t" + t.name + "\t" + vec(t.pos) +
+                   "\t" + vec(t.angles) + "\t" + std::to_string(t.sector) + "\t" +
+                   std::to_string(t.archLight) + "\t" + t.params + "\n";
+        }
+        out += "end\n\n";
+    }
     out += f.extra;
     return out;
 }

@@ -17,6 +17,10 @@
 //                optional "tint", "boundbox", optional "collidebox",
 //                optional "sound", "center", "radius", "vertices m" with
 //                "j: vertex", "surfaces first count"
+//   templates    "world templates n", lines "name base param=value ...",
+//                "end"
+//   things       "world things capacity", lines "index template name x y z
+//                pitch yaw roll sector archlight param=value ...", "end"
 //
 // Flags are written in hexadecimal. The writer writes what the record holds,
 // broken or not, so that tests can build damaged files from it.
@@ -101,6 +105,23 @@ struct VxlSector {
     int firstSurface = 0, numSurfaces = 0;
 };
 
+struct VxlTemplate {
+    std::string name;
+    std::string base = "none";
+    std::string params; // "word=value" tokens, separated by blanks
+    std::string raw;    // written in place of the line when not empty
+};
+
+struct VxlThing {
+    int index = 0;
+    std::string templ, name;
+    VxlVec3 pos, angles; // angles: pitch, yaw, roll in degrees
+    int sector = 0;
+    int archLight = -1;
+    std::string params;
+    std::string raw; // written in place of the line when not empty
+};
+
 struct VxlFile {
     bool withCopyright = true;
     std::vector<std::string> copyright = vxlProvenance();
@@ -116,7 +137,13 @@ struct VxlFile {
     std::vector<VxlAdjoin> adjoins;
     std::vector<VxlSurface> surfaces;
     std::vector<VxlSector> sectors;
-    std::string extra; // text written at the end (further sections)
+    // "templates" is written when it has lines or a count; "things" when it
+    // has lines or a capacity.
+    std::vector<VxlTemplate> templates;
+    int64_t templateCount = -1; // written in place of templates.size() when not -1
+    std::vector<VxlThing> things;
+    int64_t thingCapacity = -1; // things.size() when -1
+    std::string extra;          // text written at the end (further sections)
 };
 
 std::string vxlText(const VxlFile& file);

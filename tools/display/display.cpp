@@ -9,9 +9,6 @@
 //
 // -frames N ends after N frames, -cycle N switches every N frames and
 // -full starts in full screen: for trying it without a keyboard.
-#include <dlfcn.h>
-#include <link.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,31 +21,15 @@
 #include "General/stdFont.h"
 #include "General/stdHost.h"
 #include "General/stdPlatform.h"
+#include "LeakCheck.h"
 #include "Platform/stdApp.h"
 #include "Platform/stdDisplaySdl.h"
 #include "Platform/stdWindow.h"
-
-// The leak checker reads this in sanitizer builds: the desktop bus and the
-// OpenGL driver libraries keep allocations for the life of the process.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:_dri.so\nleak:libLLVM\nleak:libX11.so\n";
-}
 
 namespace {
 
 tHostServices g_hs;
 
-// Keeps every library loaded so far mapped until the process ends, so that
-// the leak checker can still name the driver libraries SDL unloads.
-void pinLibraries() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name && info->dlpi_name[0])
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
 std::string g_folder;
 long g_maxFrames = 0, g_cycle = 0, g_frame = 0;
 int g_startFull = 0;
@@ -101,7 +82,9 @@ int onMessage(tWindowHandle window, uint32_t message, tMsgWParam wParam, tMsgLPa
 
 int startup(const char*) {
     stdPlatform_Startup(stdHost_Initialize(&g_hs));
-    if (!stdDisplaySdl_Startup() || !stdDisplay_Startup()) return 0;
+    if (!stdDisplaySdl_Startup()) return 0;
+    stdDisplay_SetDriver(stdDisplaySdl_GetDriver());
+    if (!stdDisplay_Startup()) return 0;
     g_background = stdBitmap_Load((g_folder + "/ui/bm/background.bm").c_str(), 0, 0);
     g_button = stdBitmap_Load((g_folder + "/ui/bm/button.bm").c_str(), 0, 0);
     g_font = stdFont_Load((g_folder + "/ui/sft/large.sft").c_str(), 0, 0);
@@ -124,7 +107,7 @@ void tick() {
 }
 
 void shutdown() {
-    pinLibraries();
+    leakCheck_PinLibraries();
     stdWindow_RemoveMsgHandler(onMessage);
     stdDisplay_CloseDevice();
     stdDisplay_Shutdown();
@@ -152,7 +135,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: orvane-display SAMPLE_FOLDER [-frames N] [-cycle N] [-full]\n");
         return 2;
     }
-    const tWindowGameHooks hooks = {startup, tick, shutdown};
+    const tWindowGameHooks hooks = {.startup = startup, .tick = tick, .shutdown = shutdown};
     stdWindow_SetGameHooks(&hooks);
     return stdWindow_Main(nullptr, nullptr, "", SW_SHOWNORMAL, "Orvane display");
 }

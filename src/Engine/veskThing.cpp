@@ -1,0 +1,929 @@
+// Things: records, the array and its free stack, parameters, the section
+// "things", creation, removal, the update, damage, the change queue and the
+// checksum. Sectors, water and attachment are in veskThingSector.cpp.
+#include "Engine/veskThing.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "Engine/veskMain.h"
+#include "Engine/veskSector.h"
+#include "Engine/veskServices.h"
+#include "Engine/veskTemplate.h"
+#include "Engine/veskWorld.h"
+#include "General/stdConffile.h"
+#include "General/stdHashTable.h"
+#include "General/stdMath.h"
+#include "General/stdPlatform.h"
+#include "General/stdUtil.h"
+
+namespace {
+
+// Ids are positions plus one.
+const char* const kWords[VESKTHING_NUM_WORDS] = {
+    "type",
+    "collide",
+    "treesize",
+    "move",
+    "size",
+    "thingflags",
+    "timer",
+    "light",
+    "attach",
+    "soundclass",
+    "model3d",
+    "sprite",
+    "surfdrag",
+    "airdrag",
+    "staticdrag",
+    "mass",
+    "height",
+    "physflags",
+    "maxrotvel",
+    "maxvel",
+    "vel",
+    "angvel",
+    "typeflags",
+    "health",
+    "maxthrust",
+    "maxrotthrust",
+    "jumpspeed",
+    "weapon",
+    "weapon2",
+    "damage",
+    "mindamage",
+    "damageclass",
+    "explode",
+    "frame",
+    "numframes",
+    "puppet",
+    "blasttime",
+    "force",
+    "maxlight",
+    "range",
+    "flashrgb",
+    "aiclass",
+    "cog",
+    "respawn",
+    "respawnfactor",
+    "material",
+    "rate",
+    "count",
+    "elementsize",
+    "particle",
+    "maxhealth",
+    "movesize",
+    "orientspeed",
+    "buoyancy",
+    "eyeoffset",
+    "minheadpitch",
+    "maxheadpitch",
+    "fireoffset",
+    "lightoffset",
+    "lightintensity",
+    "points",
+    "debris",
+    "creatething",
+    "trailthing",
+    "trailcylradius",
+    "trailrandangle",
+    "minsize",
+    "pitchrange",
+    "yawrange",
+    "error",
+    "fov",
+    "chance",
+    "orient",
+    "fleshhit",
+};
+
+const char* const kTypeNames[THING_NUM_TYPES] = {
+    "free",      "camera", "actor", "weapon", "debris", "item",
+    "explosion", "cog",    "ghost", "corpse", "player", "particle",
+};
+
+constexpr int kWordBuckets = 150;
+// Records looked at by the reclaim pass of creation.
+constexpr uint32_t kReclaimRecords = 12;
+// Tokens of a thing line before its parameters.
+constexpr int kThingLineTokens = 11;
+
+int g_started;
+tHashTable* g_words;
+uint32_t g_signature = 1;
+uint16_t g_creation;
+tThingTickHook g_tickHook;
+int g_createDepth;
+
+// The free-index stack of one world: free slots, the lowest on top.
+const tWorld* g_stackWorld;
+int32_t* g_stack;
+uint32_t g_stackCount;
+
+struct tQueued {
+    tThing* thing;
+    uint32_t changes;
+};
+tQueued g_queue[VESKTHING_MAX_QUEUED];
+int g_numQueued;
+
+tHostServices* hs() {
+    return veskMain_pHS;
+}
+const tScriptServices& script() {
+    return veskServices_cur.script;
+}
+const tPlayerValues& players() {
+    return *veskServices_Players();
+}
+
+// Scripts hear of it: it has a class script and is this machine's.
+bool scriptsHear(const tThing* t) {
+    return (t->flags & THINGF_CLASS_COG) && !(t->flags & THINGF_REMOTE);
+}
+
+uint32_t nextSignature() {
+    uint32_t s = g_signature;
+    if (++g_signature == 0) g_signature = 1;
+    return s;
+}
+
+void copyName(char* out, const char* text) {
+    size_t n = strnlen(text, VESKTHING_NAME_SIZE - 1);
+    memcpy(out, text, n);
+    out[n] = 0;
+}
+
+// ---- The render object ----
+
+void renderInit(tThing* t) {
+    gfxThing_Init(&t->render, t);
+}
+
+// A thing copied from a template shows what the template shows, with parts
+// of its own: the template's node arrays and puppet stay the template's.
+void renderRelink(tThing* t) {
+    const tRenderThing from = t->render;
+    tRenderThing& r = t->render;
+    gfxThing_Init(&r, t);
+    r.geometryMode = from.geometryMode;
+    r.lightingMode = from.lightingMode;
+    r.textureMode = from.textureMode;
+    r.drawGeometryMode = from.drawGeometryMode;
+    r.drawLightingMode = from.drawLightingMode;
+    r.drawTextureMode = from.drawTextureMode;
+    switch (from.type) {
+    case RENDERTHING_CAMERA:
+        gfxThing_SetCamera(&r, from.shown.camera);
+        break;
+    case RENDERTHING_SPRITE:
+        gfxThing_SetSprite(&r, from.shown.sprite);
+        break;
+    case RENDERTHING_PARTICLES:
+        gfxThing_SetParticles(&r, from.shown.cloud);
+        break;
+    case RENDERTHING_POLYLINE:
+        gfxThing_SetPolyline(&r, from.shown.polyline);
+        break;
+    default: // a model gets its own node arrays and puppet once models exist
+        break;
+    }
+    r.cel = from.cel;
+    r.geoset = from.geoset;
+}
+
+void renderFree(tThing* t) {
+    gfxThing_FreeEntry(&t->render);
+}
+
+// ---- The free-index stack ----
+
+void forgetStack() {
+    if (g_stack) hs()->memFree(g_stack);
+    g_stack = nullptr;
+    g_stackCount = 0;
+    g_stackWorld = nullptr;
+}
+
+// Also the highest used index. Without memory for the stack no slot is free.
+void rebuildStack(tWorld* w) {
+    forgetStack();
+    w->lastThing = -1;
+    if (!w->things || !w->sizeThings) return;
+    g_stack = static_cast<int32_t*>(hs()->memAlloc(w->sizeThings * sizeof(int32_t)));
+    g_stackWorld = w;
+    for (int32_t i = (int32_t)w->sizeThings - 1; i >= 0; --i) {
+        if (w->things[i].type != THING_FREE) {
+            if (i > w->lastThing) w->lastThing = i;
+        } else if (g_stack) {
+            g_stack[g_stackCount++] = i;
+        }
+    }
+}
+
+int popIndex(tWorld* w) {
+    if (g_stackWorld != w) rebuildStack(w);
+    if (!g_stackCount) return -1;
+    int32_t i = g_stack[--g_stackCount];
+    if (i > w->lastThing) w->lastThing = i;
+    return i;
+}
+
+void releaseIndexIn(tWorld* w, int index) {
+    if (index < 0 || (uint32_t)index >= w->sizeThings) return;
+    if (g_stackWorld != w) {
+        rebuildStack(w);
+        return;
+    }
+    if (index == w->lastThing) {
+        int i = index - 1;
+        while (i >= 0 && w->things[i].type == THING_FREE) --i;
+        w->lastThing = i;
+    }
+    if (g_stack && g_stackCount < w->sizeThings) g_stack[g_stackCount++] = index;
+}
+
+bool holds(const tWorld* w, const tThing* t) {
+    if (!w || !w->things || !t) return false;
+    auto p = (uintptr_t)t, first = (uintptr_t)w->things;
+    return p >= first && p < first + (uintptr_t)w->sizeThings * sizeof(tThing);
+}
+
+tWorld* worldOf(const tThing* t) {
+    if (holds(veskWorld_pCurWorld, t)) return veskWorld_pCurWorld;
+    if (holds(veskWorld_pStaticWorld, t)) return veskWorld_pStaticWorld;
+    return nullptr;
+}
+
+bool shortLived(const tThing* t) {
+    return (t->type == THING_DEBRIS || t->type == THING_PARTICLE) && t->lifetime;
+}
+
+void reclaim(tWorld* w) {
+    uint32_t n = w->sizeThings < kReclaimRecords ? w->sizeThings : kReclaimRecords;
+    for (uint32_t i = 0; i < n; ++i) {
+        tThing* t = &w->things[i];
+        if (t->type != THING_FREE && ((t->flags & THINGF_REMOVE) || shortLived(t)))
+            veskThing_Free(t);
+    }
+}
+
+// Zeroed records, each reset with its index and id -1.
+int newArray(tWorld* w, uint32_t capacity) {
+    if (capacity) {
+        w->things = static_cast<tThing*>(hs()->memAlloc(capacity * sizeof(tThing)));
+        if (!w->things) return 0;
+        memset(w->things, 0, capacity * sizeof(tThing));
+    }
+    w->sizeThings = capacity;
+    for (uint32_t i = 0; i < capacity; ++i) {
+        tThing* t = &w->things[i];
+        t->index = i;
+        veskThing_Reset(t);
+        t->thingId = -1;
+    }
+    rebuildStack(w);
+    return 1;
+}
+
+// ---- Parameters ----
+
+bool readFloat(const char* text, float* out) {
+    return sscanf(text, "%f", out) == 1;
+}
+// The general words take no negative number.
+bool readSize(const char* text, float* out) {
+    return readFloat(text, out) && *out >= 0.0f;
+}
+
+bool isGeneralWord(int id) {
+    switch (id) {
+    case THINGWORD_TYPE:
+    case THINGWORD_COLLIDE:
+    case THINGWORD_TREESIZE:
+    case THINGWORD_MOVE:
+    case THINGWORD_SIZE:
+    case THINGWORD_THINGFLAGS:
+    case THINGWORD_TIMER:
+    case THINGWORD_LIGHT:
+    case THINGWORD_ATTACH:
+    case THINGWORD_SOUNDCLASS:
+    case THINGWORD_MODEL3D:
+    case THINGWORD_SPRITE:
+    case THINGWORD_PUPPET:
+    case THINGWORD_AICLASS:
+    case THINGWORD_COG:
+    case THINGWORD_PARTICLE:
+    case THINGWORD_MOVESIZE:
+    case THINGWORD_CREATETHING:
+    case THINGWORD_ORIENT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int parseCog(const char* value, tThing* t) {
+    tCog* cog = veskServices_Ask(script().newCogFromScript, (tCog*)nullptr, value);
+    if (!cog) return 0;
+    uint32_t flags = veskServices_Ask(script().getCogFlags, 0u, (const tCog*)cog);
+    flags |= 0x20;
+    if (!(flags & 0x80)) flags |= 0x40;
+    veskServices_Tell(script().setCogFlags, cog, flags);
+    t->classCog = cog;
+    t->flags |= THINGF_CLASS_COG;
+    return 1;
+}
+
+int parseAIClass(const char* value, tThing* t) {
+    const tAIServices& ai = veskServices_cur.ai;
+    t->controller = CONTROL_AI;
+    t->aiClass = veskServices_Ask(ai.classLoad, (tAIClass*)nullptr, value);
+    if (t->aiBlock) veskServices_Tell(ai.setBlockClass, t->aiBlock, t->aiClass);
+    return 1;
+}
+
+// ---- Line tokens ----
+
+const tConffileArg& arg(int i) {
+    return stdConffile_cur.args.args[i];
+}
+int numArgs() {
+    return stdConffile_cur.args.numArgs;
+}
+
+bool isEnd() {
+    return numArgs() > 0 && strcmp(arg(0).key, "end") == 0;
+}
+
+// One line of the section "things".
+void parseThingLine(tWorld* w) {
+    int index = 0, sector = 0, arch = 0;
+    tVector3 pos, angles;
+    if (numArgs() < kThingLineTokens || !veskWorld_ArgInt(0, &index) ||
+        !veskWorld_ArgFloat(3, &pos.x) || !veskWorld_ArgFloat(4, &pos.y) ||
+        !veskWorld_ArgFloat(5, &pos.z) || !veskWorld_ArgFloat(6, &angles.x) ||
+        !veskWorld_ArgFloat(7, &angles.y) || !veskWorld_ArgFloat(8, &angles.z) ||
+        !veskWorld_ArgInt(9, &sector) || !veskWorld_ArgInt(10, &arch))
+        return;
+    if (sector < 0 || (uint32_t)sector >= w->numSectors) return;
+    if (index < 0 || (uint32_t)index >= w->sizeThings) return;
+    tTemplate* templ = veskTemplate_Find(arg(1).key);
+    if (!templ) return;
+    tThing* t = &w->things[index];
+    // A second line for a slot replaces the first thing.
+    if (t->type != THING_FREE) veskThing_ReleaseParts(t);
+    veskThing_ApplyTemplate(t, templ);
+    t->archLight = arch >= 0 && (uint32_t)arch < w->numArchLights ? arch : -1;
+    t->pos = pos;
+    gfxMatrix_BuildAngles(&t->orient, &angles);
+    t->orient.pos = tVector3{};
+    veskThing_EnterSector(t, &w->sectors[sector], 1, 1);
+    veskThing_SetupType(t);
+    t->signature = nextSignature();
+    t->thingId = index;
+    for (int k = kThingLineTokens; k < numArgs(); ++k)
+        veskThing_ParseParam(&stdConffile_cur.args.args[k], t);
+
+    int difficulty = veskMain_state.difficulty;
+    uint32_t leftOut = players().multiplayer ? THINGF_OUT_OF_MULTI : THINGF_OUT_OF_SINGLE;
+    if (difficulty >= 0 && difficulty <= 2) leftOut |= THINGF_OUT_AT_DIFFICULTY0 << difficulty;
+    if (t->flags & leftOut)
+        veskThing_ReleaseParts(t);
+    else
+        copyName(t->name, arg(2).key);
+}
+
+// ---- The update ----
+
+void startType(tThing* t) {
+    // Items, explosions and particles start, the puppet resets and the
+    // sound class plays "create" once their modules exist.
+    if (t->controller == CONTROL_AI) veskServices_Tell(veskServices_cur.ai.newBlock, t);
+}
+
+void putWord(uint8_t*& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) *out++ = (uint8_t)(v >> (8 * i));
+}
+void putFloat(uint8_t*& out, float f) {
+    uint32_t v;
+    memcpy(&v, &f, 4);
+    putWord(out, v);
+}
+
+} // namespace
+
+// ---- Start-up ----
+
+int veskThing_Startup() {
+    if (g_started) return 0;
+    g_words = stdHashTable_New(kWordBuckets);
+    if (!g_words) return 0;
+    for (int i = 0; i < VESKTHING_NUM_WORDS; ++i)
+        stdHashTable_Add(g_words, kWords[i], reinterpret_cast<void*>((intptr_t)(i + 1)));
+    g_signature = 1;
+    g_numQueued = 0;
+    g_started = 1;
+    return 1;
+}
+
+int veskThing_Shutdown() {
+    if (g_words) stdHashTable_Free(g_words);
+    g_words = nullptr;
+    forgetStack();
+    g_numQueued = 0;
+    g_tickHook = nullptr;
+    g_started = 0;
+    return 1;
+}
+
+void veskThing_SetTickHook(tThingTickHook hook) {
+    if (hook) g_tickHook = hook;
+}
+
+// ---- Records ----
+
+void veskThing_Reset(tThing* thing) {
+    uint32_t index = thing->index, signature = thing->signature;
+    memset(thing, 0, sizeof *thing);
+    thing->index = index;
+    thing->signature = signature;
+    thing->orient = gfxMatrix_identity;
+    renderInit(thing);
+    thing->archLight = -1;
+}
+
+void veskThing_ApplyTemplate(tThing* thing, const tTemplate* templ) {
+    if (!templ) {
+        veskThing_Reset(thing);
+        return;
+    }
+    uint32_t index = thing->index, signature = thing->signature;
+    int32_t id = thing->thingId;
+    memcpy(thing, static_cast<const tThing*>(templ), sizeof *thing);
+    thing->index = index;
+    thing->thingId = id;
+    thing->signature = signature;
+    renderRelink(thing);
+    if (thing->moveType == MOVE_PATH && thing->moveInfo.path.frames) {
+        tPathInfo& p = thing->moveInfo.path;
+        uint32_t n = p.sizeFrames > p.numFrames ? p.sizeFrames : p.numFrames;
+        auto* frames = static_cast<tPathFrame*>(hs()->memAlloc(n * sizeof(tPathFrame)));
+        if (frames) {
+            memset(frames, 0, n * sizeof(tPathFrame));
+            memcpy(frames, p.frames, p.numFrames * sizeof(tPathFrame));
+        } else {
+            p.sizeFrames = p.numFrames = 0;
+        }
+        p.frames = frames;
+    }
+    thing->templ = const_cast<tTemplate*>(templ);
+}
+
+void veskThing_SetupType(tThing* thing) {
+    startType(thing);
+    // A physics thing with PHYSICS_PROBE_FLOOR or PHYSICS_PROBE_DOWN_AXIS
+    // finds its floor here once physics exists.
+}
+
+void veskThing_SetPosOrient(tThing* thing, const tVector3* pos, const tMatrix34* orient) {
+    thing->pos = *pos;
+    thing->orient = *orient;
+    thing->orient.pos = tVector3{};
+}
+
+tThing* veskThing_NewRecord(int typeHint) {
+    tWorld* w = veskWorld_pCurWorld;
+    if (!w || !w->things) return nullptr;
+    int index = popIndex(w);
+    if (index < 0 && typeHint != THING_DEBRIS && typeHint != THING_EXPLOSION &&
+        typeHint != THING_PARTICLE) {
+        reclaim(w);
+        index = popIndex(w);
+    }
+    if (index < 0) return nullptr;
+    tThing* t = &w->things[index];
+    t->index = (uint32_t)index;
+    veskThing_Reset(t);
+    if (g_creation == 0) g_creation = 1;
+    t->thingId = (int32_t)(((uint32_t)(players().localSlot + 1) << 16) | g_creation);
+    ++g_creation;
+    t->signature = nextSignature();
+    return t;
+}
+
+tThing* veskThing_Create(tTemplate* templ, const tVector3* pos, const tMatrix34* orient,
+                         tSector* sector, tThing* parent) {
+    if (!templ) return nullptr;
+    tThing* t = veskThing_NewRecord(templ->type);
+    if (!t) return nullptr;
+    veskThing_ApplyTemplate(t, templ);
+    veskThing_SetPosOrient(t, pos, orient);
+    gfxMatrix_PostMultiply(&t->orient, &templ->orient);
+    if (sector) veskThing_EnterSector(t, sector, 1, 0);
+    if (parent) {
+        t->parent = parent;
+        t->parentSignature = parent->signature;
+    }
+    startType(t);
+    // Finding the floor joins here with physics.
+    if (t->moveType == MOVE_PHYSICS && !(t->moveInfo.physics.flags & PHYSICS_WORLD_VELOCITY))
+        gfxMatrix_TransformVectorInPlace(&t->moveInfo.physics.velocity, &t->orient);
+    if (t->classCog)
+        veskServices_Tell(script().sendMessage, t->classCog, (int)COGMSG_CREATED, (int)COGREF_THING,
+                          (int)t->index, 0, 0, 0);
+    // A template may name itself, or a loop of others: the chain ends.
+    if (t->createThing && g_createDepth < VESKTHING_MAX_CREATE_DEPTH) {
+        ++g_createDepth;
+        tThing* made = veskThing_Create(t->createThing, pos, orient, sector, parent);
+        --g_createDepth;
+        if (made && (t->flags & THINGF_REMOTE)) made->flags |= THINGF_REMOTE;
+    }
+    return t;
+}
+
+tThing* veskThing_CreateAtThing(tTemplate* templ, tThing* other) {
+    if (!other) return nullptr;
+    // The difference of the two models' insert offsets, and a trace to the
+    // point it gives, join here with models and collision; until then both
+    // offsets are zero and the thing stands at the other's place.
+    return veskThing_Create(templ, &other->pos, &other->orient, other->sector, other);
+}
+
+// ---- Removal ----
+
+void veskThing_Destroy(tThing* thing) {
+    thing->flags |= THINGF_REMOVE;
+    if (scriptsHear(thing))
+        veskServices_Tell(script().sendMessageToThing, thing, (tThing*)nullptr,
+                          (int)COGMSG_REMOVED);
+}
+
+void veskThing_ReleaseParts(tThing* thing) {
+    if (!thing || thing->type == THING_FREE) return;
+    const tPlayerValues& p = players();
+    if (p.multiplayer && p.isHost && thing->thingId >= 0 && thing->thingId < 0x10000)
+        veskServices_Tell(veskServices_cur.game.multiAddRemovedThing, (int)thing->thingId);
+    if (thing->attachFlags) veskThing_Detach(thing);
+    if (thing->sector) veskThing_LeaveSector(thing);
+    // A script that heard "exited" may have put it in another sector: a
+    // released record stays in no list.
+    veskThing_UnlinkFromSector(thing);
+    if (thing->moveType == MOVE_PATH && thing->moveInfo.path.frames) {
+        hs()->memFree(thing->moveInfo.path.frames);
+        thing->moveInfo.path.frames = nullptr;
+        thing->moveInfo.path.sizeFrames = thing->moveInfo.path.numFrames = 0;
+    }
+    if (thing->controller == CONTROL_AI) veskServices_Tell(veskServices_cur.ai.freeBlock, thing);
+    thing->aiBlock = nullptr;
+    // The particle cloud, the puppet and the thing's sounds go here once
+    // their modules exist.
+    renderFree(thing);
+    thing->type = THING_FREE;
+    thing->signature = 0;
+    thing->thingId = -1;
+}
+
+void veskThing_Free(tThing* thing) {
+    if (!thing || thing->type == THING_FREE) return;
+    int index = (int)thing->index;
+    veskThing_ReleaseParts(thing);
+    if (tWorld* w = worldOf(thing)) releaseIndexIn(w, index);
+}
+
+void veskThing_FreeShortLived(tWorld* world) {
+    if (world && world->things) reclaim(world);
+}
+
+void veskThing_FreeAll(tWorld* world) {
+    if (!world || !world->things) return;
+    for (uint32_t i = 0; i < world->sizeThings; ++i) veskThing_ReleaseParts(&world->things[i]);
+    rebuildStack(world);
+}
+
+void veskThing_FreeArray(tWorld* world) {
+    if (!world) return;
+    if (world->things) {
+        for (uint32_t i = 0; i < world->sizeThings; ++i) veskThing_ReleaseParts(&world->things[i]);
+        hs()->memFree(world->things);
+    }
+    world->things = nullptr;
+    world->sizeThings = 0;
+    world->lastThing = -1;
+    if (g_stackWorld == world) forgetStack();
+    // Queued things of this world are gone with it.
+    g_numQueued = 0;
+}
+
+void veskThing_ResetArray() {
+    tWorld* w = veskWorld_pCurWorld;
+    if (!w || !w->things) return;
+    for (uint32_t i = 0; i < w->sizeThings; ++i) {
+        tThing* t = &w->things[i];
+        t->index = i;
+        veskThing_Reset(t);
+        t->thingId = -1;
+    }
+    rebuildStack(w);
+}
+
+int veskThing_NewArray(uint32_t capacity) {
+    tWorld* w = veskWorld_pCurWorld;
+    if (!w || capacity > (uint32_t)VESKTHING_MAX_THINGS) return 0;
+    veskThing_FreeArray(w);
+    return newArray(w, capacity);
+}
+
+void veskThing_RebuildFreeList() {
+    if (veskWorld_pCurWorld) rebuildStack(veskWorld_pCurWorld);
+}
+
+void veskThing_ReleaseIndex(int index) {
+    if (tWorld* w = veskWorld_pCurWorld) releaseIndexIn(w, index);
+}
+
+// ---- Lookups ----
+
+tThing* veskThing_GetByIndex(int index) {
+    tWorld* w = veskWorld_pCurWorld;
+    if (!w || !w->things || index < 0 || (uint32_t)index >= w->sizeThings) return nullptr;
+    tThing* t = &w->things[index];
+    return t->type != THING_FREE ? t : nullptr;
+}
+
+tThing* veskThing_GetById(int thingId) {
+    tWorld* w = veskWorld_pCurWorld;
+    if (thingId < 0 || !w || !w->things) return nullptr;
+    // A level thing's id is its index.
+    if (thingId < 0x10000 && (uint32_t)thingId < w->sizeThings &&
+        w->things[thingId].type != THING_FREE)
+        return &w->things[thingId];
+    for (int i = 0; i <= w->lastThing && (uint32_t)i < w->sizeThings; ++i) {
+        tThing* t = &w->things[i];
+        if (t->type != THING_FREE && t->thingId == thingId) return t;
+    }
+    return nullptr;
+}
+
+tThing* veskThing_GetRootParent(tThing* thing) {
+    // Signatures cannot make a loop, but a record written by hand could.
+    for (int n = 0; n <= VESKTHING_MAX_THINGS && thing->parent &&
+                    thing->parent->signature == thing->parentSignature;
+         ++n)
+        thing = thing->parent;
+    return thing;
+}
+
+int veskThing_IsValid(const tThing* thing) {
+    const tWorld* w = veskWorld_pCurWorld;
+    if (!thing || !w || !w->things || thing->index >= w->sizeThings) return 0;
+    return &w->things[thing->index] == thing;
+}
+
+int veskThing_IsLasting(const tThing* thing) {
+    return thing->type != THING_FREE && !shortLived(thing);
+}
+
+// ---- Damage, lifetime and the update ----
+
+float veskThing_Damage(tThing* thing, tThing* source, float amount, uint32_t damageClass) {
+    if (!(amount > 0.0f) || (thing->flags & (THINGF_FROZEN | THINGF_DEAD | THINGF_REMOVE)))
+        return 0.0f;
+    if (scriptsHear(thing))
+        amount = veskServices_Ask(script().sendMessageToThingEx, amount, thing, source,
+                                  (int)COGMSG_DAMAGED, amount, (float)damageClass, 0.0f, 0.0f);
+    // Actors and players take what is left, and weapons have their lives
+    // shortened, once their modules exist.
+    return amount;
+}
+
+void veskThing_Expire(tThing* thing) {
+    switch (thing->type) {
+    // Actors become corpses, weapons explode, items respawn or go, corpses
+    // end and particles thin out in their own modules; a player lives on.
+    case THING_ACTOR:
+    case THING_WEAPON:
+    case THING_ITEM:
+    case THING_CORPSE:
+    case THING_PLAYER:
+    case THING_PARTICLE:
+        break;
+    default:
+        veskThing_Destroy(thing);
+        break;
+    }
+}
+
+void veskThing_MoveByVelocity(tThing* thing, float) {
+    if (thing->attachFlags & ATTACH_HELD) return;
+    // The move along the frame's vector goes through collision once it
+    // exists.
+}
+
+void veskThing_TickAll(float frameSecs, uint32_t frameMs) {
+    tWorld* w = veskWorld_pCurWorld;
+    if (!w || !w->things) return;
+    // The highest index moves while things come and go.
+    for (int i = 0; i <= w->lastThing && (uint32_t)i < w->sizeThings; ++i) {
+        tThing* t = &w->things[i];
+        if (t->type == THING_FREE) continue;
+        if (t->flags & THINGF_REMOVE) {
+            veskThing_Free(t);
+            continue;
+        }
+        if (t->lifetime) {
+            if (t->lifetime > frameMs)
+                t->lifetime -= frameMs;
+            else
+                veskThing_Expire(t);
+        }
+        if (t->flags & THINGF_FROZEN) continue;
+        if (t->flags & (THINGF_PULSE | THINGF_TIMER)) veskServices_Tell(script().thingTick, t);
+        // A script may have released it: nothing more for a free record.
+        if (t->type == THING_FREE) continue;
+        if (t->controller == CONTROL_AI)
+            veskServices_Tell(veskServices_cur.ai.moveThingTick, t, frameSecs);
+        if (t->type == THING_PLAYER && t->player)
+            veskServices_Tell(veskServices_cur.players.tickEffects, t->player, frameSecs);
+        if (t->type == THING_FREE) continue;
+        if (g_tickHook && t->gameFlags) g_tickHook(t);
+        if (t->type == THING_FREE) continue;
+        // The explosion and particle controllers, the actor and projectile
+        // steps, the physics and path steps and the puppet step join here
+        // with their modules.
+        veskThing_MoveByVelocity(t, frameSecs);
+    }
+}
+
+// ---- The change queue ----
+
+void veskThing_QueueSync(tThing* thing, uint32_t changes) {
+    if (!players().netMode) return;
+    for (int i = 0; i < g_numQueued; ++i)
+        if (g_queue[i].thing == thing) {
+            g_queue[i].changes |= changes;
+            return;
+        }
+    if (g_numQueued < VESKTHING_MAX_QUEUED) g_queue[g_numQueued++] = {thing, changes};
+}
+
+void veskThing_SendSync() {
+    const tGameServices& g = veskServices_cur.game;
+    for (int i = 0; i < g_numQueued; ++i) {
+        tThing* t = g_queue[i].thing;
+        uint32_t changes = g_queue[i].changes;
+        if (changes & THINGSYNC_FULL) {
+            veskServices_Tell(g.syncSendThingFull, t, -1, 0xFFu);
+            continue;
+        }
+        if (changes & THINGSYNC_STATE) veskServices_Tell(g.syncSendThingState, t, -1, 0xFFu);
+        if (changes & THINGSYNC_POS) veskServices_Tell(g.syncSendThingPos, t, -1, 0);
+    }
+    g_numQueued = 0;
+}
+
+uint32_t veskThing_Checksum(const tThing* thing, uint32_t seed) {
+    uint8_t bytes[4 * 16];
+    uint8_t* out = bytes;
+    putWord(out, thing->flags);
+    putWord(out, (uint32_t)thing->type);
+    putWord(out, (uint32_t)thing->moveType);
+    putWord(out, (uint32_t)thing->controller);
+    if (thing->moveType == MOVE_PHYSICS) {
+        const tPhysicsInfo& p = thing->moveInfo.physics;
+        putWord(out, p.flags);
+        putFloat(out, p.airDrag);
+        putFloat(out, p.surfaceDrag);
+        putFloat(out, p.staticDrag);
+        putFloat(out, p.mass);
+        putFloat(out, p.height);
+    }
+    if (thing->type == THING_ACTOR) {
+        const tActorInfo& a = thing->typeInfo.actor;
+        putWord(out, a.typeFlags);
+        putFloat(out, a.health);
+        putFloat(out, a.maxHealth);
+        putFloat(out, a.jumpSpeed);
+        putFloat(out, a.maxThrust);
+        putFloat(out, a.maxRotThrust);
+    } else if (thing->type == THING_WEAPON) {
+        const tWeaponInfo& wi = thing->typeInfo.weapon;
+        putWord(out, wi.typeFlags);
+        putFloat(out, wi.damage);
+        putWord(out, wi.checkWord);
+        putFloat(out, wi.minDamage);
+        putFloat(out, wi.range);
+    }
+    return stdUtil_Checksum(bytes, (int)(out - bytes), seed);
+}
+
+// ---- Parameters ----
+
+int veskThing_TypeByName(const char* name) {
+    for (int i = 0; i < THING_NUM_TYPES; ++i)
+        if (strcasecmp(kTypeNames[i], name) == 0) return i;
+    return THING_FREE;
+}
+
+int veskThing_ParseParam(tConffileArg* arg, tThing* thing) {
+    if (!g_words || !arg || !arg->key) return 0;
+    int id = (int)(intptr_t)stdHashTable_Find(g_words, arg->key);
+    if (!id) return 0;
+    if (isGeneralWord(id)) return veskThing_ParseParamGeneral(arg, thing, id);
+    // The type's words (actors, players, weapons, items, explosions,
+    // particles) and the move type's (physics, paths) are read by their
+    // modules once they exist.
+    if (thing->controller == CONTROL_AI)
+        return veskServices_Ask(veskServices_cur.ai.parseThingParam, 0, arg, thing, id);
+    return 0;
+}
+
+int veskThing_ParseParamGeneral(tConffileArg* arg, tThing* t, int wordId) {
+    const char* value = arg->value;
+    float f = 0.0f;
+    switch (wordId) {
+    case THINGWORD_TYPE:
+        t->type = veskThing_TypeByName(value);
+        if (t->type == THING_ACTOR) t->controller = CONTROL_AI;
+        if (t->type == THING_EXPLOSION) t->controller = CONTROL_EXPLOSION;
+        if (t->type == THING_PARTICLE) t->controller = CONTROL_PARTICLE;
+        return 1;
+    case THINGWORD_COLLIDE: {
+        int c = 0;
+        if (sscanf(value, "%d", &c) != 1 || c < 0 || c > 3) return 0;
+        t->collideType = c;
+        return 1;
+    }
+    case THINGWORD_TREESIZE:
+        if (!readSize(value, &f)) return 0;
+        t->treeSize = f;
+        return 1;
+    case THINGWORD_MOVE:
+        if (strcmp(value, "physics") == 0)
+            t->moveType = MOVE_PHYSICS;
+        else if (strcmp(value, "path") == 0)
+            t->moveType = MOVE_PATH;
+        else if (strcmp(value, "none") == 0)
+            t->moveType = MOVE_NONE;
+        else
+            return 0;
+        return 1;
+    case THINGWORD_SIZE:
+        if (!readSize(value, &f)) return 0;
+        t->moveSize = t->size = f;
+        return 1;
+    case THINGWORD_THINGFLAGS: {
+        unsigned flags = 0;
+        if (sscanf(value, "%x", &flags) != 1) return 0;
+        t->flags = flags;
+        return 1;
+    }
+    case THINGWORD_TIMER:
+        if (!readSize(value, &f)) return 0;
+        t->lifetime = (uint32_t)stdMath_TruncToInt(f * 1000.0f);
+        return 1;
+    case THINGWORD_LIGHT:
+        if (!readSize(value, &f)) return 0;
+        t->light = t->curLight = f;
+        t->flags |= THINGF_LIGHT;
+        return 1;
+    case THINGWORD_AICLASS:
+        return parseAIClass(value, t);
+    case THINGWORD_COG:
+        return parseCog(value, t);
+    case THINGWORD_MOVESIZE:
+        if (!readSize(value, &f)) return 0;
+        if (t->type != THING_ACTOR && t->type != THING_PLAYER) t->moveSize = f;
+        return 1;
+    case THINGWORD_CREATETHING:
+        t->createThing = veskTemplate_Find(value);
+        return 1;
+    case THINGWORD_ORIENT: {
+        tVector3 angles;
+        if (sscanf(value, "(%f/%f/%f)", &angles.x, &angles.y, &angles.z) != 3) return 0;
+        gfxMatrix_BuildAngles(&t->orient, &angles);
+        t->orient.pos = tVector3{};
+        return 1;
+    }
+    // Sound classes, models, sprites, puppets and particle clouds come with
+    // their modules; "attach" has no reader.
+    default:
+        return 0;
+    }
+}
+
+// ---- The section ----
+
+int veskThing_ParseThings(tWorld* world, int pass) {
+    g_signature = 1;
+    if (pass) veskThing_FreeArray(world);
+    // Met twice, the first things would be lost.
+    if (world->things) return 0;
+    int n = 0;
+    if (!veskWorld_ReadCapacity(" world things %lld", VESKTHING_MAX_THINGS, &n)) return 0;
+    if (!newArray(world, (uint32_t)n)) return 0;
+    while (stdConffile_ReadArgs() && !isEnd()) parseThingLine(world);
+    rebuildStack(world);
+    return 1;
+}

@@ -1,0 +1,254 @@
+// Where a thing is: its sector's thing list, water, and attachment to a
+// surface, to a face of another thing's model or to another thing.
+#include <cstring>
+
+#include "Engine/veskSector.h"
+#include "Engine/veskServices.h"
+#include "Engine/veskSurface.h"
+#include "Engine/veskThing.h"
+#include "Engine/veskWorld.h"
+
+namespace {
+
+const tScriptServices& script() {
+    return veskServices_cur.script;
+}
+
+// Neither frozen nor another machine's: it raises "entered".
+bool heard(const tThing* t) {
+    return !(t->flags & (THINGF_FROZEN | THINGF_REMOTE));
+}
+
+bool physics(const tThing* t) {
+    return t->moveType == MOVE_PHYSICS;
+}
+
+// How the carrier moves: its velocity under physics, its leg on a path.
+tVector3 carrierMotion(const tThing* c) {
+    if (c->moveType == MOVE_PHYSICS) return c->moveInfo.physics.velocity;
+    if (c->moveType == MOVE_PATH) {
+        const tPathInfo& p = c->moveInfo.path;
+        return {p.legDirection.x * p.speed, p.legDirection.y * p.speed, p.legDirection.z * p.speed};
+    }
+    return {};
+}
+
+void addMotion(tThing* t, const tVector3& m, float sign) {
+    tVector3& v = t->moveInfo.physics.velocity;
+    v.x += sign * m.x;
+    v.y += sign * m.y;
+    v.z += sign * m.z;
+}
+
+// The carrier rides on the thing, through any chain of carriers (or is
+// it): attaching would make the lists run in a circle.
+bool ridesOn(const tThing* carrier, const tThing* thing) {
+    const tThing* c = carrier;
+    for (int n = 0; c && n <= VESKTHING_MAX_THINGS; ++n) {
+        if (c == thing) return true;
+        if (!(c->attachFlags & (ATTACH_FACE | ATTACH_THING))) return false;
+        c = c->attachedTo.thing;
+    }
+    return c != nullptr;
+}
+
+void joinCarrier(tThing* t, tThing* carrier) {
+    t->attachedTo.thing = carrier;
+    t->prevAttached = nullptr;
+    t->nextAttached = carrier->firstAttached;
+    if (carrier->firstAttached) carrier->firstAttached->prevAttached = t;
+    carrier->firstAttached = t;
+    tVector3 d = {t->pos.x - carrier->pos.x, t->pos.y - carrier->pos.y, t->pos.z - carrier->pos.z};
+    gfxMatrix_InvTransformVector(&t->attachOffset, &d, &carrier->orient);
+}
+
+void leaveCarrier(tThing* t, tThing* carrier) {
+    if (t->prevAttached)
+        t->prevAttached->nextAttached = t->nextAttached;
+    else if (carrier->firstAttached == t)
+        carrier->firstAttached = t->nextAttached;
+    if (t->nextAttached) t->nextAttached->prevAttached = t->prevAttached;
+    t->nextAttached = t->prevAttached = nullptr;
+}
+
+// "splash" to the local player's scripts, entering (1) or leaving (0).
+void splash(tThing* t, float entering) {
+    const tThing* local = veskServices_Players()->localThing;
+    if (!local || !(t->flags & THINGF_SPLASHES) || (t->flags & THINGF_REMOTE)) return;
+    tCog* const cogs[] = {local->classCog, local->captureCog};
+    for (tCog* cog : cogs)
+        if (cog)
+            veskServices_Ask(script().sendMessageEx, 0.0f, cog, (int)COGMSG_SPLASH,
+                             (int)COGREF_THING, (int)t->index, (int)COGREF_NONE, 0, 0, entering,
+                             0.0f, 0.0f, 0.0f);
+}
+
+} // namespace
+
+void veskThing_MoveToSector(tThing* thing, tSector* sector, int silent) {
+    if (!thing || !sector || thing->sector == sector) return;
+    if (thing->sector) veskThing_LeaveSector(thing);
+    // A script that heard "exited" may have placed it already.
+    if (!thing->sector) veskThing_EnterSector(thing, sector, 0, silent);
+}
+
+void veskThing_EnterSector(tThing* thing, tSector* sector, int quiet, int silent) {
+    if (!thing || !sector) return;
+    // In one list at a time.
+    veskThing_UnlinkFromSector(thing);
+    thing->nextInSector = sector->things;
+    if (sector->things) sector->things->prevInSector = thing;
+    sector->things = thing;
+    thing->sector = sector;
+    const int quietWater = quiet || silent;
+    if (sector->flags & SECTOR_UNDERWATER) {
+        if (physics(thing) && thing->attachFlags && !(thing->attachFlags & ATTACH_HELD))
+            veskThing_Detach(thing);
+        if (!(thing->flags & THINGF_IN_WATER)) veskThing_EnterWater(thing, quietWater);
+    } else if (thing->flags & THINGF_IN_WATER) {
+        veskThing_LeaveWater(thing, quietWater);
+    }
+    if (!silent && (sector->flags & SECTOR_SCRIPT_LINKS) && heard(thing))
+        veskServices_Tell(script().sendMessageToSector, sector, thing, (int)COGMSG_ENTERED);
+}
+
+void veskThing_LeaveSector(tThing* thing) {
+    tSector* sector = thing->sector;
+    if (!sector) return;
+    if ((sector->flags & SECTOR_SCRIPT_LINKS) && heard(thing)) {
+        veskServices_Tell(script().sendMessageToSector, sector, thing, (int)COGMSG_EXITED);
+        // Moved on by the script, it is in its new sector's list already.
+        if (thing->sector != sector) return;
+    }
+    veskThing_UnlinkFromSector(thing);
+}
+
+void veskThing_UnlinkFromSector(tThing* thing) {
+    tSector* sector = thing->sector;
+    if (!sector) return;
+    if (thing->prevInSector)
+        thing->prevInSector->nextInSector = thing->nextInSector;
+    else if (sector->things == thing)
+        sector->things = thing->nextInSector;
+    if (thing->nextInSector) thing->nextInSector->prevInSector = thing->prevInSector;
+    thing->sector = nullptr;
+    thing->nextInSector = thing->prevInSector = nullptr;
+}
+
+void veskThing_EnterWater(tThing* thing, int quiet) {
+    thing->flags |= THINGF_IN_WATER;
+    // A puppet swims from here once puppets exist.
+    if (thing->flags & THINGF_DIES_IN_WATER) {
+        veskThing_Destroy(thing);
+        return;
+    }
+    if (quiet) return;
+    // "enterwater" or "enterwaterslow" play here once sound classes exist.
+    splash(thing, 1.0f);
+    if (physics(thing)) thing->moveInfo.physics.flags |= PHYSICS_ENTERED_WATER;
+}
+
+void veskThing_LeaveWater(tThing* thing, int quiet) {
+    thing->flags &= ~THINGF_IN_WATER;
+    // The puppet stops swimming and "exitwater" or "exitwaterslow" plays,
+    // quiet or not, once puppets and sound classes exist.
+    if (thing->flags & THINGF_DIES_OUT_OF_WATER) {
+        veskThing_Destroy(thing);
+        return;
+    }
+    if (!quiet) splash(thing, 0.0f);
+}
+
+void veskThing_AttachToSurface(tThing* thing, tSurface* surface, int quiet) {
+    if (!thing || !surface) return;
+    if ((thing->attachFlags & ATTACH_SURFACE) && thing->attachedTo.surface == surface) return;
+    const bool moved = thing->attachFlags != 0;
+    if (moved) veskThing_Detach(thing);
+    thing->attachFlags = ATTACH_SURFACE;
+    const tWorld* w = veskWorld_pCurWorld;
+    const tFace& f = surface->face;
+    if (w && f.numVertices && f.vertexIndices[0] >= 0 &&
+        (uint32_t)f.vertexIndices[0] < w->numVertices)
+        thing->attachPoint = w->vertices[f.vertexIndices[0]];
+    thing->attachFace = &surface->face;
+    thing->attachedTo.surface = surface;
+    if (physics(thing)) thing->moveInfo.physics.flags &= ~(uint32_t)PHYSICS_ALIGNED;
+    // An animated surface's motion leaves the velocity here once surface
+    // animations exist.
+    if ((surface->flags & SURFACE_SCRIPT_LINKS) && heard(thing))
+        veskServices_Tell(script().sendMessageToSurface, surface, thing, (int)COGMSG_ENTERED);
+    if (quiet || moved) return;
+    // The hard landing, the landing sounds and the puppet's "land" follow
+    // here once collision, sound classes and puppets exist.
+}
+
+void veskThing_AttachToFace(tThing* thing, tThing* carrier, tFace* face, const tVector3* vertices,
+                            int quiet) {
+    if (!thing || !carrier || !face || ridesOn(carrier, thing)) return;
+    if ((thing->attachFlags & ATTACH_FACE) && thing->attachFace == face &&
+        thing->attachedTo.thing == carrier)
+        return;
+    const bool moved = thing->attachFlags != 0;
+    if (moved) veskThing_Detach(thing);
+    thing->attachFlags = ATTACH_FACE;
+    thing->attachFace = face;
+    if (vertices && face->numVertices) thing->attachPoint = vertices[face->vertexIndices[0]];
+    joinCarrier(thing, carrier);
+    if (physics(thing)) {
+        thing->moveInfo.physics.flags &= ~(uint32_t)PHYSICS_ALIGNED;
+        addMotion(thing, carrierMotion(carrier), -1.0f);
+    }
+    if ((carrier->flags & THINGF_CLASS_COG) && heard(thing))
+        veskServices_Tell(script().sendMessageToThing, carrier, thing, (int)COGMSG_ENTERED);
+    if (quiet || moved) return;
+    // The hard landing and the landing sounds by the carrier's flags follow
+    // here once collision and sound classes exist.
+}
+
+void veskThing_AttachToThing(tThing* thing, tThing* carrier) {
+    if (!thing || !carrier || ridesOn(carrier, thing)) return;
+    if ((thing->attachFlags & ATTACH_THING) && thing->attachedTo.thing == carrier) return;
+    if (thing->attachFlags) veskThing_Detach(thing);
+    thing->attachFlags = ATTACH_THING;
+    joinCarrier(thing, carrier);
+    if ((carrier->flags & THINGF_CLASS_COG) && heard(thing))
+        veskServices_Tell(script().sendMessageToThing, carrier, thing, (int)COGMSG_ENTERED);
+}
+
+void veskThing_Detach(tThing* thing) {
+    const uint32_t flags = thing->attachFlags;
+    const bool local = !(thing->flags & THINGF_REMOTE);
+    if (flags & (ATTACH_FACE | ATTACH_THING)) {
+        if (tThing* carrier = thing->attachedTo.thing) {
+            // Also after ATTACH_THING, which took nothing away.
+            if (physics(thing)) addMotion(thing, carrierMotion(carrier), 1.0f);
+            if ((carrier->flags & THINGF_CLASS_COG) && local)
+                veskServices_Tell(script().sendMessageToThing, carrier, thing, (int)COGMSG_EXITED);
+            leaveCarrier(thing, carrier);
+        }
+    } else if (flags & ATTACH_SURFACE) {
+        tSurface* surface = thing->attachedTo.surface;
+        // An animated surface's motion returns to the velocity here once
+        // surface animations exist.
+        if (surface && (surface->flags & SURFACE_SCRIPT_LINKS) && local)
+            veskServices_Tell(script().sendMessageToSurface, surface, thing, (int)COGMSG_EXITED);
+    }
+    thing->attachFlags = 0;
+    thing->attachPoint = tVector3{};
+    thing->attachFace = nullptr;
+    thing->attachWord = 0;
+    thing->attachOffset = tVector3{};
+    thing->attachedTo.thing = nullptr;
+}
+
+void veskThing_DetachChildren(tThing* carrier) {
+    for (tThing* t = carrier->firstAttached; t;) {
+        tThing* next = t->nextAttached;
+        veskThing_Detach(t);
+        t = next;
+    }
+}
+
+int veskThing_IsAttachedToThing(const tThing* thing) {
+    return (thing->attachFlags & (ATTACH_FACE | ATTACH_THING)) != 0;
+}

@@ -1,0 +1,22 @@
+#include "LeakCheck.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+// The leak checker reads this in sanitizer builds. The desktop-bus library
+// that SDL opens when a display is present, and the OpenGL driver libraries,
+// keep allocations for the life of the process; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:_dri.so\nleak:libLLVM\n"
+           "leak:libX11.so\nleak:libglapi.so\n";
+}
+
+void leakCheck_PinLibraries() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0])
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}

@@ -1,0 +1,388 @@
+// orvane-renderview SAMPLE_FOLDER [-frames N] [-shot FILE.bmp] [-path N] [-geometry N]
+//
+// Opens the program's window at 640 x 480 in 8-bit colour, started as the
+// game is, and draws the sample sprites, spark clouds and beams, the brick
+// crate, the door and the jointed figure walking round in software through
+// the renderer's draw list and the rasterizers, moving, lit by a lamp.
+//
+//   Space       pause and resume the motion
+//   1 2 3 4     the most the geometry may be: points, lines, solid, textured
+//   L           the most the lighting may be: full, one level, diffuse, per vertex
+//   P           the software path: z-buffered fillers, direct fillers, span buffer
+//               (it starts on the first whose rasterizers are built)
+//   G           the door's geoset: riveted plates near, a plain slab far
+//   Left/Right  turn the camera
+//   Escape      close, as the window's close button does
+//
+// -frames N ends after N frames; -shot FILE.bmp writes the last frame drawn
+// as a BMP picture; -path N (0 to 2, in the order P steps) and -geometry N
+// start with that path and most geometry: for trying it without a keyboard,
+// and under SDL's dummy driver.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "General/stdBitmap.h"
+#include "General/stdBmp.h"
+#include "General/stdDisplay.h"
+#include "General/stdHost.h"
+#include "General/stdPlatform.h"
+#include "LeakCheck.h"
+#include "Platform/stdApp.h"
+#include "Platform/stdDisplaySdl.h"
+#include "Platform/stdWindow.h"
+#include "Raster/rastEntries.h"
+#include "Render/gfxCamera.h"
+#include "Render/gfxCanvas.h"
+#include "Render/gfxColormap.h"
+#include "Render/gfxDrawList.h"
+#include "Render/gfxKeyframe.h"
+#include "Render/gfxLight.h"
+#include "Render/gfxMaterial.h"
+#include "Render/gfxModel.h"
+#include "Render/gfxParticle.h"
+#include "Render/gfxPolyline.h"
+#include "Render/gfxPuppet.h"
+#include "Render/gfxRender.h"
+#include "Render/gfxSprite.h"
+#include "Render/gfxThing.h"
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+constexpr uint8_t kBackground = 24; // a dark grey of the sample palette
+
+tHostServices g_hs;
+std::string g_folder, g_shot;
+long g_maxFrames = 0, g_frame = 0;
+bool g_paused = false;
+float g_time = 0.0f; // seconds of motion
+float g_turn = 0.0f; // the camera's yaw
+int32_t g_maxGeometry = GEOMETRY_TEXTURE, g_maxLighting = LIGHTING_GOURAUD;
+
+// The software paths: draw path and z mode.
+struct Path {
+    const char* name;
+    int32_t drawPath, zMode;
+};
+const Path kPaths[] = {{"z-buffered fillers", RENDER_DRAWPATH_POLY, RENDER_ZMODE_TEST},
+                       {"direct fillers", RENDER_DRAWPATH_POLY, RENDER_ZMODE_NONE},
+                       {"span buffer", RENDER_DRAWPATH_SPANBUFFER, RENDER_ZMODE_WRITE}};
+int g_path = -1; // the first path whose entries are registered
+
+// Whether the rasterizer library registered what the path draws with.
+bool pathRegistered(int path) {
+    const tRasterEntries* e = gfxDrawList_GetRasterEntries();
+    if (!e) return false;
+    if (kPaths[path].drawPath == RENDER_DRAWPATH_SPANBUFFER) return e->spanBufferFlush != nullptr;
+    const tFillerFunc* set = kPaths[path].zMode == RENDER_ZMODE_TEST ? e->zbuffer : e->direct;
+    return set[FILLER_SOLID] != nullptr;
+}
+
+// Materials found by name in the sample folder and kept until the end, as
+// the engine's lists keep them.
+std::vector<tMaterial*> g_materials;
+
+tMaterial* loadMaterial(const char* name, int, int) {
+    for (tMaterial* m : g_materials)
+        if (!strcasecmp(m->name, name)) return m;
+    auto* m = static_cast<tMaterial*>(stdPlatform_pHS->memAlloc(sizeof(tMaterial)));
+    if (!m) return nullptr;
+    std::string path = g_folder + "/mat/" + name;
+    if (!gfxMaterial_Parse(path.c_str(), m, 0, 0)) {
+        stdPlatform_pHS->memFree(m);
+        return nullptr;
+    }
+    g_materials.push_back(m);
+    return m;
+}
+
+tColormap g_colormap;
+tVBuffer* g_depth = nullptr;
+tCanvas g_canvas;
+tCamera* g_camera = nullptr;
+tParticleCloud* g_cloudTemplate = nullptr;
+tParticleCloud* g_cloud = nullptr;
+tSprite g_sprite;
+tPolyline g_beam;
+tRenderThing g_sprites[3], g_cloudThing, g_beamThing;
+// The sample models; their materials are in g_materials.
+tModel* g_crate = nullptr;
+tModel* g_door = nullptr;
+tModel* g_figure = nullptr;
+tKeyframe* g_walk = nullptr;
+tRenderThing g_crateThing, g_doorThing, g_figureThing;
+int32_t g_doorGeoset = 0;
+tLight g_lamp;
+
+tModel* loadModel(const char* name) {
+    std::string path = g_folder + "/3do/" + name;
+    return gfxModel_Load(path.c_str());
+}
+
+void freeModel(tModel* model) {
+    if (!model) return;
+    gfxModel_FreeData(model);
+    stdPlatform_pHS->memFree(model);
+}
+
+int openScreen() {
+    stdDisplay_CloseDevice();
+    const tDisplayDeviceDesc wanted = {1, 0, 0, 1, 0};
+    if (!stdDisplay_OpenDevice(stdDisplay_FindDevice(&wanted))) return 0;
+    tDisplayMode mode{};
+    mode.format.width = kWidth;
+    mode.format.height = kHeight;
+    mode.format.colorFormat.bpp = 8;
+    const tDisplayState* st = stdDisplay_GetState();
+    int index = stdDisplay_FindMode(&mode, st->modes, st->numModes);
+    return stdDisplay_SetMode(index, g_colormap.palette, 1);
+}
+
+tMatrix34 placed(float x, float y, float z, float pitch, float yaw, float roll) {
+    tMatrix34 m;
+    const tVector3 angles = {pitch, yaw, roll}, pos = {x, y, z};
+    gfxMatrix_BuildAnglesPos(&m, &angles, &pos);
+    return m;
+}
+
+void drawScene() {
+    tVBuffer* back = stdDisplay_GetBackBuffer();
+    if (!back) return;
+    stdDisplay_FillVBuffer(back, kBackground, nullptr);
+    gfxCanvas_Init(&g_canvas, CANVAS_FLAG_ZBUFFER, back, g_depth, 0, 0, 0, 0, 6);
+    gfxCamera_SetCanvas(g_camera, &g_canvas);
+    gfxCamera_SetCurrent(g_camera);
+    const tMatrix34 eye = placed(0.0f, 0.0f, 0.0f, 0.0f, g_turn, 0.0f);
+    gfxCamera_SetViewMatrix(&eye);
+    gfxCamera_SetAmbientLight(g_camera, 0.45f);
+    gfxCamera_ClearLights(g_camera);
+    const tVector3 lampAt = {-1.5f, 3.5f, 1.5f};
+    gfxCamera_AddLight(g_camera, &g_lamp, &lampAt);
+
+    gfxRender_SetOptions(RENDER_OPT_BACKFACE | RENDER_OPT_MINLIGHT | RENDER_OPT_CLEARZ);
+    gfxRender_BeginFrame();
+    const Path& path = kPaths[g_path];
+    gfxRender_SetDrawPath(path.drawPath);
+    gfxRender_SetZMode(path.zMode);
+    gfxRender_SetSortMethod(path.zMode == RENDER_ZMODE_NONE ? RENDER_SORT_DEPTH : 0);
+    gfxRender_SetMaxGeometryMode(g_maxGeometry);
+    gfxRender_SetMaxLightingMode(g_maxLighting);
+
+    // Three flares: one passing in front of the cloud, two pulsing.
+    const float t = g_time;
+    const int cel = (int)(t * 8.0f) % 4;
+    const tMatrix34 spritesAt[3] = {placed(-1.1f + std::fmod(t * 0.4f, 2.6f), 2.6f, 0.35f, 0, 0, 0),
+                                    placed(1.3f, 4.5f, 0.8f, 0, 0, 0),
+                                    placed(-1.6f, 5.0f, -0.6f, 0, 0, 0)};
+    for (int i = 0; i < 3; ++i) {
+        g_sprites[i].cel = (cel + i) % 4;
+        gfxThing_Draw(&g_sprites[i], &spritesAt[i]);
+    }
+    // The spark cloud turning, its sparks stepping through the cels.
+    for (uint32_t i = 0; i < g_cloud->numParticles; ++i)
+        g_cloud->cels[i] = g_cloudTemplate->cels[i] < 0 ? -1 : (int32_t)((i + cel) % 4);
+    const tMatrix34 cloudAt = placed(0.0f, 3.2f, 0.0f, t * 20.0f, t * 45.0f, 0.0f);
+    gfxThing_Draw(&g_cloudThing, &cloudAt);
+    // A beam sweeping round its base.
+    const tMatrix34 beamAt =
+        placed(0.9f, 2.8f, -0.9f, 35.0f + 25.0f * std::sin(t), t * 60.0f, 0.0f);
+    gfxThing_Draw(&g_beamThing, &beamAt);
+
+    // The crate turning on the floor, the door swinging on its hinge with
+    // its rivets blinking, and the figure walking round a circle, facing
+    // where it goes, at the pace of its stride.
+    const tMatrix34 crateAt = placed(-2.2f, 4.6f, -1.0f, 0.0f, t * 20.0f, 0.0f);
+    gfxThing_Draw(&g_crateThing, &crateAt);
+    g_doorThing.nodeRotations[0] = {0.0f, 45.0f * std::sin(t * 0.8f) - 45.0f, 0.0f};
+    g_doorThing.geoset = g_doorGeoset;
+    if (tMaterial* plates = loadMaterial("plates.mat", 0, 0)) plates->curCel = (int32_t)t % 2;
+    const tMatrix34 doorAt = placed(1.6f, 6.5f, -1.5f, 0.0f, 0.0f, 0.0f);
+    gfxThing_Draw(&g_doorThing, &doorAt);
+    if (!g_paused) gfxPuppet_Tick(g_figureThing.puppet, 1.0f / 30.0f);
+    const float around = t * 0.6f;
+    const tMatrix34 figureAt = placed(1.2f * std::cos(around), 6.0f + 1.2f * std::sin(around),
+                                      -1.5f, 0.0f, around * 57.29578f, 0.0f);
+    gfxThing_Draw(&g_figureThing, &figureAt);
+    gfxRender_EndFrame();
+
+    char line[128];
+    snprintf(line, sizeof line, "frame %ld  %s%s  geometry %d  lighting %d", g_frame, path.name,
+             pathRegistered(g_path) ? "" : " (not built)", g_maxGeometry, g_maxLighting);
+    stdDisplay_TextOut(line, 8, 8);
+    stdDisplay_TextOut("Space 1-4 L P G Left Right Esc", 8, kHeight - 24);
+}
+
+void writeShot() {
+    tVBuffer* back = stdDisplay_GetBackBuffer();
+    if (g_shot.empty() || !back) return;
+    tBitmap* shot = stdBitmap_NewFromVBuffer(back, 0, 0);
+    if (shot && !shot->palette) {
+        shot->palette = static_cast<uint8_t*>(stdPlatform_pHS->memAlloc(768));
+        if (shot->palette) {
+            memcpy(shot->palette, g_colormap.palette, 768);
+            shot->flags |= STDBITMAP_HAS_PALETTE;
+        }
+    }
+    if (!shot || !stdBmp_Write(g_shot.c_str(), shot))
+        fprintf(stderr, "orvane-renderview: cannot write %s\n", g_shot.c_str());
+    stdBitmap_Free(shot);
+}
+
+int onMessage(tWindowHandle window, uint32_t message, tMsgWParam wParam, tMsgLParam, int32_t*) {
+    if (message != WM_KEYDOWN) return 0;
+    if (wParam == VK_ESCAPE) stdWindow_PostMessage(window, WM_CLOSE, 0, 0);
+    if (wParam == VK_SPACE) g_paused = !g_paused;
+    if (wParam >= '1' && wParam <= '4') g_maxGeometry = (int32_t)(wParam - '0');
+    if (wParam == 'L') g_maxLighting = (g_maxLighting + 1) % 4;
+    if (wParam == 'P') g_path = (g_path + 1) % 3;
+    if (wParam == 'G') g_doorGeoset ^= 1;
+    if (wParam == VK_LEFT) g_turn += 5.0f;
+    if (wParam == VK_RIGHT) g_turn -= 5.0f;
+    return 0;
+}
+
+int startScene() {
+    std::string cmp = g_folder + "/misc/cmp/sample.cmp";
+    if (!gfxColormap_Load(cmp.c_str(), &g_colormap)) return 0;
+    gfxColormap_SetCurrent(&g_colormap);
+    gfxMaterial_SetLoadHook(loadMaterial);
+    std::string par = g_folder + "/misc/par/sample.par";
+    g_cloudTemplate = gfxParticle_Load(par.c_str());
+    const tVector3 none = {0.0f, 0.0f, 0.0f};
+    if (!g_cloudTemplate ||
+        !gfxSprite_Init(&g_sprite, "flare", 0, "flare.mat", 0.7f, 0.7f, GEOMETRY_TEXTURE,
+                        LIGHTING_NONE, TEXTURE_PERSPECT, 1.0f, &none) ||
+        !gfxPolyline_Init(&g_beam, "beam", "beam.mat", "flare.mat", 1.6f, 0.05f, 0.03f,
+                          GEOMETRY_TEXTURE, LIGHTING_NONE, TEXTURE_AFFINE, 1.0f))
+        return 0;
+    g_cloud = gfxParticle_Copy(g_cloudTemplate);
+    if (!g_cloud) return 0;
+    for (tRenderThing& t : g_sprites) {
+        gfxThing_Init(&t, nullptr);
+        gfxThing_SetSprite(&t, &g_sprite);
+    }
+    gfxThing_Init(&g_cloudThing, nullptr);
+    gfxThing_SetParticles(&g_cloudThing, g_cloud);
+    gfxThing_Init(&g_beamThing, nullptr);
+    gfxThing_SetPolyline(&g_beamThing, &g_beam);
+
+    g_crate = loadModel("crate.3do");
+    g_door = loadModel("door.3do");
+    g_figure = loadModel("figure.3do");
+    std::string walk = g_folder + "/3do/key/figure.key";
+    g_walk = gfxKeyframe_Load(walk.c_str());
+    if (!g_crate || !g_door || !g_figure || !g_walk) return 0;
+    for (auto [thing, model] : {std::pair{&g_crateThing, g_crate}, std::pair{&g_doorThing, g_door},
+                                std::pair{&g_figureThing, g_figure}}) {
+        gfxThing_Init(thing, nullptr);
+        if (!gfxThing_SetModel(thing, model)) return 0;
+    }
+    tPuppet* puppet = gfxPuppet_New(&g_figureThing);
+    if (!puppet) return 0;
+    gfxPuppet_PlayTrack(puppet, gfxPuppet_AddTrack(puppet, g_walk, 0, 2));
+    gfxLight_Init(&g_lamp);
+    g_lamp.intensity = 0.8f;
+
+    tVBufferFormat depth{};
+    depth.width = kWidth;
+    depth.height = kHeight;
+    depth.colorFormat.colorMode = STDCOLOR_RGB;
+    depth.colorFormat.bpp = 16;
+    g_depth = stdDisplay_NewVBuffer(&depth, 0, 0, nullptr);
+    g_camera = gfxCamera_New(90.0f, 0, 1.0f / 64.0f, 64.0f, 1.0f);
+    return g_depth && g_camera;
+}
+
+int startup(const char*) {
+    stdPlatform_Startup(stdHost_Initialize(&g_hs));
+    if (!stdDisplaySdl_Startup()) return 0;
+    stdDisplay_SetDriver(stdDisplaySdl_GetDriver());
+    if (!stdDisplay_Startup()) return 0;
+    // The rasterizers' entries go to the draw list before the renderer
+    // starts, as in the game's own start-up.
+    gfxDrawList_SetRasterEntries(rastEntries_Get());
+    gfxRender_Startup(&g_hs);
+    gfxRender_Open(0);
+    for (int i = 0; g_path < 0 && i < 3; ++i)
+        if (pathRegistered(i)) g_path = i;
+    if (g_path < 0) g_path = 0;
+    if (!startScene()) {
+        fprintf(stderr, "orvane-renderview: the sample content is missing in %s\n",
+                g_folder.c_str());
+        return 0;
+    }
+    stdWindow_AddMsgHandler(onMessage);
+    stdWindow_SetActivateHandlers([] { stdDisplay_Deactivate(); }, [] { stdDisplay_Activate(); });
+    return openScreen();
+}
+
+void tick() {
+    ++g_frame;
+    if (!g_paused) g_time += 1.0f / 30.0f;
+    drawScene();
+    if (g_maxFrames && g_frame >= g_maxFrames) {
+        writeShot();
+        stdWindow_PostMessage(stdApp_GetWindow(), WM_CLOSE, 0, 0);
+    } else {
+        stdDisplay_Present();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+}
+
+void shutdown() {
+    leakCheck_PinLibraries();
+    stdWindow_RemoveMsgHandler(onMessage);
+    gfxRender_Close();
+    gfxRender_Shutdown();
+    stdDisplay_CloseDevice();
+    stdDisplay_Shutdown();
+    gfxCamera_Free(g_camera);
+    if (g_depth) stdDisplay_FreeVBuffer(g_depth);
+    gfxParticle_Free(g_cloud);
+    gfxParticle_Free(g_cloudTemplate);
+    for (tRenderThing* t : {&g_crateThing, &g_doorThing, &g_figureThing}) gfxThing_FreeEntry(t);
+    freeModel(g_crate);
+    freeModel(g_door);
+    freeModel(g_figure);
+    gfxKeyframe_Free(g_walk);
+    gfxSprite_FreeEntry(&g_sprite);
+    gfxPolyline_FreeEntry(&g_beam);
+    for (tMaterial* m : g_materials) gfxMaterial_Free(m);
+    gfxMaterial_SetLoadHook(nullptr);
+    gfxColormap_pCurColormap = gfxColormap_pPalColormap = nullptr;
+    gfxColormap_FreeEntry(&g_colormap);
+    stdDisplaySdl_Shutdown();
+    stdPlatform_Shutdown();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (!strcmp(argv[i], "-frames") && i + 1 < argc)
+            g_maxFrames = atol(argv[++i]);
+        else if (!strcmp(argv[i], "-shot") && i + 1 < argc)
+            g_shot = argv[++i];
+        else if (!strcmp(argv[i], "-path") && i + 1 < argc)
+            g_path = (int)(strtoul(argv[++i], nullptr, 10) % 3);
+        else if (!strcmp(argv[i], "-geometry") && i + 1 < argc)
+            g_maxGeometry = (int32_t)atoi(argv[++i]);
+        else
+            g_folder = argv[i];
+    }
+    if (g_folder.empty()) {
+        fprintf(stderr, "usage: orvane-renderview SAMPLE_FOLDER [-frames N] [-shot FILE.bmp] "
+                        "[-path N] [-geometry N]\n");
+        return 2;
+    }
+    const tWindowGameHooks hooks = {startup, tick, shutdown};
+    stdWindow_SetGameHooks(&hooks);
+    return stdWindow_Main(nullptr, nullptr, "", SW_SHOWNORMAL, "Orvane render view");
+}
