@@ -74,7 +74,7 @@ void BM_Room(benchmark::State& state, bool spanBuffer) {
     TestCanvas canvas(width, height, bpp);
     canvas.setView(90.0f, 0.05f);
     ProjectedScene scene(dg::roomScene(), *s.data, true);
-    const tFillerFunc* zbuffer = rastEntries_Get()->zbuffer;
+    gfxDrawList_SetRasterEntries(rastEntries_Get());
     const uint32_t world = spanBuffer ? (uint32_t)scene.world() : 0;
     for (auto _ : state) {
         scene.restoreLight();
@@ -83,7 +83,7 @@ void BM_Room(benchmark::State& state, bool spanBuffer) {
             rastSpanBuffer_BeginFlush();
             rastSpanBuffer_Flush(scene.data(), world);
         }
-        testFillPolys(zbuffer, scene.data() + world, scene.count() - world);
+        for (uint32_t i = world; i < scene.count(); ++i) gfxDrawList_DrawPolyZ(&scene.data()[i]);
         benchmark::ClobberMemory();
     }
     const double frames = (double)state.iterations();

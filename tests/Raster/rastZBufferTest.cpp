@@ -516,7 +516,9 @@ TEST_F(rastZBufferRoomTest, ThingsAreHiddenExactlyWhereTheWorldIsNearer) {
                 world.push_back(canvas.pixel(x, y));
                 worldDepth.push_back(*canvas.depthAt(x, y));
             }
-        testFillPolys(zbuffer(), things, (uint32_t)scene.things());
+        gfxDrawList_SetRasterEntries(rastEntries_Get());
+        for (int i = 0; i < scene.things(); ++i) gfxDrawList_DrawPolyZ(&things[i]);
+        gfxDrawList_SetRasterEntries(nullptr);
         ASSERT_TRUE(canvas.guardsIntact());
         if (getenv("ORVANE_SAVE_PICTURES"))
             savePicture(canvas, *data_, "zroom" + std::to_string(bpp));

@@ -18,10 +18,10 @@
 
 #include "FuzzHost.h"
 #include "FuzzReader.h"
+#include "RecordingRaster.h"
 #include "RoomScene.h"
 #include "TestCanvas.h"
 #include "TestColormap.h"
-#include "TestFill.h"
 #include "TestPolys.h"
 #include "dgBytes.h"
 
@@ -73,10 +73,12 @@ inline std::vector<std::string> seeds() {
         b.u8(s & 1 ? 16 : 8).u8((uint8_t)(s == 2 ? 0x3 : 0)).u8((uint8_t)(s == 2 ? 5 : 0)).u8(6);
         uint32_t first = s == 3 ? scene.count() - 40 : (uint32_t)s * 300;
         for (uint32_t i = first; i < scene.count() && i < first + 40; ++i) {
+            // The slot and light the draw list's dispatch picks.
             tDrawPoly& p = scene.polys()[i];
-            tMaterialCel* cel;
-            float light;
-            int slot = testFillerSlot(&p, &cel, &light);
+            RecordingRaster chosen;
+            gfxDrawList_DrawPolyZ(&p);
+            const int slot = chosen.calls.empty() ? -1 : chosen.calls[0].slot;
+            const float light = chosen.calls.empty() ? 0.0f : chosen.calls[0].light;
             int mat = 0;
             for (size_t k = 0; k < materials().list().size(); ++k)
                 if (materials().list()[k] == p.material) mat = (int)k;
