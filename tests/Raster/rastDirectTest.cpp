@@ -12,6 +12,7 @@
 #include "Raster/rastDirect.h"
 #include "Raster/rastDirectSpans.h"
 #include "Raster/rastEntries.h"
+#include "Raster/rastZBuffer.h"
 #include "TestCanvas.h"
 #include "TestColormap.h"
 #include "TestFillRules.h"
@@ -224,6 +225,21 @@ TEST_F(rastDirectTest, OutlinesAreOneLineAVertexHeldToTheClipRectangle) {
     EXPECT_EQ(g_lines[2].x2, 0);
     EXPECT_EQ(g_lines[1].color, 63u << 8 | 3);
     EXPECT_EQ(g_lines[1].pattern, 0xFFFFFFFFu);
+    // Through the canvas line primitive, in both families: the outline and
+    // not its inside, over any depth.
+    for (tFillerFunc wire : {rastDirect_DrawWire, rastZBuffer_DrawWire}) {
+        TestCanvas c(16, 12, 8);
+        c.clear(0, 0xFFFF);
+        tDrawPoly& q = polys.add({{2, 2, 1}, {2, 9, 1}, {12, 9, 1}, {12, 2, 1}}, 3);
+        wire(&q, q.material->cels[0], 0);
+        EXPECT_EQ(c.pixel(2, 2), 3u);
+        EXPECT_EQ(c.pixel(7, 9), 3u);
+        EXPECT_EQ(c.pixel(12, 5), 3u);
+        EXPECT_EQ(c.pixel(7, 5), 0u);
+        EXPECT_EQ(*c.depthAt(2, 2), 0xFFFF);
+        EXPECT_TRUE(c.guardsIntact());
+    }
+    canvas.makeCurrent();
     // One vertex: a line to itself.
     tDrawPoly& one = polys.add({{4.5f, 4.5f, 1}}, 3);
     g_lines.clear();
