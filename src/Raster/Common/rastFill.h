@@ -7,7 +7,9 @@
 // A line y belongs to an edge when ceil(upper y) <= y < ceil(lower y), a
 // column x to a span when ceil16(left x) <= x * 65536 < ceil16(right x): a
 // top-left rule, so that polygons sharing an edge draw none of its pixels
-// twice and leave no gap.
+// twice and leave no gap. An edge that covers a single line stands at its
+// upper vertex's x on it, unstepped: where such an edge is not shared, its
+// polygon may reach a neighbour's pixels on that line.
 //
 // Polygons arrive clipped to a view that may reach a pixel and a half past
 // the clip rectangle; the fillers refuse vertices beyond two pixels, skip
