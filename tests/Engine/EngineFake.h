@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Engine/veskMain.h"
+#include "Platform/stdSound.h"
 #include "TestHost.h"
 #include "dgBytes.h"
 #include "dgSample.h"
@@ -141,8 +142,9 @@ inline const std::vector<dg::SampleFile>& sampleFiles() {
 }
 
 // The engine's host: the clock under the test's hand, the allocator
-// counted, and the working folder a temporary one holding the sample levels,
-// materials and colormap. The engine is shut down again at the end.
+// counted, sound rendered into memory, and the working folder a temporary
+// one holding the sample levels, materials and colormap. The engine is shut
+// down again at the end.
 class EngineTest : public HostTest {
 protected:
     void SetUp() override {
@@ -161,6 +163,7 @@ protected:
         g_answers.clear();
         veskMain_SetStepTrace(nullptr);
         veskMain_SetServices(nullptr);
+        stdSound_UseLoopback(22050);
         for (const dg::SampleFile& f : sampleFiles())
             ASSERT_EQ(dg::writeFile(tempPath(f.path), f.bytes), 1);
         oldDir_ = std::filesystem::current_path();
@@ -171,6 +174,7 @@ protected:
         veskMain_Shutdown();
         veskMain_SetStepTrace(nullptr);
         veskMain_SetServices(nullptr);
+        stdSound_UseLoopback(0);
         std::filesystem::current_path(oldDir_);
         HostTest::TearDown();
     }
