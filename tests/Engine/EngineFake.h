@@ -128,7 +128,7 @@ inline tEngineServices services(bool withPlayers = false) {
     return s;
 }
 
-// The sample materials and levels, and the sample colormap without its
+// The sample materials, levels and sounds, and the sample colormap without its
 // costly blending tables (a second's work for every test process).
 inline const std::vector<dg::SampleFile>& sampleFiles() {
     static const std::vector<dg::SampleFile> files = [] {
@@ -136,6 +136,7 @@ inline const std::vector<dg::SampleFile>& sampleFiles() {
         all.push_back(
             {"misc/cmp/sample.cmp", dg::cmpBytes(dg::cmpFromPalette(dg::samplePalette(), false))});
         for (const dg::SampleFile& f : dg::sampleLevels()) all.push_back(f);
+        for (const dg::SampleFile& f : dg::sampleSounds()) all.push_back(f);
         return all;
     }();
     return files;
