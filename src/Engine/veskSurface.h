@@ -18,6 +18,12 @@ enum {
     SURFACE_CEILING_SKY = 0x400,
     SURFACE_ANIMATED = 0x800,
     SURFACE_CHANGED = 0x8000,
+    // What landing on it sounds like: metal, water, puddle; any other bit of
+    // the ground mask earth, none of them hard.
+    SURFACE_METAL = 0x10000,
+    SURFACE_WATER = 0x20000,
+    SURFACE_PUDDLE = 0x40000,
+    SURFACE_GROUND_MASK = 0x1F0000,
     SURFACE_COLORED_LIGHT = 0x1000000, // four light values a vertex kept
 };
 
