@@ -4,8 +4,11 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Engine/veskCamera.h"
 #include "Engine/veskEvent.h"
 #include "Engine/veskMaterial.h"
+#include "Engine/veskRender.h"
+#include "Engine/veskSky.h"
 #include "Engine/veskTemplate.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskTime.h"
@@ -80,7 +83,7 @@ const tStep kStartup[] = {
     {"strings", nullptr},
     {"event", [] { return veskEvent_Startup(); }},
     {"world", [] { return veskWorld_Startup(); }},
-    {"render", nullptr},
+    {"render", [] { return veskRender_Startup(); }},
     {"collision", nullptr},
     {"thing", [] { return veskThing_Startup(); }},
     {"netmsg", [] { return call(svc().game.netMsgStartup); }},
@@ -130,7 +133,11 @@ const tStep kShutdown[] = {
     {"netmsg", [] { return call(svc().game.netMsgShutdown); }},
     {"thing", [] { return veskThing_Shutdown(); }},
     {"collision", nullptr},
-    {"render", nullptr},
+    {"render",
+     [] {
+         veskRender_Shutdown();
+         return 1;
+     }},
     {"world",
      [] {
          veskWorld_Shutdown();
@@ -189,7 +196,7 @@ const tStep kOpenCalls[] = {
     {"cog", [] { return call(svc().script.openLevel); }},
     {"control", [] { return call(svc().players.controlOpen); }},
     {"aihearing", [] { return call(svc().ai.hearingOpen); }},
-    {"render", nullptr},
+    {"render", [] { return veskRender_Open(); }},
     {"weapon", nullptr},
 };
 
@@ -215,7 +222,11 @@ int openLevel(const char* fileName, OpenKind kind) {
 
 const tStep kClose[] = {
     {"cdmusic", nullptr},
-    {"render", nullptr},
+    {"render",
+     [] {
+         veskRender_Close();
+         return 1;
+     }},
     {"aihearing", [] { return call(svc().ai.hearingClose); }},
     {"control", [] { return call(svc().players.controlClose); }},
     {"cog", [] { return call(svc().script.closeLevel); }},
@@ -330,6 +341,15 @@ const tStep kPausedTick[] = {
     {"thing", thingTick}, {"console", consoleSkip},
 };
 
+int drawCamera() {
+    tCameraSlot* slot = veskCamera_pCurCamera;
+    if (!slot) return 1;
+    veskCamera_Update(slot);
+    gfxCamera_SetCurrent(&slot->render);
+    gfxCamera_SetViewMatrix(&slot->view);
+    return 1;
+}
+
 const tStep kDraw[] = {
     {"stamp",
      [] {
@@ -337,9 +357,17 @@ const tStep kDraw[] = {
          return 1;
      }},
     // The current engine camera becomes the renderer's.
-    {"camera", nullptr},
-    {"sky", nullptr},
-    {"scene", nullptr},
+    {"camera", drawCamera},
+    {"sky",
+     [] {
+         veskSky_Tick();
+         return 1;
+     }},
+    {"scene",
+     [] {
+         veskRender_Draw();
+         return 1;
+     }},
 };
 
 void clearWorldStamps() {
