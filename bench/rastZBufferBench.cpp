@@ -3,9 +3,11 @@
 // pixels in front of a cleared depth buffer (the clear of its rows counted
 // in) and on a field of 8 x 8 triangles; the opaque textured fillers' quad
 // wholly hidden against wholly visible (ratio below 1: a hidden pixel is
-// cheaper). Then the reference frame: colour and depth cleared, the room
-// through the span buffer and its things through these fillers, frames/s at
-// 640 x 480 and 1920 x 1080; and the whole room through these fillers.
+// cheaper), and spans of 8 pixels against spans of 200 over the same pixels
+// (ratio above 1: a short span costs more a pixel). Then the reference
+// frame: colour and depth cleared, the room through the span buffer and its
+// things through these fillers, frames/s at 640 x 480 and 1920 x 1080; and
+// the whole room through these fillers.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -51,6 +53,43 @@ BENCHMARK(BM_ZBufferHidden)
         for (int slot : {(int)FILLER_AFFINE_GOURAUD, (int)FILLER_PERSP_GOURAUD})
             for (int bpp : {8, 16})
                 for (int hidden : {1, 0}) b->Args({slot, bpp, hidden});
+    });
+
+// Args: filler slot, bits per pixel, span length: 64 rows of 200 pixels in
+// front of a cleared depth buffer, as one quad 200 pixels wide or as 25
+// quads 8 pixels wide side by side; equal pixels, the short spans paying
+// their walk and set-up 25 times a row.
+void BM_ZBufferSpanLength(benchmark::State& state) {
+    const int slot = (int)state.range(0), bpp = (int)state.range(1);
+    const int length = (int)state.range(2);
+    fillbench::Fixture& f = fillbench::fixture();
+    TestCanvas canvas(320, 200, bpp);
+    TestPolys polys;
+    for (int x = 60; x < 260; x += length) {
+        const float x0 = (float)x, x1 = (float)(x + length);
+        const float u0 = 2.0f * (x0 - 60), u1 = 2.0f * (x1 - 60);
+        tDrawPoly& p = polys.add({{x0, 25, 1, u0, 0, 20},
+                                  {x0, 89, 1, u0, 128, 60},
+                                  {x1, 89, 1, u1, 128, 60},
+                                  {x1, 25, 1, u1, 0, 20}});
+        p.material = f.tex.get();
+        p.colormap = f.cm.get();
+    }
+    const tFillerFunc fill = rastEntries_Get()->zbuffer[slot];
+    for (auto _ : state) {
+        fillbench::clearRows(canvas, 25, 89);
+        fillbench::fillAll(fill, polys);
+        benchmark::ClobberMemory();
+    }
+    fillbench::setPixelRate(state, 200 * 64);
+    state.SetLabel(testSlotName(slot));
+}
+BENCHMARK(BM_ZBufferSpanLength)
+    ->ArgNames({"slot", "bpp", "length"})
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (int slot : {(int)FILLER_AFFINE, (int)FILLER_PERSP_GOURAUD})
+            for (int bpp : {8, 16})
+                for (int length : {8, 200}) b->Args({slot, bpp, length});
     });
 
 int heightOf(int width) {
@@ -115,6 +154,13 @@ const int g_ratios = [] {
                                "/bpp:" + std::to_string(bpp) + "/hidden:";
             names.push_back(base + "1");
             names.push_back(base + "0");
+        }
+    for (int slot : {(int)FILLER_AFFINE, (int)FILLER_PERSP_GOURAUD})
+        for (int bpp : {8, 16}) {
+            std::string base = "BM_ZBufferSpanLength/slot:" + std::to_string(slot) +
+                               "/bpp:" + std::to_string(bpp) + "/length:";
+            names.push_back(base + "8");
+            names.push_back(base + "200");
         }
     for (size_t i = 0; i < names.size(); i += 2) benchRatio(names[i].c_str(), names[i + 1].c_str());
     return 0;
