@@ -9,6 +9,7 @@
 // things through these fillers, frames/s at 640 x 480 and 1920 x 1080; and
 // the whole room through these fillers.
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -47,14 +48,6 @@ void BM_ZBufferHidden(benchmark::State& state) {
     fillbench::setPixelRate(state, 200 * 150);
     state.SetLabel(testSlotName(slot));
 }
-BENCHMARK(BM_ZBufferHidden)
-    ->ArgNames({"slot", "bpp", "hidden"})
-    ->Apply([](benchmark::internal::Benchmark* b) {
-        for (int slot : {(int)FILLER_AFFINE_GOURAUD, (int)FILLER_PERSP_GOURAUD})
-            for (int bpp : {8, 16})
-                for (int hidden : {1, 0}) b->Args({slot, bpp, hidden});
-    });
-
 // Args: filler slot, bits per pixel, span length: 64 rows of 200 pixels in
 // front of a cleared depth buffer, as one quad 200 pixels wide or as 25
 // quads 8 pixels wide side by side; equal pixels, the short spans paying
@@ -84,13 +77,32 @@ void BM_ZBufferSpanLength(benchmark::State& state) {
     fillbench::setPixelRate(state, 200 * 64);
     state.SetLabel(testSlotName(slot));
 }
-BENCHMARK(BM_ZBufferSpanLength)
-    ->ArgNames({"slot", "bpp", "length"})
-    ->Apply([](benchmark::internal::Benchmark* b) {
-        for (int slot : {(int)FILLER_AFFINE, (int)FILLER_PERSP_GOURAUD})
-            for (int bpp : {8, 16})
-                for (int length : {8, 200}) b->Args({slot, bpp, length});
-    });
+
+// The opaque gouraud fillers, affine and perspective, on 8- and 16-bit
+// canvases, each with the third argument `kOurs` and `kPeer`; and a ratio
+// line for each such pair of `name`, whose third argument is `arg`.
+constexpr int kPairSlots[] = {FILLER_AFFINE_GOURAUD, FILLER_PERSP_GOURAUD};
+
+template <int kOurs, int kPeer> void pairArgs(benchmark::internal::Benchmark* b) {
+    for (int slot : kPairSlots)
+        for (int bpp : {8, 16})
+            for (int third : {kOurs, kPeer}) b->Args({slot, bpp, third});
+}
+
+void pairRatios(const char* name, const char* arg, int ours, int peer) {
+    static std::deque<std::string> names;
+    for (int slot : kPairSlots)
+        for (int bpp : {8, 16}) {
+            const std::string base = std::string(name) + "/slot:" + std::to_string(slot) +
+                                     "/bpp:" + std::to_string(bpp) + "/" + arg + ":";
+            names.push_back(base + std::to_string(ours));
+            names.push_back(base + std::to_string(peer));
+            benchRatio(names[names.size() - 2].c_str(), names.back().c_str());
+        }
+}
+
+BENCHMARK(BM_ZBufferHidden)->ArgNames({"slot", "bpp", "hidden"})->Apply(pairArgs<1, 0>);
+BENCHMARK(BM_ZBufferSpanLength)->ArgNames({"slot", "bpp", "length"})->Apply(pairArgs<8, 200>);
 
 int heightOf(int width) {
     return width == 640 ? 480 : 1080;
@@ -147,22 +159,8 @@ BENCHMARK(BM_RoomFrame)->Apply(roomArgs);
 BENCHMARK(BM_RoomZBuffer)->Apply(roomArgs);
 
 const int g_ratios = [] {
-    static std::vector<std::string> names;
-    for (int slot : {(int)FILLER_AFFINE_GOURAUD, (int)FILLER_PERSP_GOURAUD})
-        for (int bpp : {8, 16}) {
-            std::string base = "BM_ZBufferHidden/slot:" + std::to_string(slot) +
-                               "/bpp:" + std::to_string(bpp) + "/hidden:";
-            names.push_back(base + "1");
-            names.push_back(base + "0");
-        }
-    for (int slot : {(int)FILLER_AFFINE, (int)FILLER_PERSP_GOURAUD})
-        for (int bpp : {8, 16}) {
-            std::string base = "BM_ZBufferSpanLength/slot:" + std::to_string(slot) +
-                               "/bpp:" + std::to_string(bpp) + "/length:";
-            names.push_back(base + "8");
-            names.push_back(base + "200");
-        }
-    for (size_t i = 0; i < names.size(); i += 2) benchRatio(names[i].c_str(), names[i + 1].c_str());
+    pairRatios("BM_ZBufferHidden", "hidden", 1, 0);
+    pairRatios("BM_ZBufferSpanLength", "length", 8, 200);
     return 0;
 }();
 
