@@ -16,7 +16,6 @@ tCogSymbolTable* veskCog_pGlobals = nullptr;
 tHashTable* veskCog_pScriptIndex = nullptr;
 int veskCog_started = 0;
 stdFile_t veskCog_traceFile = 0;
-tCogEngineView veskCog_engine = {};
 tCogVerbFunc veskCog_aVerbs[COG_GLOBAL_SYMBOLS];
 int32_t veskCog_numVerbs = 0;
 
@@ -192,6 +191,7 @@ void veskCog_FreeScript(tCogScript* script) {
         hs->memFree(script->refs);
     }
     if (script->code) hs->memFree(script->code);
+    if (script->starts) hs->memFree(script->starts);
     *script = tCogScript{};
 }
 

@@ -127,6 +127,17 @@ struct tCogHandler {
     int32_t label;
 };
 
+// Where the instructions of a script's code begin, made with the code. A pc
+// on an instruction start leads only to further starts until a jump, a
+// return or a verb sets it anew, so the run loop reads those words without
+// the checks a pc inside an instruction needs. The marks describe only the
+// code words they were made for.
+struct tCogStarts {
+    const int32_t* code;
+    int32_t length;
+    uint8_t* isStart; // one per code word
+};
+
 struct tCogScript {
     uint32_t flags;
     char name[COG_NAME_SIZE];
@@ -137,6 +148,7 @@ struct tCogScript {
     tCogHandler handlers[COG_MAX_HANDLERS];
     tCogReference* refs;
     int32_t numRefs;
+    tCogStarts* starts; // none: every word is checked
 };
 
 enum COG_RUN_STATE {
@@ -255,18 +267,3 @@ extern stdFile_t veskCog_traceFile;
 void veskCog_Print(const char* format, ...) STD_PRINTF_LIKE(1, 2);
 // The trace name of a message id; "***MISSING***" outside the known ones.
 const char* veskCog_MessageTraceName(int32_t message);
-
-// The engine's clock and state block as the script system reads them. The
-// engine core keeps them; until it is linked here they are these words,
-// which tests set directly.
-struct tCogEngineView {
-    uint32_t gameMs;
-    float gameSecs;
-    int32_t mode;
-    uint32_t submodeFlags;
-    uint32_t loadFlags;
-    uint32_t debugModeFlags;
-    int32_t difficulty;
-    uint32_t mapModeFlags;
-};
-extern tCogEngineView veskCog_engine;

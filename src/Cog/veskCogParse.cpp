@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Cog/veskCogVM.h"
 #include "Cog/veskCogYACC.h"
 #include "General/stdConffile.h"
 #include "General/stdHashTable.h"
@@ -531,6 +532,7 @@ int emit(tCogScript* script) {
     code[at] = 29;
     script->code = code;
     script->codeLength = length;
+    veskCogVM_MarkStarts(script);
     return 1;
 }
 

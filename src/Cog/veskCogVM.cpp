@@ -1,7 +1,5 @@
-// The script virtual machine. The run loop keeps pc and the stack count in
-// locals and dispatches through one table of labels; they go back into the
-// cog around every verb call and return, since a verb may send a message
-// that runs a nested handler of the same cog.
+// The script virtual machine: the value stack, the run loop (one table of
+// labels, one dispatch jump per opcode) and handlers started and nested.
 #include "Cog/veskCogVM.h"
 
 #include <cmath>
@@ -17,7 +15,7 @@ namespace {
 
 int32_t g_nestedRuns = 0;
 int g_budgetOn = 0;
-int64_t g_budgetLeft = 0;
+int64_t g_budgetLeft = INT64_MAX;
 
 constexpr int32_t kReturnOnly[1] = {COGOP_RETURN};
 
@@ -28,46 +26,8 @@ constexpr const char* kOpcodeNames[COGOP_COUNT] = {
     "bitor", "bitxor",  "jumpfalse", "jumptrue", "jump",  "return",   "drop2",  "call",
 };
 
-// The value a symbol id names in the cog's table or the global one.
-inline const tCogValue* symbolValue(const tCog* cog, int32_t id) {
-    const tCogSymbolTable* t = cog->symbols;
-    if (t && (uint32_t)id < (uint32_t)t->count && t->baseId == 0) return &t->symbols[id].value;
-    if (id >= COG_GLOBAL_BASE) {
-        const tCogSymbolTable* g = veskCog_pGlobals;
-        int32_t at = id - COG_GLOBAL_BASE;
-        if (g && at < g->count) return &g->symbols[at].value;
-    }
-    return nullptr;
-}
-
 inline tCogSymbol* symbolOf(tCog* cog, int32_t id) {
     return veskCogParse_GetSymbol(cog->symbols, id);
-}
-
-inline float flexOf(const tCog* cog, const tCogValue* v) {
-    if (v->type == COGVALUE_SYMBOL && !(v = symbolValue(cog, v->i))) return 0.0f;
-    switch (v->type) {
-    case COGVALUE_FLEX:
-        return v->f;
-    case COGVALUE_INT:
-    case COGVALUE_VERB:
-        return (float)v->i;
-    default:
-        return 0.0f;
-    }
-}
-
-inline int32_t intOf(const tCog* cog, const tCogValue* v) {
-    if (v->type == COGVALUE_SYMBOL && !(v = symbolValue(cog, v->i))) return -1;
-    switch (v->type) {
-    case COGVALUE_INT:
-    case COGVALUE_VERB:
-        return v->i;
-    case COGVALUE_FLEX:
-        return stdMath_FloorToInt(v->f);
-    default:
-        return -1;
-    }
 }
 
 inline float arith(int32_t op, float l, float r) {
@@ -117,12 +77,21 @@ inline int32_t logic(int32_t op, int32_t l, int32_t r) {
     }
 }
 
-// Spends one unit of the test budget; false once it is gone.
-inline bool budgetAllows() {
-    if (!g_budgetOn) return true;
-    if (g_budgetLeft <= 0) return false;
-    --g_budgetLeft;
+// Spends one unit of the test budget; false once it is gone. Without a
+// budget the count starts so high that it never runs out, so a jump pays
+// one decrement and an untaken branch.
+[[gnu::noinline]] bool budgetRanOut() {
+    if (!g_budgetOn) {
+        g_budgetLeft = INT64_MAX;
+        return false;
+    }
+    g_budgetLeft = 0;
     return true;
+}
+inline bool budgetAllows() {
+    if (--g_budgetLeft >= 0) [[likely]]
+        return true;
+    return !budgetRanOut();
 }
 
 // An index leaves no table: a script symbol plus i stays among the script's
@@ -143,13 +112,6 @@ inline void copyCell(tCogValue* dst, const tCogValue* src) {
     dst->words[0] = w0, dst->words[1] = w1, dst->words[2] = w2;
 }
 
-// The slot for a push; a full stack drops its oldest cell first.
-inline tCogValue* pushSlot(tCogValue* stack, int32_t& sp) {
-    if (sp < COG_STACK_SIZE) return &stack[sp++];
-    for (int i = 0; i + 1 < COG_STACK_SIZE; ++i) copyCell(&stack[i], &stack[i + 1]);
-    return &stack[COG_STACK_SIZE - 1];
-}
-
 // Stores into the symbol a target names. A global verb or int constant (a
 // message id) stores nothing, so no cog can break them for every other;
 // the flex globals stay writable. A value naming no symbol stores nothing.
@@ -163,96 +125,177 @@ inline void assignCell(tCogValue* dst, int32_t id, const tCogValue* value) {
     dst->words[0] = w0, dst->words[1] = w1, dst->words[2] = w2;
 }
 
-// The symbol tables of a run, looked up without a call.
+// Drops the oldest cell of a full stack; the slot now free on top.
+[[gnu::noinline, gnu::cold]] tCogValue* dropOldest(tCogValue* stack) {
+    for (int i = 0; i + 1 < COG_STACK_SIZE; ++i) copyCell(&stack[i], &stack[i + 1]);
+    return &stack[COG_STACK_SIZE - 1];
+}
+
+// What a symbol id naming no symbol reads as.
+const tCogValue kNoValue = {.type = COGVALUE_NONE, .words = {0, 0, 0}};
+
+// The value of a global symbol id, or none.
+inline tCogValue* globalValue(int32_t id) {
+    const tCogSymbolTable* g = veskCog_pGlobals;
+    uint32_t at = (uint32_t)id - COG_GLOBAL_BASE;
+    return g && at < (uint32_t)g->count ? &g->symbols[at].value : nullptr;
+}
+// A global read as an operand. Scripts read their own symbols far more
+// often, so this stays out of the run loop's way.
+[[gnu::noinline]] const tCogValue* globalRead(int32_t id) {
+    const tCogValue* v = globalValue(id);
+    return v ? v : &kNoValue;
+}
+
+// What a cell that names no symbol converts to.
+inline float flexOfCell(const tCogValue* v) {
+    int32_t type = v->type;
+    if (type == COGVALUE_FLEX) [[likely]]
+        return v->f;
+    return type == COGVALUE_INT || type == COGVALUE_VERB ? (float)v->i : 0.0f;
+}
+inline int32_t intOfCell(const tCogValue* v) {
+    int32_t type = v->type;
+    if (type == COGVALUE_INT || type == COGVALUE_VERB) return v->i;
+    return type == COGVALUE_FLEX ? stdMath_FloorToInt(v->f) : -1;
+}
+
+// The cog's own symbol table during a run, looked up without a call.
 struct RunTables {
     tCogSymbol* local;
     uint32_t localCount;
-    tCogSymbol* global;
-    uint32_t globalCount;
 
     explicit RunTables(const tCog* cog) {
         const tCogSymbolTable* t = cog->symbols;
-        const tCogSymbolTable* g = veskCog_pGlobals;
         local = t && t->baseId == 0 ? t->symbols : nullptr;
         localCount = local ? (uint32_t)t->count : 0;
-        global = g ? g->symbols : nullptr;
-        globalCount = global ? (uint32_t)g->count : 0;
     }
+    // The cell a symbol id names, or none.
     tCogValue* value(int32_t id) const {
-        if ((uint32_t)id < localCount) return &local[id].value;
-        uint32_t at = (uint32_t)id - COG_GLOBAL_BASE;
-        return at < globalCount ? &global[at].value : nullptr;
+        if ((uint32_t)id < localCount) [[likely]]
+            return &local[id].value;
+        return globalValue(id);
     }
-    float flex(const tCogValue* v) const {
-        int32_t type = v->type;
-        if (type == COGVALUE_SYMBOL) {
-            if (!(v = value(v->i))) return 0.0f;
-            type = v->type;
-        }
-        if (type == COGVALUE_FLEX) return v->f;
-        return type == COGVALUE_INT || type == COGVALUE_VERB ? (float)v->i : 0.0f;
+    // A cell read through its symbol id when it holds one.
+    const tCogValue* read(const tCogValue* v) const {
+        if (v->type != COGVALUE_SYMBOL) return v;
+        if ((uint32_t)v->i < localCount) [[likely]]
+            return &local[v->i].value;
+        return globalRead(v->i);
     }
-    int32_t integer(const tCogValue* v) const {
-        int32_t type = v->type;
-        if (type == COGVALUE_SYMBOL) {
-            if (!(v = value(v->i))) return -1;
-            type = v->type;
-        }
-        if (type == COGVALUE_INT || type == COGVALUE_VERB) return v->i;
-        return type == COGVALUE_FLEX ? stdMath_FloorToInt(v->f) : -1;
-    }
+    float flex(const tCogValue* v) const { return flexOfCell(read(v)); }
+    int32_t integer(const tCogValue* v) const { return intOfCell(read(v)); }
 };
 
-void runLoop(tCog* cog) {
+// The run loop keeps the pc (as a pointer into the code), the stack top and
+// the tables in locals; they go back into the cog around every verb call and
+// return, since a verb may send a message that runs a nested handler of the
+// same cog.
+//
+// Past the code, or on a word that is no opcode, the machine returns. The
+// compiler ends all code with a return word, so the loop reads words only up
+// to that word ("last"): a pc from the cog, a jump or a frame is checked
+// against it, an operand fetch never moves beyond it, and an opcode fetch
+// needs no check. A pc at or past the final word returns without moving.
+//
+// With the script's instruction starts (kMarked) the loop also leaves out
+// the opcode and operand checks while it stays on starts; a pc that is no
+// start hands the run over to the loop with every check (the result 0).
+template <bool kMarked> int runCode(tCog* cog) {
     const tCogScript* script = cog->script;
-    const int32_t* code = script && script->code ? script->code : kReturnOnly;
-    uint32_t limit =
-        script && script->code && script->codeLength > 0 ? (uint32_t)script->codeLength - 1 : 0;
+    const int32_t* code = kReturnOnly;
+    uint32_t limit = 0;
+    // Code without its final return runs as a lone return.
+    if (script && script->code && script->codeLength > 0 &&
+        script->code[script->codeLength - 1] == COGOP_RETURN) {
+        code = script->code;
+        limit = (uint32_t)script->codeLength - 1;
+    }
+    const uint8_t* const isStart = kMarked ? script->starts->isStart : nullptr;
+    const int32_t* const last = code + limit;
+    const int32_t* ip;
+    uint32_t farPc; // a pc at or past the final word
     const RunTables tables(cog);
-    int32_t pc = cog->pc;
     tCogValue* const stack = cog->stack;
-    int32_t sp = cog->stackCount;
-    if (sp < 0 || sp > COG_STACK_SIZE) sp = 0;
+    tCogValue* const stackEnd = stack + COG_STACK_SIZE;
+    tCogValue* sp =
+        stack + (cog->stackCount >= 0 && cog->stackCount <= COG_STACK_SIZE ? cog->stackCount : 0);
 
-#define FETCH() ((uint32_t)pc < limit ? code[pc++] : (int32_t)COGOP_RETURN)
-#define SAVE() (cog->pc = pc, cog->stackCount = sp)
-#define LOAD() (pc = cog->pc, sp = cog->stackCount)
-#define PUSH_SCALAR(kind, field, value)                                                            \
+// An operand; at the final return word it reads that word and stays.
+#define FETCH() (kMarked || ip < last ? *ip++ : *ip)
+#define SAVE() (cog->pc = (int32_t)(ip - code), cog->stackCount = (int32_t)(sp - stack))
+#define SET_PC(value)                                                                              \
     do {                                                                                           \
-        tCogValue* slot_ = pushSlot(stack, sp);                                                    \
-        slot_->type = (kind);                                                                      \
-        slot_->field = (value);                                                                    \
+        uint32_t pc_ = (uint32_t)(value);                                                          \
+        if (pc_ >= limit) [[unlikely]] {                                                           \
+            farPc = pc_;                                                                           \
+            goto returnFar;                                                                        \
+        }                                                                                          \
+        if (kMarked && !isStart[pc_]) [[unlikely]] {                                               \
+            farPc = pc_;                                                                           \
+            goto handOver;                                                                         \
+        }                                                                                          \
+        ip = code + pc_;                                                                           \
     } while (0)
-#define POP_FLEX() (sp > 0 ? tables.flex(&stack[--sp]) : 0.0f)
-#define POP_INT() (sp > 0 ? tables.integer(&stack[--sp]) : -1)
+// After a verb or a return: a nested handler or a frame may leave any pc.
+#define RELOAD()                                                                                   \
+    do {                                                                                           \
+        sp = stack + cog->stackCount;                                                              \
+        SET_PC(cog->pc);                                                                           \
+    } while (0)
+#define PUSH_WORD(kind, field, value)                                                              \
+    do {                                                                                           \
+        if (sp == stackEnd) [[unlikely]]                                                           \
+            sp = dropOldest(stack);                                                                \
+        sp->type = (kind);                                                                         \
+        sp->field = (value);                                                                       \
+        ++sp;                                                                                      \
+    } while (0)
+#define POP_FLEX() (sp > stack ? tables.flex(--sp) : 0.0f)
+#define POP_INT() (sp > stack ? tables.integer(--sp) : -1)
 #define DISPATCH()                                                                                 \
     do {                                                                                           \
-        op = FETCH();                                                                              \
-        if ((uint32_t)op >= COGOP_COUNT) op = COGOP_RETURN;                                        \
-        goto* kLabels[op];                                                                         \
+        uint32_t op_ = (uint32_t)*ip++;                                                            \
+        if (!kMarked && op_ >= COGOP_COUNT) [[unlikely]]                                           \
+            goto op_return;                                                                        \
+        goto* kLabels[op_];                                                                        \
     } while (0)
-// One label per opcode, so each has its own dispatch branch.
-#define FLEX_OP(name, expr)                                                                        \
+// A jump spends the test budget whether taken or not.
+#define JUMP_IF(taken, target)                                                                     \
+    do {                                                                                           \
+        if (taken) {                                                                               \
+            uint32_t to_ = (uint32_t)(target);                                                     \
+            if (!budgetAllows()) [[unlikely]] {                                                    \
+                farPc = to_;                                                                       \
+                goto spentAt;                                                                      \
+            }                                                                                      \
+            SET_PC(to_);                                                                           \
+        } else if (!budgetAllows()) [[unlikely]] {                                                 \
+            goto spent;                                                                            \
+        }                                                                                          \
+    } while (0)
+// A binary operation on the two top cells: the result takes the lower
+// cell's place. A stack of fewer cells pops defaults for the missing ones.
+#define BINARY_OP(name, convert, kind, field, expr)                                                \
     name : {                                                                                       \
-        float r = POP_FLEX();                                                                      \
-        float l = POP_FLEX();                                                                      \
-        PUSH_SCALAR(COGVALUE_FLEX, f, (expr));                                                     \
+        if (sp >= stack + 2) [[likely]] {                                                          \
+            auto r = tables.convert(sp - 1);                                                       \
+            auto l = tables.convert(sp - 2);                                                       \
+            --sp;                                                                                  \
+            sp[-1].type = (kind);                                                                  \
+            sp[-1].field = (expr);                                                                 \
+        } else {                                                                                   \
+            auto r = sp > stack ? tables.convert(--sp) : DEFAULT_##convert;                        \
+            auto l = sp > stack ? tables.convert(--sp) : DEFAULT_##convert;                        \
+            PUSH_WORD((kind), field, (expr));                                                      \
+        }                                                                                          \
         DISPATCH();                                                                                \
     }
-#define COMPARE_OP(name, expr)                                                                     \
-    name : {                                                                                       \
-        float r = POP_FLEX();                                                                      \
-        float l = POP_FLEX();                                                                      \
-        PUSH_SCALAR(COGVALUE_INT, i, (int32_t)(expr));                                             \
-        DISPATCH();                                                                                \
-    }
-#define INT_OP(name, expr)                                                                         \
-    name : {                                                                                       \
-        int32_t r = POP_INT();                                                                     \
-        int32_t l = POP_INT();                                                                     \
-        PUSH_SCALAR(COGVALUE_INT, i, (int32_t)(expr));                                             \
-        DISPATCH();                                                                                \
-    }
+#define DEFAULT_flex 0.0f
+#define DEFAULT_integer -1
+#define FLEX_OP(name, expr) BINARY_OP(name, flex, COGVALUE_FLEX, f, expr)
+#define COMPARE_OP(name, expr) BINARY_OP(name, flex, COGVALUE_INT, i, (int32_t)(expr))
+#define INT_OP(name, expr) BINARY_OP(name, integer, COGVALUE_INT, i, (int32_t)(expr))
 
     static void* const kLabels[COGOP_COUNT] = {
         &&op_nop,    &&op_pushint, &&op_pushflex,  &&op_pushsym,  &&op_index, &&op_callverb,
@@ -262,66 +305,70 @@ void runLoop(tCog* cog) {
         &&op_bitor,  &&op_bitxor,  &&op_jumpfalse, &&op_jumptrue, &&op_jump,  &&op_return,
         &&op_drop2,  &&op_call,
     };
-    int32_t op;
+    SET_PC(cog->pc);
     DISPATCH();
 
 op_nop:
     DISPATCH();
+    // A flex operand is its bit pattern, so the three pushes store a word.
 op_pushint : {
-    int32_t v = FETCH();
-    PUSH_SCALAR(COGVALUE_INT, i, v);
+    int32_t w = FETCH();
+    PUSH_WORD(COGVALUE_INT, i, w);
     DISPATCH();
 }
 op_pushflex : {
-    int32_t bits = FETCH();
-    float f;
-    memcpy(&f, &bits, 4);
-    PUSH_SCALAR(COGVALUE_FLEX, f, f);
+    int32_t w = FETCH();
+    PUSH_WORD(COGVALUE_FLEX, i, w);
     DISPATCH();
 }
 op_pushsym : {
-    int32_t id = FETCH();
-    PUSH_SCALAR(COGVALUE_SYMBOL, i, id);
+    int32_t w = FETCH();
+    PUSH_WORD(COGVALUE_SYMBOL, i, w);
     DISPATCH();
 }
 op_index : {
     int32_t i = POP_INT();
-    if (sp == 0) {
-        PUSH_SCALAR(COGVALUE_INT, i, i);
+    if (sp == stack) {
+        PUSH_WORD(COGVALUE_INT, i, i);
     } else {
         --sp;
-        int32_t base = stack[sp].type == COGVALUE_SYMBOL ? stack[sp].i : 0;
-        PUSH_SCALAR(COGVALUE_SYMBOL, i, indexId(base, i));
+        int32_t base = sp->type == COGVALUE_SYMBOL ? sp->i : 0;
+        PUSH_WORD(COGVALUE_SYMBOL, i, indexId(base, i));
     }
     DISPATCH();
 }
 op_callverb : {
-    if (sp == 0) DISPATCH();
+    if (sp == stack) DISPATCH();
     --sp;
-    if (stack[sp].type != COGVALUE_SYMBOL) DISPATCH();
-    const tCogValue* s = tables.value(stack[sp].i);
+    if (sp->type != COGVALUE_SYMBOL) DISPATCH();
+    const tCogValue* s = tables.value(sp->i);
     if (!s || s->type != COGVALUE_VERB) DISPATCH();
     tCogVerbFunc verb = veskCog_GetVerb(s->i);
     if (!verb) DISPATCH();
     SAVE();
     verb(cog);
-    LOAD();
-    if (cog->runState != COGRUN_RUNNING) goto done;
+    // A cog that stopped keeps the pc and stack its verb left.
+    if (cog->runState != COGRUN_RUNNING) return 1;
+    RELOAD();
     DISPATCH();
 }
 op_assign : {
-    if (sp == 0) DISPATCH();
-    const tCogValue* value = &stack[--sp];
-    if (sp == 0) DISPATCH();
-    const tCogValue* target = &stack[--sp];
+    if (sp < stack + 2) {
+        sp = stack;
+        DISPATCH();
+    }
+    sp -= 2;
+    const tCogValue* target = &sp[0];
+    const tCogValue* value = &sp[1];
     if (value->type == COGVALUE_SYMBOL) value = tables.value(value->i);
     if (target->type == COGVALUE_SYMBOL) assignCell(tables.value(target->i), target->i, value);
     DISPATCH();
 }
 op_pushvec : {
-    tCogValue* slot = pushSlot(stack, sp);
-    slot->type = COGVALUE_VECTOR;
-    for (int k = 0; k < 3; ++k) slot->words[k] = FETCH();
+    if (sp == stackEnd) sp = dropOldest(stack);
+    sp->type = COGVALUE_VECTOR;
+    for (int k = 0; k < 3; ++k) sp->words[k] = FETCH();
+    ++sp;
     DISPATCH();
 }
     FLEX_OP(op_add, l + r)
@@ -342,41 +389,45 @@ op_pushvec : {
     INT_OP(op_bitxor, l ^ r)
 op_not : {
     int32_t v = POP_INT() == 0;
-    PUSH_SCALAR(COGVALUE_INT, i, v);
+    PUSH_WORD(COGVALUE_INT, i, v);
     DISPATCH();
 }
 op_neg : {
     float f = -POP_FLEX();
-    PUSH_SCALAR(COGVALUE_FLEX, f, f);
+    PUSH_WORD(COGVALUE_FLEX, f, f);
     DISPATCH();
 }
 op_jumpfalse : {
     int32_t target = FETCH();
-    if (POP_INT() == 0) pc = target;
-    if (!budgetAllows()) goto spent;
+    JUMP_IF(POP_INT() == 0, target);
     DISPATCH();
 }
 op_jumptrue : {
     int32_t target = FETCH();
-    if (POP_INT() != 0) pc = target;
-    if (!budgetAllows()) goto spent;
+    JUMP_IF(POP_INT() != 0, target);
     DISPATCH();
 }
 op_jump : {
     int32_t target = FETCH();
-    pc = target;
-    if (!budgetAllows()) goto spent;
+    JUMP_IF(true, target);
     DISPATCH();
 }
 op_return:
+    // The final return word, read at its place, leaves pc there.
+    if (ip > last) ip = last;
     SAVE();
+returned:
     veskCogVM_Return(cog);
-    LOAD();
-    if (cog->runState != COGRUN_RUNNING) goto done;
+    if (cog->runState != COGRUN_RUNNING) return 1;
+    RELOAD();
     DISPATCH();
+returnFar:
+    cog->pc = (int32_t)farPc;
+    cog->stackCount = (int32_t)(sp - stack);
+    goto returned;
 op_drop2:
-    if (sp > 0) --sp;
-    if (sp > 0) --sp;
+    if (sp > stack) --sp;
+    if (sp > stack) --sp;
     DISPATCH();
 op_call : {
     if (!budgetAllows()) goto spent;
@@ -385,26 +436,54 @@ op_call : {
         DISPATCH();
     }
     int32_t target = FETCH();
-    if ((uint32_t)target >= (uint32_t)(limit + 1)) DISPATCH();
+    if ((uint32_t)target >= limit + 1) DISPATCH();
     SAVE();
     veskCogVM_PushFrame(cog);
-    pc = target;
+    SET_PC(target);
     DISPATCH();
 }
 spent:
     cog->runState = COGRUN_IDLE;
-done:
     SAVE();
+    return 1;
+spentAt:
+    cog->runState = COGRUN_IDLE;
+    cog->pc = (int32_t)farPc;
+    cog->stackCount = (int32_t)(sp - stack);
+    return 1;
+handOver:
+    cog->pc = (int32_t)farPc;
+    cog->stackCount = (int32_t)(sp - stack);
+    return 0;
 #undef FETCH
 #undef SAVE
-#undef LOAD
-#undef PUSH_SCALAR
+#undef SET_PC
+#undef RELOAD
+#undef PUSH_WORD
 #undef POP_FLEX
 #undef POP_INT
 #undef DISPATCH
+#undef JUMP_IF
+#undef BINARY_OP
+#undef DEFAULT_flex
+#undef DEFAULT_integer
 #undef FLEX_OP
 #undef COMPARE_OP
 #undef INT_OP
+}
+
+void runLoop(tCog* cog) {
+    const tCogScript* s = cog->script;
+    const tCogStarts* m = s ? s->starts : nullptr;
+    if (m && m->code == s->code && m->length == s->codeLength && runCode<true>(cog)) return;
+    runCode<false>(cog);
+}
+
+// The slot for a push; a full stack drops its oldest cell first.
+inline tCogValue* pushSlot(tCogValue* stack, int32_t& sp) {
+    if (sp < COG_STACK_SIZE) return &stack[sp++];
+    for (int i = 0; i + 1 < COG_STACK_SIZE; ++i) copyCell(&stack[i], &stack[i + 1]);
+    return &stack[COG_STACK_SIZE - 1];
 }
 
 } // namespace
@@ -463,7 +542,7 @@ void veskCogVM_ClearStack(tCog* cog) {
 tCogValue veskCogVM_ResolveValue(const tCog* cog, const tCogValue* value) {
     tCogValue v;
     const tCogValue* from = value;
-    if (value->type == COGVALUE_SYMBOL && !(from = symbolValue(cog, value->i))) {
+    if (value->type == COGVALUE_SYMBOL && !(from = RunTables(cog).value(value->i))) {
         v = tCogValue{};
         v.type = COGVALUE_NONE;
         return v;
@@ -477,8 +556,16 @@ namespace {
 
 // The top cell, popped, or none on an empty stack.
 inline const tCogValue* popCell(tCog* cog) {
-    if (cog->stackCount <= 0 || cog->stackCount > COG_STACK_SIZE) return nullptr;
-    return &cog->stack[--cog->stackCount];
+    uint32_t top = (uint32_t)cog->stackCount - 1; // a count of 1..64
+    if (top >= COG_STACK_SIZE) return nullptr;
+    cog->stackCount = (int32_t)top;
+    return &cog->stack[top];
+}
+
+// A popped cell, read through its symbol id when it holds one: the tables
+// are looked at only then.
+inline const tCogValue* readCell(const tCog* cog, const tCogValue* c) {
+    return c->type == COGVALUE_SYMBOL ? RunTables(cog).read(c) : c;
 }
 
 } // namespace
@@ -499,12 +586,12 @@ int veskCogVM_PopValue(tCog* cog, tCogValue* out) {
 
 float veskCogVM_PopFlex(tCog* cog) {
     const tCogValue* c = popCell(cog);
-    return c ? flexOf(cog, c) : 0.0f;
+    return c ? flexOfCell(readCell(cog, c)) : 0.0f;
 }
 
 int32_t veskCogVM_PopInt(tCog* cog) {
     const tCogValue* c = popCell(cog);
-    return c ? intOf(cog, c) : -1;
+    return c ? intOfCell(readCell(cog, c)) : -1;
 }
 
 int veskCogVM_PopVector(tCog* cog, float out[3]) {
@@ -577,6 +664,37 @@ void veskCogVM_BinaryOp(tCog* cog, int32_t opcode) {
         veskCogVM_PushInt(cog, compare(opcode, l, r));
 }
 
+int veskCogVM_MarkStarts(tCogScript* script) {
+    if (!script) return 0;
+    tHostServices* hs = stdPlatform_pHS;
+    if (script->starts) hs->memFree(script->starts);
+    script->starts = nullptr;
+    const int32_t* code = script->code;
+    int32_t length = script->codeLength;
+    if (!code || length <= 0 || code[length - 1] != COGOP_RETURN) return 0;
+    // The record and its bytes in one block.
+    auto* m = (tCogStarts*)hs->memAlloc(sizeof(tCogStarts) + (size_t)length);
+    if (!m) return 0;
+    m->code = code;
+    m->length = length;
+    m->isStart = (uint8_t*)(m + 1);
+    memset(m->isStart, 0, (size_t)length);
+    // Every instruction before the final return keeps its operands before it.
+    int32_t last = length - 1, at = 0;
+    while (at < last) {
+        int32_t op = code[at];
+        if (op < 0 || op >= COGOP_COUNT || at + veskCogVM_OperandWords(op) >= last) {
+            hs->memFree(m);
+            return 0;
+        }
+        m->isStart[at] = 1;
+        at += 1 + veskCogVM_OperandWords(op);
+    }
+    m->isStart[last] = 1;
+    script->starts = m;
+    return 1;
+}
+
 int veskCogVM_Run(tCog* cog) {
     tHostServices* hs = stdPlatform_pHS;
     if (veskCog_traceFile) {
@@ -614,5 +732,5 @@ void veskCogVM_StartMessage(tCog* cog, int32_t handler) {
 
 void veskCogVM_SetJumpBudget(int64_t jumps) {
     g_budgetOn = jumps > 0;
-    g_budgetLeft = jumps;
+    g_budgetLeft = jumps > 0 ? jumps : INT64_MAX;
 }

@@ -72,6 +72,12 @@ int veskCogVM_PopVector(tCog* cog, float out[3]); // (0, 0, 0) and 0
 const char* veskCogVM_PopString(tCog* cog);       // none
 int32_t veskCogVM_PopSymbolId(tCog* cog);         // 0
 
+// Marks where the script's instructions begin, walking its code from the
+// first word. Code that is no sequence of whole instructions ending in the
+// final return gets no marks, and neither does a failed allocation: such a
+// script runs with every check. 1 when marked.
+int veskCogVM_MarkStarts(tCogScript* script);
+
 // Runs the cog's code from its pc. 1.
 int veskCogVM_Run(tCog* cog);
 // Starts handler `handler` of the cog's script, nesting when it is busy.

@@ -7,6 +7,8 @@
 #include <ctime>
 
 #include "Cog/veskCogVM.h"
+#include "Engine/veskMain.h"
+#include "Engine/veskTime.h"
 #include "General/stdMath.h"
 #include "General/stdPlatform.h"
 #include "General/stdRand.h"
@@ -15,14 +17,6 @@
 namespace {
 
 constexpr float kRandScale = 3.0518509e-05f; // the float nearest 1/32767
-
-// The engine values the verbs read.
-uint32_t gameMs() {
-    return veskCog_engine.gameMs;
-}
-float gameSecs() {
-    return veskCog_engine.gameSecs;
-}
 
 tVector3 popVector(tCog* cog) {
     float v[3];
@@ -42,7 +36,7 @@ void verbSleep(tCog* cog) {
     if (cog->flags & COGFLAG_TRACE)
         veskCog_Print("Cog %s: Sleeping for %f seconds.\n", cog->name, (double)seconds);
     cog->runState = COGRUN_SLEEPING;
-    cog->waitWord = gameMs() + (uint32_t)stdMath_TruncToInt(seconds * 1000.0f);
+    cog->waitWord = veskTime_gameMs + (uint32_t)stdMath_TruncToInt(seconds * 1000.0f);
 }
 
 void verbWakeup(tCog* cog) {
@@ -125,13 +119,14 @@ void verbHeapGet(tCog* cog) {
 // ---- The game clock -----------------------------------------------------
 
 void verbGetGameTime(tCog* cog) {
-    veskCogVM_PushInt(cog, (int32_t)gameMs());
+    veskCogVM_PushInt(cog, (int32_t)veskTime_gameMs);
 }
 void verbGetFlexGameTime(tCog* cog) {
-    veskCogVM_PushFlex(cog, gameSecs());
+    veskCogVM_PushFlex(cog, veskTime_gameSecs);
 }
+// Computed from the milliseconds at the call.
 void verbGetLevelTime(tCog* cog) {
-    veskCogVM_PushFlex(cog, (float)gameMs() * 0.001f);
+    veskCogVM_PushFlex(cog, (float)veskTime_gameMs * 0.001f);
 }
 
 // ---- Math ---------------------------------------------------------------
@@ -238,21 +233,21 @@ void verbBitClear(tCog* cog) {
 
 // ---- Engine state words -------------------------------------------------
 
-template <uint32_t tCogEngineView::*Word> void verbSetWord(tCog* cog) {
-    veskCog_engine.*Word |= (uint32_t)veskCogVM_PopInt(cog);
+template <uint32_t tEngineState::*Word> void verbSetWord(tCog* cog) {
+    veskMain_state.*Word |= (uint32_t)veskCogVM_PopInt(cog);
 }
-template <uint32_t tCogEngineView::*Word> void verbClearWord(tCog* cog) {
-    veskCog_engine.*Word &= ~(uint32_t)veskCogVM_PopInt(cog);
+template <uint32_t tEngineState::*Word> void verbClearWord(tCog* cog) {
+    veskMain_state.*Word &= ~(uint32_t)veskCogVM_PopInt(cog);
 }
-template <uint32_t tCogEngineView::*Word> void verbGetWord(tCog* cog) {
-    veskCogVM_PushInt(cog, (int32_t)(veskCog_engine.*Word));
+template <uint32_t tEngineState::*Word> void verbGetWord(tCog* cog) {
+    veskCogVM_PushInt(cog, (int32_t)(veskMain_state.*Word));
 }
 
 void verbGetVeskMode(tCog* cog) {
-    veskCogVM_PushInt(cog, veskCog_engine.mode);
+    veskCogVM_PushInt(cog, veskMain_state.mode);
 }
 void verbGetDifficulty(tCog* cog) {
-    veskCogVM_PushInt(cog, veskCog_engine.difficulty);
+    veskCogVM_PushInt(cog, veskMain_state.difficulty);
 }
 
 // ---- System date and time -----------------------------------------------
@@ -310,21 +305,21 @@ constexpr Verb kVerbs[] = {
     {"vectorequal", verbVectorEqual},
     {"getveskmode", verbGetVeskMode},
     {"getdifficulty", verbGetDifficulty},
-    {"setsubmodeflags", verbSetWord<&tCogEngineView::submodeFlags>},
-    {"getsubmodeflags", verbGetWord<&tCogEngineView::submodeFlags>},
-    {"clearsubmodeflags", verbClearWord<&tCogEngineView::submodeFlags>},
-    {"setdebugmodeflags", verbSetWord<&tCogEngineView::debugModeFlags>},
-    {"getdebugmodeflags", verbGetWord<&tCogEngineView::debugModeFlags>},
-    {"cleardebugmodeflags", verbClearWord<&tCogEngineView::debugModeFlags>},
+    {"setsubmodeflags", verbSetWord<&tEngineState::submodeFlags>},
+    {"getsubmodeflags", verbGetWord<&tEngineState::submodeFlags>},
+    {"clearsubmodeflags", verbClearWord<&tEngineState::submodeFlags>},
+    {"setdebugmodeflags", verbSetWord<&tEngineState::debugModeFlags>},
+    {"getdebugmodeflags", verbGetWord<&tEngineState::debugModeFlags>},
+    {"cleardebugmodeflags", verbClearWord<&tEngineState::debugModeFlags>},
     {"bitset", verbBitSet},
     {"bittest", verbBitTest},
     {"bitclear", verbBitClear},
     {"returnex", verbReturnEx},
     {"getparam", verbGetParam},
     {"setparam", verbSetParam},
-    {"setmapmodeflags", verbSetWord<&tCogEngineView::mapModeFlags>},
-    {"getmapmodeflags", verbGetWord<&tCogEngineView::mapModeFlags>},
-    {"clearmapmodeflags", verbClearWord<&tCogEngineView::mapModeFlags>},
+    {"setmapmodeflags", verbSetWord<&tEngineState::mapModeFlags>},
+    {"getmapmodeflags", verbGetWord<&tEngineState::mapModeFlags>},
+    {"clearmapmodeflags", verbClearWord<&tEngineState::mapModeFlags>},
     {"heapnew", verbHeapNew},
     {"heapset", verbHeapSet},
     {"heapget", verbHeapGet},

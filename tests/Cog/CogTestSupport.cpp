@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "Engine/veskMain.h"
+#include "Engine/veskTime.h"
+
 std::vector<float> CogTest::out;
 std::vector<tCogValue> CogTest::outValues;
 std::string CogTest::printed;
@@ -37,18 +40,24 @@ void CogTest::SetUp() {
     HostTest::SetUp();
     veskCog_SetVerbTables(nullptr);
     ASSERT_EQ(veskCog_Startup(), 1);
-    veskCog_RegisterVerb(veskCog_pGlobals, verbOut, "out");
-    veskCog_RegisterVerb(veskCog_pGlobals, verbOutV, "outv");
-    veskCog_RegisterVerb(veskCog_pGlobals, verbSend, "send");
-    veskCog_RegisterVerb(veskCog_pGlobals, verbDepth, "depth");
-    veskCog_RegisterVerb(veskCog_pGlobals, verbState, "state");
-    veskCog_engine = tCogEngineView{};
+    registerTestVerbs();
+    veskMain_state = tEngineState{};
+    veskTime_gameMs = 0;
+    veskTime_gameSecs = 0.0f;
     veskCogVM_pWakeCog = nullptr;
     veskCog_SetConsolePrint(print);
     veskCog_SetTraceFile(0);
     out.clear();
     outValues.clear();
     printed.clear();
+}
+
+void CogTest::registerTestVerbs() {
+    veskCog_RegisterVerb(veskCog_pGlobals, verbOut, "out");
+    veskCog_RegisterVerb(veskCog_pGlobals, verbOutV, "outv");
+    veskCog_RegisterVerb(veskCog_pGlobals, verbSend, "send");
+    veskCog_RegisterVerb(veskCog_pGlobals, verbDepth, "depth");
+    veskCog_RegisterVerb(veskCog_pGlobals, verbState, "state");
 }
 
 void CogTest::TearDown() {

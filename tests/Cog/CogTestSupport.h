@@ -17,6 +17,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // "out", "outv", "send", "depth" and "state" into the started core.
+    static void registerTestVerbs();
     // Writes the script with the .cog writer and loads it. 1 or 0.
     int load(const dg::CogFile& file, tCogScript* script, int keepDescriptions = 0);
     // A script of the code alone, its symbols declared first.

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "CogTestSupport.h"
+#include "Engine/veskMain.h"
+#include "Engine/veskTime.h"
 
 namespace {
 
@@ -66,16 +68,35 @@ TEST_F(veskCogTest, StartupReportsAFailedTable) {
     ASSERT_EQ(veskCog_Startup(), 1);
 }
 
-TEST_F(veskCogTest, ServicesOfTheScriptGroup) {
-    tScriptServices s{};
-    veskCog_FillServices(&s);
-    EXPECT_EQ(s.startup, veskCog_Startup);
-    EXPECT_EQ(s.shutdown, veskCog_Shutdown);
-    ASSERT_EQ(compile("x = 1;", &script), 1);
-    ASSERT_EQ(veskCog_InitCog(&cog, &script), 1);
-    s.setCogFlags(&cog, 0x41);
-    EXPECT_EQ(s.getCogFlags(&cog), 0x41u);
-    EXPECT_EQ(s.sendMessage, nullptr); // delivery comes later
+// The engine starts and stops the script core through the group veskCog
+// fills, and the verbs read the engine's own clock and state.
+TEST_F(veskCogTest, EngineRunsTheScriptGroup) {
+    veskCog_Shutdown();
+    tEngineServices s{};
+    veskCog_FillServices(&s.script);
+    EXPECT_EQ(s.script.sendMessage, nullptr); // delivery comes later
+    veskMain_SetServices(&s);
+    ASSERT_EQ(veskMain_Startup(hs), 1);
+    EXPECT_EQ(veskCog_started, 1);
+    EXPECT_EQ(veskCogParse_FindSymbol(veskCog_pGlobals, "sleep")->value.type, COGVALUE_VERB);
+    registerTestVerbs();
+
+    veskTime_Reset();
+    veskTime_ForceDelta(40);
+    veskMain_EndLevel();
+    ASSERT_EQ(run("out(getgametime()); out(getflexgametime()); out(getveskmode());"
+                  "setsubmodeflags(8);"),
+              1);
+    EXPECT_EQ(out, (std::vector<float>{40, 40 * 0.001f, ENGINE_MODE_ENDED}));
+    EXPECT_EQ(veskMain_state.submodeFlags, (uint32_t)ENGINE_SUBMODE_PAUSED);
+    // The flags entries reach a cog the engine knows only as opaque.
+    veskServices_cur.script.setCogFlags(&cog, 0x41);
+    EXPECT_EQ(veskServices_cur.script.getCogFlags(&cog), 0x41u);
+
+    veskMain_Shutdown();
+    veskMain_SetServices(nullptr);
+    EXPECT_EQ(veskCog_started, 0);
+    EXPECT_EQ(veskCog_pGlobals, nullptr);
 }
 
 // A cog made from a script without any world: its own table copy, the

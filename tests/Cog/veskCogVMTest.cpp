@@ -4,11 +4,19 @@
 #include <cstring>
 
 #include "CogTestSupport.h"
+#include "Engine/veskTime.h"
 #include "General/stdFileUtil.h"
 
 namespace {
 
-using veskCogVMTest = CogTest;
+class veskCogVMTest : public CogTest {
+protected:
+    // The script runs with every check.
+    void dropStarts() {
+        stdPlatform_pHS->memFree(script.starts);
+        script.starts = nullptr;
+    }
+};
 
 struct RunCase {
     const char* code;
@@ -263,7 +271,7 @@ TEST_F(veskCogVMTest, SleepingCogRunsAMessageAndSleepsOnUnlessWoken) {
              "user1: out(20); wakeup(); return;\n";
     ASSERT_EQ(load(f, &script), 1);
     ASSERT_EQ(veskCog_InitCog(&cog, &script), 1);
-    veskCog_engine.gameMs = 1000;
+    veskTime_gameMs = 1000;
     veskCogVM_StartMessage(&cog, 0);
     EXPECT_EQ(cog.runState, COGRUN_SLEEPING);
     EXPECT_EQ(cog.waitWord, 3000u);
@@ -355,6 +363,99 @@ TEST_F(veskCogVMTest, SampleScriptsStartedAtEveryPcStayInCodeAndStack) {
             cog.runState = COGRUN_IDLE;
         }
     }
+}
+
+// A compiled script carries the starts of its instructions; code that is no
+// run of whole instructions ending in the final return carries none.
+TEST_F(veskCogVMTest, InstructionStartsOfTheCode) {
+    ASSERT_EQ(compile("x = 1; y = '1 2 3';", &script), 1);
+    ASSERT_NE(script.starts, nullptr);
+    std::vector<uint8_t> starts(script.starts->isStart, script.starts->isStart + script.codeLength);
+    // pushsym x, pushint 1, assign, pushsym y, pushvec, assign, return
+    EXPECT_EQ(starts, (std::vector<uint8_t>{1, 0, 1, 0, 1, 1, 0, 1, 0, 0, 0, 1, 1}));
+
+    int32_t* saved = script.code;
+    int32_t savedLength = script.codeLength;
+    const std::vector<std::vector<int32_t>> unmarked = {
+        {COGOP_PUSHINT, 3, COGOP_ADD},          // no final return
+        {COGOP_PUSHINT, COGOP_RETURN},          // an operand on the final word
+        {COGOP_PUSHVECTOR, 1, 2, COGOP_RETURN}, // operands past it
+        {COGOP_NOP, 32, COGOP_RETURN},          // no opcode
+        {COGOP_NOP, -1, COGOP_RETURN},
+    };
+    for (const auto& words : unmarked) {
+        std::vector<int32_t> code = words;
+        script.code = code.data();
+        script.codeLength = (int32_t)code.size();
+        EXPECT_EQ(veskCogVM_MarkStarts(&script), 0) << words.size();
+        EXPECT_EQ(script.starts, nullptr);
+    }
+    script.code = saved;
+    script.codeLength = savedLength;
+}
+
+// A pc inside an instruction (a jump, a start or a frame there) leaves the
+// unchecked run: the cog ends as it does with no starts at all.
+TEST_F(veskCogVMTest, RunsFromInsideAnInstructionMatchTheCheckedRun) {
+    ASSERT_EQ(compile("x = 1;", &script), 1);
+    ASSERT_EQ(veskCog_InitCog(&cog, &script), 1);
+    dropStarts();
+    int32_t* saved = script.code;
+    int32_t savedLength = script.codeLength;
+    int32_t half;
+    float h = 0.5f;
+    memcpy(&half, &h, 4);
+    struct Case {
+        std::vector<int32_t> code;
+        int32_t pc;
+        int32_t framePc; // -2: no frame
+    } cases[] = {
+        // Jumps onto operands that read as opcodes and as no opcode.
+        {{COGOP_PUSHINT, COGOP_PUSHINT, COGOP_JUMP, 1, COGOP_RETURN}, 0, -2},
+        {{COGOP_PUSHFLEX, half, COGOP_JUMPFALSE, 1, COGOP_RETURN}, 0, -2},
+        {{COGOP_PUSHINT, 0, COGOP_JUMPTRUE, 1, COGOP_PUSHSYMBOL, 0, COGOP_CALL, 5, COGOP_RETURN},
+         0,
+         -2},
+        // Starts and frames on operands.
+        {{COGOP_PUSHINT, COGOP_PUSHVECTOR, COGOP_PUSHINT, 7, COGOP_ADD, COGOP_RETURN}, 1, -2},
+        {{COGOP_PUSHINT, COGOP_NEG, COGOP_PUSHINT, 2, COGOP_RETURN}, 2, 1},
+        {{COGOP_PUSHINT, COGOP_PUSHINT, COGOP_RETURN}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> code = c.code;
+        script.code = code.data();
+        script.codeLength = (int32_t)code.size();
+        tCog ends[2];
+        for (int marked = 0; marked < 2; ++marked) {
+            if (marked)
+                ASSERT_EQ(veskCogVM_MarkStarts(&script), 1);
+            else
+                ASSERT_EQ(script.starts, nullptr);
+            veskCogVM_SetJumpBudget(20);
+            cog.stackCount = 0;
+            cog.pc = c.pc;
+            cog.depth = 0;
+            if (c.framePc != -2) {
+                cog.frames[0] = {c.framePc, COGRUN_RUNNING, 0, 3};
+                cog.depth = 1;
+            }
+            veskCogVM_Run(&cog);
+            ends[marked] = cog;
+        }
+        std::string what =
+            "code of " + std::to_string(c.code.size()) + " from " + std::to_string(c.pc);
+        EXPECT_EQ(ends[1].pc, ends[0].pc) << what;
+        EXPECT_EQ(ends[1].runState, ends[0].runState) << what;
+        EXPECT_EQ(ends[1].depth, ends[0].depth) << what;
+        ASSERT_EQ(ends[1].stackCount, ends[0].stackCount) << what;
+        for (int32_t i = 0; i < ends[0].stackCount; ++i) {
+            EXPECT_EQ(ends[1].stack[i].type, ends[0].stack[i].type) << what;
+            EXPECT_EQ(ends[1].stack[i].i, ends[0].stack[i].i) << what;
+        }
+        dropStarts();
+    }
+    script.code = saved;
+    script.codeLength = savedLength;
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include "Cog/veskCogVerbsGeneral.h"
 #include "CogTestSupport.h"
+#include "Engine/veskMain.h"
+#include "Engine/veskTime.h"
 #include "General/stdRand.h"
 
 namespace {
@@ -12,14 +14,15 @@ namespace {
 using veskCogVerbsGeneralTest = CogTest;
 
 TEST_F(veskCogVerbsGeneralTest, VerbsRunFromScripts) {
-    veskCog_engine.gameMs = 12345;
-    veskCog_engine.gameSecs = 12.345f;
+    // The clock's seconds are its own word: here apart from the milliseconds.
+    veskTime_gameMs = 12345;
+    veskTime_gameSecs = 7.5f;
     const struct {
         const char* code;
         std::vector<float> out;
     } cases[] = {
         {"out(getgametime()); out(getflexgametime()); out(getleveltime());",
-         {12345, 12.345f, 12.345f}},
+         {12345, 7.5f, 12.345f}},
         {"out(pow(0, 0)); out(pow(2, 0)); out(pow(0, 2)); out(pow(2, 10));", {0, 1, 0, 1024}},
         {"out(sin(90)); out(cos(0)); out(tan(0));", {1, 1, 0}},
         {"out(vectorlen(vectorset(3, 4, 0))); out(vectordot('1 2 3', '4 5 6'));", {5, 32}},
@@ -70,7 +73,7 @@ TEST_F(veskCogVerbsGeneralTest, MessageFieldsOfTheRunningCog) {
 }
 
 TEST_F(veskCogVerbsGeneralTest, SleepSetsTheWakeTime) {
-    veskCog_engine.gameMs = 500;
+    veskTime_gameMs = 500;
     const struct {
         const char* arg;
         uint32_t wake;
@@ -88,16 +91,18 @@ TEST_F(veskCogVerbsGeneralTest, SleepSetsTheWakeTime) {
 }
 
 TEST_F(veskCogVerbsGeneralTest, EngineStateWords) {
-    veskCog_engine.mode = 2;
-    veskCog_engine.difficulty = 1;
+    veskMain_state.mode = 2;
+    veskMain_state.difficulty = 1;
     ASSERT_EQ(run("out(getveskmode()); out(getdifficulty());"
                   "setsubmodeflags(5); clearsubmodeflags(1); out(getsubmodeflags());"
                   "setdebugmodeflags(0x102); cleardebugmodeflags(2); out(getdebugmodeflags());"
                   "setmapmodeflags(0x42); clearmapmodeflags(0x40); out(getmapmodeflags());"),
               1);
     EXPECT_EQ(out, (std::vector<float>{2, 1, 4, 0x100, 2}));
-    EXPECT_EQ(veskCog_engine.submodeFlags, 4u);
-    EXPECT_EQ(veskCog_engine.loadFlags, 0u);
+    EXPECT_EQ(veskMain_state.submodeFlags, 4u);
+    EXPECT_EQ(veskMain_state.debugModeFlags, 0x100u);
+    EXPECT_EQ(veskMain_state.mapModeFlags, 2u);
+    EXPECT_EQ(veskMain_state.loadFlags, 0u);
 }
 
 TEST_F(veskCogVerbsGeneralTest, RandomValuesAndSystemTime) {
