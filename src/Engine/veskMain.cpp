@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Engine/veskCollision.h"
 #include "Engine/veskEvent.h"
 #include "Engine/veskMaterial.h"
 #include "Engine/veskTemplate.h"
@@ -81,7 +82,7 @@ const tStep kStartup[] = {
     {"event", [] { return veskEvent_Startup(); }},
     {"world", [] { return veskWorld_Startup(); }},
     {"render", nullptr},
-    {"collision", nullptr},
+    {"collision", [] { return veskCollision_Startup(); }},
     {"thing", [] { return veskThing_Startup(); }},
     {"netmsg", [] { return call(svc().game.netMsgStartup); }},
     {"net", [] { return call(svc().game.netStartup); }},
@@ -129,7 +130,7 @@ const tStep kShutdown[] = {
     {"net", [] { return call(svc().game.netShutdown); }},
     {"netmsg", [] { return call(svc().game.netMsgShutdown); }},
     {"thing", [] { return veskThing_Shutdown(); }},
-    {"collision", nullptr},
+    {"collision", [] { return veskCollision_Shutdown(); }},
     {"render", nullptr},
     {"world",
      [] {

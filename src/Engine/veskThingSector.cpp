@@ -2,6 +2,7 @@
 // surface, to a face of another thing's model or to another thing.
 #include <cstring>
 
+#include "Engine/veskCollision.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskServices.h"
 #include "Engine/veskSurface.h"
@@ -81,6 +82,16 @@ void splash(tThing* t, float entering) {
             veskServices_Ask(script().sendMessageEx, 0.0f, cog, (int)COGMSG_SPLASH,
                              (int)COGREF_THING, (int)t->index, (int)COGREF_NONE, 0, 0, entering,
                              0.0f, 0.0f, 0.0f);
+}
+
+// The speed it meets a floor of normal n with; a hard landing above 2.5.
+void landing(tThing* t, const tVector3& n) {
+    if (!physics(t)) return;
+    float speed = -gfxVector_Dot3(&t->moveInfo.physics.velocity, &n);
+    if (speed > 2.5f) {
+        veskCollision_HardLanding(t, speed);
+        veskCollision_PlaySound(t, SOUNDMODE_LANDHURT, 1.0f);
+    }
 }
 
 } // namespace
@@ -178,8 +189,19 @@ void veskThing_AttachToSurface(tThing* thing, tSurface* surface, int quiet) {
     if ((surface->flags & SURFACE_SCRIPT_LINKS) && heard(thing))
         veskServices_Tell(script().sendMessageToSurface, surface, thing, (int)COGMSG_ENTERED);
     if (quiet || moved) return;
-    // The hard landing, the landing sounds and the puppet's "land" follow
-    // here once collision, sound classes and puppets exist.
+    landing(thing, f.normal);
+    const uint32_t bits = surface->flags & SURFACE_LANDING_BITS;
+    int mode = SOUNDMODE_LANDEARTH;
+    if (!bits)
+        mode = SOUNDMODE_LANDHARD;
+    else if (bits & SURFACE_METAL)
+        mode = SOUNDMODE_LANDMETAL;
+    else if (bits & SURFACE_DEEP_WATER)
+        mode = SOUNDMODE_LANDWATER;
+    else if (bits & SURFACE_SHALLOW_WATER)
+        mode = SOUNDMODE_LANDPUDDLE;
+    veskCollision_PlaySound(thing, mode, 1.0f);
+    // The puppet's "land" follows here once puppets exist.
 }
 
 void veskThing_AttachToFace(tThing* thing, tThing* carrier, tFace* face, const tVector3* vertices,
@@ -201,8 +223,15 @@ void veskThing_AttachToFace(tThing* thing, tThing* carrier, tFace* face, const t
     if ((carrier->flags & THINGF_CLASS_COG) && heard(thing))
         veskServices_Tell(script().sendMessageToThing, carrier, thing, (int)COGMSG_ENTERED);
     if (quiet || moved) return;
-    // The hard landing and the landing sounds by the carrier's flags follow
-    // here once collision and sound classes exist.
+    tVector3 n;
+    gfxMatrix_TransformVector(&n, &face->normal, &carrier->orient);
+    landing(thing, n);
+    int mode = SOUNDMODE_LANDHARD;
+    if (carrier->flags & THINGF_LANDS_METAL)
+        mode = SOUNDMODE_LANDMETAL;
+    else if (carrier->flags & THINGF_LANDS_EARTH)
+        mode = SOUNDMODE_LANDEARTH;
+    veskCollision_PlaySound(thing, mode, 1.0f);
 }
 
 void veskThing_AttachToThing(tThing* thing, tThing* carrier) {
