@@ -355,8 +355,11 @@ int veskTrackThing_ParseParams(tConffileArg* arg, tThing* thing, int wordId) {
     if (wordId == PATHWORD_NUMFRAMES) {
         int n = 0;
         if (p.sizeFrames || sscanf(value, "%d", &n) != 1 || n <= 0) return 0;
-        // Frames the file cannot hold are never allocated.
-        if (!veskWorld_CountFits(n, kFrameWordBytes)) return 0;
+        // Frames no file could give are never allocated: the line holds at
+        // most its words, and the rest must be in what is left of the file.
+        if (n > STDCONFFILE_MAX_ARGS &&
+            !veskWorld_CountFits(n - STDCONFFILE_MAX_ARGS, kFrameWordBytes))
+            return 0;
         auto* frames = static_cast<tPathFrame*>(hs()->memAlloc((size_t)n * sizeof(tPathFrame)));
         if (!frames) return 0;
         memset(frames, 0, (size_t)n * sizeof(tPathFrame));
