@@ -19,54 +19,15 @@
 #include "Render/gfxParticle.h"
 #include "Render/gfxRender.h"
 #include "Render/gfxThing.h"
+#include "RenderBenchScene.h"
 #include "TestCanvas.h"
 
 namespace {
 
 constexpr int kPolygons = 4000;
 
-uint64_t g_drawn = 0;
-
-void countFiller(tDrawPoly*, tMaterialCel*, float) {
-    ++g_drawn;
-}
-
-struct Scene {
-    tHostServices hs;
-    tVBuffer buffer = {};
-    tCanvas canvas = {};
-    tCamera* camera = nullptr;
-    tColormap colormap = {};
-    tMaterialCel cel = {};
-    tMaterial material = {};
-    tRasterEntries counting = {};
-
-    Scene() {
-        stdHost_Initialize(&hs);
-        stdPlatform_Startup(&hs);
-        buffer.format.width = 320, buffer.format.height = 200;
-        buffer.format.colorFormat.bpp = 8;
-        gfxCanvas_Init(&canvas, 0, &buffer, nullptr, 0, 0, 0, 0, 6);
-        camera = gfxCamera_New(90, 0, 1.0f / 64.0f, 64.0f, 1.0f);
-        gfxCamera_SetCanvas(camera, &canvas);
-        gfxCamera_SetCurrent(camera);
-        gfxCamera_SetViewMatrix(&gfxMatrix_identity);
-        gfxColormap_BuildDefault(&colormap);
-        gfxColormap_SetCurrent(&colormap);
-        material.numCels = 1;
-        material.cels[0] = &cel;
-        for (tFillerFunc& f : counting.direct) f = countFiller;
-        for (tFillerFunc& f : counting.zbuffer) f = countFiller;
-        gfxDrawList_SetRasterEntries(&counting);
-        gfxRender_Startup(&hs);
-        gfxRender_Open(0);
-    }
-};
-
-Scene& scene() {
-    static Scene s;
-    return s;
-}
+using benchscene::drawn;
+using benchscene::scene;
 
 // 4,000 solid 6-pixel triangles scattered over a 320 x 200 canvas, at
 // depths that make the sort work.
@@ -96,10 +57,10 @@ void queueSmallPolygons() {
 void BM_DrawListCounting(benchmark::State& state) {
     scene();
     gfxRender_SetSortMethod((int32_t)state.range(0));
-    g_drawn = 0;
+    drawn = 0;
     for (auto _ : state) queueSmallPolygons();
     gfxRender_SetSortMethod(0);
-    if (g_drawn != (uint64_t)state.iterations() * kPolygons) state.SkipWithError("polygons lost");
+    if (drawn != (uint64_t)state.iterations() * kPolygons) state.SkipWithError("polygons lost");
     state.SetItemsProcessed(state.iterations() * kPolygons);
     state.SetLabel(state.range(0) == RENDER_SORT_DEPTH ? "polygons/s, depth-sorted"
                                                        : "polygons/s, queue order");
@@ -151,12 +112,12 @@ void BM_ParticleSquares(benchmark::State& state) {
     gfxThing_SetParticles(&thing, cloud);
     tMatrix34 placement = gfxMatrix_identity;
     placement.pos = {0.0f, 5.0f, 0.0f};
-    g_drawn = 0;
+    drawn = 0;
     for (auto _ : state) {
         gfxThing_Draw(&thing, &placement);
         gfxDrawList_Flush();
     }
-    if (g_drawn != (uint64_t)state.iterations() * 256) state.SkipWithError("squares lost");
+    if (drawn != (uint64_t)state.iterations() * 256) state.SkipWithError("squares lost");
     state.SetItemsProcessed(state.iterations() * 256);
     state.SetLabel("squares/s");
     gfxParticle_Free(cloud);

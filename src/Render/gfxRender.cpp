@@ -2,6 +2,7 @@
 
 #include "Render/gfxCamera.h"
 #include "Render/gfxDrawList.h"
+#include "Render/gfxModel.h"
 
 tRenderOptions gfxRender_options = {
     .options = RENDER_OPT_BACKFACE,
@@ -38,6 +39,7 @@ uint32_t g_frameNumber = 0;
 // buffer and the models.
 void resetFrameCounts() {
     gfxDrawList_ResetCounters();
+    gfxModel_ResetFrame();
     const tRasterEntries* raster = gfxDrawList_GetRasterEntries();
     if (raster && raster->spanBufferResetCount) raster->spanBufferResetCount();
 }

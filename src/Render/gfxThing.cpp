@@ -1,8 +1,12 @@
 #include "Render/gfxThing.h"
 
+#include <cstring>
+
 #include "General/stdPlatform.h"
+#include "Render/gfxModel.h"
 #include "Render/gfxParticle.h"
 #include "Render/gfxPolyline.h"
+#include "Render/gfxPuppet.h"
 #include "Render/gfxRender.h"
 #include "Render/gfxSprite.h"
 
@@ -42,14 +46,43 @@ void gfxThing_FreeEntry(tRenderThing* thing) {
         thing->nodeRotations = nullptr;
         thing->nodeHidden = nullptr;
     }
-    // The puppet is freed through its module once models and puppets are
-    // built.
+    gfxPuppet_FreeMem(thing->puppet);
+    thing->puppet = nullptr;
 }
 
 void gfxThing_Free(tRenderThing* thing) {
     if (!thing) return;
     gfxThing_FreeEntry(thing);
     stdPlatform_pHS->memFree(thing);
+}
+
+int gfxThing_SetModel(tRenderThing* thing, tModel* model) {
+    thing->type = RENDERTHING_MODEL;
+    thing->shown.model = model;
+    thing->geoset = -1;
+    // The new model's matrices are built at their first use, even within the
+    // frame that built an earlier model's.
+    thing->frameStamp = gfxRender_GetFrameNumber() - 1;
+    // A set-up that fails halfway keeps what it allocated for FreeEntry; the
+    // model is not drawn until all three arrays exist.
+    tHostServices* hs = stdPlatform_pHS;
+    const size_t n = model->numNodes ? model->numNodes : 1;
+    thing->nodeMatrices = static_cast<tMatrix34*>(hs->memAlloc(sizeof(tMatrix34) * n));
+    if (!thing->nodeMatrices) return 0;
+    memset(thing->nodeMatrices, 0, sizeof(tMatrix34) * n);
+    thing->nodeRotations = static_cast<tVector3*>(hs->memAlloc(sizeof(tVector3) * n));
+    if (!thing->nodeRotations) return 0;
+    memset(thing->nodeRotations, 0, sizeof(tVector3) * n);
+    thing->nodeHidden = static_cast<uint32_t*>(hs->memAlloc(sizeof(uint32_t) * n));
+    if (!thing->nodeHidden) return 0;
+    memset(thing->nodeHidden, 0, sizeof(uint32_t) * n);
+    // The base matrices depend on the model alone, so things that share it
+    // write the same values.
+    for (uint32_t i = 0; i < model->numNodes; ++i) {
+        tModelNode& node = model->nodes[i];
+        gfxMatrix_BuildAnglesPos(&node.baseMatrix, &node.rot, &node.pos);
+    }
+    return 1;
 }
 
 int gfxThing_SetCamera(tRenderThing* thing, tCamera* camera) {
@@ -87,13 +120,15 @@ int gfxThing_SetPolyline(tRenderThing* thing, tPolyline* polyline) {
 int gfxThing_Draw(tRenderThing* thing, const tMatrix34* placement) {
     if (gfxRender_options.maxGeometryMode == GEOMETRY_NONE) return 0;
     switch (thing->type) {
+    case RENDERTHING_MODEL:
+        return gfxModel_Draw(thing, placement);
     case RENDERTHING_SPRITE:
         return gfxSprite_Draw(thing, placement);
     case RENDERTHING_PARTICLES:
         return gfxParticle_Draw(thing, placement);
     case RENDERTHING_POLYLINE:
         return gfxPolyline_Draw(thing, placement);
-    default: // models are drawn once they are built; cameras never
+    default: // cameras and the reserved kind are never drawn
         return 0;
     }
 }

@@ -74,6 +74,11 @@ void gfxThing_Free(tRenderThing* thing);
 // keeps the record, its type and what it shows.
 void gfxThing_FreeEntry(tRenderThing* thing);
 
+// Shows the model: type model, geoset -1, zeroed node matrices, turns and
+// hidden flags, and the model's base matrices built from its nodes. 1, or 0
+// when memory runs out, keeping what was allocated for FreeEntry (the thing
+// is then not drawn). An earlier model's arrays must be freed first.
+int gfxThing_SetModel(tRenderThing* thing, tModel* model);
 // Each sets the type and what is shown; 1. Sprites and polylines reset the
 // cel to -1; a particle cloud leaves it.
 int gfxThing_SetCamera(tRenderThing* thing, tCamera* camera);

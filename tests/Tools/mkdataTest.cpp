@@ -18,6 +18,7 @@
 #include "Render/gfxColormap.h"
 #include "Render/gfxKeyframe.h"
 #include "Render/gfxMaterial.h"
+#include "Render/gfxModel.h"
 #include "Render/gfxParticle.h"
 #include "TestHost.h"
 #include "TestPng.h"
@@ -170,6 +171,57 @@ TEST_F(mkdataTest, SampleMaterialsColormapAndKeyframeLoad) {
     EXPECT_EQ(kf->nodes[1].numEntries, 0u);
     EXPECT_EQ(kf->nodes[2].numEntries, 2u);
     gfxKeyframe_Free(kf);
+}
+
+// Models name their materials by file name; the game finds them in "mat".
+std::string g_sampleDir;
+tMaterial* sampleMaterial(const char* name, int surface, int videoMemory) {
+    auto* mat = static_cast<tMaterial*>(stdPlatform_pHS->memAlloc(sizeof(tMaterial)));
+    std::string path = g_sampleDir + "/mat/" + name;
+    if (mat && gfxMaterial_Parse(path.c_str(), mat, surface, videoMemory)) return mat;
+    stdPlatform_pHS->memFree(mat);
+    return nullptr;
+}
+
+TEST_F(mkdataTest, SampleModelsAndWalkLoad) {
+    std::string command = std::string(ORVANE_MKDATA) + " " + tempDir() + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    g_sampleDir = tempDir();
+    tMaterialLoadHook old = gfxMaterial_SetLoadHook(sampleMaterial);
+
+    struct {
+        const char* name;
+        uint32_t geosets, nodes;
+    } models[] = {{"crate.3do", 1, 1}, {"door.3do", 2, 2}, {"figure.3do", 1, 9}};
+    for (const auto& want : models) {
+        tModel* m = gfxModel_Load(tempPath(std::string("3do/") + want.name).c_str());
+        ASSERT_NE(m, nullptr) << want.name << ": " << testSinks().error;
+        EXPECT_EQ(m->numGeosets, want.geosets) << want.name;
+        EXPECT_EQ(m->numNodes, want.nodes) << want.name;
+        EXPECT_EQ(gfxModel_Validate(m), 1) << want.name;
+        EXPECT_GT(m->radius, 0.5f) << want.name;
+        if (want.nodes == 9) {
+            // The head takes the torso's light; the shins hang below the
+            // thighs.
+            EXPECT_EQ(m->nodes[2].flags, (uint32_t)MODEL_NODE_ANCESTOR_LIGHT);
+            EXPECT_EQ(m->nodes[2].parent, &m->nodes[1]);
+            EXPECT_EQ(m->nodes[7].depth, 2u);
+            EXPECT_EQ(m->nodes[0].numChildren, 3u);
+            // Limbs are solid, so their faces keep no texture vertices.
+            EXPECT_EQ(m->geosets[0].meshes[3].faces[0].texVertexIndices, nullptr);
+            EXPECT_NE(m->geosets[0].meshes[1].faces[0].texVertexIndices, nullptr);
+        }
+        gfxModel_Free(m);
+    }
+    gfxMaterial_SetLoadHook(old);
+
+    tKeyframe* walk = gfxKeyframe_Load(tempPath("3do/key/figure.key").c_str());
+    ASSERT_NE(walk, nullptr) << testSinks().error;
+    EXPECT_EQ(walk->numNodes, 9u);
+    EXPECT_EQ(walk->numMarkers, 2u);
+    EXPECT_EQ(walk->type, 0x18u);
+    EXPECT_EQ(walk->nodes[8].numEntries, 3u);
+    gfxKeyframe_Free(walk);
 }
 
 TEST_F(mkdataTest, SampleCloudAndSpriteMaterialsLoad) {

@@ -305,6 +305,7 @@ int writeSampleRenderData(const std::string& outDir) {
     std::vector<SampleFile> files = sampleMaterials();
     files.push_back(sampleColormap());
     files.push_back(sampleKeyframe());
+    for (SampleFile& f : sampleModels()) files.push_back(std::move(f));
     files.push_back({"misc/par/sample.par", parText(sampleCloud())});
     for (const SampleFile& f : files)
         if (!writeFile(outDir + "/" + f.path, f.bytes)) return 0;

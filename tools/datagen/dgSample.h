@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dg3do.h"
 #include "dgCmp.h"
 #include "dgGob.h"
 #include "dgKey.h"
@@ -43,6 +44,16 @@ struct SampleFile {
 std::vector<SampleFile> sampleMaterials();
 SampleFile sampleColormap();
 SampleFile sampleKeyframe();
+// The sample models: a brick crate, a door of two geosets (riveted plates
+// near, a plain slab far) with a handle, and a jointed figure (hips, torso,
+// head, arms, thighs and shins; node types 1 hips, 2 torso, 4 head, 8 arms,
+// 0x10 legs) with its walk of 32 frames, footfall markers 1 and 2.
+ThreeDoFile sampleCrate();
+ThreeDoFile sampleDoor();
+ThreeDoFile sampleFigure();
+KeyFile sampleFigureWalk();
+// "3do/crate.3do", "3do/door.3do", "3do/figure.3do", "3do/key/figure.key".
+std::vector<SampleFile> sampleModels();
 // A burst of 96 sparks on the flare material's cels, about a unit across.
 ParFile sampleCloud();
 // Writes them all under OUTDIR. 1 on success.

@@ -1,21 +1,26 @@
-// orvane-renderview SAMPLE_FOLDER [-frames N] [-shot FILE.bmp] [-path N] [-geometry N]
+// orvane-renderview SAMPLE_FOLDER [-frames N] [-shot FILE.bmp] [-path N] [-geometry N] [-3d]
 //
 // Opens the program's window at 640 x 480 in 8-bit colour, started as the
-// game is, and draws the sample sprites, spark clouds and beams in software
-// through the renderer's draw list and the rasterizers, moving.
+// game is, and draws the sample sprites, spark clouds and beams, the brick
+// crate, the door and the jointed figure walking round, moving, lit by a
+// lamp: in software through the renderer's draw list and the rasterizers,
+// or on the 3-D device, full screen in 16-bit colour through OpenGL.
 //
 //   Space       pause and resume the motion
 //   1 2 3 4     the most the geometry may be: points, lines, solid, textured
 //   L           the most the lighting may be: full, one level, diffuse, per vertex
 //   P           the software path: z-buffered fillers, direct fillers, span buffer
 //               (it starts on the first whose rasterizers are built)
+//   G           the 3-D device (full screen, 16-bit) and back to software
+//   D           the door's geoset: riveted plates near, a plain slab far
 //   Left/Right  turn the camera
 //   Escape      close, as the window's close button does
 //
 // -frames N ends after N frames; -shot FILE.bmp writes the last frame drawn
 // as a BMP picture; -path N (0 to 2, in the order P steps) and -geometry N
-// start with that path and most geometry: for trying it without a keyboard,
-// and under SDL's dummy driver.
+// start with that path and most geometry; -3d starts on the 3-D device: for
+// trying it without a keyboard, and under SDL's dummy driver (software) or
+// Xvfb (either).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,14 +28,18 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "General/std3D.h"
 #include "General/stdBitmap.h"
 #include "General/stdBmp.h"
+#include "General/stdColor.h"
 #include "General/stdDisplay.h"
 #include "General/stdHost.h"
 #include "General/stdPlatform.h"
 #include "LeakCheck.h"
+#include "Platform/std3DGL.h"
 #include "Platform/stdApp.h"
 #include "Platform/stdDisplaySdl.h"
 #include "Platform/stdWindow.h"
@@ -39,9 +48,13 @@
 #include "Render/gfxCanvas.h"
 #include "Render/gfxColormap.h"
 #include "Render/gfxDrawList.h"
+#include "Render/gfxKeyframe.h"
+#include "Render/gfxLight.h"
 #include "Render/gfxMaterial.h"
+#include "Render/gfxModel.h"
 #include "Render/gfxParticle.h"
 #include "Render/gfxPolyline.h"
+#include "Render/gfxPuppet.h"
 #include "Render/gfxRender.h"
 #include "Render/gfxSprite.h"
 #include "Render/gfxThing.h"
@@ -67,7 +80,9 @@ struct Path {
 const Path kPaths[] = {{"z-buffered fillers", RENDER_DRAWPATH_POLY, RENDER_ZMODE_TEST},
                        {"direct fillers", RENDER_DRAWPATH_POLY, RENDER_ZMODE_NONE},
                        {"span buffer", RENDER_DRAWPATH_SPANBUFFER, RENDER_ZMODE_WRITE}};
-int g_path = -1; // the first path whose entries are registered
+int g_path = -1;       // the first path whose entries are registered
+bool g_3d = false;     // drawing on the 3-D device
+bool g_want3d = false; // asked for by -3d or G
 
 // Whether the rasterizer library registered what the path draws with.
 bool pathRegistered(int path) {
@@ -105,18 +120,74 @@ tParticleCloud* g_cloud = nullptr;
 tSprite g_sprite;
 tPolyline g_beam;
 tRenderThing g_sprites[3], g_cloudThing, g_beamThing;
+// The sample models; their materials are in g_materials.
+tModel* g_crate = nullptr;
+tModel* g_door = nullptr;
+tModel* g_figure = nullptr;
+tKeyframe* g_walk = nullptr;
+tRenderThing g_crateThing, g_doorThing, g_figureThing;
+int32_t g_doorGeoset = 0;
+tLight g_lamp;
 
-int openScreen() {
+tModel* loadModel(const char* name) {
+    std::string path = g_folder + "/3do/" + name;
+    return gfxModel_Load(path.c_str());
+}
+
+void freeModel(tModel* model) {
+    if (!model) return;
+    gfxModel_FreeData(model);
+    stdPlatform_pHS->memFree(model);
+}
+
+// The 640 x 480 mode in 8-bit colour on the window, or in 16-bit colour on
+// the primary output with the 3-D device open on it; the renderer opened
+// for the one or the other.
+int openScreen(bool threeD) {
+    std3D_Shutdown();
     stdDisplay_CloseDevice();
-    const tDisplayDeviceDesc wanted = {1, 0, 0, 1, 0};
-    if (!stdDisplay_OpenDevice(stdDisplay_FindDevice(&wanted))) return 0;
+    gfxRender_Close();
+    g_3d = false;
+    const tDisplayDeviceDesc wanted = {1, 0, threeD ? 1 : 0, 1, threeD ? 1 : 0};
+    const int device = stdDisplay_FindDevice(&wanted);
+    if (threeD && stdDisplay_GetState()->devices[device].desc.kind != STDDISPLAY_DEVICE_FULLSCREEN)
+        return 0;
+    if (!stdDisplay_OpenDevice(device)) return 0;
     tDisplayMode mode{};
     mode.format.width = kWidth;
     mode.format.height = kHeight;
-    mode.format.colorFormat.bpp = 8;
+    if (threeD)
+        mode.format.colorFormat = {STDCOLOR_RGB, 16, 5, 6, 5, 11, 5, 0, 3, 2, 3, 0, 0, 0};
+    else
+        mode.format.colorFormat.bpp = 8;
     const tDisplayState* st = stdDisplay_GetState();
     int index = stdDisplay_FindMode(&mode, st->modes, st->numModes);
-    return stdDisplay_SetMode(index, g_colormap.palette, 1);
+    if (!stdDisplay_SetMode(index, g_colormap.palette, 1)) return 0;
+    if (threeD) {
+        if (st->mode->format.colorFormat.bpp != 16 || !std3D_Startup()) return 0;
+        if (!std3D_OpenDevice(0, 1)) {
+            std3D_Shutdown();
+            return 0;
+        }
+    }
+    gfxRender_Open(threeD ? 1 : 0);
+    // The palette colormap sends its palette to the 3-D device's texel
+    // tables once that is open.
+    gfxColormap_pPalColormap = nullptr;
+    gfxColormap_SetCurrent(&g_colormap);
+    g_3d = threeD;
+    return 1;
+}
+
+// The 3-D device when asked for and there is one; else software.
+int switchScreen() {
+    if (g_want3d && openScreen(true)) return 1;
+    if (g_want3d) {
+        fprintf(stderr, "orvane-renderview: no 3-D device (it needs OpenGL on a full-screen "
+                        "16-bit mode); drawing in software\n");
+        g_want3d = false;
+    }
+    return openScreen(false);
 }
 
 tMatrix34 placed(float x, float y, float z, float pitch, float yaw, float roll) {
@@ -129,20 +200,30 @@ tMatrix34 placed(float x, float y, float z, float pitch, float yaw, float roll) 
 void drawScene() {
     tVBuffer* back = stdDisplay_GetBackBuffer();
     if (!back) return;
-    stdDisplay_FillVBuffer(back, kBackground, nullptr);
+    const tColorFormat& format = back->format.colorFormat;
+    stdDisplay_FillVBuffer(back,
+                           format.bpp == 8
+                               ? kBackground
+                               : stdColor_EncodeRGB(kBackground, g_colormap.palette, &format),
+                           nullptr);
     gfxCanvas_Init(&g_canvas, CANVAS_FLAG_ZBUFFER, back, g_depth, 0, 0, 0, 0, 6);
     gfxCamera_SetCanvas(g_camera, &g_canvas);
     gfxCamera_SetCurrent(g_camera);
     const tMatrix34 eye = placed(0.0f, 0.0f, 0.0f, 0.0f, g_turn, 0.0f);
     gfxCamera_SetViewMatrix(&eye);
     gfxCamera_SetAmbientLight(g_camera, 0.45f);
+    gfxCamera_ClearLights(g_camera);
+    const tVector3 lampAt = {-1.5f, 3.5f, 1.5f};
+    gfxCamera_AddLight(g_camera, &g_lamp, &lampAt);
 
     gfxRender_SetOptions(RENDER_OPT_BACKFACE | RENDER_OPT_MINLIGHT | RENDER_OPT_CLEARZ);
     gfxRender_BeginFrame();
     const Path& path = kPaths[g_path];
     gfxRender_SetDrawPath(path.drawPath);
-    gfxRender_SetZMode(path.zMode);
-    gfxRender_SetSortMethod(path.zMode == RENDER_ZMODE_NONE ? RENDER_SORT_DEPTH : 0);
+    // The device tests and writes depth whatever the software path.
+    const int32_t zMode = g_3d ? RENDER_ZMODE_TEST : path.zMode;
+    gfxRender_SetZMode(zMode);
+    gfxRender_SetSortMethod(zMode == RENDER_ZMODE_NONE ? RENDER_SORT_DEPTH : 0);
     gfxRender_SetMaxGeometryMode(g_maxGeometry);
     gfxRender_SetMaxLightingMode(g_maxLighting);
 
@@ -165,26 +246,68 @@ void drawScene() {
     const tMatrix34 beamAt =
         placed(0.9f, 2.8f, -0.9f, 35.0f + 25.0f * std::sin(t), t * 60.0f, 0.0f);
     gfxThing_Draw(&g_beamThing, &beamAt);
+
+    // The crate turning on the floor, the door swinging on its hinge with
+    // its rivets blinking, and the figure walking round a circle, facing
+    // where it goes, at the pace of its stride.
+    const tMatrix34 crateAt = placed(-2.2f, 4.6f, -1.0f, 0.0f, t * 20.0f, 0.0f);
+    gfxThing_Draw(&g_crateThing, &crateAt);
+    g_doorThing.nodeRotations[0] = {0.0f, 45.0f * std::sin(t * 0.8f) - 45.0f, 0.0f};
+    g_doorThing.geoset = g_doorGeoset;
+    if (tMaterial* plates = loadMaterial("plates.mat", 0, 0)) plates->curCel = (int32_t)t % 2;
+    const tMatrix34 doorAt = placed(1.6f, 6.5f, -1.5f, 0.0f, 0.0f, 0.0f);
+    gfxThing_Draw(&g_doorThing, &doorAt);
+    if (!g_paused) gfxPuppet_Tick(g_figureThing.puppet, 1.0f / 30.0f);
+    const float around = t * 0.6f;
+    const tMatrix34 figureAt = placed(1.2f * std::cos(around), 6.0f + 1.2f * std::sin(around),
+                                      -1.5f, 0.0f, around * 57.29578f, 0.0f);
+    gfxThing_Draw(&g_figureThing, &figureAt);
     gfxRender_EndFrame();
 
-    char line[128];
-    snprintf(line, sizeof line, "frame %ld  %s%s  geometry %d  lighting %d", g_frame, path.name,
-             pathRegistered(g_path) ? "" : " (not built)", g_maxGeometry, g_maxLighting);
+    char line[256];
+    if (g_3d)
+        snprintf(line, sizeof line, "frame %ld  3-D device (%s)  geometry %d  lighting %d", g_frame,
+                 std3D_GetOpenDevice()->name, g_maxGeometry, g_maxLighting);
+    else
+        snprintf(line, sizeof line, "frame %ld  %s%s  geometry %d  lighting %d", g_frame, path.name,
+                 pathRegistered(g_path) ? "" : " (not built)", g_maxGeometry, g_maxLighting);
     stdDisplay_TextOut(line, 8, 8);
-    stdDisplay_TextOut("Space 1-4 L P Left Right Esc", 8, kHeight - 24);
+    stdDisplay_TextOut("Space 1-4 L P G D Left Right Esc", 8, kHeight - 24);
+}
+
+// A 16-bit frame is written in 24-bit colour, the file's only other kind.
+tBitmap* shotOf(tVBuffer* back) {
+    if (back->format.colorFormat.bpp == 8) {
+        tBitmap* shot = stdBitmap_NewFromVBuffer(back, 0, 0);
+        if (shot && !shot->palette) {
+            shot->palette = static_cast<uint8_t*>(stdPlatform_pHS->memAlloc(768));
+            if (shot->palette) {
+                memcpy(shot->palette, g_colormap.palette, 768);
+                shot->flags |= STDBITMAP_HAS_PALETTE;
+            }
+        }
+        return shot;
+    }
+    tVBufferFormat rgb = back->format;
+    rgb.colorFormat = {STDCOLOR_RGB, 24, 8, 8, 8, 16, 8, 0, 0, 0, 0, 0, 0, 0};
+    tVBuffer* wide = stdDisplay_NewVBuffer(&rgb, 0, 0, nullptr);
+    if (!wide) return nullptr;
+    stdDisplay_LockVBuffer(back);
+    for (int y = 0; y < rgb.height; ++y)
+        stdColor_ConvertPixels(wide->pixels + (int64_t)y * wide->format.strideBytes,
+                               &wide->format.colorFormat,
+                               back->pixels + (int64_t)y * back->format.strideBytes,
+                               &back->format.colorFormat, rgb.width);
+    stdDisplay_UnlockVBuffer(back);
+    tBitmap* shot = stdBitmap_NewFromVBuffer(wide, 0, 0);
+    stdDisplay_FreeVBuffer(wide);
+    return shot;
 }
 
 void writeShot() {
     tVBuffer* back = stdDisplay_GetBackBuffer();
     if (g_shot.empty() || !back) return;
-    tBitmap* shot = stdBitmap_NewFromVBuffer(back, 0, 0);
-    if (shot && !shot->palette) {
-        shot->palette = static_cast<uint8_t*>(stdPlatform_pHS->memAlloc(768));
-        if (shot->palette) {
-            memcpy(shot->palette, g_colormap.palette, 768);
-            shot->flags |= STDBITMAP_HAS_PALETTE;
-        }
-    }
+    tBitmap* shot = shotOf(back);
     if (!shot || !stdBmp_Write(g_shot.c_str(), shot))
         fprintf(stderr, "orvane-renderview: cannot write %s\n", g_shot.c_str());
     stdBitmap_Free(shot);
@@ -197,6 +320,8 @@ int onMessage(tWindowHandle window, uint32_t message, tMsgWParam wParam, tMsgLPa
     if (wParam >= '1' && wParam <= '4') g_maxGeometry = (int32_t)(wParam - '0');
     if (wParam == 'L') g_maxLighting = (g_maxLighting + 1) % 4;
     if (wParam == 'P') g_path = (g_path + 1) % 3;
+    if (wParam == 'G') g_want3d = !g_want3d;
+    if (wParam == 'D') g_doorGeoset ^= 1;
     if (wParam == VK_LEFT) g_turn += 5.0f;
     if (wParam == VK_RIGHT) g_turn -= 5.0f;
     return 0;
@@ -205,7 +330,6 @@ int onMessage(tWindowHandle window, uint32_t message, tMsgWParam wParam, tMsgLPa
 int startScene() {
     std::string cmp = g_folder + "/misc/cmp/sample.cmp";
     if (!gfxColormap_Load(cmp.c_str(), &g_colormap)) return 0;
-    gfxColormap_SetCurrent(&g_colormap);
     gfxMaterial_SetLoadHook(loadMaterial);
     std::string par = g_folder + "/misc/par/sample.par";
     g_cloudTemplate = gfxParticle_Load(par.c_str());
@@ -227,6 +351,23 @@ int startScene() {
     gfxThing_Init(&g_beamThing, nullptr);
     gfxThing_SetPolyline(&g_beamThing, &g_beam);
 
+    g_crate = loadModel("crate.3do");
+    g_door = loadModel("door.3do");
+    g_figure = loadModel("figure.3do");
+    std::string walk = g_folder + "/3do/key/figure.key";
+    g_walk = gfxKeyframe_Load(walk.c_str());
+    if (!g_crate || !g_door || !g_figure || !g_walk) return 0;
+    for (auto [thing, model] : {std::pair{&g_crateThing, g_crate}, std::pair{&g_doorThing, g_door},
+                                std::pair{&g_figureThing, g_figure}}) {
+        gfxThing_Init(thing, nullptr);
+        if (!gfxThing_SetModel(thing, model)) return 0;
+    }
+    tPuppet* puppet = gfxPuppet_New(&g_figureThing);
+    if (!puppet) return 0;
+    gfxPuppet_PlayTrack(puppet, gfxPuppet_AddTrack(puppet, g_walk, 0, 2));
+    gfxLight_Init(&g_lamp);
+    g_lamp.intensity = 0.8f;
+
     tVBufferFormat depth{};
     depth.width = kWidth;
     depth.height = kHeight;
@@ -239,12 +380,14 @@ int startScene() {
 
 int startup(const char*) {
     stdPlatform_Startup(stdHost_Initialize(&g_hs));
-    if (!stdDisplaySdl_Startup() || !stdDisplay_Startup()) return 0;
+    if (!stdDisplaySdl_Startup()) return 0;
+    stdDisplay_SetDriver(stdDisplaySdl_GetDriver());
+    if (!stdDisplay_Startup()) return 0;
     // The rasterizers' entries go to the draw list before the renderer
     // starts, as in the game's own start-up.
     gfxDrawList_SetRasterEntries(rastEntries_Get());
+    std3D_SetDriver(std3DGL_GetDriver());
     gfxRender_Startup(&g_hs);
-    gfxRender_Open(0);
     for (int i = 0; g_path < 0 && i < 3; ++i)
         if (pathRegistered(i)) g_path = i;
     if (g_path < 0) g_path = 0;
@@ -255,10 +398,15 @@ int startup(const char*) {
     }
     stdWindow_AddMsgHandler(onMessage);
     stdWindow_SetActivateHandlers([] { stdDisplay_Deactivate(); }, [] { stdDisplay_Activate(); });
-    return openScreen();
+    return switchScreen();
 }
 
 void tick() {
+    if (g_want3d != g_3d && !switchScreen()) {
+        fprintf(stderr, "orvane-renderview: the screen did not open\n");
+        stdWindow_PostMessage(stdApp_GetWindow(), WM_CLOSE, 0, 0);
+        return;
+    }
     ++g_frame;
     if (!g_paused) g_time += 1.0f / 30.0f;
     drawScene();
@@ -276,12 +424,18 @@ void shutdown() {
     stdWindow_RemoveMsgHandler(onMessage);
     gfxRender_Close();
     gfxRender_Shutdown();
+    std3D_Shutdown();
     stdDisplay_CloseDevice();
     stdDisplay_Shutdown();
     gfxCamera_Free(g_camera);
     if (g_depth) stdDisplay_FreeVBuffer(g_depth);
     gfxParticle_Free(g_cloud);
     gfxParticle_Free(g_cloudTemplate);
+    for (tRenderThing* t : {&g_crateThing, &g_doorThing, &g_figureThing}) gfxThing_FreeEntry(t);
+    freeModel(g_crate);
+    freeModel(g_door);
+    freeModel(g_figure);
+    gfxKeyframe_Free(g_walk);
     gfxSprite_FreeEntry(&g_sprite);
     gfxPolyline_FreeEntry(&g_beam);
     for (tMaterial* m : g_materials) gfxMaterial_Free(m);
@@ -304,12 +458,14 @@ int main(int argc, char** argv) {
             g_path = (int)(strtoul(argv[++i], nullptr, 10) % 3);
         else if (!strcmp(argv[i], "-geometry") && i + 1 < argc)
             g_maxGeometry = (int32_t)atoi(argv[++i]);
+        else if (!strcmp(argv[i], "-3d"))
+            g_want3d = true;
         else
             g_folder = argv[i];
     }
     if (g_folder.empty()) {
         fprintf(stderr, "usage: orvane-renderview SAMPLE_FOLDER [-frames N] [-shot FILE.bmp] "
-                        "[-path N] [-geometry N]\n");
+                        "[-path N] [-geometry N] [-3d]\n");
         return 2;
     }
     const tWindowGameHooks hooks = {startup, tick, shutdown};

@@ -1,0 +1,283 @@
+// The sample models and the figure's walk.
+#include <cmath>
+
+#include "dgSample.h"
+
+namespace dg {
+
+namespace {
+
+using Vec = std::array<float, 3>;
+
+Vec sub(const Vec& a, const Vec& b) {
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+
+Vec cross(const Vec& a, const Vec& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+Vec unit(const Vec& v) {
+    float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    return len > 0 ? Vec{v[0] / len, v[1] / len, v[2] / len} : v;
+}
+
+// A box of six quads with their own corners, each wound counter-clockwise
+// seen from outside. Textured boxes get `texelsPerUnit` texels per unit of
+// each side; untextured ones no texture vertices.
+void addBox(ThreeDoMesh& mesh, Vec lo, Vec hi, int32_t material, float texelsPerUnit,
+            int32_t geometryMode) {
+    const Vec c[8] = {{lo[0], lo[1], lo[2]}, {hi[0], lo[1], lo[2]}, {hi[0], hi[1], lo[2]},
+                      {lo[0], hi[1], lo[2]}, {lo[0], lo[1], hi[2]}, {hi[0], lo[1], hi[2]},
+                      {hi[0], hi[1], hi[2]}, {lo[0], hi[1], hi[2]}};
+    // Corner numbers of each side, counter-clockwise from outside, starting
+    // at the bottom left as seen.
+    const int sides[6][4] = {{0, 1, 5, 4},  // front (-y)
+                             {1, 2, 6, 5},  // right (+x)
+                             {2, 3, 7, 6},  // back (+y)
+                             {3, 0, 4, 7},  // left (-x)
+                             {4, 5, 6, 7},  // top (+z)
+                             {3, 2, 1, 0}}; // bottom (-z)
+    for (const auto& side : sides) {
+        ThreeDoFace face;
+        face.material = material;
+        face.geometryMode = geometryMode;
+        face.lightingMode = 3;
+        face.textureMode = 1;
+        Vec p[4];
+        for (int k = 0; k < 4; ++k) p[k] = c[side[k]];
+        Vec n = unit(cross(sub(p[1], p[0]), sub(p[3], p[0])));
+        face.normal = n;
+        float w = std::sqrt([&] {
+            Vec e = sub(p[1], p[0]);
+            return e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+        }());
+        float h = std::sqrt([&] {
+            Vec e = sub(p[3], p[0]);
+            return e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+        }());
+        // Texture v runs down the picture, so the top edge of a side is v 0.
+        const float uv[4][2] = {{0, h}, {w, h}, {w, 0}, {0, 0}};
+        for (int k = 0; k < 4; ++k) {
+            auto v = (int32_t)mesh.vertices.size();
+            mesh.vertices.push_back({p[k][0], p[k][1], p[k][2], 0.0f});
+            mesh.normals.push_back(n);
+            int32_t t = 0;
+            if (texelsPerUnit > 0) {
+                t = (int32_t)mesh.texVertices.size();
+                mesh.texVertices.push_back({uv[k][0] * texelsPerUnit, uv[k][1] * texelsPerUnit});
+            }
+            face.entries.push_back({v, t});
+        }
+        mesh.faces.push_back(face);
+    }
+}
+
+float length(const std::array<float, 4>& v) {
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+// Mesh radii about their origins and the model radius at rest, a tenth to
+// spare; the meshes of these models sit in model space at rest.
+void setRadii(ThreeDoFile& model) {
+    float all = 0;
+    for (auto& geoset : model.geosets)
+        for (ThreeDoMesh& mesh : geoset) {
+            float r = 0;
+            for (const auto& v : mesh.vertices) r = std::fmax(r, length(v));
+            mesh.radius = r * 1.1f;
+            all = std::fmax(all, r);
+        }
+    model.radius = all * 1.1f;
+}
+
+ThreeDoMesh meshNamed(const char* name, int32_t geometryMode) {
+    ThreeDoMesh m;
+    m.name = name;
+    m.geometryMode = geometryMode;
+    m.lightingMode = 3;
+    m.textureMode = 1;
+    return m;
+}
+
+} // namespace
+
+ThreeDoFile sampleCrate() {
+    ThreeDoFile model;
+    model.materials = {"bricks.mat"};
+    ThreeDoMesh box = meshNamed("crate", 4);
+    addBox(box, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 0, 64.0f, 4);
+    model.geosets = {{box}};
+    ThreeDoNode node;
+    node.mesh = 0;
+    node.name = "crate";
+    model.nodes = {node};
+    model.insertOffset = {0, 0, 0.5f};
+    setRadii(model);
+    return model;
+}
+
+ThreeDoFile sampleDoor() {
+    ThreeDoFile model;
+    model.materials = {"plates.mat", "dflt.mat"};
+    // Near: a riveted slab hung at x = 0 and its handle; far: a plain slab,
+    // and the handle's mesh is beyond what the far geoset holds.
+    ThreeDoMesh slab = meshNamed("slab", 4);
+    addBox(slab, {0.0f, -0.05f, 0.0f}, {1.0f, 0.05f, 2.0f}, 0, 64.0f, 4);
+    ThreeDoMesh handle = meshNamed("handle", 3);
+    addBox(handle, {0.82f, -0.12f, 0.95f}, {0.9f, 0.12f, 1.02f}, 1, 0.0f, 3);
+    ThreeDoMesh farSlab = meshNamed("slab", 3);
+    farSlab.lightingMode = 2;
+    addBox(farSlab, {0.0f, -0.05f, 0.0f}, {1.0f, 0.05f, 2.0f}, 1, 0.0f, 3);
+    model.geosets = {{slab, handle}, {farSlab}};
+    ThreeDoNode door, knob;
+    door.mesh = 0;
+    door.name = "door";
+    knob.mesh = 1;
+    knob.parent = 0;
+    knob.name = "handle";
+    model.nodes = {door, knob};
+    threeDoLinkNodes(model);
+    setRadii(model);
+    return model;
+}
+
+namespace {
+
+// The figure's parts: the joint each turns about (in model space, feet at
+// z 0, facing +y), its parent, node type, and its box.
+struct Part {
+    const char* name;
+    int32_t parent;
+    uint32_t type;
+    Vec joint, lo, hi;
+    bool textured;
+};
+
+constexpr uint32_t kHips = 0x1, kTorso = 0x2, kHead = 0x4, kArms = 0x8, kLegs = 0x10;
+
+const Part kParts[] = {
+    {"hips", -1, kHips, {0, 0, 0.95f}, {-0.15f, -0.1f, 0.85f}, {0.15f, 0.1f, 1.0f}, true},
+    {"torso", 0, kTorso, {0, 0, 1.0f}, {-0.18f, -0.1f, 1.0f}, {0.18f, 0.1f, 1.45f}, true},
+    {"head", 1, kHead, {0, 0, 1.47f}, {-0.1f, -0.1f, 1.5f}, {0.1f, 0.12f, 1.75f}, true},
+    {"leftarm",
+     1,
+     kArms,
+     {-0.24f, 0, 1.42f},
+     {-0.29f, -0.05f, 0.85f},
+     {-0.19f, 0.05f, 1.42f},
+     false},
+    {"rightarm", 1, kArms, {0.24f, 0, 1.42f}, {0.19f, -0.05f, 0.85f}, {0.29f, 0.05f, 1.42f}, false},
+    {"leftleg",
+     0,
+     kLegs,
+     {-0.09f, 0, 0.88f},
+     {-0.15f, -0.06f, 0.5f},
+     {-0.03f, 0.06f, 0.88f},
+     false},
+    {"rightleg", 0, kLegs, {0.09f, 0, 0.88f}, {0.03f, -0.06f, 0.5f}, {0.15f, 0.06f, 0.88f}, false},
+    {"leftshin", 5, kLegs, {-0.09f, 0, 0.5f}, {-0.14f, -0.05f, 0.0f}, {-0.04f, 0.16f, 0.5f}, false},
+    {"rightshin", 6, kLegs, {0.09f, 0, 0.5f}, {0.04f, -0.05f, 0.0f}, {0.14f, 0.16f, 0.5f}, false},
+};
+constexpr int kNumParts = (int)(sizeof kParts / sizeof kParts[0]);
+
+Vec restPos(int i) {
+    const Part& p = kParts[i];
+    return p.parent < 0 ? p.joint : sub(p.joint, kParts[p.parent].joint);
+}
+
+} // namespace
+
+ThreeDoFile sampleFigure() {
+    ThreeDoFile model;
+    model.materials = {"noise.mat", "dflt.mat"};
+    std::vector<ThreeDoMesh> meshes;
+    for (int i = 0; i < kNumParts; ++i) {
+        const Part& p = kParts[i];
+        ThreeDoMesh mesh = meshNamed(p.name, p.textured ? 4 : 3);
+        addBox(mesh, p.lo, p.hi, p.textured ? 0 : 1, p.textured ? 128.0f : 0.0f,
+               p.textured ? 4 : 3);
+        meshes.push_back(mesh);
+
+        // Each mesh sits in model space; the pivot takes its joint to the
+        // node's origin, and the node stands at its joint from the parent's.
+        ThreeDoNode node;
+        node.name = p.name;
+        node.mesh = i;
+        node.type = p.type;
+        node.parent = p.parent;
+        node.pos = restPos(i);
+        node.pivot = {0.0f - p.joint[0], 0.0f - p.joint[1], 0.0f - p.joint[2]};
+        // The head takes the torso's light.
+        if (p.type == kHead) node.flags = 0x2;
+        model.nodes.push_back(node);
+    }
+    model.geosets = {meshes};
+    threeDoLinkNodes(model);
+    setRadii(model);
+    return model;
+}
+
+KeyFile sampleFigureWalk() {
+    // A two-second stride: thighs swing 25 degrees either way, the arms
+    // against them, each knee bends while its leg swings forward, and the
+    // hips dip at each footfall. Markers at the footfalls.
+    KeyFile key;
+    key.type = kArms | kLegs;
+    key.frames = 32;
+    key.fps = 16.0f;
+    key.joints = kNumParts;
+    key.markerSection = true;
+    key.markers = {{0.0f, 1}, {16.0f, 2}};
+
+    auto turning = [](int node, std::vector<std::pair<float, float>> pitches) {
+        KeyNode n;
+        n.number = node;
+        n.mesh = kParts[node].name;
+        Vec pos = restPos(node);
+        for (size_t i = 0; i < pitches.size(); ++i) {
+            KeyEntry e;
+            e.frame = pitches[i].first;
+            e.flags = 2;
+            e.pos = pos;
+            e.rot = {pitches[i].second, 0, 0};
+            const auto& next = i + 1 < pitches.size() ? pitches[i + 1] : pitches[0];
+            float span = (i + 1 < pitches.size() ? next.first : 32.0f) - e.frame;
+            e.drot = {(next.second - e.rot[0]) / span, 0, 0};
+            n.entries.push_back(e);
+        }
+        return n;
+    };
+    KeyNode hips;
+    hips.number = 0;
+    hips.mesh = "hips";
+    for (float f : {0.0f, 8.0f, 16.0f, 24.0f}) {
+        KeyEntry e;
+        e.frame = f;
+        e.flags = 1;
+        e.pos = restPos(0);
+        bool down = f == 0.0f || f == 16.0f;
+        e.pos[2] += down ? -0.03f : 0.0f;
+        e.dpos = {0, 0, (down ? 0.03f : -0.03f) / 8.0f};
+        hips.entries.push_back(e);
+    }
+    key.nodes = {
+        hips,
+        turning(3, {{0, -20}, {16, 20}}),         // left arm
+        turning(4, {{0, 20}, {16, -20}}),         // right arm
+        turning(5, {{0, 25}, {16, -25}}),         // left thigh
+        turning(6, {{0, -25}, {16, 25}}),         // right thigh
+        turning(7, {{0, 0}, {16, 0}, {24, -45}}), // left knee
+        turning(8, {{0, 0}, {8, -45}, {16, 0}}),  // right knee
+    };
+    return key;
+}
+
+std::vector<SampleFile> sampleModels() {
+    return {{"3do/crate.3do", threeDoText(sampleCrate())},
+            {"3do/door.3do", threeDoText(sampleDoor())},
+            {"3do/figure.3do", threeDoText(sampleFigure())},
+            {"3do/key/figure.key", keyText(sampleFigureWalk())}};
+}
+
+} // namespace dg
