@@ -450,12 +450,12 @@ tSector* veskCollision_PlaceEye(tThing* ignore, tSector* sector, const tVector3*
 
 void veskCollision_PlaySound(tThing* thing, int mode, float volume) {
     if (g_soundTrace) g_soundTrace(thing, mode, volume, 1);
-    // The thing's sound class plays the mode here once sound classes exist.
+    veskSoundClass_PlayModeScaled(thing, mode, volume);
 }
 
 void veskCollision_StopSound(tThing* thing, int mode) {
     if (g_soundTrace) g_soundTrace(thing, mode, 0.0f, 0);
-    // The thing's sound class stops the mode here once sound classes exist.
+    veskSoundClass_StopMode(thing, mode);
 }
 
 void veskCollision_SetSoundTrace(tMoveSoundTrace trace) {

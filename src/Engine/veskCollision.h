@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "Engine/veskSoundClass.h"
 #include "Render/gfxMatrix.h"
 
 struct tFace;
@@ -154,24 +155,9 @@ tVector3* veskCollision_MoveDisplacement(tThing* thing);
 
 // ---- Sounds of moves ----
 //
-// Sound-class modes a move plays on a thing, by their numbers in the sound
-// classes' mode table. The sound classes are reached through this seam,
-// which does nothing until they exist; a trace hook hears every request.
-enum {
-    SOUNDMODE_STARTMOVE = 3,
-    SOUNDMODE_STOPMOVE = 4,
-    SOUNDMODE_MOVING = 5,
-    SOUNDMODE_LANDHARD = 40,
-    SOUNDMODE_LANDMETAL = 41,
-    SOUNDMODE_LANDWATER = 42,
-    SOUNDMODE_LANDPUDDLE = 43,
-    SOUNDMODE_LANDEARTH = 44,
-    SOUNDMODE_LANDHURT = 45,
-    SOUNDMODE_HITHARD = 46,
-    SOUNDMODE_HITMETAL = 47,
-    SOUNDMODE_HITDAMAGED = 53,
-};
-// The first variant at the volume factor.
+// Modes (SOUNDMODE_*) a move plays on a thing through its sound class; a
+// trace hook hears every request, classes or not. The play takes the
+// mode's first variant at the volume factor.
 void veskCollision_PlaySound(tThing* thing, int mode, float volume);
 void veskCollision_StopSound(tThing* thing, int mode);
 // Told (thing, mode, volume, 1 for a play or 0 for a stop); null: none.

@@ -4,9 +4,13 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Engine/veskCDMusic.h"
 #include "Engine/veskCollision.h"
 #include "Engine/veskEvent.h"
 #include "Engine/veskMaterial.h"
+#include "Engine/veskSound.h"
+#include "Engine/veskSoundClass.h"
+#include "Engine/veskSoundMixer.h"
 #include "Engine/veskTemplate.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskTime.h"
@@ -92,22 +96,26 @@ const tStep kStartup[] = {
     {"particle", nullptr},
     {"puppet", nullptr},
     {"aiclass", [] { return call(svc().ai.classStartup); }},
-    {"soundclass", nullptr},
+    {"soundclass", [] { return veskSoundClass_Startup(); }},
     {"material", [] { return veskMaterial_Startup(); }},
     {"template", [] { return veskTemplate_Startup(); }},
     {"model", nullptr},
     {"animate", nullptr},
     // Results ignored from here on.
-    {"sound", nullptr},
-    {"cdmusic", nullptr},
+    {"sound", [] { return veskSound_Startup(); }},
+    {"cdmusic", [] { return veskCDMusic_Startup(); }},
     {"weapon", nullptr},
 };
 static_assert(sizeof kStartup / sizeof kStartup[0] == 22);
 
 // The start-ups in reverse; weapons have no shutdown.
 const tStep kShutdown[] = {
-    {"cdmusic", nullptr},
-    {"sound", nullptr},
+    {"cdmusic",
+     [] {
+         veskCDMusic_Shutdown();
+         return 1;
+     }},
+    {"sound", [] { return veskSound_Shutdown(); }},
     {"animate", nullptr},
     {"model", nullptr},
     {"template",
@@ -120,7 +128,11 @@ const tStep kShutdown[] = {
          veskMaterial_Shutdown();
          return 1;
      }},
-    {"soundclass", nullptr},
+    {"soundclass",
+     [] {
+         veskSoundClass_Shutdown();
+         return 1;
+     }},
     {"aiclass", [] { return call(svc().ai.classShutdown); }},
     {"puppet", nullptr},
     {"particle", nullptr},
@@ -186,7 +198,7 @@ const tStep kOpenCalls[] = {
      }},
     {"animate", nullptr},
     {"ai", [] { return call(svc().ai.open); }},
-    {"soundmixer", nullptr},
+    {"soundmixer", [] { return veskSoundMixer_Open(); }},
     {"cog", [] { return call(svc().script.openLevel); }},
     {"control", [] { return call(svc().players.controlOpen); }},
     {"aihearing", [] { return call(svc().ai.hearingOpen); }},
@@ -215,12 +227,20 @@ int openLevel(const char* fileName, OpenKind kind) {
 }
 
 const tStep kClose[] = {
-    {"cdmusic", nullptr},
+    {"cdmusic",
+     [] {
+         veskCDMusic_Stop();
+         return 1;
+     }},
     {"render", nullptr},
     {"aihearing", [] { return call(svc().ai.hearingClose); }},
     {"control", [] { return call(svc().players.controlClose); }},
     {"cog", [] { return call(svc().script.closeLevel); }},
-    {"soundmixer", nullptr},
+    {"soundmixer",
+     [] {
+         veskSoundMixer_Close();
+         return 1;
+     }},
     {"world",
      [] {
          veskWorld_Close();
@@ -303,9 +323,17 @@ int netReceive() {
 }
 
 const tStep kTick[] = {
-    {"cdmusic", nullptr},
+    {"cdmusic",
+     [] {
+         veskCDMusic_Update(0);
+         return 1;
+     }},
     {"time", timeTick},
-    {"soundmixer", nullptr},
+    {"soundmixer",
+     [] {
+         veskSoundMixer_Tick(veskTime_frameSecs);
+         return 1;
+     }},
     {"event",
      [] {
          veskEvent_Tick();

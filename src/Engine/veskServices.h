@@ -198,6 +198,10 @@ struct tPlayerServices {
     void (*controlOpen)() = nullptr;
     void (*controlClose)() = nullptr;
     void (*controlTick)(float frameSecs, uint32_t frameMs) = nullptr;
+    // Milliseconds since the last control input; the CD music looks at the
+    // drive only after two seconds of it. Without a control layer nobody
+    // touches the controls.
+    uint32_t (*controlIdleMs)() = nullptr;
     int (*controlReadKey)(int function, int* presses) = nullptr;
     void (*consolePrint)(const char* text) = nullptr;
     void (*consoleSkipLines)() = nullptr;

@@ -22,10 +22,12 @@ enum {
     SURFACE_SLICK = 0x1000, // a walking thing keeps 0.3 of its grip
     SURFACE_ICY = 0x2000,   // 0.1 of its grip
     SURFACE_CHANGED = 0x8000,
-    SURFACE_METAL = 0x10000, // landings and impacts sound metal
-    SURFACE_DEEP_WATER = 0x20000,
-    SURFACE_SHALLOW_WATER = 0x40000,
-    SURFACE_LANDING_BITS = 0x1F0000,
+    // What landing on it sounds like: metal, water, puddle; any other bit of
+    // the ground mask earth, none of them hard.
+    SURFACE_METAL = 0x10000, // impacts sound metal too
+    SURFACE_WATER = 0x20000,
+    SURFACE_PUDDLE = 0x40000,
+    SURFACE_GROUND_MASK = 0x1F0000,
     SURFACE_COLORED_LIGHT = 0x1000000, // four light values a vertex kept
 };
 

@@ -11,6 +11,8 @@
 #include "Engine/veskMain.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskServices.h"
+#include "Engine/veskSoundClass.h"
+#include "Engine/veskSoundMixer.h"
 #include "Engine/veskTemplate.h"
 #include "Engine/veskWorld.h"
 #include "General/stdConffile.h"
@@ -409,9 +411,10 @@ void findFloorOnceLoaded(tThing* t) {
 }
 
 void startType(tThing* t) {
-    // Items, explosions and particles start, the puppet resets and the
-    // sound class plays "create" once their modules exist.
+    // Items, explosions and particles start and the puppet resets once
+    // their modules exist.
     if (t->controller == CONTROL_AI) veskServices_Tell(veskServices_cur.ai.newBlock, t);
+    if (t->soundClass) veskSoundClass_PlayMode(t, SOUNDMODE_CREATE);
 }
 
 void putWord(uint8_t*& out, uint32_t v) {
@@ -597,9 +600,9 @@ void veskThing_ReleaseParts(tThing* thing) {
     }
     if (thing->controller == CONTROL_AI) veskServices_Tell(veskServices_cur.ai.freeBlock, thing);
     thing->aiBlock = nullptr;
-    // The particle cloud, the puppet and the thing's sounds go here once
-    // their modules exist.
+    // The particle cloud and the puppet go here once their modules exist.
     renderFree(thing);
+    veskSoundMixer_StopThingSoundsNow(thing);
     thing->type = THING_FREE;
     thing->signature = 0;
     thing->thingId = -1;
@@ -945,8 +948,11 @@ int veskThing_ParseParamGeneral(tConffileArg* arg, tThing* t, int wordId) {
         t->orient.pos = tVector3{};
         return 1;
     }
-    // Sound classes, models, sprites, puppets and particle clouds come with
-    // their modules; "attach" has no reader.
+    case THINGWORD_SOUNDCLASS:
+        t->soundClass = veskSoundClass_Load(value);
+        return 1;
+    // Models, sprites, puppets and particle clouds come with their modules;
+    // "attach" has no reader.
     default:
         return 0;
     }

@@ -10,6 +10,8 @@
 #include "Engine/veskMaterial.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskServices.h"
+#include "Engine/veskSound.h"
+#include "Engine/veskSoundClass.h"
 #include "Engine/veskSurface.h"
 #include "Engine/veskTemplate.h"
 #include "Engine/veskThing.h"
@@ -219,6 +221,8 @@ const tWorldSection kBuiltIn[] = {
     {"cogs", parseCogs},
     {"cogscripts", parseCogScripts},
     {"aiclass", parseAIClasses},
+    {"sounds", veskSound_ParseSounds},
+    {"soundclass", veskSoundClass_ParseSoundclass},
 };
 
 // ---- The loading loop ----
@@ -508,8 +512,10 @@ void veskWorld_Free(tWorld* w) {
     freeArray(w->vertexStamps);
     w->vertexStamps = nullptr;
     if (w->materials) veskMaterial_FreeAll(w);
+    if (w->sounds) veskSound_FreeAll(w);
     veskServices_Tell(veskServices_cur.script.freeWorldCogs, w);
     veskServices_Tell(veskServices_cur.ai.classFreeClasses, w);
+    if (w->soundClasses) veskSoundClass_FreeAll(w);
     w->flags &= ~(uint32_t)WORLD_LOADED;
 }
 

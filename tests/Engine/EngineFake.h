@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Engine/veskMain.h"
+#include "Platform/stdSound.h"
 #include "TestHost.h"
 #include "dgBytes.h"
 #include "dgSample.h"
@@ -127,7 +128,7 @@ inline tEngineServices services(bool withPlayers = false) {
     return s;
 }
 
-// The sample materials and levels, and the sample colormap without its
+// The sample materials, levels and sounds, and the sample colormap without its
 // costly blending tables (a second's work for every test process).
 inline const std::vector<dg::SampleFile>& sampleFiles() {
     static const std::vector<dg::SampleFile> files = [] {
@@ -135,14 +136,16 @@ inline const std::vector<dg::SampleFile>& sampleFiles() {
         all.push_back(
             {"misc/cmp/sample.cmp", dg::cmpBytes(dg::cmpFromPalette(dg::samplePalette(), false))});
         for (const dg::SampleFile& f : dg::sampleLevels()) all.push_back(f);
+        for (const dg::SampleFile& f : dg::sampleSounds()) all.push_back(f);
         return all;
     }();
     return files;
 }
 
 // The engine's host: the clock under the test's hand, the allocator
-// counted, and the working folder a temporary one holding the sample levels,
-// materials and colormap. The engine is shut down again at the end.
+// counted, sound rendered into memory, and the working folder a temporary
+// one holding the sample levels, materials and colormap. The engine is shut
+// down again at the end.
 class EngineTest : public HostTest {
 protected:
     void SetUp() override {
@@ -161,6 +164,7 @@ protected:
         g_answers.clear();
         veskMain_SetStepTrace(nullptr);
         veskMain_SetServices(nullptr);
+        stdSound_UseLoopback(22050);
         for (const dg::SampleFile& f : sampleFiles())
             ASSERT_EQ(dg::writeFile(tempPath(f.path), f.bytes), 1);
         oldDir_ = std::filesystem::current_path();
@@ -171,6 +175,7 @@ protected:
         veskMain_Shutdown();
         veskMain_SetStepTrace(nullptr);
         veskMain_SetServices(nullptr);
+        stdSound_UseLoopback(0);
         std::filesystem::current_path(oldDir_);
         HostTest::TearDown();
     }

@@ -9,12 +9,16 @@
 
 #include "Engine/veskMain.h"
 #include "Engine/veskSector.h"
+#include "Engine/veskSound.h"
+#include "Engine/veskSoundClass.h"
+#include "Engine/veskSoundMixer.h"
 #include "Engine/veskTemplate.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
 
 #include "General/stdBitmap.h"
 #include "General/stdFont.h"
+#include "Platform/stdSound.h"
 #include "Render/gfxColormap.h"
 #include "Render/gfxKeyframe.h"
 #include "Render/gfxMaterial.h"
@@ -258,12 +262,21 @@ TEST_F(mkdataTest, SampleCloudAndSpriteMaterialsLoad) {
     gfxMaterial_Free(flare);
 }
 
+// The mixer hears from a point in the court, a unit west of the walker,
+// facing east.
+int courtCamera(tSoundCamera* cam) {
+    cam->view = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}, {17, 4, 0.5f}};
+    cam->sector = veskSector_GetByIndex(2);
+    cam->firstPerson = 0;
+    return 1;
+}
+
 TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
-    std::string command = std::string(ORVANE_MKDATA) + " " + tempDir() + " > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
     std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(tempDir());
     veskMain_SetServices(nullptr);
+    stdSound_UseLoopback(22050);
+    stdSound_masterVolume = 1.0f;
     ASSERT_EQ(veskMain_Startup(hs), 1);
     EXPECT_EQ(veskMain_LoadStatic("static.vxl"), 1) << testSinks().error;
     ASSERT_EQ(veskMain_OpenLevel("level1.vxl"), 1) << testSinks().error;
@@ -321,12 +334,39 @@ TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
         used.push_back((int)i);
         EXPECT_EQ(veskSector_FindAtPos(w, &t.pos), t.sector) << t.name;
     }
-    EXPECT_EQ(used, (std::vector<int>{0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(used, (std::vector<int>{0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13}));
     EXPECT_EQ(w->things[0].type, THING_PLAYER);
     EXPECT_STREQ(w->things[3].templ->name, "crate");
+
+    // The walker's left step on hard ground is heard from a unit away while
+    // the step lasts (an eighth of a second), and then nothing.
+    tThing* walker = &w->things[9];
+    ASSERT_NE(walker->soundClass, nullptr);
+    EXPECT_STREQ(walker->soundClass->name, "walker.snd");
+    EXPECT_EQ(w->numSoundClasses, 2u);
+    veskSoundMixer_SetCameraFunc(courtCamera);
+    veskSoundMixer_Tick(0.02f);
+    std::vector<float> quiet(2 * 2205);
+    stdSound_RenderLoopback(quiet.data(), 2205);
+    ASSERT_NE(veskSoundClass_PlayMode(walker, SOUNDMODE_LWALKHARD), nullptr);
+    veskSoundMixer_Tick(0.02f);
+    std::vector<float> out(2 * 4410);
+    stdSound_RenderLoopback(out.data(), 4410);
+    auto rms = [&](const std::vector<float>& s, size_t from, size_t to) {
+        double sum = 0;
+        for (size_t i = 2 * from; i < 2 * to; ++i) sum += (double)s[i] * s[i];
+        return std::sqrt(sum / (double)(2 * (to - from)));
+    };
+    EXPECT_LT(rms(quiet, 0, 2205), 1e-4); // the store's hum is out of earshot
+    EXPECT_GT(rms(out, 0, 1100), 0.01);
+    EXPECT_LT(rms(out, 2900, 4410), 1e-4);
+    veskSoundMixer_SetCameraFunc(nullptr);
+
     veskMain_CloseLevel();
     veskMain_FreeStatic();
     veskMain_Shutdown();
+    stdSound_UseLoopback(0);
+    stdSound_masterVolume = 0.8f;
     std::filesystem::current_path(old);
 }
 

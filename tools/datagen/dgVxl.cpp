@@ -144,6 +144,13 @@ std::string vxlText(const VxlFile& f) {
         out += "\n";
     }
     if (f.withHeader) header(out, f.header);
+    if (!f.sounds.empty() || f.soundCount != -1) {
+        out += "section: sounds\n";
+        int64_t count = f.soundCount != -1 ? f.soundCount : (int64_t)f.sounds.size();
+        out += "world sounds " + std::to_string(count) + "\n";
+        for (const VxlSound& s : f.sounds) out += s.name + (s.load ? "\tload\n" : "\n");
+        out += "end\n\n";
+    }
     if (f.withMaterials) {
         out += "section: materials\n";
         int64_t count = f.materialCount >= 0 ? f.materialCount : (int64_t)f.materials.size();
@@ -154,6 +161,15 @@ std::string vxlText(const VxlFile& f) {
         out += "end\n\n";
     }
     if (f.withGeometry) geometry(out, f);
+    if (!f.soundClasses.empty() || f.soundClassCount != -1) {
+        out += "section: soundclass\n";
+        int64_t count =
+            f.soundClassCount != -1 ? f.soundClassCount : (int64_t)f.soundClasses.size();
+        out += "world soundclasses " + std::to_string(count) + "\n";
+        for (size_t i = 0; i < f.soundClasses.size(); ++i)
+            out += std::to_string(i) + ":\t" + f.soundClasses[i] + "\n";
+        out += "end\n\n";
+    }
     if (!f.templates.empty() || f.templateCount != -1) {
         out += "section: templates\n";
         int64_t count = f.templateCount != -1 ? f.templateCount : (int64_t)f.templates.size();

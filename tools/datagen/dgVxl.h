@@ -3,6 +3,8 @@
 //
 //   copyright    the 34 lines of the provenance block
 //   header       "version 1", then ten value lines in a fixed order
+//   sounds       "world sounds n" (n is the list's capacity), lines "name"
+//                or "name load" (load the sample data now), "end"
 //   materials    "world materials n", lines "i: name xscale yscale", "end"
 //   georesource  "world colormaps n" and "i: name"; "world vertices n" and
 //                "i: x y z"; "world texture vertices n" and "i: u v";
@@ -17,6 +19,7 @@
 //                optional "tint", "boundbox", optional "collidebox",
 //                optional "sound", "center", "radius", "vertices m" with
 //                "j: vertex", "surfaces first count"
+//   soundclass   "world soundclasses n", lines "i: name", "end"
 //   templates    "world templates n", lines "name base param=value ...",
 //                "end"
 //   things       "world things capacity", lines "index template name x y z
@@ -105,6 +108,11 @@ struct VxlSector {
     int firstSurface = 0, numSurfaces = 0;
 };
 
+struct VxlSound {
+    std::string name;
+    bool load = false;
+};
+
 struct VxlTemplate {
     std::string name;
     std::string base = "none";
@@ -127,6 +135,11 @@ struct VxlFile {
     std::vector<std::string> copyright = vxlProvenance();
     bool withHeader = true;
     VxlHeader header;
+    // "sounds" is written when it has lines or a count; so is "soundclass".
+    std::vector<VxlSound> sounds;
+    int64_t soundCount = -1; // written in place of sounds.size() when not -1
+    std::vector<std::string> soundClasses;
+    int64_t soundClassCount = -1; // in place of soundClasses.size() when not -1
     bool withMaterials = true;
     std::vector<VxlMaterial> materials;
     int64_t materialCount = -1; // written in place of materials.size() when not -1
