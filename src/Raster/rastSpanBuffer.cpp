@@ -126,17 +126,25 @@ void emitSpan(tSpanPoly* p, int32_t s, int32_t e) {
     p->spanTail = span;
 }
 
+// P's 1/z at x on the current line, from its opening edge.
+inline float depthAt(const tSpanPoly* p, const tSpanEdge* l, int32_t x) {
+    return l->invZ + ((float)rastFixed_Sub(x, l->x) * (1.0f / 65536.0f)) * p->depthDx;
+}
+
 // Whether P, opening at E, is in front of Q at E's x. Order keys of equal low
 // halves and different high halves layer without depth; otherwise 1/z
 // decides, then the faster growth of 1/z to the right; a full tie keeps Q.
+// Depths are compared halfway along the run both cover: polygons that touch
+// along an edge (a crate standing on the floor) meet at E with equal 1/z,
+// where rounding alone would pick the one in front for the rest of the line.
 bool inFront(const tSpanPoly* p, const tSpanEdge* e, const tSpanPoly* q) {
     uint32_t kp = p->orderKey, kq = q->orderKey;
     if ((kp & 0xFFFF) == (kq & 0xFFFF) && (kp >> 16) != (kq >> 16)) return (kp >> 16) > (kq >> 16);
-    const tSpanEdge* l = q->leftEdge;
-    float zq = l->invZ + ((float)rastFixed_Sub(e->x, l->x) * (1.0f / 65536.0f)) * q->invZDx;
-    float zp = e->invZ;
+    int32_t end = std::min(p->rightEdge->x, q->rightEdge->x);
+    int32_t x = end > e->x ? (int32_t)(((int64_t)e->x + end) >> 1) : e->x;
+    float zp = depthAt(p, e, x), zq = depthAt(q, q->leftEdge, x);
     if (zp > zq) return true;
-    if (zp == zq) return p->invZDx > q->invZDx;
+    if (zp == zq) return p->depthDx > q->depthDx;
     return false;
 }
 
@@ -160,6 +168,12 @@ void scanLine() {
                     rastFixed_Sub(rastFixed_Ceil16(R->x), rastFixed_Ceil16(L->x)) >> 16);
                 p->invZDx = (R->invZ - L->invZ) * rastTables_aRecip[w];
                 p->invZDxFixed = rastFixed_FromFloat(p->invZDx);
+                // The drawn gradient spreads the change over the whole
+                // pixels covered, which is far off on narrow lines.
+                int64_t width = (int64_t)R->x - L->x;
+                p->depthDx = width > 0 ? (R->invZ - L->invZ) * (65536.0f / (float)width) : 0.0f;
+            } else {
+                p->depthDx = p->invZDx;
             }
             if (!front) {
                 front = p;
