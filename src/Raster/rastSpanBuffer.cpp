@@ -63,15 +63,69 @@ void resetActiveList() {
     g_tail.next = nullptr;
 }
 
-// Draws every polygon's span list, in polygon order, and empties it.
-void drawSpanLists() {
+// Colour-keyed polygons, farthest first: the order their spans are drawn
+// over what lies behind them.
+int32_t g_keyedOrder[RASTSPAN_MAX_POLYS];
+int32_t g_keyedCount = 0;
+
+// Polygons of the flush with their kept spans, by pool position.
+struct KeptSpan {
+    tSpan* span;
+    tSpanPoly* owner;
+};
+KeptSpan g_kept[RASTSPAN_MAX_SPANS];
+
+// Draws the opaque polygons' span lists in polygon order, then the keyed
+// ones, and empties them. Drawn while a line is being resolved (midLine),
+// keyed spans of that line are kept: polygons behind them may still emit
+// spans there, which must be drawn first. They move to the start of the
+// pool, unless they would fill it.
+void drawSpanLists(bool midLine) {
     for (int32_t i = 0; i < g_polyCount; ++i) {
         tSpanPoly* p = &g_polys[i];
-        if (!p->spanHead) continue;
+        if (!p->spanHead || p->keyed) continue;
         if (p->emit) p->emit(p);
         p->spanHead = p->spanTail = nullptr;
     }
-    g_spanCount = 0;
+    int32_t kept = 0;
+    if (midLine)
+        for (int32_t k = 0; k < g_keyedCount; ++k)
+            for (tSpan* s = g_polys[g_keyedOrder[k]].spanHead; s; s = s->next)
+                kept += s->y == g_curLine;
+    if (kept >= g_spanLimit) kept = 0;
+    int32_t n = 0;
+    for (int32_t k = 0; k < g_keyedCount; ++k) {
+        tSpanPoly* p = &g_polys[g_keyedOrder[k]];
+        if (!p->spanHead) continue;
+        // The line's spans are the list's tail.
+        tSpan* before = nullptr;
+        tSpan* tail = p->spanHead;
+        if (kept)
+            while (tail && tail->y != g_curLine) before = tail, tail = tail->next;
+        else
+            tail = nullptr;
+        if (tail != p->spanHead) {
+            if (before) before->next = nullptr;
+            if (p->emit) p->emit(p);
+        }
+        for (tSpan* s = tail; s; s = s->next) g_kept[n++] = {s, p};
+        p->spanHead = p->spanTail = nullptr;
+    }
+    // Each polygon's spans lie in pool order, and each moves down or stays.
+    std::sort(g_kept, g_kept + n,
+              [](const KeptSpan& a, const KeptSpan& b) { return a.span < b.span; });
+    for (int32_t i = 0; i < n; ++i) {
+        tSpan* s = &g_spans[i];
+        if (s != g_kept[i].span) *s = *g_kept[i].span;
+        s->next = nullptr;
+        tSpanPoly* p = g_kept[i].owner;
+        if (p->spanTail)
+            p->spanTail->next = s;
+        else
+            p->spanHead = s;
+        p->spanTail = s;
+    }
+    g_spanCount = n;
 }
 
 // P's span from s to e (whole pixels, 16.16), cut to the clip columns.
@@ -81,7 +135,7 @@ void emitSpan(tSpanPoly* p, int32_t s, int32_t e) {
     int32_t n = (e - s) >> 16;
     if (n <= 0) return;
     if (g_spanCount >= g_spanLimit) {
-        drawSpanLists();
+        drawSpanLists(true);
         ++rastSpanBuffer_stats.drains;
     }
     tSpan* span = &g_spans[g_spanCount++];
@@ -148,8 +202,17 @@ bool inFront(const tSpanPoly* p, const tSpanEdge* e, const tSpanPoly* q) {
     return false;
 }
 
+// Whether P, on the stack, shows: nothing opaque lies in front of it.
+inline bool shows(const tSpanPoly* p) {
+    for (const tSpanPoly* q = p->nearer; q; q = q->nearer)
+        if (!q->keyed) return false;
+    return true;
+}
+
 // Resolves the current line: walks the active edges keeping the front
 // polygon and, behind it, the others covering the current x, nearest first.
+// A polygon emits a span while it shows; keyed polygons hide nothing, so
+// what lies behind them down to the first opaque polygon shows too.
 void scanLine() {
     tSpanPoly* front = nullptr;
     for (tSpanEdge* e = g_head.next; e != &g_tail; e = e->next) {
@@ -178,14 +241,11 @@ void scanLine() {
             if (!front) {
                 front = p;
                 p->nearer = p->farther = nullptr;
-                p->spanStartX = at;
             } else if (inFront(p, e, front)) {
-                emitSpan(front, front->spanStartX, at);
                 p->farther = front;
                 front->nearer = p;
                 p->nearer = nullptr;
                 front = p;
-                p->spanStartX = at;
             } else {
                 tSpanPoly* q = front;
                 for (;;) {
@@ -206,15 +266,28 @@ void scanLine() {
                     q = next;
                 }
             }
+            if (shows(p)) {
+                p->spanStartX = at;
+                // What it hides now: down to the first opaque polygon.
+                if (!p->keyed)
+                    for (tSpanPoly* q = p->farther; q; q = q->farther) {
+                        emitSpan(q, q->spanStartX, at);
+                        if (!q->keyed) break;
+                    }
+            }
         } else {
             if (--p->crossings != 0) continue;
-            if (p == front) {
+            if (shows(p)) {
                 emitSpan(p, p->spanStartX, at);
+                if (!p->keyed)
+                    for (tSpanPoly* q = p->farther; q; q = q->farther) {
+                        q->spanStartX = at;
+                        if (!q->keyed) break;
+                    }
+            }
+            if (p == front) {
                 front = p->farther;
-                if (front) {
-                    front->nearer = nullptr;
-                    front->spanStartX = at;
-                }
+                if (front) front->nearer = nullptr;
             } else {
                 if (p->farther) p->farther->nearer = p->nearer;
                 if (p->nearer) p->nearer->farther = p->farther;
@@ -409,7 +482,7 @@ void rastSpanBuffer_BeginFlush() {
     g_minBucket = kBuckets;
     g_maxBucket = -1;
     resetActiveList();
-    g_spanCount = g_edgeCount = g_polyCount = 0;
+    g_spanCount = g_edgeCount = g_polyCount = g_keyedCount = 0;
     rastSpanBuffer_stats.polys = rastSpanBuffer_stats.edges = 0;
     rastSpanBuffer_stats.spans = rastSpanBuffer_stats.drains = 0;
 
@@ -469,6 +542,7 @@ int rastSpanBuffer_SetupPolygon(tDrawPoly* dp) {
     p->edgeSetup = nullptr;
     p->kind = SPANKIND_UNTEXTURED;
     p->gouraud = 0;
+    p->keyed = 0;
     p->orderKey = dp->orderKey;
     ++g_polyCount;
     ++rastSpanBuffer_stats.polys;
@@ -495,12 +569,19 @@ int rastSpanBuffer_SetupPolygon(tDrawPoly* dp) {
     if (gfxRender_options.zMode != RENDER_ZMODE_WRITE) return 1;
     if (!tablesPresent(k, dp->colormap)) return 1;
     k.setup(p, cel, light);
+    p->keyed = key;
     return 1;
 }
 
 void rastSpanBuffer_Flush(tDrawPoly* polys, uint32_t count) {
     if (!g_target.ok) return;
     for (uint32_t i = 0; i < count; ++i) rastSpanBuffer_SetupPolygon(&polys[i]);
+    g_keyedCount = 0;
+    for (int32_t i = 0; i < g_polyCount; ++i)
+        if (g_polys[i].keyed) g_keyedOrder[g_keyedCount++] = i;
+    std::stable_sort(g_keyedOrder, g_keyedOrder + g_keyedCount, [](int32_t a, int32_t b) {
+        return g_polys[a].drawPoly->minDepth > g_polys[b].drawPoly->minDepth;
+    });
     for (int32_t i = 0; i < g_polyCount; ++i)
         if (!addEdges(&g_polys[i])) g_polys[i].emit = nullptr;
     rastSpanBuffer_stats.edges = (uint32_t)g_edgeCount;
@@ -549,6 +630,6 @@ void rastSpanBuffer_Flush(tDrawPoly* polys, uint32_t count) {
     }
     g_minBucket = kBuckets;
     g_maxBucket = -1;
-    drawSpanLists();
-    g_polyCount = 0;
+    drawSpanLists(false);
+    g_polyCount = g_keyedCount = 0;
 }

@@ -68,6 +68,7 @@ struct tSpanPoly {
     uint32_t orderKey; // the draw polygon's
     int32_t kind;      // tSpanKind
     int32_t gouraud;   // light per vertex, carried along the spans
+    int32_t keyed;     // colour-keyed: hides nothing behind it
     tSpan* spanHead;
     tSpan* spanTail;
     tSpanEmit emit;

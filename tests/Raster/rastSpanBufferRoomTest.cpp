@@ -54,7 +54,7 @@ TEST_F(rastSpanBufferRoomTest, TexturedRoom) {
     struct Case {
         int bpp;
         uint32_t crc;
-    } cases[] = {{8, 0xcffdd313}, {16, 0x9e36aa64}};
+    } cases[] = {{8, 0xe5251c2e}, {16, 0x2a4f094c}};
     for (const Case& c : cases) {
         TestCanvas canvas(320, 200, c.bpp);
         std::string name = "roomtex" + std::to_string(c.bpp);
