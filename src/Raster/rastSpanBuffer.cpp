@@ -89,9 +89,11 @@ void drawSpanLists(bool midLine) {
     }
     int32_t kept = 0;
     if (midLine)
-        for (int32_t k = 0; k < g_keyedCount; ++k)
-            for (tSpan* s = g_polys[g_keyedOrder[k]].spanHead; s; s = s->next)
-                kept += s->y == g_curLine;
+        for (int32_t k = 0; k < g_keyedCount; ++k) {
+            const tSpanPoly* p = &g_polys[g_keyedOrder[k]];
+            if (!p->spanTail || p->spanTail->y != g_curLine) continue;
+            for (tSpan* s = p->spanHead; s; s = s->next) kept += s->y == g_curLine;
+        }
     if (kept >= g_spanLimit) kept = 0;
     int32_t n = 0;
     for (int32_t k = 0; k < g_keyedCount; ++k) {
@@ -147,8 +149,11 @@ void emitSpan(tSpanPoly* p, int32_t s, int32_t e) {
 
     const tSpanEdge* L = p->leftEdge;
     const tSpanEdge* R = p->rightEdge;
-    int32_t w =
-        rastTables_Index(rastFixed_Sub(rastFixed_Ceil16(R->x), rastFixed_Ceil16(L->x)) >> 16);
+    // The polygon's whole width on the line, for the affine and light steps.
+    auto width = [L, R] {
+        return rastTables_Index(rastFixed_Sub(rastFixed_Ceil16(R->x), rastFixed_Ceil16(L->x)) >>
+                                16);
+    };
     int32_t dx = rastFixed_Sub(s, L->x);
     float f = (float)dx * (1.0f / 65536.0f);
     span->invZ = p->invZDx * f + L->invZ;
@@ -157,7 +162,7 @@ void emitSpan(tSpanPoly* p, int32_t s, int32_t e) {
         span->uOverZ = p->uOverZDx * f + L->uOverZ;
         span->vOverZ = p->vOverZDx * f + L->vOverZ;
     } else if (p->kind == SPANKIND_AFFINE) {
-        int32_t r16 = rastTables_aRecip16[w];
+        int32_t r16 = rastTables_aRecip16[width()];
         int32_t du = rastFixed_Mul16(rastFixed_Sub(R->u, L->u), r16);
         int32_t dv = rastFixed_Mul16(rastFixed_Sub(R->v, L->v), r16);
         int32_t m = p->mipLevel;
@@ -168,7 +173,7 @@ void emitSpan(tSpanPoly* p, int32_t s, int32_t e) {
     }
     if (p->gouraud) {
         int32_t dl = rastFixed_LightStep(
-            rastFixed_Mul16(rastFixed_Sub(R->light, L->light), rastTables_aRecip16[w]));
+            rastFixed_Mul16(rastFixed_Sub(R->light, L->light), rastTables_aRecip16[width()]));
         span->lightStep = dl;
         span->light = rastFixed_Add(L->light, rastFixed_Mul16(dx, dl));
     }
