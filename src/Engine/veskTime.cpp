@@ -89,3 +89,7 @@ void veskTime_ForceDelta(uint32_t ms) {
     g_lastStamp = now();
     advance(clamp(ms));
 }
+
+uint32_t veskTime_LastStamp() {
+    return g_lastStamp;
+}

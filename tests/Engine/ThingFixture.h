@@ -50,6 +50,22 @@ inline std::string messageName(int message) {
         return "created";
     case COGMSG_SPLASH:
         return "splash";
+    case COGMSG_ACTIVATE:
+        return "activate";
+    case COGMSG_KILLED:
+        return "killed";
+    case COGMSG_ATTACHKILLED:
+        return "attachkilled";
+    case COGMSG_TAKEN:
+        return "taken";
+    case COGMSG_RESPAWN:
+        return "respawn";
+    case COGMSG_PREBLOCK:
+        return "preblock";
+    case COGMSG_BLOCKED:
+        return "blocked";
+    case COGMSG_TOUCHED:
+        return "touched";
     default:
         return std::to_string(message);
     }
