@@ -5,8 +5,11 @@
 #include <type_traits>
 
 #include "Engine/veskCDMusic.h"
+#include "Engine/veskCamera.h"
 #include "Engine/veskEvent.h"
 #include "Engine/veskMaterial.h"
+#include "Engine/veskRender.h"
+#include "Engine/veskSky.h"
 #include "Engine/veskSound.h"
 #include "Engine/veskSoundClass.h"
 #include "Engine/veskSoundMixer.h"
@@ -84,7 +87,7 @@ const tStep kStartup[] = {
     {"strings", nullptr},
     {"event", [] { return veskEvent_Startup(); }},
     {"world", [] { return veskWorld_Startup(); }},
-    {"render", nullptr},
+    {"render", [] { return veskRender_Startup(); }},
     {"collision", nullptr},
     {"thing", [] { return veskThing_Startup(); }},
     {"netmsg", [] { return call(svc().game.netMsgStartup); }},
@@ -142,7 +145,11 @@ const tStep kShutdown[] = {
     {"netmsg", [] { return call(svc().game.netMsgShutdown); }},
     {"thing", [] { return veskThing_Shutdown(); }},
     {"collision", nullptr},
-    {"render", nullptr},
+    {"render",
+     [] {
+         veskRender_Shutdown();
+         return 1;
+     }},
     {"world",
      [] {
          veskWorld_Shutdown();
@@ -201,7 +208,7 @@ const tStep kOpenCalls[] = {
     {"cog", [] { return call(svc().script.openLevel); }},
     {"control", [] { return call(svc().players.controlOpen); }},
     {"aihearing", [] { return call(svc().ai.hearingOpen); }},
-    {"render", nullptr},
+    {"render", [] { return veskRender_Open(); }},
     {"weapon", nullptr},
 };
 
@@ -231,7 +238,11 @@ const tStep kClose[] = {
          veskCDMusic_Stop();
          return 1;
      }},
-    {"render", nullptr},
+    {"render",
+     [] {
+         veskRender_Close();
+         return 1;
+     }},
     {"aihearing", [] { return call(svc().ai.hearingClose); }},
     {"control", [] { return call(svc().players.controlClose); }},
     {"cog", [] { return call(svc().script.closeLevel); }},
@@ -359,6 +370,15 @@ const tStep kPausedTick[] = {
     {"thing", thingTick}, {"console", consoleSkip},
 };
 
+int drawCamera() {
+    tCameraSlot* slot = veskCamera_pCurCamera;
+    if (!slot) return 1;
+    veskCamera_Update(slot);
+    gfxCamera_SetCurrent(&slot->render);
+    gfxCamera_SetViewMatrix(&slot->view);
+    return 1;
+}
+
 const tStep kDraw[] = {
     {"stamp",
      [] {
@@ -366,9 +386,17 @@ const tStep kDraw[] = {
          return 1;
      }},
     // The current engine camera becomes the renderer's.
-    {"camera", nullptr},
-    {"sky", nullptr},
-    {"scene", nullptr},
+    {"camera", drawCamera},
+    {"sky",
+     [] {
+         veskSky_Tick();
+         return 1;
+     }},
+    {"scene",
+     [] {
+         veskRender_Draw();
+         return 1;
+     }},
 };
 
 void clearWorldStamps() {
