@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Engine/veskCamera.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskServices.h"
@@ -30,6 +31,8 @@ constexpr uint32_t kBreathAfter = 10000;
 constexpr uint32_t kDyingMs = 1000;
 constexpr uint32_t kCorpseMs = 20000;
 constexpr uint32_t kCorpseInViewMs = 3000;
+// The camera slot that circles a body that died in view: the orbit.
+constexpr int kDeathCamera = 4;
 
 const tPlayerValues& players() {
     return *veskServices_Players();
@@ -238,8 +241,8 @@ void veskActor_Kill(tThing* victim, tThing* killer, uint32_t damageClass) {
     if (victim->type == THING_PLAYER)
         veskServices_Tell(veskServices_cur.players.kill, victim, killer);
     if (!silent) {
-        // The death camera joins here with the cameras: when the victim is
-        // the world's camera focus it becomes current.
+        if (veskWorld_pCurWorld && veskWorld_pCurWorld->cameraFocus == victim)
+            veskCamera_MakeCurrent(veskCamera_GetSlot(kDeathCamera));
         if (victim->puppetClass) {
             veskActor_StopPuppet(victim);
             int track = veskActor_PlaySubmode(victim, a.health >= -10.0f ? PUPPET_SUBMODE_DEATH

@@ -16,6 +16,7 @@ struct tThing;
 
 // Actor type flags ("typeflags" of actors and players).
 enum : uint32_t {
+    ACTOR_HEADLIGHT = 0x4,           // its light at the light offset
     ACTOR_ONLY_LANDING_DAMAGE = 0x8, // takes no damage but of class 0x40
     ACTOR_HEAD_MOVED = 0x10,         // cleared whenever the head angles are set
     ACTOR_EXPLODES = 0x20,           // dies by making its explode template

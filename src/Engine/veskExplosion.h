@@ -20,6 +20,7 @@ enum : uint32_t {
     EXPLOSION_LIGHT = 0x10, // the light follows the blast
     EXPLOSION_RANDOM_ROLL = 0x20,
     EXPLOSION_SPARES_PARENT = 0x40,
+    EXPLOSION_FLASH = 0x100, // the screen flash is still to come
 };
 
 // The per-type block of explosion things.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ActorFixture.h"
+#include "Engine/veskCamera.h"
 #include "Engine/veskMain.h"
 #include "Render/gfxModel.h"
 
@@ -226,7 +227,11 @@ TEST_F(veskActorTest, DyingBodiesBecomeCorpsesKeptWhileInView) {
     tWorld* w = openRooms(bodies());
     ASSERT_NE(w, nullptr) << testSinks().error;
     tThing* a = make("guard", &w->sectors[0]);
+    // The view that followed it circles the body.
+    w->cameraFocus = a;
     veskActor_Kill(a, nullptr, DAMAGE_IMPACT);
+    EXPECT_EQ(veskCamera_pCurCamera, veskCamera_GetSlot(4));
+    w->cameraFocus = nullptr;
     EXPECT_EQ(a->lifetime, 1000u);
     veskThing_TickAll(1.0f, 1000);
     EXPECT_EQ(a->type, THING_CORPSE);
