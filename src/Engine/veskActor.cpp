@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "Engine/veskCamera.h"
+#include "Engine/veskCollision.h"
 #include "Engine/veskMain.h"
+#include "Engine/veskPhysics.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskServices.h"
 #include "Engine/veskSoundClass.h"
@@ -279,7 +281,7 @@ void veskActor_MakeCorpse(tThing* thing) {
         ph.flags |= PHYSICS_GRAVITY | PHYSICS_ALIGN_TO_FLOOR | PHYSICS_PROBE_FLOOR;
     }
     thing->lifetime = kCorpseMs;
-    // The corpse finds its floor here once physics exists.
+    veskPhysics_FindFloor(thing, 0);
 }
 
 void veskActor_CorpseExpire(tThing* corpse) {
@@ -287,6 +289,76 @@ void veskActor_CorpseExpire(tThing* corpse) {
         corpse->lifetime = kCorpseInViewMs;
     else
         veskThing_Destroy(corpse);
+}
+
+// ---- Collisions ----
+
+int veskActor_HitSurface(tThing* actor, tSurface* surface, tCollisionHit* hit) {
+    int response = veskCollision_SurfaceResponse(actor, surface, hit);
+    if (response) sendAIEvent(actor, 0x200, nullptr);
+    return response;
+}
+
+int veskActor_HitThing(tThing* a, tThing* b, tCollisionHit* hit, int swapped) {
+    int response = veskCollision_ThingResponse(a, b, hit, swapped);
+    if (response) {
+        sendAIEvent(a, 4, b);
+        sendAIEvent(b, 4, a);
+    }
+    return response;
+}
+
+int veskActor_WeaponHitTest(tThing* projectile, tThing* actor, tCollisionHit* hit) {
+    const tActorInfo& a = actor->typeInfo.actor;
+    if (unitRandom() >= a.deflectChance) return 0;
+    tVector3 d;
+    gfxVector_Sub3(&d, &projectile->pos, &actor->pos);
+    gfxVector_Normalize3InPlace(&d);
+    tMatrix34 view = actor->orient;
+    if (actor->type == THING_ACTOR || actor->type == THING_PLAYER)
+        gfxMatrix_PostRotate(&view, &a.headAngles);
+    // Moving forward narrows the cone.
+    float cone = a.deflectCone;
+    if (actor->moveType == MOVE_PHYSICS) {
+        float s = gfxVector_Dot3(&actor->orient.forward, &actor->moveInfo.physics.velocity);
+        if (s > 0.0f) {
+            cone = 1.0f - (1.0f - cone) * (6.0f - s) / 6.0f;
+            if (cone < 0.0f) cone = 0.0f;
+        }
+    }
+    if (gfxVector_Dot3(&view.forward, &d) < cone) return 0;
+    float asked = veskServices_Ask(veskServices_cur.script.sendMessageToThingEx, 0.0f, actor,
+                                   projectile, (int)COGMSG_PREBLOCK, 0.0f, 0.0f, 0.0f, 0.0f);
+    // No handler answers 0 here: nobody blocks.
+    if (asked == 0.0f || asked == VESK_NO_ANSWER) return 0;
+    if (projectile->moveType != MOVE_PHYSICS) return 0;
+    tPhysicsInfo& ph = projectile->moveInfo.physics;
+    const tVector3 before = ph.velocity;
+    if (!veskCollision_ThingResponse(projectile, actor, hit, 0)) return 0;
+    gfxVector_Neg3(&ph.velocity, &before);
+    if (unitRandom() < a.deflectError) {
+        const tVector3 turn{(unitRandom() - 0.5f) * 90.0f, (unitRandom() - 0.5f) * 90.0f, 0.0f};
+        tMatrix34 m;
+        gfxMatrix_BuildAngles(&m, &turn);
+        gfxMatrix_TransformVectorInPlace(&ph.velocity, &m);
+    }
+    tMatrix34& o = projectile->orient;
+    gfxVector_Normalize3(&o.forward, &ph.velocity);
+    const tVector3 up{0.0f, 0.0f, 1.0f};
+    gfxVector_Cross3(&o.right, &o.forward, &up);
+    gfxVector_Normalize3InPlace(&o.right);
+    gfxVector_Cross3(&o.up, &o.right, &o.forward);
+    veskSoundClass_PlayModeRandom(projectile, SOUNDMODE_DEFLECTED);
+    veskActor_PlaySubmode(actor, gfxVector_Dot3(&actor->orient.up, &d) > 0.0f
+                                     ? PUPPET_SUBMODE_BLOCK
+                                     : PUPPET_SUBMODE_BLOCK2);
+    projectile->typeInfo.weapon.typeFlags &= ~0x1u;
+    projectile->parent = actor;
+    projectile->parentSignature = actor->signature;
+    if (actor->flags & THINGF_CLASS_COG)
+        veskServices_Tell(veskServices_cur.script.sendMessageToThing, actor, projectile,
+                          (int)COGMSG_BLOCKED);
+    return 1;
 }
 
 // ---- The head ----

@@ -115,9 +115,15 @@ void veskActor_Kill(tThing* victim, tThing* killer, uint32_t damageClass);
 void veskActor_MakeCorpse(tThing* thing);
 // A corpse in view lives on 3 s at a time.
 void veskActor_CorpseExpire(tThing* corpse);
+// The collision answers of actors: a surface, and actor pairs.
+int veskActor_HitSurface(tThing* actor, tSurface* surface, tCollisionHit* hit);
+int veskActor_HitThing(tThing* a, tThing* b, tCollisionHit* hit, int swapped);
+// 1 when the actor turns the projectile away.
+int veskActor_WeaponHitTest(tThing* projectile, tThing* actor, tCollisionHit* hit);
 void veskActor_SetHeadAngles(tThing* thing, const tVector3* angles);
 void veskActor_ApplyJoints(tThing* thing);
-// 1 when the template's block, move block and class script were copied.
+// The template's block, physics block and class script, keeping the
+// thing's player record.
 void veskActor_CopyInfo(tThing* thing, const tTemplate* templ);
 // One actor word; 1 when taken.
 int veskActor_ParseParams(tConffileArg* arg, tThing* thing, int wordId);

@@ -2,7 +2,10 @@
 
 #include <cstdio>
 
+#include "Engine/veskCollision.h"
+#include "Engine/veskPhysics.h"
 #include "Engine/veskServices.h"
+#include "Engine/veskSurface.h"
 #include "Engine/veskTemplate.h"
 #include "Engine/veskThing.h"
 #include "General/stdConffile.h"
@@ -16,6 +19,10 @@ namespace {
 // The blast's noise for the AI.
 constexpr int kNoiseKind = 1;
 constexpr float kNoiseLoudness = 3.0f;
+// Spheres only, no crossings, distances of what is touched already.
+constexpr uint32_t kBlastSearch = SEARCH_NO_CROSSINGS | SEARCH_SPHERES_ONLY | SEARCH_STATIC;
+// The share of the blast at the edge of its range.
+constexpr float kMinShare = 0.25f;
 
 float randomDegrees() {
     return (float)stdRand_Next() * 360.0f / (float)STDRAND_MAX;
@@ -77,11 +84,52 @@ void veskExplosion_Tick(tThing* thing) {
         thing->light = thing->curLight + e.maxLight * veskExplosion_LightFactor(thing);
 }
 
+namespace {
+
+// Everything the blast reaches, nearest first, gets its share k of the
+// push and the damage.
+void blastAround(tThing* thing) {
+    const tExplosionInfo& e = thing->typeInfo.explosion;
+    const tVector3 still{};
+    if (veskCollision_SearchStart(thing->sector, thing, &thing->pos, &still, 0.0f, e.range,
+                                  kBlastSearch) < 0.0f) {
+        veskCollision_SearchEnd();
+        return;
+    }
+    while (tCollisionHit* hit = veskCollision_SearchNext()) {
+        float q = hit->distance / e.range;
+        float k = 1.0f - q * q;
+        if (k < kMinShare) k = kMinShare;
+        if (k > 1.0f) k = 1.0f;
+        if (hit->kind & HIT_THING) {
+            tThing* t = hit->thing;
+            if ((e.typeFlags & EXPLOSION_SPARES_PARENT) && t == thing->parent &&
+                t->signature == thing->parentSignature)
+                continue;
+            if (!veskCollision_HasLineOfSight(thing, t, 1)) continue;
+            if (e.force != 0.0f && t->moveType == MOVE_PHYSICS &&
+                (t->moveInfo.physics.flags & PHYSICS_PUSHED_BY_BLASTS)) {
+                tVector3 push;
+                gfxVector_Scale3(&push, &hit->normal, -k * e.force);
+                veskPhysics_ApplyImpulse(t, &push);
+            }
+            if (e.damage != 0.0f) veskThing_Damage(t, thing, k * e.damage, e.damageClass);
+        } else if ((hit->kind & HIT_SURFACE) && hit->surface) {
+            veskSurface_Damaged(hit->surface, thing, k * e.damage, e.damageClass);
+        }
+    }
+    veskCollision_SearchEnd();
+}
+
+} // namespace
+
 void veskExplosion_Blast(tThing* thing) {
     const tExplosionInfo& e = thing->typeInfo.explosion;
-    if (e.range > 0.0f && (e.damage > 0.0f || e.force > 0.0f) && thing->sector)
+    if (e.range > 0.0f && (e.damage > 0.0f || e.force > 0.0f) && thing->sector) {
         veskServices_Ask(veskServices_cur.ai.hearingAddNoise, 0, thing->sector,
                          (const tVector3*)&thing->pos, kNoiseKind, kNoiseLoudness, thing);
+        blastAround(thing);
+    }
     for (tTemplate* debris : e.debris) {
         if (!debris) continue;
         const tVector3 angles{randomDegrees(), randomDegrees(), randomDegrees()};

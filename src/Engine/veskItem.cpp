@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Engine/veskActor.h"
+#include "Engine/veskCollision.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskServices.h"
 #include "Engine/veskThing.h"
@@ -65,8 +66,7 @@ int veskItem_Touched(tThing* item, tThing* player, tCollisionHit*, int) {
     if (players().multiplayer && (player->flags & THINGF_REMOTE)) return 0;
     if (player->typeInfo.actor.typeFlags & ACTOR_HELD_ANY) return 0;
     tItemInfo& info = item->typeInfo.item;
-    // The item must be in the player's sight once collision can tell.
-    if (info.nextTouch < veskTime_gameMs) {
+    if (info.nextTouch < veskTime_gameMs && veskCollision_HasLineOfSight(player, item, 0)) {
         veskServices_Tell(veskServices_cur.script.sendMessageToThing, item, player,
                           (int)COGMSG_TOUCHED);
         info.nextTouch = veskTime_gameMs + kTouchEveryMs;

@@ -1,6 +1,8 @@
 #include "Engine/veskPlayerAction.h"
 
 #include "Engine/veskActor.h"
+#include "Engine/veskCollision.h"
+#include "Engine/veskPhysics.h"
 #include "Engine/veskServices.h"
 #include "Engine/veskSoundClass.h"
 #include "Engine/veskSoundMixer.h"
@@ -16,6 +18,9 @@ constexpr uint32_t kActivateEveryMs = 250;
 // The slot flag of a player start.
 constexpr uint32_t kSlotHasStart = 0x2;
 constexpr float kCrouchJump = 0.7f;
+// How far past its move size a body reaches, and the search's radius.
+constexpr float kActivateReach = 0.1f;
+constexpr float kActivateRadius = 0.025f;
 
 uint32_t g_lastActivate;
 
@@ -57,7 +62,37 @@ void veskPlayerAction_Activate(tThing* thing) {
         veskServices_Tell(veskServices_cur.game.syncSendPuppetMode, thing,
                           (int)PUPPET_SUBMODE_ACTIVATE, serial, -1, 0xFFu);
     }
-    // The search in front of the eye joins here with collision.
+    // The eye: the body's head turns it and its eye offset (in world axes)
+    // moves it.
+    tMatrix34 eye = thing->orient;
+    tVector3 eyePos = thing->pos;
+    if (isBody(thing)) {
+        gfxMatrix_PostRotate(&eye, &thing->typeInfo.actor.headAngles);
+        gfxVector_Add3InPlace(&eyePos, &thing->typeInfo.actor.eyeOffset);
+    }
+    tSector* sector = veskCollision_TraceSector(thing->sector, &thing->pos, &eyePos, 0.0f);
+    if (!sector) return;
+    if (veskCollision_SearchStart(sector, thing, &eyePos, &eye.forward,
+                                  thing->moveSize + kActivateReach, kActivateRadius,
+                                  SEARCH_NO_CROSSINGS) >= 0.0f) {
+        const tScriptServices& script = veskServices_cur.script;
+        while (tCollisionHit* hit = veskCollision_SearchNext()) {
+            if (hit->kind & HIT_THING) {
+                tThing* t = hit->thing;
+                if (t->type == THING_ITEM || t->type == THING_WEAPON ||
+                    !(t->flags & THINGF_CLASS_COG))
+                    continue;
+                veskServices_Tell(script.sendMessageToThing, t, thing, (int)COGMSG_ACTIVATE);
+                break;
+            }
+            if (hit->surface && (hit->surface->flags & SURFACE_SCRIPT_LINKS)) {
+                veskServices_Tell(script.sendMessageToSurface, hit->surface, thing,
+                                  (int)COGMSG_ACTIVATE);
+                break;
+            }
+        }
+    }
+    veskCollision_SearchEnd();
 }
 
 void veskPlayerAction_Jump(tThing* thing, float scale) {
@@ -98,6 +133,9 @@ void veskPlayerAction_MoveToStart(tThing* thing, int n) {
         veskThing_SetPosOrient(thing, &pos, &place);
         if (sector) veskThing_MoveToSector(thing, sector, 0);
     }
-    // A physics thing is stopped and finds its floor here once physics
-    // exists.
+    if (thing->moveType == MOVE_PHYSICS) {
+        veskPhysics_ResetState(thing);
+        thing->moveInfo.physics.flags &= ~PHYSICS_ALIGNED;
+        veskPhysics_FindFloor(thing, 1);
+    }
 }

@@ -49,7 +49,6 @@ void setTotal(uint32_t ms) {
 }
 
 } // namespace
-
 void veskTime_Tick() {
     uint32_t t = now();
     uint32_t ms = clamp(t - g_lastStamp);
