@@ -91,7 +91,7 @@ namespace {
 void blastAround(tThing* thing) {
     const tExplosionInfo& e = thing->typeInfo.explosion;
     const tVector3 still{};
-    if (veskCollision_SearchStart(thing->sector, thing, &thing->pos, &still, 0.0f, e.range,
+    if (veskCollision_SearchStart(thing->sector, nullptr, &thing->pos, &still, 0.0f, e.range,
                                   kBlastSearch) < 0.0f) {
         veskCollision_SearchEnd();
         return;

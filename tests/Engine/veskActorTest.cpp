@@ -6,7 +6,9 @@
 
 #include "ActorFixture.h"
 #include "Engine/veskCamera.h"
+#include "Engine/veskCollision.h"
 #include "Engine/veskMain.h"
+#include "General/stdRand.h"
 #include "Render/gfxModel.h"
 
 namespace {
@@ -386,6 +388,54 @@ TEST_F(veskActorTest, ActorWords) {
     EXPECT_EQ(i.typeFlags, ACTOR_DEFLECTS);
     EXPECT_EQ(i.minHeadPitch, -80.0f);
     EXPECT_NE(a->flags & THINGF_LIGHT, 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(veskActorTest, ProjectilesTurnedAwayInTheViewConeWhenTheScriptsAgree) {
+    tWorld* w = openRooms({
+        templ("knight", "none", "type=actor health=100 chance=1 fov=0.5 cog=knight.cog"),
+        templ("bolt", "none", "type=weapon move=physics"),
+    });
+    ASSERT_NE(w, nullptr) << testSinks().error;
+    tThing* knight = fake::ActorTest::make("knight", &w->sectors[0], {2, 2, 1.5f});
+    struct Case {
+        const char* name;
+        tVector3 from; // the bolt's place
+        float answer;  // the scripts' sum for "preblock"
+        float chance;
+        int turned;
+    } cases[] = {
+        {"in front", {2, 2.3f, 1.5f}, 1.0f, 1.0f, 1},
+        {"scripts say no", {2, 2.3f, 1.5f}, 0.0f, 1.0f, 0},
+        {"behind", {2, 1.7f, 1.5f}, 1.0f, 1.0f, 0},
+        {"outside the cone", {2.3f, 2.1f, 1.5f}, 1.0f, 1.0f, 0},
+        {"no chance", {2, 2.3f, 1.5f}, 1.0f, 0.0f, 0},
+    };
+    stdRand_Seed(3);
+    for (const Case& c : cases) {
+        tThing* bolt = fake::ActorTest::make("bolt", &w->sectors[0], c.from);
+        bolt->moveInfo.physics.velocity = {0, -5, 0};
+        knight->typeInfo.actor.deflectChance = c.chance;
+        fake::g_answer = c.answer;
+        g_messages.clear();
+        tCollisionHit hit{};
+        hit.kind = 0x1;
+        hit.thing = knight;
+        hit.normal = {0, 1, 0};
+        EXPECT_EQ(veskActor_WeaponHitTest(bolt, knight, &hit), c.turned) << c.name;
+        if (c.turned) {
+            EXPECT_EQ(bolt->moveInfo.physics.velocity.y, 5.0f);
+            EXPECT_EQ(bolt->parent, knight);
+            EXPECT_NEAR(bolt->orient.forward.y, 1.0f, 1e-6);
+            EXPECT_EQ(g_messages.back(), "thing 0 blocked " + fake::who(bolt));
+        } else {
+            EXPECT_EQ(bolt->moveInfo.physics.velocity.y, -5.0f) << c.name;
+        }
+        veskThing_Free(bolt);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ActorFixture.h"
+#include "Engine/veskSurface.h"
 
 namespace {
 
@@ -121,6 +122,58 @@ TEST_F(veskExplosionTest, ExplosionWords) {
     EXPECT_EQ(x.range, 4.0f);
     EXPECT_EQ(x.blastTime, 250u);
     EXPECT_EQ(x.flashRGB[2], 3);
+}
+
+} // namespace
+
+namespace {
+
+// Closes every door of the world to things (view still passes).
+void closeDoors(tWorld* w, bool closed) {
+    for (uint32_t i = 0; i < w->numSurfaces; ++i)
+        if (tAdjoin* a = w->surfaces[i].adjoin) {
+            if (closed)
+                a->flags &= ~(uint32_t)ADJOIN_PASSABLE;
+            else
+                a->flags |= ADJOIN_PASSABLE;
+        }
+}
+
+TEST_F(veskExplosionTest, ABlastsShareFallsWithDistanceAndStopsAtClosedDoors) {
+    tWorld* w = openRooms({
+        templ("guard", "none", "type=actor collide=1 size=0.01 health=1000"),
+        templ("hero", "guard", "type=player"),
+        templ("boom", "none", "type=explosion range=4 damage=100"),
+        templ("spare", "boom", "typeflags=0x46"),
+    });
+    ASSERT_NE(w, nullptr) << testSinks().error;
+    // A player's blast: actors take it whole.
+    tThing* near = fake::ActorTest::make("hero", &w->sectors[0], {2.5f, 2, 1.5f});
+    tThing* edge = fake::ActorTest::make("guard", &w->sectors[1], {4.4f, 2, 1.5f});
+    auto loss = [](tThing* t) {
+        float l = 1000.0f - t->typeInfo.actor.health;
+        t->typeInfo.actor.health = 1000.0f;
+        return l;
+    };
+    struct Case {
+        const char* name;
+        bool closed;
+        const char* templ;
+        float nearLoss, edgeLoss;
+    } cases[] = {
+        {"open", false, "boom", 75.0f, 25.0f},
+        {"closed door", true, "boom", 75.0f, 0.0f},
+        {"spares its parent", false, "spare", 0.0f, 25.0f},
+    };
+    for (const Case& c : cases) {
+        closeDoors(w, c.closed);
+        tThing* e = fake::ActorTest::make(c.templ, &w->sectors[0], {0.5f, 2, 1.5f}, near);
+        veskThing_TickAll(0.02f, 20);
+        EXPECT_NEAR(loss(near), c.nearLoss, 0.5f) << c.name;
+        EXPECT_NEAR(loss(edge), c.edgeLoss, 0.5f) << c.name;
+        veskThing_Free(e);
+    }
+    closeDoors(w, false);
 }
 
 } // namespace

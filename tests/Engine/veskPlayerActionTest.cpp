@@ -119,6 +119,47 @@ TEST_F(veskPlayerActionTest, ActivationsInAMultiplayerGameAreSpaced) {
     veskActor_SetPuppetCalls(nullptr);
 }
 
+TEST_F(veskPlayerActionTest, TheFirstScriptedThingOrSurfaceInFrontIsActivated) {
+    tWorld* w = openRooms({
+        templ("hero", "none", "type=player move=physics size=0.2 movesize=0.2"),
+        templ("kit", "none", "type=item collide=1 size=0.02 movesize=0.02 cog=kit.cog"),
+        templ("post", "none", "type=cog collide=1 size=0.02 movesize=0.02"),
+        templ("lever", "post", "cog=lever.cog"),
+    });
+    ASSERT_NE(w, nullptr) << testSinks().error;
+    tSector* west = &w->sectors[0];
+    // Facing +y: an item, a post without scripts, two levers.
+    tThing* hero = fake::ActorTest::make("hero", west, {1, 2, 1.5f});
+    fake::ActorTest::make("kit", west, {1, 2.1f, 1.5f});
+    fake::ActorTest::make("post", west, {1, 2.15f, 1.5f});
+    tThing* lever = fake::ActorTest::make("lever", west, {1, 2.22f, 1.5f});
+    fake::ActorTest::make("lever", west, {1, 2.26f, 1.5f});
+    fake::g_messages.clear();
+    veskPlayerAction_Activate(hero);
+    EXPECT_EQ(fake::g_messages, (Strings{"thing " + std::to_string(lever->index) + " activate 0"}));
+    // Out of reach: nothing.
+    const tVector3 away{1, 1.5f, 1.5f};
+    veskThing_SetPosOrient(hero, &away, &gfxMatrix_identity);
+    fake::g_messages.clear();
+    veskPlayerAction_Activate(hero);
+    EXPECT_TRUE(fake::g_messages.empty());
+    // A wall hears it only with script links.
+    const tVector3 byWall{3, 3.75f, 1.5f};
+    veskThing_SetPosOrient(hero, &byWall, &gfxMatrix_identity);
+    tSurface* wall = nullptr;
+    for (uint32_t i = 0; i < w->numSurfaces; ++i)
+        if (w->surfaces[i].sector == west && w->surfaces[i].face.normal.y < -0.9f)
+            wall = &w->surfaces[i];
+    ASSERT_NE(wall, nullptr);
+    veskPlayerAction_Activate(hero);
+    EXPECT_TRUE(fake::g_messages.empty());
+    wall->flags |= SURFACE_SCRIPT_LINKS;
+    veskPlayerAction_Activate(hero);
+    EXPECT_EQ(fake::g_messages,
+              (Strings{"surface " + std::to_string(wall->index) + " activate 0"}));
+    wall->flags &= ~(uint32_t)SURFACE_SCRIPT_LINKS;
+}
+
 TEST_F(veskPlayerActionTest, MoveToStart) {
     static uint32_t slotFlags[2] = {0x3, 0x1};
     static tSector* start;
@@ -141,11 +182,16 @@ TEST_F(veskPlayerActionTest, MoveToStart) {
     };
     tThing* hero = fake::ActorTest::make("hero", &w->sectors[0], {1, 1, 1});
     // -1 from the console's "jump" alone, and slots past the count: nothing.
-    for (int n : {-1, 2, 1}) {
+    for (int n : {-1, 2}) {
+        hero->moveInfo.physics.velocity = {3, 0, 0};
         veskPlayerAction_MoveToStart(hero, n);
-        EXPECT_EQ(hero->pos.x, 1.0f) << n;
-        EXPECT_EQ(hero->sector, &w->sectors[0]) << n;
+        EXPECT_EQ(hero->moveInfo.physics.velocity.x, 3.0f) << n;
     }
+    // A slot without a start: stopped where it stands.
+    veskPlayerAction_MoveToStart(hero, 1);
+    EXPECT_EQ(hero->moveInfo.physics.velocity.x, 0.0f);
+    EXPECT_EQ(hero->pos.x, 1.0f);
+    EXPECT_EQ(hero->sector, &w->sectors[0]);
     veskPlayerAction_MoveToStart(hero, 0);
     EXPECT_EQ(hero->pos.x, 6.0f);
     EXPECT_EQ(hero->sector, start);
