@@ -1,9 +1,11 @@
 #include "Engine/veskItem.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "ActorFixture.h"
+#include "Engine/veskMain.h"
 #include "General/stdRand.h"
 
 namespace {
@@ -165,6 +167,85 @@ TEST_F(veskItemMultiTest, MultiplayerRespawnsShrinkWithEveryOtherPlayer) {
     ammo->lifetime = 20;
     veskItem_Respawn(ammo);
     EXPECT_EQ(ammo->lifetime, 0u);
+}
+
+} // namespace
+
+namespace {
+
+using veskItemSampleTest = fake::ThingTest;
+
+// One engine tick of 20 ms on the test clock.
+void tick() {
+    fake::g_clock += 20;
+    veskMain_Tick();
+}
+
+TEST_F(veskItemSampleTest, ThePlayerTakesAMedkitThatComesBack) {
+    veskMain_state.difficulty = 1;
+    ASSERT_EQ(veskMain_OpenLevel("level1.vxl"), 1) << testSinks().error;
+    tWorld* w = veskWorld_pCurWorld;
+    tThing* player = veskThing_GetByIndex(0);
+    tThing* kit = veskThing_GetByIndex(1);
+    ASSERT_EQ(kit->type, THING_ITEM);
+    fake::g_players.localThing = player;
+    // The medkit's script takes it when the player touches it.
+    veskServices_cur.script.sendMessageToThing = [](tThing* t, tThing* source, int m) {
+        fake::message("thing " + fake::who(t) + " " + fake::messageName(m) + " " +
+                      fake::who(source));
+        if (m == COGMSG_TOUCHED && t->type == THING_ITEM) veskItem_Take(t, source, 0);
+    };
+    veskMain_BeginPlay();
+    // The player walks into it along the corridor.
+    const tVector3 start{10.4f, 4, kit->pos.z + 0.1f};
+    veskThing_SetPosOrient(player, &start, &gfxMatrix_identity);
+    veskThing_MoveToSector(player, kit->sector, 1);
+    g_messages.clear();
+    int ticks = 0;
+    for (; ticks < 100 && !(kit->flags & THINGF_FROZEN); ++ticks) {
+        player->moveInfo.physics.velocity.x = 1.0f;
+        tick();
+    }
+    ASSERT_NE(kit->flags & THINGF_FROZEN, 0u) << "never touched";
+    EXPECT_EQ(g_messages, (Strings{"thing 1 touched 0", "thing 1 taken 0"}));
+    EXPECT_GE(kit->lifetime, 22500u - 20u);
+    // Gone from the corridor, the player is moved away; it comes back after
+    // 22.5..37.5 s where it was.
+    const tVector3 away{2, 4, player->pos.z};
+    veskThing_SetPosOrient(player, &away, &gfxMatrix_identity);
+    veskThing_MoveToSector(player, &w->sectors[0], 1);
+    g_messages.clear();
+    for (ticks = 0; ticks < 2000 && (kit->flags & THINGF_FROZEN); ++ticks) tick();
+    EXPECT_EQ(kit->flags & THINGF_FROZEN, 0u);
+    EXPECT_GE(ticks, 1100);
+    EXPECT_EQ(kit->pos.x, 11.0f);
+    EXPECT_EQ(std::count(g_messages.begin(), g_messages.end(), "thing 1 respawn 1"), 1);
+    veskMain_CloseLevel();
+}
+
+TEST_F(veskItemSampleTest, TheBarrelBurstsIntoABlastThatThrowsChips) {
+    ASSERT_EQ(veskMain_OpenLevel("level1.vxl"), 1) << testSinks().error;
+    tWorld* w = veskWorld_pCurWorld;
+    veskMain_BeginPlay();
+    tThing* barrel = veskThing_GetByIndex(14);
+    ASSERT_STREQ(barrel->name, "barrel1");
+    veskThing_Damage(barrel, nullptr, 20.0f, DAMAGE_IMPACT);
+    EXPECT_NE(barrel->flags & THINGF_REMOVE, 0u);
+    auto count = [&](int type) {
+        int n = 0;
+        for (uint32_t i = 0; i < w->sizeThings; ++i) n += w->things[i].type == type;
+        return n;
+    };
+    EXPECT_EQ(count(THING_EXPLOSION), 1);
+    int most = 0;
+    for (int i = 0; i < 60; ++i) {
+        tick();
+        most = std::max(most, count(THING_DEBRIS));
+    }
+    // Three chips at the blast, 0.2 s in; the blast is gone after its second.
+    EXPECT_EQ(most, 3);
+    EXPECT_EQ(count(THING_EXPLOSION), 0);
+    veskMain_CloseLevel();
 }
 
 } // namespace
