@@ -218,15 +218,18 @@ int veskCollision_Startup() {
     for (auto& row : g_table)
         for (auto& e : row) e = tCollisionHandler{};
     for (auto& h : g_surfaceHandlers) h = nullptr;
-    // The actor, weapon and item routines (actor-actor, actor-player,
-    // actor-cog, weapon against actors, players, debris, cogs and items,
-    // item-player) and the actor and weapon surface routines join the table
-    // with their modules.
+    veskCollision_SetHandler(THING_ACTOR, THING_ACTOR, veskActor_HitThing, nullptr);
+    veskCollision_SetHandler(THING_ACTOR, THING_PLAYER, veskActor_HitThing, nullptr);
+    veskCollision_SetHandler(THING_ACTOR, THING_COG, veskActor_HitThing, nullptr);
+    // The weapon routines (against actors, players, debris, cogs and items)
+    // and the weapon surface routine join the table with their module.
     veskCollision_SetHandler(THING_PLAYER, THING_PLAYER, veskCollision_ThingResponse, nullptr);
     veskCollision_SetHandler(THING_PLAYER, THING_COG, veskCollision_ThingResponse, nullptr);
     veskCollision_SetHandler(THING_DEBRIS, THING_ACTOR, veskCollision_DebrisHit, nullptr);
     veskCollision_SetHandler(THING_DEBRIS, THING_PLAYER, veskCollision_DebrisHit, nullptr);
     veskCollision_SetHandler(THING_DEBRIS, THING_DEBRIS, veskCollision_ThingResponse, nullptr);
+    veskCollision_SetHandler(THING_ITEM, THING_PLAYER, veskItem_Touched, nullptr);
+    veskCollision_SetSurfaceHandler(THING_ACTOR, veskActor_HitSurface);
     g_top = -1;
     for (auto& r : g_refused) r = 0;
     g_started = 1;
