@@ -18,7 +18,7 @@ namespace {
 // The player start in 8-bit colour at 640 x 480. The level's things have no
 // models yet; when they get them, this picture changes: look at the PNG the
 // test writes and pin its CRC here.
-constexpr uint32_t kStartCrc = 0x7B0AC448;
+constexpr uint32_t kStartCrc = 0x5B278044;
 
 class veskRenderSampleTest : public fake::EngineTest {
 protected:
@@ -57,8 +57,9 @@ TEST_F(veskRenderSampleTest, ThePlayerStartIsPinned) {
     canvas->clear(0, 0);
     sampleLevel_Frame();
     EXPECT_TRUE(canvas->guardsIntact());
-    // The hall, the corridor and the court through the doorway.
-    EXPECT_EQ(veskRender_scene.numVisible, 3u);
+    // The hall, the corridor, the court through its doorway, and the ramp
+    // and the landing beyond.
+    EXPECT_EQ(veskRender_scene.numVisible, 5u);
     std::vector<uint8_t> img = canvas->image8();
     const uint32_t crc = testCrc32(img.data(), img.size());
     if (crc != kStartCrc || getenv("ORVANE_SAVE_PICTURES"))

@@ -54,9 +54,9 @@ struct SampleView {
     float pitch, yaw;
 };
 
-// The player start (the hall, the corridor and the court through the
-// doorway), the court's corner looking up past the crates at the ceiling
-// sky, and the store looking through the grate into the court.
+// The player start (the hall, and the corridor, the court, the ramp and
+// the landing through the doorways in line), the court's corner looking up past the crates at the
+// ceiling sky, and the store looking through the grate into the court.
 inline constexpr SampleView kSampleViews[] = {
     {"start", {2.0f, 4.0f, 0.2f}, 0.0f, -90.0f},
     {"court", {21.5f, 0.5f, 0.6f}, 20.0f, 45.0f},
