@@ -144,3 +144,18 @@ inline void benchGLFrames(benchmark::State& state, GLChild& child, const char* t
         benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
     state.counters["cpu_ms"] = cpuTotal * 1e3 / (double)state.iterations();
 }
+
+// llvmpipe on one rasterizer thread and on its default threads, each
+// configuration in a child of its own, started when first measured.
+struct GLChildren {
+    GLChild oneThread, threads;
+
+    void measure(benchmark::State& state, bool one, pid_t* xvfb, const GLChildWork& work,
+                 int kind) {
+        benchGLFrames(state, one ? oneThread : threads, one ? "1" : nullptr, xvfb, work, kind);
+    }
+    void stop() {
+        oneThread.stop();
+        threads.stop();
+    }
+};

@@ -128,30 +128,25 @@ std::string childOpen() {
 }
 
 const GLChildWork g_work = {.open = childOpen, .frame = childFrame};
-GLChild g_oneThread, g_threads;
+GLChildren g_gl;
 
-void stopChildren() {
-    g_oneThread.stop();
-    g_threads.stop();
-}
-
-void sceneGL(benchmark::State& state, GLChild& child, const char* threads) {
+void sceneGL(benchmark::State& state, bool oneThread) {
     Setup& s = setup();
     if (!s.data->ok()) {
         state.SkipWithError("the room's data did not load");
         return;
     }
-    s.stopChildren = stopChildren;
-    benchGLFrames(state, child, threads, &s.xvfb, g_work, 0);
+    s.stopChildren = [] { g_gl.stop(); };
+    g_gl.measure(state, oneThread, &s.xvfb, g_work, 0);
 }
 
 void BM_SceneGLOneThread(benchmark::State& state) {
-    sceneGL(state, g_oneThread, "1");
+    sceneGL(state, true);
 }
 BENCHMARK(BM_SceneGLOneThread)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SceneGLThreads(benchmark::State& state) {
-    sceneGL(state, g_threads, nullptr);
+    sceneGL(state, false);
 }
 BENCHMARK(BM_SceneGLThreads)->UseManualTime()->Unit(benchmark::kMillisecond);
 

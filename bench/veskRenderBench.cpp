@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchGLChild.h"
 #include "General/stdColor.h"
@@ -111,6 +112,9 @@ void BM_SampleSoftware(benchmark::State& state) {
         sampleLevel_Frame();
     }
     state.SetLabel(view.name);
+    // What the frame drew, to show that it drew the level.
+    std::vector<uint8_t> img = s.canvas->image8();
+    state.counters["covered%"] = sampleLevel_Coverage(img.data(), kWidth, kHeight, kWidth, 8, 0);
     state.counters["frames/s"] =
         benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
     state.counters["sectors"] = veskRender_scene.numVisible;
@@ -148,26 +152,21 @@ std::string childOpen() {
 }
 
 const GLChildWork g_work = {.open = childOpen, .frame = childFrame};
-GLChild g_oneThread, g_threads;
+GLChildren g_gl;
 
-void stopChildren() {
-    g_oneThread.stop();
-    g_threads.stop();
-}
-
-void sampleGL(benchmark::State& state, GLChild& child, const char* threads) {
+void sampleGL(benchmark::State& state, bool oneThread) {
     Setup& s = setup();
     if (!s.player) {
         state.SkipWithError("the sample level did not load");
         return;
     }
-    s.stopChildren = stopChildren;
-    benchGLFrames(state, child, threads, &s.xvfb, g_work, (int)state.range(0));
+    s.stopChildren = [] { g_gl.stop(); };
+    g_gl.measure(state, oneThread, &s.xvfb, g_work, (int)state.range(0));
     state.SetLabel(kSampleViews[state.range(0)].name);
 }
 
 void BM_SampleGLOneThread(benchmark::State& state) {
-    sampleGL(state, g_oneThread, "1");
+    sampleGL(state, true);
 }
 BENCHMARK(BM_SampleGLOneThread)
     ->DenseRange(0, 2)
@@ -176,7 +175,7 @@ BENCHMARK(BM_SampleGLOneThread)
     ->Unit(benchmark::kMillisecond);
 
 void BM_SampleGLThreads(benchmark::State& state) {
-    sampleGL(state, g_threads, nullptr);
+    sampleGL(state, false);
 }
 BENCHMARK(BM_SampleGLThreads)
     ->DenseRange(0, 2)
