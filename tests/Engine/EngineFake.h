@@ -10,6 +10,7 @@
 
 #include "Engine/veskMain.h"
 #include "Platform/stdSound.h"
+#include "SampleLevel.h"
 #include "TestHost.h"
 #include "dgBytes.h"
 #include "dgSample.h"
@@ -128,20 +129,6 @@ inline tEngineServices services(bool withPlayers = false) {
     return s;
 }
 
-// The sample materials, levels and sounds, and the sample colormap without its
-// costly blending tables (a second's work for every test process).
-inline const std::vector<dg::SampleFile>& sampleFiles() {
-    static const std::vector<dg::SampleFile> files = [] {
-        std::vector<dg::SampleFile> all = dg::sampleMaterials();
-        all.push_back(
-            {"misc/cmp/sample.cmp", dg::cmpBytes(dg::cmpFromPalette(dg::samplePalette(), false))});
-        for (const dg::SampleFile& f : dg::sampleLevels()) all.push_back(f);
-        for (const dg::SampleFile& f : dg::sampleSounds()) all.push_back(f);
-        return all;
-    }();
-    return files;
-}
-
 // The engine's host: the clock under the test's hand, the allocator
 // counted, sound rendered into memory, and the working folder a temporary
 // one holding the sample levels, materials and colormap. The engine is shut
@@ -165,7 +152,7 @@ protected:
         veskMain_SetStepTrace(nullptr);
         veskMain_SetServices(nullptr);
         stdSound_UseLoopback(22050);
-        for (const dg::SampleFile& f : sampleFiles())
+        for (const dg::SampleFile& f : sampleLevelFiles())
             ASSERT_EQ(dg::writeFile(tempPath(f.path), f.bytes), 1);
         oldDir_ = std::filesystem::current_path();
         std::filesystem::current_path(tempDir());

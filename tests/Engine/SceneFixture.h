@@ -44,25 +44,6 @@ inline dg::VxlFile withViewer(dg::VxlFile f, dg::VxlVec3 eye, int sector, float 
     return f;
 }
 
-// n x n boxes of side 2 (height 2) with a doorway between every two
-// neighbours, `margin` in from each side of the wall.
-inline dg::VxlFile lattice(int n, float margin = 0.1f) {
-    std::vector<dg::VxlBox> rooms;
-    std::vector<dg::VxlDoor> doors;
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x)
-            rooms.push_back(box({2.0f * x, 2.0f * y, 0}, {2.0f * x + 2, 2.0f * y + 2, 2}));
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            int i = y * n + x;
-            if (x + 1 < n)
-                doors.push_back({i, i + 1, 2.0f * y + margin, 2.0f * y + 2 - margin, 0.0f, 2.0f});
-            if (y + 1 < n)
-                doors.push_back({i, i + n, 2.0f * x + margin, 2.0f * x + 2 - margin, 0.0f, 2.0f});
-        }
-    return boxes(rooms, doors);
-}
-
 class SceneTest : public ThingTest {
 protected:
     void SetUp() override {

@@ -57,7 +57,7 @@ TEST_F(veskMaterialTest, FindOrLoad) {
     EXPECT_EQ(dflt, &veskWorld_pStaticWorld->materials[0]);
     EXPECT_EQ(dflt->index, VESK_STATIC_INDEX);
     // Found in the second folder of the list.
-    ASSERT_EQ(dg::writeFile(tempPath("3do/mat/other.mat"), fake::sampleFiles()[0].bytes), 1);
+    ASSERT_EQ(dg::writeFile(tempPath("3do/mat/other.mat"), sampleLevelFiles()[0].bytes), 1);
     tMaterial* other = veskMaterial_Load("other.mat", 0, 0);
     ASSERT_NE(other, nullptr);
     EXPECT_STREQ(other->name, "other.mat");

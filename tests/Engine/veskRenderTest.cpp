@@ -155,7 +155,7 @@ TEST_F(veskRenderTest, TranslucentAdjoinsComeAfterTheThingsDepthSortedAndAt32) {
 }
 
 TEST_F(veskRenderTest, TheLatticeCutKeepsWhatTheWalkLists) {
-    tWorld* w = open(withViewer(fake::lattice(5), {0.3f, 0.3f, 1}, 0, -45));
+    tWorld* w = open(withViewer(sampleLattice(5), {0.3f, 0.3f, 1}, 0, -45));
     ASSERT_NE(w, nullptr);
     struct Walk {
         std::vector<uint32_t> listed;

@@ -1,0 +1,117 @@
+// The sample level drawn by the scene driver on the OpenGL 3-D device, as
+// orvane-view -gl draws it, against the same views drawn in software: the
+// two paths list the same sectors and cover the screen alike.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "GLTest.h"
+#include "General/stdColor.h"
+#include "Platform/stdSound.h"
+#include "Raster/rastEntries.h"
+#include "Render/gfxCanvas.h"
+#include "Render/gfxDrawList.h"
+#include "SampleLevel.h"
+#include "TestCanvas.h"
+#include "TestPng.h"
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+
+class veskRenderGLTest : public GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        saved_ = gfxRender_options;
+        ASSERT_TRUE(sampleLevel_Write(tempDir()));
+        stdSound_UseLoopback(22050);
+        oldDir_ = std::filesystem::current_path();
+        std::filesystem::current_path(tempDir());
+        gfxDrawList_SetRasterEntries(rastEntries_Get());
+        gfxRender_Startup(hs);
+        player = sampleLevel_Open(hs);
+        ASSERT_NE(player, nullptr) << testSinks().error;
+    }
+    void TearDown() override {
+        if (!oldDir_.empty()) {
+            sampleLevel_Close(); // its materials leave the device
+            gfxDrawList_Reset();
+            gfxRender_Close();
+            gfxRender_Shutdown();
+            gfxDrawList_SetRasterEntries(nullptr);
+            gfxRender_options = saved_;
+            gfxColormap_pCurColormap = gfxColormap_pPalColormap = nullptr;
+            std::filesystem::current_path(oldDir_);
+        }
+        stdSound_UseLoopback(0);
+        GLTest::TearDown();
+    }
+
+    struct Drawn {
+        double covered; // percent of the screen
+        uint32_t sectors;
+    };
+    // In software into an 8-bit canvas cleared to index 0.
+    Drawn drawSoftware(const std::string& picture) {
+        TestCanvas canvas(kWidth, kHeight, 8);
+        veskCamera_ReleaseCanvas();
+        EXPECT_EQ(veskCamera_SetCanvas(canvas.canvas(), 1.0f), 1);
+        sampleLevel_OpenRenderer(false);
+        canvas.clear(0, 0);
+        sampleLevel_Frame();
+        EXPECT_TRUE(canvas.guardsIntact());
+        const std::vector<uint8_t> img = canvas.image8();
+        const Drawn d = {sampleLevel_Coverage(img.data(), kWidth, kHeight, kWidth, 8, 0),
+                         veskRender_scene.numVisible};
+        if (getenv("ORVANE_SAVE_PICTURES"))
+            testWritePng8(testPictureDir() + "/" + picture, img.data(), kWidth, kHeight, kWidth,
+                          veskWorld_pCurWorld->colormaps[0].palette);
+        veskCamera_ReleaseCanvas();
+        return d;
+    }
+    // On the device into the 16-bit back buffer cleared to index 0's colour.
+    Drawn drawDevice(const std::string& picture) {
+        sampleLevel_OpenRenderer(true);
+        tVBuffer* back = stdDisplay_GetBackBuffer();
+        const uint32_t clear = stdColor_EncodeRGB(0, veskWorld_pCurWorld->colormaps[0].palette,
+                                                  &back->format.colorFormat);
+        tCanvas canvas;
+        gfxCanvas_Init(&canvas, CANVAS_FLAG_ZBUFFER, back, nullptr, 0, 0, 0, 0, 6);
+        veskCamera_ReleaseCanvas();
+        EXPECT_EQ(veskCamera_SetCanvas(&canvas, 1.0f), 1);
+        stdDisplay_FillVBuffer(back, clear, nullptr);
+        sampleLevel_Frame();
+        const Drawn d = {sampleLevel_Coverage(back->pixels, kWidth, kHeight,
+                                              back->format.strideBytes, 16, clear),
+                         veskRender_scene.numVisible};
+        if (getenv("ORVANE_SAVE_PICTURES"))
+            testWritePng565(testPictureDir() + "/" + picture,
+                            reinterpret_cast<const uint16_t*>(back->pixels), kWidth, kHeight,
+                            back->format.strideBytes / 2);
+        veskCamera_ReleaseCanvas();
+        return d;
+    }
+
+    tThing* player = nullptr;
+
+private:
+    tRenderOptions saved_;
+    std::filesystem::path oldDir_;
+};
+
+TEST_F(veskRenderGLTest, TheDeviceCoversTheViewsAsSoftwareDoes) {
+    for (const SampleView& view : kSampleViews) {
+        ASSERT_EQ(sampleLevel_Place(player, view), 1) << view.name;
+        const std::string name = std::string("veskRenderGL-") + view.name;
+        const Drawn sw = drawSoftware(name + "-software.png");
+        const Drawn gl = drawDevice(name + ".png");
+        EXPECT_EQ(gl.sectors, sw.sectors) << view.name;
+        EXPECT_GT(sw.covered, 50.0) << view.name;
+        EXPECT_NEAR(gl.covered, sw.covered, 2.0) << view.name;
+    }
+}
+
+} // namespace
