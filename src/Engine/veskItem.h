@@ -8,6 +8,11 @@
 
 struct tSector;
 
+// Item type flags.
+enum : uint32_t {
+    ITEMF_STOPS_SHOTS = 0x10, // projectiles hit it; others pass through
+};
+
 // The per-type block of item things.
 struct tItemInfo {
     uint32_t typeFlags;

@@ -8,6 +8,7 @@
 #include "Engine/veskMaterial.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskServices.h"
+#include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
 #include "General/stdConffile.h"
 #include "General/stdPlatform.h"
@@ -268,4 +269,12 @@ void veskSurface_FlushChanged() {
     for (int i = 0; i < g_numChanged; ++i)
         veskServices_Tell(veskServices_cur.game.syncSendSurface, g_changed[i], -1, 0xFFu);
     g_numChanged = 0;
+}
+
+void veskSurface_Damaged(tSurface* surface, tThing* source, float amount, uint32_t damageClass) {
+    if (!surface) return;
+    if (veskServices_Players()->multiplayer && source && (source->flags & THINGF_REMOTE)) return;
+    if (!(surface->flags & SURFACE_SCRIPT_LINKS)) return;
+    veskServices_Ask(veskServices_cur.script.sendMessageToSurfaceEx, 0.0f, surface, source,
+                     (int)COGMSG_DAMAGED, amount, (float)damageClass, 0.0f, 0.0f);
 }

@@ -9,6 +9,7 @@
 #include "Render/gfxFace.h"
 
 struct tSector;
+struct tThing;
 struct tWorld;
 
 enum {
@@ -97,3 +98,8 @@ void veskSurface_MarkChanged(tSurface* surface);
 // In a network game sends each queued surface to every player; otherwise
 // nothing, and the queue stays.
 void veskSurface_FlushChanged();
+
+// A hit on the surface: its scripts hear "damaged" with the source, the
+// amount and the damage class, when it has script links. Another machine's
+// source is told on that machine only.
+void veskSurface_Damaged(tSurface* surface, tThing* source, float amount, uint32_t damageClass);

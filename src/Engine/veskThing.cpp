@@ -696,17 +696,19 @@ float veskThing_Damage(tThing* thing, tThing* source, float amount, uint32_t dam
     if (scriptsHear(thing))
         amount = veskServices_Ask(script().sendMessageToThingEx, amount, thing, source,
                                   (int)COGMSG_DAMAGED, amount, (float)damageClass, 0.0f, 0.0f);
-    // Actors and players take what is left, and weapons have their lives
-    // shortened, once their modules exist.
+    // Actors and players take what is left once their module exists.
+    if (thing->type == THING_WEAPON) veskWeapon_ShortenLife(thing, source, amount);
     return amount;
 }
 
 void veskThing_Expire(tThing* thing) {
     switch (thing->type) {
-    // Actors become corpses, weapons explode, items respawn or go, corpses
-    // end and particles thin out in their own modules; a player lives on.
-    case THING_ACTOR:
     case THING_WEAPON:
+        veskWeapon_Explode(thing);
+        break;
+    // Actors become corpses, items respawn or go, corpses end and particles
+    // thin out in their own modules; a player lives on.
+    case THING_ACTOR:
     case THING_ITEM:
     case THING_CORPSE:
     case THING_PLAYER:
@@ -814,7 +816,7 @@ uint32_t veskThing_Checksum(const tThing* thing, uint32_t seed) {
         const tWeaponInfo& wi = thing->typeInfo.weapon;
         putWord(out, wi.typeFlags);
         putFloat(out, wi.damage);
-        putWord(out, wi.checkWord);
+        putFloat(out, wi.checkValue);
         putFloat(out, wi.minDamage);
         putFloat(out, wi.range);
     }
