@@ -787,8 +787,12 @@ void veskThing_TickAll(float frameSecs, uint32_t frameMs) {
         if (t->type == THING_FREE) continue;
         if (g_tickHook && t->gameFlags) g_tickHook(t);
         if (t->type == THING_FREE) continue;
-        // The explosion and particle controllers and the actor and
-        // projectile steps join here with their modules.
+        // The explosion and particle controllers and the actor step join
+        // here with their modules. A ray ends in its step and moves no more.
+        if (t->type == THING_WEAPON) {
+            veskWeapon_ProjectileTick(t, frameSecs);
+            if (t->flags & THINGF_REMOVE) continue;
+        }
         if (t->moveType == MOVE_PHYSICS)
             veskPhysics_ThingStep(t, frameSecs);
         else if (t->moveType == MOVE_PATH)
@@ -874,8 +878,9 @@ int veskThing_ParseParam(tConffileArg* arg, tThing* thing) {
     int id = (int)(intptr_t)stdHashTable_Find(g_words, arg->key);
     if (!id) return 0;
     if (isGeneralWord(id)) return veskThing_ParseParamGeneral(arg, thing, id);
-    // The type's words (actors, players, weapons, items, explosions,
-    // particles) are read by their modules once they exist.
+    // The type's words (actors, players, items, explosions, particles) are
+    // read by their modules once they exist.
+    if (thing->type == THING_WEAPON && veskWeapon_ParseParams(arg, thing, id)) return 1;
     if (thing->moveType == MOVE_PHYSICS && veskPhysics_ParseParams(arg, thing, id)) return 1;
     if (thing->moveType == MOVE_PATH && veskTrackThing_ParseParams(arg, thing, id)) return 1;
     if (thing->controller == CONTROL_AI)

@@ -697,6 +697,9 @@ int veskWeapon_HitSurface(tThing* w, tSurface* surface, tCollisionHit* hit) {
         w->moveSize = 0.0f;
         veskThing_AttachToSurface(w, surface, 0);
         veskPhysics_OrientToNormal(w, &n, 0.0f);
+        // Held, as on a thing: the end of the move would otherwise look for
+        // a floor under it and let go of a wall.
+        w->attachFlags |= ATTACH_HELD;
         w->moveInfo.physics.flags |= PHYSICS_NO_CURRENTS;
         return 1;
     }

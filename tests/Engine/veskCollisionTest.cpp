@@ -40,11 +40,14 @@ TEST_F(veskCollisionTest, TableOfPairs) {
         {THING_DEBRIS, THING_PLAYER, veskCollision_DebrisHit, 0},
         {THING_ACTOR, THING_DEBRIS, veskCollision_DebrisHit, 1},
         {THING_DEBRIS, THING_DEBRIS, veskCollision_ThingResponse, 0},
-        // Cogs meet no cogs, and the actor, weapon and item routines are
+        // Weapons against actors, players, debris, cogs and items; cogs meet
+        // no cogs, weapons no weapons, and the actor and item routines are
         // not there yet.
+        {THING_WEAPON, THING_PLAYER, veskWeapon_HitThing, 0},
+        {THING_ITEM, THING_WEAPON, veskWeapon_HitThing, 1},
         {THING_COG, THING_COG, nullptr, 0},
+        {THING_WEAPON, THING_WEAPON, nullptr, 0},
         {THING_ACTOR, THING_PLAYER, nullptr, 0},
-        {THING_WEAPON, THING_PLAYER, nullptr, 0},
     };
     for (const Case& c : cases) {
         const tCollisionHandler* e = veskCollision_GetHandler(c.a, c.b);
@@ -52,6 +55,7 @@ TEST_F(veskCollisionTest, TableOfPairs) {
         EXPECT_EQ(e->handler, c.handler) << c.a << " " << c.b;
         EXPECT_EQ(e->swapped, c.swapped) << c.a << " " << c.b;
     }
+    EXPECT_EQ(veskCollision_GetSurfaceHandler(THING_WEAPON), veskWeapon_HitSurface);
     EXPECT_EQ(veskCollision_GetHandler(12, 0), nullptr);
     EXPECT_EQ(veskCollision_GetHandler(0, -1), nullptr);
     EXPECT_EQ(veskCollision_Startup(), 0); // once

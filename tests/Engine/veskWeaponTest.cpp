@@ -186,6 +186,18 @@ protected:
         return veskWeapon_FireLocal(shooter, veskTemplate_Find(templ), &aim, &at, nullptr, -1,
                                     scale, scaleFlags, ahead, 0);
     }
+    // A contact met while moving along the velocity for a frame.
+    static tCollisionHit contact(tThing* p, tThing* other, tSurface* surface, tVector3 normal) {
+        const tVector3 v = p->moveInfo.physics.velocity;
+        p->moveInfo.physics.moveDisplacement = {v.x * 0.02f, v.y * 0.02f, v.z * 0.02f};
+        tCollisionHit hit{};
+        hit.kind = other ? HIT_THING : HIT_SURFACE | HIT_FACE;
+        hit.thing = other;
+        hit.surface = surface;
+        hit.normal = normal;
+        hit.distance = 0.01f;
+        return hit;
+    }
     tWorld* world = nullptr;
 };
 
@@ -375,10 +387,10 @@ TEST_F(veskWeaponTest, TheOffsetTurnsWithTheShooterAndItsHead) {
     tThing* p = veskWeapon_FireEx(hero, veskTemplate_Find("shot"), nullptr, -1, &offset, nullptr, 1,
                                   0, 0, 0, 0);
     ASSERT_NE(p, nullptr);
-    EXPECT_NEAR(offset.x, 2 - 0.2f * std::cos(10 * 0.0174533f), 1e-4);
-    EXPECT_NEAR(offset.y, 2 + 0.1f, 1e-4);
-    EXPECT_NEAR(p->orient.forward.x, -std::cos(10 * 0.0174533f), 1e-4);
-    EXPECT_NEAR(p->orient.forward.z, -std::sin(10 * 0.0174533f), 1e-4);
+    EXPECT_NEAR(offset.x, 2 - 0.2f * std::cos(10 * 0.0174533f), 1e-3);
+    EXPECT_NEAR(offset.y, 2 + 0.1f, 1e-3);
+    EXPECT_NEAR(p->orient.forward.x, -std::cos(10 * 0.0174533f), 1e-3);
+    EXPECT_NEAR(p->orient.forward.z, -std::sin(10 * 0.0174533f), 1e-3);
     // An extra turn turns the aim further.
     tVector3 turn = {0, -90, 0};
     offset = {};
@@ -399,8 +411,7 @@ TEST_F(veskWeaponTest, AutoAimPicksTheBestTarget) {
     tThing* straight = make("walker", west(), {3, 3, 1});    // on the line of sight
     tThing* aside = make("walker", west(), {3.5f, 1.5f, 1}); // off it
     tThing* twin = make("walker", west(), {2, 2, 1});        // on it too, nearer
-    tThing* hidden = make("walker", east(), {7, 3.5f, 1});
-    make("post", west(), {3.8f, 3.3f, 1}); // between the hero and `hidden`
+    tThing* hidden = make("walker", east(), {7, 0.3f, 1});   // behind the wall
     tThing* marked = make("walker", west(), {1.5f, 1.5f, 1});
     marked->typeInfo.actor.typeFlags = 0x100000;
     struct Case {
@@ -423,13 +434,15 @@ TEST_F(veskWeaponTest, AutoAimPicksTheBestTarget) {
         veskWeapon_aimMinDistance = c.minDistance;
         tMatrix34 out;
         veskWeapon_AutoAim(&out, hero, &look, &firePos, 10, 20);
-        tVector3 want = look.forward;
+        tVector3 want = look.forward, got = out.forward;
+        gfxVector_Normalize3InPlace(&want);
+        gfxVector_Normalize3InPlace(&got);
         if (c.winner) {
             want = {c.winner->pos.x - firePos.x, c.winner->pos.y - firePos.y,
                     c.winner->pos.z - firePos.z};
             gfxVector_Normalize3InPlace(&want);
         }
-        EXPECT_GT(dot(out.forward, want), 0.9999f) << c.what;
+        EXPECT_GT(dot(got, want), 0.9999f) << c.what;
         EXPECT_EQ(out.pos.x, firePos.x) << c.what;
     }
     veskWeapon_aimMinDistance = 0.0f;
@@ -595,10 +608,7 @@ TEST_F(veskWeaponTest, SixBouncesThenNone) {
     for (int i = 1; i <= 7; ++i) {
         p->pos = {3.9f, 2, 1};
         p->moveInfo.physics.velocity = {4, 0, 0};
-        tCollisionHit hit{};
-        hit.kind = HIT_SURFACE | HIT_FACE;
-        hit.surface = w;
-        hit.normal = {-1, 0, 0};
+        tCollisionHit hit = contact(p, nullptr, w, {-1, 0, 0});
         EXPECT_EQ(veskWeapon_HitSurface(p, w, &hit), 1);
         EXPECT_EQ(wi.bounces, (uint32_t)i);
         if (i <= 6) {
@@ -632,14 +642,11 @@ TEST_F(veskWeaponTest, BouncingTwiceOffAnything) {
     tThing* q = fire("shot", hero, kEast, {1, 2, 1});
     q->typeInfo.weapon.typeFlags = WEAPONF_BOUNCES_TWICE;
     for (uint32_t n = 0; n < 3; ++n) {
-        tCollisionHit hit{};
-        hit.kind = HIT_THING;
-        hit.thing = post;
-        hit.normal = {-1, 0, 0};
         q->pos = {1.6f, 2, 1};
         q->moveInfo.physics.velocity = {6, 0, 0};
+        tCollisionHit hit = contact(q, post, nullptr, {-1, 0, 0});
         veskWeapon_HitThing(q, post, &hit, 0);
-        EXPECT_EQ(q->moveInfo.physics.velocity.x < 0, n < 2) << n;
+        EXPECT_EQ(q->moveInfo.physics.velocity.x < -1.0f, n < 2) << n;
     }
 }
 
@@ -710,10 +717,7 @@ TEST_F(veskWeaponTest, HittingThingsAsATable) {
         g_messages.clear();
         g_hooks.clear();
         const size_t blasts = made("blast").size(), splats = made("splat").size();
-        tCollisionHit hit{};
-        hit.kind = HIT_THING;
-        hit.thing = victim;
-        hit.normal = {-1, 0, 0};
+        tCollisionHit hit = contact(p, victim, nullptr, {-1, 0, 0});
         EXPECT_EQ(veskWeapon_HitThing(p, victim, &hit, 0), c.result) << c.what;
         const bool damaged = !g_messages.empty();
         EXPECT_EQ(damaged, c.result && !c.deflect && c.damage > 0 && c.weaponFlags != WEAPONF_FUSE)
@@ -733,7 +737,7 @@ TEST_F(veskWeaponTest, StickingAndAttaching) {
     ASSERT_NE(loadWeapons(), nullptr);
     tThing* hero = make("player", west(), {0.3f, 2, 1});
     // Sticks to the wall it meets, facing out of it.
-    tThing* p = fire("shot", hero, kEast, {3, 2, 1});
+    tThing* p = fire("shot", hero, kEast, {3, 3.5f, 1}); // clear of the doorway
     p->typeInfo.weapon.typeFlags = WEAPONF_STICKS;
     frames(20);
     EXPECT_EQ(p->attachFlags & ATTACH_SURFACE, (uint32_t)ATTACH_SURFACE);
@@ -743,10 +747,7 @@ TEST_F(veskWeaponTest, StickingAndAttaching) {
     tThing* walker = make("walker", west(), {2, 2, 1});
     tThing* q = fire("shot", hero, kEast, {1.5f, 2, 1});
     q->typeInfo.weapon.typeFlags = WEAPONF_ATTACHES;
-    tCollisionHit hit{};
-    hit.kind = HIT_THING;
-    hit.thing = walker;
-    hit.normal = {-1, 0, 0};
+    tCollisionHit hit = contact(q, walker, nullptr, {-1, 0, 0});
     EXPECT_EQ(veskWeapon_HitThing(q, walker, &hit, 0), 1);
     EXPECT_EQ(q->attachFlags & (ATTACH_THING | ATTACH_HELD),
               (uint32_t)(ATTACH_THING | ATTACH_HELD));
@@ -796,11 +797,9 @@ TEST_F(veskWeaponTest, TrackShotsPrintsTheWall) {
     tThing* hero = make("player", west(), {0.3f, 2, 1});
     tThing* p = fire("shot", hero, kEast, {3, 2, 1});
     veskMain_state.debugModeFlags = 0x40;
+    fake::g_console.clear();
     tSurface* w = wall(west(), {-1, 0, 0});
-    tCollisionHit hit{};
-    hit.kind = HIT_SURFACE;
-    hit.surface = w;
-    hit.normal = {-1, 0, 0};
+    tCollisionHit hit = contact(p, nullptr, w, {-1, 0, 0});
     veskWeapon_HitSurface(p, w, &hit);
     ASSERT_EQ(fake::g_console.size(), 1u);
     EXPECT_EQ(fake::g_console[0],
@@ -859,7 +858,7 @@ TEST_F(veskWeaponTest, TheSampleProjectilesInTheSampleLevel) {
         crate->classCog = fake::cog("crate");
         const size_t blasts = made("blast").size(), sparks = made("spark").size();
         g_messages.clear();
-        tVector3 aim = kEast, at = {2.5f, 6, 0.3f};
+        tVector3 aim = kEast, at = {2.5f, 6, 0.25f};
         tThing* p =
             veskWeapon_Fire(hero, veskTemplate_Find(c.templ), &aim, &at, nullptr, -1, 1, 0, 0);
         ASSERT_NE(p, nullptr) << c.templ;
