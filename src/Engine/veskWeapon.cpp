@@ -315,6 +315,31 @@ void wanderingTrail(tThing* w, const tVector3& d, float length) {
     }
 }
 
+// The weapon words read as decimal numbers and as template names.
+struct FloatWord {
+    int id;
+    float tWeaponInfo::*field;
+};
+constexpr FloatWord kFloatWords[] = {
+    {WEAPONWORD_DAMAGE, &tWeaponInfo::damage},
+    {WEAPONWORD_MINDAMAGE, &tWeaponInfo::minDamage},
+    {WEAPONWORD_RATE, &tWeaponInfo::rate},
+    {WEAPONWORD_ELEMENTSIZE, &tWeaponInfo::elementSize},
+    {WEAPONWORD_TRAILCYLRADIUS, &tWeaponInfo::trailCylRadius},
+    {WEAPONWORD_TRAILRANDANGLE, &tWeaponInfo::trailRandAngle},
+    {WEAPONWORD_RANGE, &tWeaponInfo::range},
+    {WEAPONWORD_FORCE, &tWeaponInfo::force},
+};
+struct TemplateWord {
+    int id;
+    tTemplate* tWeaponInfo::*field;
+};
+constexpr TemplateWord kTemplateWords[] = {
+    {WEAPONWORD_EXPLODE, &tWeaponInfo::explode},
+    {WEAPONWORD_FLESHHIT, &tWeaponInfo::fleshHit},
+    {WEAPONWORD_TRAILTHING, &tWeaponInfo::trail},
+};
+
 } // namespace
 
 void veskWeapon_SetActorHooks(const tWeaponActorHooks* hooks) {
@@ -326,50 +351,23 @@ void veskWeapon_SetActorHooks(const tWeaponActorHooks* hooks) {
 int veskWeapon_ParseParams(tConffileArg* arg, tThing* thing, int wordId) {
     tWeaponInfo& wi = thing->typeInfo.weapon;
     const char* v = arg->value;
-    unsigned flags = 0;
-    switch (wordId) {
-    case WEAPONWORD_TYPEFLAGS:
-        if (sscanf(v, "%x", &flags) == 1) wi.typeFlags = flags;
-        return 1;
-    case WEAPONWORD_DAMAGECLASS:
-        if (sscanf(v, "%x", &flags) == 1) wi.damageClass = flags;
-        return 1;
-    case WEAPONWORD_DAMAGE:
-        wi.damage = strtof(v, nullptr);
-        return 1;
-    case WEAPONWORD_MINDAMAGE:
-        wi.minDamage = strtof(v, nullptr);
-        return 1;
-    case WEAPONWORD_RATE:
-        wi.rate = strtof(v, nullptr);
-        return 1;
-    case WEAPONWORD_ELEMENTSIZE:
-        wi.elementSize = strtof(v, nullptr);
-        return 1;
-    case WEAPONWORD_TRAILCYLRADIUS:
-        wi.trailCylRadius = strtof(v, nullptr);
-        return 1;
-    case WEAPONWORD_TRAILRANDANGLE:
-        wi.trailRandAngle = strtof(v, nullptr);
-        return 1;
-    case WEAPONWORD_RANGE:
-        wi.range = strtof(v, nullptr);
-        return 1;
-    case WEAPONWORD_FORCE:
-        wi.force = strtof(v, nullptr);
-        return 1;
-    case WEAPONWORD_EXPLODE:
-        wi.explode = veskTemplate_Find(v);
-        return 1;
-    case WEAPONWORD_FLESHHIT:
-        wi.fleshHit = veskTemplate_Find(v);
-        return 1;
-    case WEAPONWORD_TRAILTHING:
-        wi.trail = veskTemplate_Find(v);
-        return 1;
-    default:
-        return 0;
-    }
+    for (const FloatWord& w : kFloatWords)
+        if (w.id == wordId) {
+            wi.*w.field = strtof(v, nullptr);
+            return 1;
+        }
+    for (const TemplateWord& w : kTemplateWords)
+        if (w.id == wordId) {
+            wi.*w.field = veskTemplate_Find(v);
+            return 1;
+        }
+    uint32_t* flags = wordId == WEAPONWORD_TYPEFLAGS     ? &wi.typeFlags
+                      : wordId == WEAPONWORD_DAMAGECLASS ? &wi.damageClass
+                                                         : nullptr;
+    if (!flags) return 0;
+    unsigned value = 0;
+    if (sscanf(v, "%x", &value) == 1) *flags = value;
+    return 1;
 }
 
 // ---- Firing ----

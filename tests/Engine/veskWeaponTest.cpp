@@ -13,6 +13,7 @@
 #include "Engine/veskSurface.h"
 #include "Engine/veskWeapon.h"
 #include "General/stdRand.h"
+#include "TestPng.h"
 
 namespace {
 
@@ -593,6 +594,28 @@ TEST_F(veskWeaponTest, TheWanderingRayKeepsNearItsLine) {
         EXPECT_EQ(s->sector, s->pos.x < 4 ? west() : east());
     }
     EXPECT_EQ(made("blast").size(), 1u);
+
+    // Seen from above beside a straight ray, when pictures are asked for:
+    // the rooms at 32 pixels a unit, straight sparks red, wandering green,
+    // blasts yellow.
+    if (getenv("ORVANE_SAVE_PICTURES")) {
+        veskWeapon_ProjectileStep(fire("ray", hero, kEast, {0.5f, 1.2f, 1}));
+        const int k = 32, width = 8 * k, height = 4 * k;
+        std::vector<uint8_t> px(width * height, 0);
+        for (int x = 0; x < width; ++x) px[(height / 2) * width + x] = 4; // the ray's line
+        auto dot = [&](const tVector3& p, uint8_t c) {
+            int cx = (int)(p.x * k), cy = height - 1 - (int)(p.y * k);
+            for (int y = cy - 1; y <= cy + 1; ++y)
+                for (int x = cx - 1; x <= cx + 1; ++x)
+                    if (x >= 0 && x < width && y >= 0 && y < height) px[y * width + x] = c;
+        };
+        for (tThing* s : made("spark")) dot(s->pos, s->pos.y < 1.6f ? 1 : 2);
+        for (tThing* b : made("blast")) dot(b->pos, 3);
+        const uint8_t palette[768] = {16, 16,  24,  230, 60, 50, 60, 220,
+                                      90, 240, 220, 60,  70, 70, 90};
+        testWritePng8(testPictureDir() + "/weapon-rays.png", px.data(), width, height, width,
+                      palette, 2);
+    }
 }
 
 // A flagged wall bounces a 0x400 projectile six times; the seventh contact
