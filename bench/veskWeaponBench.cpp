@@ -84,7 +84,20 @@ void clearShortLived() {
     }
 }
 
+void placeFlying() {
+    tWorld* w = veskWorld_pCurWorld;
+    for (size_t i = 0; i < g_flying.size(); ++i) {
+        tThing* t = g_flying[i];
+        tVector3 pos = {0.5f + (float)(i % 30) * 0.5f, 0.3f + (float)(i / 30) * 0.1f, 1.0f};
+        veskThing_MoveToSector(t, &w->sectors[0], 1);
+        t->pos = pos;
+        t->moveInfo.physics.velocity = {0, 1, 0};
+        t->typeInfo.weapon.damage = 10;
+    }
+}
+
 void BM_RayStepWithTrail(benchmark::State& state) {
+    placeFlying(); // off the ray's line
     tWorld* w = veskWorld_pCurWorld;
     tTemplate* ray = veskTemplate_Find("ray");
     tMatrix34 m = gfxMatrix_identity;
@@ -107,13 +120,18 @@ void BM_RayStepWithTrail(benchmark::State& state) {
     state.counters["trail"] = (double)trail;
 }
 
-// The same sweep with nothing done at its hits.
+// The same sweep by a ray of the same template, with nothing done at its
+// hits.
 void BM_CollisionSearch(benchmark::State& state) {
+    placeFlying();
     tWorld* w = veskWorld_pCurWorld;
+    tMatrix34 m = gfxMatrix_identity;
+    gfxMatrix_BuildLookAlong(&m, &kEast);
+    tThing* ray = veskThing_Create(veskTemplate_Find("ray"), &kStart, &m, &w->sectors[0], nullptr);
     int hits = 0;
     for (auto _ : state) {
         hits = 0;
-        if (veskCollision_SearchStart(&w->sectors[0], nullptr, &kStart, &kEast, kRange, 0.05f, 0) >=
+        if (veskCollision_SearchStart(&w->sectors[0], ray, &kStart, &kEast, kRange, 0.05f, 0) >=
             0.0f)
             while (veskCollision_SearchNext()) ++hits;
         veskCollision_SearchEnd();
@@ -121,18 +139,7 @@ void BM_CollisionSearch(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["hits"] = hits;
-}
-
-void placeFlying() {
-    tWorld* w = veskWorld_pCurWorld;
-    for (size_t i = 0; i < g_flying.size(); ++i) {
-        tThing* t = g_flying[i];
-        tVector3 pos = {0.5f + (float)(i % 30) * 0.5f, 0.3f + (float)(i / 30) * 0.1f, 1.0f};
-        veskThing_MoveToSector(t, &w->sectors[0], 1);
-        t->pos = pos;
-        t->moveInfo.physics.velocity = {0, 1, 0};
-        t->typeInfo.weapon.damage = 10;
-    }
+    if (ray) veskThing_Free(ray);
 }
 
 void BM_ProjectileTick(benchmark::State& state) {
