@@ -881,6 +881,13 @@ int veskThing_ParseParam(tConffileArg* arg, tThing* thing) {
     // The type's words (actors, players, items, explosions, particles) are
     // read by their modules once they exist.
     if (thing->type == THING_WEAPON && veskWeapon_ParseParams(arg, thing, id)) return 1;
+    // An item's type flags, which projectiles read; its other words come with
+    // its module.
+    if (thing->type == THING_ITEM && id == THINGWORD_TYPEFLAGS) {
+        unsigned flags = 0;
+        if (sscanf(arg->value, "%x", &flags) == 1) thing->typeInfo.item.typeFlags = flags;
+        return 1;
+    }
     if (thing->moveType == MOVE_PHYSICS && veskPhysics_ParseParams(arg, thing, id)) return 1;
     if (thing->moveType == MOVE_PATH && veskTrackThing_ParseParams(arg, thing, id)) return 1;
     if (thing->controller == CONTROL_AI)

@@ -93,7 +93,7 @@ enum : uint32_t {
 
 // Thing-parameter word ids of the weapon block.
 enum {
-    WEAPONWORD_TYPEFLAGS = 23,
+    WEAPONWORD_TYPEFLAGS = 23, // THINGWORD_TYPEFLAGS
     WEAPONWORD_DAMAGE = 30,
     WEAPONWORD_MINDAMAGE = 31,
     WEAPONWORD_DAMAGECLASS = 32,

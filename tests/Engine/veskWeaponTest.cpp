@@ -222,6 +222,12 @@ TEST_F(veskWeaponTest, WeaponWordsFillTheBlock) {
     EXPECT_EQ(veskTemplate_Find("wander")->typeInfo.weapon.trailRandAngle, 30.0f);
     EXPECT_EQ(veskTemplate_Find("wander")->typeInfo.weapon.trailCylRadius, 0.3f);
     EXPECT_EQ(veskTemplate_Find("shot")->typeInfo.weapon.fleshHit, veskTemplate_Find("splat"));
+    // Items that stop projectiles say so in their type flags.
+    tThing item{};
+    item.type = THING_ITEM;
+    fake::Args stops("typeflags=0x13");
+    EXPECT_EQ(veskThing_ParseParam(&stdConffile_cur.args.args[0], &item), 1);
+    EXPECT_EQ(item.typeInfo.item.typeFlags, 0x13u);
     // A flags value that does not scan is taken and leaves the field.
     tThing t{};
     t.type = THING_WEAPON;
