@@ -178,7 +178,12 @@ void searchSurfaces(tSweep& s, tSector* sector) {
         uint32_t kind = veskIntersect_SweepSurface(&s.start, &s.dir, s.length, s.radius, &face,
                                                    w->vertices, &t, &normal, flags);
         if (!kind) continue;
-        if (!(gfxVector_Dot3(&s.dir, &face.normal) < 0.0f) && !(flags & SEARCH_STATIC)) continue;
+        // A rim met coming out from behind the plane counts when the sweep
+        // heads into it.
+        const bool into =
+            gfxVector_Dot3(&s.dir, &face.normal) < 0.0f ||
+            ((kind & (HIT_EDGE | HIT_VERTEX)) && gfxVector_Dot3(&s.dir, &normal) < 0.0f);
+        if (!into && !(flags & SEARCH_STATIC)) continue;
         if (tCollisionHit* h = addHit(*s.level, kind | HIT_SURFACE, t)) {
             h->surface = surf;
             h->normal = normal;
