@@ -216,9 +216,9 @@ int veskCollision_Startup() {
     for (auto& row : g_table)
         for (auto& e : row) e = tCollisionHandler{};
     for (auto& h : g_surfaceHandlers) h = nullptr;
-    // The actor and item routines (actor-actor, actor-player, actor-cog,
-    // item-player) and the actor surface routine join the table with their
-    // modules.
+    veskCollision_SetHandler(THING_ACTOR, THING_ACTOR, veskActor_HitThing, nullptr);
+    veskCollision_SetHandler(THING_ACTOR, THING_PLAYER, veskActor_HitThing, nullptr);
+    veskCollision_SetHandler(THING_ACTOR, THING_COG, veskActor_HitThing, nullptr);
     const int shotAt[] = {THING_ACTOR, THING_PLAYER, THING_DEBRIS, THING_COG, THING_ITEM};
     for (int other : shotAt)
         veskCollision_SetHandler(THING_WEAPON, other, veskWeapon_HitThing, nullptr);
@@ -228,6 +228,8 @@ int veskCollision_Startup() {
     veskCollision_SetHandler(THING_DEBRIS, THING_ACTOR, veskCollision_DebrisHit, nullptr);
     veskCollision_SetHandler(THING_DEBRIS, THING_PLAYER, veskCollision_DebrisHit, nullptr);
     veskCollision_SetHandler(THING_DEBRIS, THING_DEBRIS, veskCollision_ThingResponse, nullptr);
+    veskCollision_SetHandler(THING_ITEM, THING_PLAYER, veskItem_Touched, nullptr);
+    veskCollision_SetSurfaceHandler(THING_ACTOR, veskActor_HitSurface);
     g_top = -1;
     for (auto& r : g_refused) r = 0;
     g_started = 1;

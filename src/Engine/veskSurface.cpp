@@ -259,6 +259,13 @@ int veskSurface_GetCenter(const tSurface* s, tVector3* out) {
     return veskIntersect_SphereInSector(out, 0.0f, s->sector);
 }
 
+void veskSurface_Damaged(tSurface* surface, tThing* source, float amount, uint32_t damageClass) {
+    if (veskServices_Players()->multiplayer && source && (source->flags & THINGF_REMOTE)) return;
+    if (!(surface->flags & SURFACE_SCRIPT_LINKS)) return;
+    veskServices_Ask(veskServices_cur.script.sendMessageToSurfaceEx, 0.0f, surface, source,
+                     (int)COGMSG_DAMAGED, amount, (float)damageClass, 0.0f, 0.0f);
+}
+
 void veskSurface_MarkChanged(tSurface* s) {
     s->flags |= SURFACE_CHANGED;
     if (g_numChanged < SURFACE_MAX_CHANGED) g_changed[g_numChanged++] = s;
@@ -269,12 +276,4 @@ void veskSurface_FlushChanged() {
     for (int i = 0; i < g_numChanged; ++i)
         veskServices_Tell(veskServices_cur.game.syncSendSurface, g_changed[i], -1, 0xFFu);
     g_numChanged = 0;
-}
-
-void veskSurface_Damaged(tSurface* surface, tThing* source, float amount, uint32_t damageClass) {
-    if (!surface) return;
-    if (veskServices_Players()->multiplayer && source && (source->flags & THINGF_REMOTE)) return;
-    if (!(surface->flags & SURFACE_SCRIPT_LINKS)) return;
-    veskServices_Ask(veskServices_cur.script.sendMessageToSurfaceEx, 0.0f, surface, source,
-                     (int)COGMSG_DAMAGED, amount, (float)damageClass, 0.0f, 0.0f);
 }

@@ -99,14 +99,13 @@ void veskSurface_OpenAdjoin(tAdjoin* adjoin);
 // outside its sector. 1 when the point is inside.
 int veskSurface_GetCenter(const tSurface* surface, tVector3* out);
 
+// Damage reaching the surface: a surface with script links hears
+// "damaged" with the source, the amount and the class, unless the source is
+// another machine's in a multiplayer game.
+void veskSurface_Damaged(tSurface* surface, tThing* source, float amount, uint32_t damageClass);
 // Flags the surface changed and queues it for the next network update
 // (at most 32 a frame; one surface may be queued twice).
 void veskSurface_MarkChanged(tSurface* surface);
 // In a network game sends each queued surface to every player; otherwise
 // nothing, and the queue stays.
 void veskSurface_FlushChanged();
-
-// A hit on the surface: its scripts hear "damaged" with the source, the
-// amount and the damage class, when it has script links. Another machine's
-// source is told on that machine only.
-void veskSurface_Damaged(tSurface* surface, tThing* source, float amount, uint32_t damageClass);

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "Engine/veskCollision.h"
+#include "Engine/veskItem.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskServices.h"
@@ -411,8 +412,9 @@ void findFloorOnceLoaded(tThing* t) {
 }
 
 void startType(tThing* t) {
-    // Items, explosions and particles start and the puppet resets once
-    // their modules exist.
+    if (t->type == THING_ITEM) veskItem_Init(t);
+    if (t->type == THING_EXPLOSION) veskExplosion_Create(t);
+    // Particles start and the puppet resets once their modules exist.
     if (t->controller == CONTROL_AI) veskServices_Tell(veskServices_cur.ai.newBlock, t);
     if (t->soundClass) veskSoundClass_PlayMode(t, SOUNDMODE_CREATE);
 }
@@ -716,7 +718,9 @@ float veskThing_Damage(tThing* thing, tThing* source, float amount, uint32_t dam
     if (scriptsHear(thing))
         amount = veskServices_Ask(script().sendMessageToThingEx, amount, thing, source,
                                   (int)COGMSG_DAMAGED, amount, (float)damageClass, 0.0f, 0.0f);
-    // Actors and players take what is left once their module exists.
+    if (!(amount > 0.0f)) return amount;
+    if (thing->type == THING_ACTOR || thing->type == THING_PLAYER)
+        return amount - veskActor_Damage(thing, source, amount, damageClass);
     if (thing->type == THING_WEAPON) veskWeapon_ShortenLife(thing, source, amount);
     return amount;
 }
@@ -726,11 +730,16 @@ void veskThing_Expire(tThing* thing) {
     case THING_WEAPON:
         veskWeapon_Explode(thing);
         break;
-    // Actors become corpses, items respawn or go, corpses end and particles
-    // thin out in their own modules; a player lives on.
     case THING_ACTOR:
+        veskActor_MakeCorpse(thing);
+        break;
     case THING_ITEM:
+        veskItem_Respawn(thing);
+        break;
     case THING_CORPSE:
+        veskActor_CorpseExpire(thing);
+        break;
+    // Particles thin out in their own module; a player lives on.
     case THING_PLAYER:
     case THING_PARTICLE:
         break;
@@ -782,8 +791,11 @@ void veskThing_TickAll(float frameSecs, uint32_t frameMs) {
         if (t->type == THING_FREE) continue;
         if (t->controller == CONTROL_AI)
             veskServices_Tell(veskServices_cur.ai.moveThingTick, t, frameSecs);
+        else if (t->controller == CONTROL_EXPLOSION && t->type == THING_EXPLOSION)
+            veskExplosion_Tick(t);
         if (t->type == THING_PLAYER && t->player)
             veskServices_Tell(veskServices_cur.players.tickEffects, t->player, frameSecs);
+        if (t->type == THING_ACTOR || t->type == THING_PLAYER) veskActor_Tick(t, frameMs);
         if (t->type == THING_FREE) continue;
         if (g_tickHook && t->gameFlags) g_tickHook(t);
         if (t->type == THING_FREE) continue;
@@ -878,16 +890,24 @@ int veskThing_ParseParam(tConffileArg* arg, tThing* thing) {
     int id = (int)(intptr_t)stdHashTable_Find(g_words, arg->key);
     if (!id) return 0;
     if (isGeneralWord(id)) return veskThing_ParseParamGeneral(arg, thing, id);
-    // The type's words (actors, players, items, explosions, particles) are
-    // read by their modules once they exist.
-    if (thing->type == THING_WEAPON && veskWeapon_ParseParams(arg, thing, id)) return 1;
-    // An item's type flags, which projectiles read; its other words come with
-    // its module.
-    if (thing->type == THING_ITEM && id == THINGWORD_TYPEFLAGS) {
-        unsigned flags = 0;
-        if (sscanf(arg->value, "%x", &flags) == 1) thing->typeInfo.item.typeFlags = flags;
-        return 1;
+    switch (thing->type) {
+    case THING_ACTOR:
+    case THING_PLAYER:
+        if (veskActor_ParseParams(arg, thing, id)) return 1;
+        break;
+    case THING_WEAPON:
+        if (veskWeapon_ParseParams(arg, thing, id)) return 1;
+        break;
+    case THING_ITEM:
+        if (veskItem_ParseParams(arg, thing, id)) return 1;
+        break;
+    case THING_EXPLOSION:
+        if (veskExplosion_ParseParams(arg, thing, id)) return 1;
+        break;
+    default:
+        break;
     }
+    // The words of particles are read by their module once it exists.
     if (thing->moveType == MOVE_PHYSICS && veskPhysics_ParseParams(arg, thing, id)) return 1;
     if (thing->moveType == MOVE_PATH && veskTrackThing_ParseParams(arg, thing, id)) return 1;
     if (thing->controller == CONTROL_AI)

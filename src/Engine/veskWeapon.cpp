@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Engine/veskActor.h"
 #include "Engine/veskCamera.h"
 #include "Engine/veskCollision.h"
 #include "Engine/veskItem.h"
@@ -29,12 +30,16 @@ float veskWeapon_aimWalkLimit = 5.0f;
 
 namespace {
 
-tWeaponActorHooks g_hooks;
-
-// Per-type flags of actors and players that weapons read.
-constexpr uint32_t kActorExplodesOnFleshHit = 0x100; // the explode template in place of flesh
-constexpr uint32_t kActorDeflects = 0x2000;
-constexpr uint32_t kActorNotAimedAt = 0x100000;
+// The actors' own routines unless a test stands in for them.
+tWeaponActorHooks actorHooks() {
+    tWeaponActorHooks h;
+    h.weaponHitTest = [](tThing* actor, tThing* projectile, tCollisionHit* hit) {
+        return veskActor_WeaponHitTest(projectile, actor, hit);
+    };
+    h.playSubmode = [](tThing* thing, int submode) { veskActor_PlaySubmode(thing, submode); };
+    return h;
+}
+tWeaponActorHooks g_hooks = actorHooks();
 // Surfaces off which projectiles with WEAPONF_BOUNCES bounce.
 constexpr uint32_t kSurfaceBouncesShots = 0x4000;
 // Surfaces on which WEAPONF_EXPLODES_ON_FLOOR projectiles explode.
@@ -343,7 +348,7 @@ constexpr TemplateWord kTemplateWords[] = {
 } // namespace
 
 void veskWeapon_SetActorHooks(const tWeaponActorHooks* hooks) {
-    g_hooks = hooks ? *hooks : tWeaponActorHooks{};
+    g_hooks = hooks ? *hooks : actorHooks();
 }
 
 // ---- Parameters ----
@@ -531,7 +536,7 @@ void veskWeapon_AutoAim(tMatrix34* out, tThing* shooter, const tMatrix34* look,
         tThing* t = found[i];
         if (!t || t == shooter) continue;
         if ((t->type == THING_ACTOR || t->type == THING_PLAYER) &&
-            (t->typeInfo.actor.typeFlags & kActorNotAimedAt))
+            (t->typeInfo.actor.typeFlags & ACTOR_NOT_TARGETED))
             continue;
         if (!veskCollision_HasLineOfSight(shooter, t, 0)) continue;
         tVector3 d = sub(t->pos, shooter->pos);
@@ -608,7 +613,7 @@ int veskWeapon_HitThing(tThing* w, tThing* other, tCollisionHit* hit, int swappe
     if (other->type == THING_ACTOR || other->type == THING_PLAYER) {
         const uint32_t actorFlags = other->typeInfo.actor.typeFlags;
         tThing* local = players().localThing;
-        if ((actorFlags & kActorDeflects) && (wi.typeFlags & WEAPONF_BOUNCES) &&
+        if ((actorFlags & ACTOR_DEFLECTS) && (wi.typeFlags & WEAPONF_BOUNCES) &&
             !(other->flags & (THINGF_DEAD | THINGF_REMOVE)) &&
             (other != local || veskTime_gameSecs >= veskWeapon_sel.nextFireTime) &&
             g_hooks.weaponHitTest && g_hooks.weaponHitTest(other, w, hit))
@@ -617,8 +622,7 @@ int veskWeapon_HitThing(tThing* w, tThing* other, tCollisionHit* hit, int swappe
         if (!veskCollision_ThingResponse(w, other, hit, swapped)) return 0;
         if (wi.damage != 0.0f) veskThing_Damage(other, w, wi.damage, wi.damageClass);
         if (wi.typeFlags & WEAPONF_FLESH_HIT)
-            return leaveAndEnd(w,
-                               (actorFlags & kActorExplodesOnFleshHit) ? wi.explode : wi.fleshHit);
+            return leaveAndEnd(w, (actorFlags & ACTOR_FLESH_EXPLODES) ? wi.explode : wi.fleshHit);
         if (wi.typeFlags & WEAPONF_ATTACHES) {
             veskPhysics_ResetState(w);
             veskThing_AttachToThing(w, other);

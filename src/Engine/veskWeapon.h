@@ -12,8 +12,8 @@
 // wait for the mount wait, the fire interval repeats "fire", and the weapon
 // preferences are seven lines of the player profile.
 //
-// Actors and puppets are reached through the seam below (deflection and the
-// fire submode); the scripts, AI, inventory, controls and network through
+// Actors are reached through the seam below (deflection and the fire
+// submode); the scripts, AI, inventory, controls and network through
 // the engine's services record.
 #pragma once
 
@@ -118,14 +118,15 @@ constexpr float VESKWEAPON_MAX_AHEAD = 0.5f;
 // Auto-aim looks at this many actors and players.
 constexpr int VESKWEAPON_AIM_CANDIDATES = 16;
 
-// What weapons ask of actors and puppets; empty entries deflect nothing and
-// play no submode.
+// What weapons ask of actors and puppets: the actors' deflection test and
+// fire submode, unless replaced (tests stand in for them); an empty entry
+// deflects nothing or plays no submode.
 struct tWeaponActorHooks {
     // 1 when the actor turns the projectile away (it then flies on).
     int (*weaponHitTest)(tThing* actor, tThing* projectile, tCollisionHit* hit) = nullptr;
     void (*playSubmode)(tThing* thing, int submode) = nullptr;
 };
-// Null empties both.
+// Null puts the actors' own routines back.
 void veskWeapon_SetActorHooks(const tWeaponActorHooks* hooks);
 
 // ---- Projectiles ----

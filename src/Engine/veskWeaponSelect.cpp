@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Engine/veskActor.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskServices.h"
 #include "Engine/veskThing.h"
@@ -20,8 +21,6 @@ constexpr tWeaponPrefs kDefaultPrefs = {1, 3, 0, 15, 3, 3, 1};
 // Auto switch bit the new weapon's script must not act on while it answers
 // "autoselect" for a selection already decided.
 constexpr int32_t kAutoSwitchBit = 0x2;
-// Player per-type flag: weapons held back (no firing, no change).
-constexpr uint32_t kPlayerWeaponsHeld = 0x200000;
 constexpr uint32_t kBinIsWeapon = 0x4;
 
 // Player-action checks of the controls.
@@ -317,7 +316,7 @@ void veskWeapon_PrevWeapon(tThing* player) {
 void veskWeapon_LocalKeys(tThing* player) {
     if (!player || (player->flags & THINGF_DEAD)) return;
     tWeaponSelectState& s = veskWeapon_sel;
-    if (player->typeInfo.actor.typeFlags & kPlayerWeaponsHeld) {
+    if (player->typeInfo.actor.typeFlags & ACTOR_WEAPONS_HELD) {
         tCog* cog = binCog(curBin(player));
         for (int mode = 0; mode < 2; ++mode)
             if (s.firing[mode]) {
