@@ -8,13 +8,11 @@
 #include "Engine/veskSector.h"
 #include "Engine/veskSurface.h"
 #include "Engine/veskThing.h"
+#include "Engine/veskWeapon.h"
 #include "Engine/veskWorld.h"
 
 namespace {
 
-// A weapon with this type flag never meets its parent nor the parent's other
-// children.
-constexpr uint32_t kWeaponSparesFamily = 0x1;
 constexpr float kFar = 3.4e38f;
 
 int g_started;
@@ -79,7 +77,7 @@ tCollisionHit* addHit(tLevel& l, uint32_t kind, float distance) {
 
 // A weapon that spares its family, met by a thing of that family.
 bool family(const tThing* w, const tThing* o) {
-    if (w->type != THING_WEAPON || !(w->typeInfo.weapon.typeFlags & kWeaponSparesFamily))
+    if (w->type != THING_WEAPON || !(w->typeInfo.weapon.typeFlags & WEAPONF_SPARES_FAMILY))
         return false;
     const tThing* parent = w->parent;
     if (!parent || parent->signature != w->parentSignature) return false;
@@ -221,8 +219,10 @@ int veskCollision_Startup() {
     veskCollision_SetHandler(THING_ACTOR, THING_ACTOR, veskActor_HitThing, nullptr);
     veskCollision_SetHandler(THING_ACTOR, THING_PLAYER, veskActor_HitThing, nullptr);
     veskCollision_SetHandler(THING_ACTOR, THING_COG, veskActor_HitThing, nullptr);
-    // The weapon routines (against actors, players, debris, cogs and items)
-    // and the weapon surface routine join the table with their module.
+    const int shotAt[] = {THING_ACTOR, THING_PLAYER, THING_DEBRIS, THING_COG, THING_ITEM};
+    for (int other : shotAt)
+        veskCollision_SetHandler(THING_WEAPON, other, veskWeapon_HitThing, nullptr);
+    veskCollision_SetSurfaceHandler(THING_WEAPON, veskWeapon_HitSurface);
     veskCollision_SetHandler(THING_PLAYER, THING_PLAYER, veskCollision_ThingResponse, nullptr);
     veskCollision_SetHandler(THING_PLAYER, THING_COG, veskCollision_ThingResponse, nullptr);
     veskCollision_SetHandler(THING_DEBRIS, THING_ACTOR, veskCollision_DebrisHit, nullptr);

@@ -15,6 +15,11 @@ struct tThing;
 // Item type flags.
 enum : uint32_t { ITEM_RESPAWNS_MULTI = 0x1, ITEM_RESPAWNS_SINGLE = 0x2 };
 
+// Item type flags.
+enum : uint32_t {
+    ITEMF_STOPS_SHOTS = 0x10, // projectiles hit it; others pass through
+};
+
 // The per-type block of item things.
 struct tItemInfo {
     uint32_t typeFlags;

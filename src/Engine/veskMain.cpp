@@ -17,6 +17,7 @@
 #include "Engine/veskTemplate.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskTime.h"
+#include "Engine/veskWeapon.h"
 #include "Engine/veskWorld.h"
 #include "General/stdPath.h"
 #include "General/stdPlatform.h"
@@ -107,7 +108,7 @@ const tStep kStartup[] = {
     // Results ignored from here on.
     {"sound", [] { return veskSound_Startup(); }},
     {"cdmusic", [] { return veskCDMusic_Startup(); }},
-    {"weapon", nullptr},
+    {"weapon", [] { return veskWeapon_Startup(); }},
 };
 static_assert(sizeof kStartup / sizeof kStartup[0] == 22);
 
@@ -210,7 +211,7 @@ const tStep kOpenCalls[] = {
     {"control", [] { return call(svc().players.controlOpen); }},
     {"aihearing", [] { return call(svc().ai.hearingOpen); }},
     {"render", [] { return veskRender_Open(); }},
-    {"weapon", nullptr},
+    {"weapon", [] { return veskWeapon_Open(); }},
 };
 
 // After the level-open flag is set.
@@ -265,7 +266,11 @@ const tStep kClose[] = {
          return 1;
      }},
     {"player", [] { return call(svc().players.close); }},
-    {"weapon", nullptr},
+    {"weapon",
+     [] {
+         veskWeapon_Close();
+         return 1;
+     }},
 };
 
 // ---- Begin of play ----

@@ -721,12 +721,15 @@ float veskThing_Damage(tThing* thing, tThing* source, float amount, uint32_t dam
     if (!(amount > 0.0f)) return amount;
     if (thing->type == THING_ACTOR || thing->type == THING_PLAYER)
         return amount - veskActor_Damage(thing, source, amount, damageClass);
-    // Weapons have their lives shortened once their module exists.
+    if (thing->type == THING_WEAPON) veskWeapon_ShortenLife(thing, source, amount);
     return amount;
 }
 
 void veskThing_Expire(tThing* thing) {
     switch (thing->type) {
+    case THING_WEAPON:
+        veskWeapon_Explode(thing);
+        break;
     case THING_ACTOR:
         veskActor_MakeCorpse(thing);
         break;
@@ -736,9 +739,7 @@ void veskThing_Expire(tThing* thing) {
     case THING_CORPSE:
         veskActor_CorpseExpire(thing);
         break;
-    // Weapons explode and particles thin out in their own modules; a
-    // player lives on.
-    case THING_WEAPON:
+    // Particles thin out in their own module; a player lives on.
     case THING_PLAYER:
     case THING_PARTICLE:
         break;
@@ -798,8 +799,12 @@ void veskThing_TickAll(float frameSecs, uint32_t frameMs) {
         if (t->type == THING_FREE) continue;
         if (g_tickHook && t->gameFlags) g_tickHook(t);
         if (t->type == THING_FREE) continue;
-        // The explosion and particle controllers and the actor and
-        // projectile steps join here with their modules.
+        // The explosion and particle controllers and the actor step join
+        // here with their modules. A ray ends in its step and moves no more.
+        if (t->type == THING_WEAPON) {
+            veskWeapon_ProjectileTick(t, frameSecs);
+            if (t->flags & THINGF_REMOVE) continue;
+        }
         if (t->moveType == MOVE_PHYSICS)
             veskPhysics_ThingStep(t, frameSecs);
         else if (t->moveType == MOVE_PATH)
@@ -865,7 +870,7 @@ uint32_t veskThing_Checksum(const tThing* thing, uint32_t seed) {
         const tWeaponInfo& wi = thing->typeInfo.weapon;
         putWord(out, wi.typeFlags);
         putFloat(out, wi.damage);
-        putWord(out, wi.checkWord);
+        putFloat(out, wi.checkValue);
         putFloat(out, wi.minDamage);
         putFloat(out, wi.range);
     }
@@ -890,6 +895,9 @@ int veskThing_ParseParam(tConffileArg* arg, tThing* thing) {
     case THING_PLAYER:
         if (veskActor_ParseParams(arg, thing, id)) return 1;
         break;
+    case THING_WEAPON:
+        if (veskWeapon_ParseParams(arg, thing, id)) return 1;
+        break;
     case THING_ITEM:
         if (veskItem_ParseParams(arg, thing, id)) return 1;
         break;
@@ -899,8 +907,7 @@ int veskThing_ParseParam(tConffileArg* arg, tThing* thing) {
     default:
         break;
     }
-    // The words of weapons and particles are read by their modules once
-    // they exist.
+    // The words of particles are read by their module once it exists.
     if (thing->moveType == MOVE_PHYSICS && veskPhysics_ParseParams(arg, thing, id)) return 1;
     if (thing->moveType == MOVE_PATH && veskTrackThing_ParseParams(arg, thing, id)) return 1;
     if (thing->controller == CONTROL_AI)

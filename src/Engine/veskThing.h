@@ -60,7 +60,8 @@ enum { CONTROL_NONE = 0, CONTROL_AI = 2, CONTROL_EXPLOSION = 6, CONTROL_PARTICLE
 // Thing flags.
 enum : uint32_t {
     THINGF_LIGHT = 0x1,
-    THINGF_REMOVE = 0x2, // released by the next update
+    THINGF_REMOVE = 0x2,        // released by the next update
+    THINGF_BOUNCES_SHOTS = 0x4, // projectiles with WEAPONF_BOUNCES bounce off it
     THINGF_SECTOR_PASS = 0x8,
     THINGF_HIDDEN = 0x10,
     THINGF_FLOOR = 0x40,    // floor probes find it
@@ -232,6 +233,7 @@ struct tThing {
     tGamePlayerInfo* gameInfo;
     uint32_t gameFlags; // non-zero: the game layer's tick hook runs for it
     int32_t archLight;  // arch-lighting object, -1 for none
+    float userData;     // a script's value, given to a projectile when fired
 };
 
 typedef void (*tThingTickHook)(tThing* thing);

@@ -45,11 +45,13 @@ TEST_F(veskCollisionTest, TableOfPairs) {
         {THING_ACTOR, THING_COG, veskActor_HitThing, 0},
         {THING_ITEM, THING_PLAYER, veskItem_Touched, 0},
         {THING_PLAYER, THING_ITEM, veskItem_Touched, 1},
-        // Cogs meet no cogs, items no actors, and the weapon routines are
-        // not there yet.
+        // Weapons against actors, players, debris, cogs and items; cogs meet
+        // no cogs, items no actors, weapons no weapons.
+        {THING_WEAPON, THING_PLAYER, veskWeapon_HitThing, 0},
+        {THING_ITEM, THING_WEAPON, veskWeapon_HitThing, 1},
         {THING_COG, THING_COG, nullptr, 0},
         {THING_ITEM, THING_ACTOR, nullptr, 0},
-        {THING_WEAPON, THING_PLAYER, nullptr, 0},
+        {THING_WEAPON, THING_WEAPON, nullptr, 0},
     };
     for (const Case& c : cases) {
         const tCollisionHandler* e = veskCollision_GetHandler(c.a, c.b);
@@ -58,6 +60,7 @@ TEST_F(veskCollisionTest, TableOfPairs) {
         EXPECT_EQ(e->swapped, c.swapped) << c.a << " " << c.b;
     }
     EXPECT_EQ(veskCollision_GetSurfaceHandler(THING_ACTOR), veskActor_HitSurface);
+    EXPECT_EQ(veskCollision_GetSurfaceHandler(THING_WEAPON), veskWeapon_HitSurface);
     EXPECT_EQ(veskCollision_GetSurfaceHandler(THING_PLAYER), nullptr);
     EXPECT_EQ(veskCollision_GetHandler(12, 0), nullptr);
     EXPECT_EQ(veskCollision_GetHandler(0, -1), nullptr);

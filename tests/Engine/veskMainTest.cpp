@@ -40,7 +40,7 @@ protected:
 const Strings kStartupSteps = {
     "strings-", "event",  "world",    "render",    "collision", "thing",   "netmsg",     "net",
     "cog",      "ai",     "sprite-",  "particle-", "puppet-",   "aiclass", "soundclass", "material",
-    "template", "model-", "animate-", "sound",     "cdmusic",   "weapon-",
+    "template", "model-", "animate-", "sound",     "cdmusic",   "weapon",
 };
 
 TEST_F(veskMainTest, StartupRunsEveryStepInOrderAndClearsTheState) {
@@ -182,7 +182,7 @@ TEST_F(veskMainTest, OpensResetTheClockButTheSavedGameOpen) {
 }
 
 const Strings kOpenCalls = {"stamps", "event",   "animate-",  "ai",     "soundmixer",
-                            "cog",    "control", "aihearing", "render", "weapon-"};
+                            "cog",    "control", "aihearing", "render", "weapon"};
 
 TEST_F(veskMainTest, OpenOrders) {
     start(true);
@@ -227,7 +227,7 @@ TEST_F(veskMainTest, CloseRunsOnceInOrder) {
     veskMain_CloseLevel();
     EXPECT_EQ(stepsOf("close"),
               (Strings{"cdmusic", "render", "aihearing", "control", "cog", "soundmixer", "world",
-                       "ai", "animate-", "event", "player", "weapon-"}));
+                       "ai", "animate-", "event", "player", "weapon"}));
     EXPECT_EQ(veskMain_state.mode, 0);
     EXPECT_EQ(veskMain_state.submodeFlags, 0u);
     EXPECT_EQ(veskMain_levelOpen, 0);

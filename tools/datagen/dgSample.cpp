@@ -513,6 +513,59 @@ VxlFile sampleStaticWorld() {
     return f;
 }
 
+std::vector<VxlTemplate> sampleProjectileTemplates() {
+    auto projectile = [](const char* name, const char* move, const VxlWeaponWords& w) {
+        return templateLine(name, "none",
+                            (std::string("type=weapon collide=1 size=0.05 movesize=0.05 ") + move +
+                             " " + vxlWeaponWords(w))
+                                .c_str());
+    };
+    VxlWeaponWords bolt;
+    bolt.typeFlags = 0x1 | 0x4; // spares its shooter, explodes at any contact
+    bolt.damageClass = 0x2;
+    bolt.damage = 10.0f;
+    bolt.explode = "blast";
+    VxlWeaponWords grenade;
+    grenade.typeFlags = 0x1 | 0x1000; // a fuse armed by the first contact
+    grenade.damageClass = 0x2;
+    grenade.explode = "blast";
+    VxlWeaponWords bouncer;
+    bouncer.typeFlags = 0x1 | 0x100 | 0x80000; // bounces twice, explodes at its end
+    bouncer.damageClass = 0x2;
+    bouncer.damage = 5.0f;
+    bouncer.explode = "blast";
+    VxlWeaponWords beam;
+    beam.typeFlags = 0x1 | 0x2000 | 0x4000 | 0x8000; // a decaying ray with a trail
+    beam.damageClass = 0x4;
+    beam.damage = 30.0f;
+    beam.rate = 2.0f;
+    beam.minDamage = 5.0f;
+    beam.trail = "spark";
+    beam.elementSize = 0.5f;
+    beam.range = 12.0f;
+    beam.force = 20.0f;
+    beam.explode = "blast";
+    VxlWeaponWords zigzag;
+    zigzag.typeFlags = 0x1 | 0x8000 | 0x10000; // a wandering ray
+    zigzag.damageClass = 0x4;
+    zigzag.damage = 15.0f;
+    zigzag.trail = "spark";
+    zigzag.elementSize = 0.4f;
+    zigzag.trailCylRadius = 0.3f;
+    zigzag.trailRandAngle = 30.0f;
+    zigzag.range = 8.0f;
+    zigzag.explode = "blast";
+    return {
+        templateLine("blast", "none", "type=explosion collide=0 move=none timer=0.5"),
+        templateLine("spark", "none", "type=debris collide=0 move=none timer=0.3"),
+        projectile("bolt", "move=physics mass=0.1 vel=(0/6/0) timer=4", bolt),
+        projectile("grenade", "move=physics mass=0.3 physflags=0x21 vel=(0/3/1) timer=6", grenade),
+        projectile("bouncer", "move=physics mass=0.2 physflags=0x20 vel=(0/5/0) timer=3", bouncer),
+        projectile("beam", "move=none", beam),
+        projectile("zigzag", "move=none", zigzag),
+    };
+}
+
 VxlFile sampleLevel1() {
     enum { kBricks, kPlates, kNoise, kGrate, kDefault };
     VxlFile f;
@@ -580,6 +633,8 @@ VxlFile sampleLevel1() {
                      "type=actor collide=1 move=physics size=0.2 movesize=0.2 mass=30 "
                      "physflags=0x4041 health=10 maxhealth=10 typeflags=0x60 explode=blast"),
     };
+    const std::vector<VxlTemplate> projectiles = sampleProjectileTemplates();
+    f.templates.insert(f.templates.end(), projectiles.begin(), projectiles.end());
     f.thingCapacity = 256;
     auto thing = [](int index, const char* templ, const char* name, VxlVec3 pos, float yaw,
                     int sector, const char* params = "") {

@@ -73,6 +73,13 @@ SndFile sampleWalkerClass();
 // The static world: the materials every level shares ("dflt.mat" first)
 // and the shared templates: "player", "item", "prop" and "crate".
 VxlFile sampleStaticWorld();
+// Projectile templates of the first level, with what they leave: "blast"
+// (an explosion) and "spark" (a trail thing). "bolt" explodes on contact,
+// "grenade" is armed by its first contact and explodes 550 ms later,
+// "bouncer" bounces twice off anything and explodes when its lifetime ends,
+// "beam" is an instant ray whose damage decays with distance, leaving
+// sparks, and "zigzag" an instant ray with a wandering trail.
+std::vector<VxlTemplate> sampleProjectileTemplates();
 // The first level: a hall lit in colours, a corridor, a court under a
 // ceiling sky, a store behind a keyed grate, a ramp up from the court and a
 // landing with a corner cut off, all on "sample.cmp", the store humming. Its

@@ -197,6 +197,36 @@ std::string vxlText(const VxlFile& f) {
     return out;
 }
 
+std::string vxlWeaponWords(const VxlWeaponWords& w) {
+    std::string out;
+    auto word = [&](const char* key, const std::string& value) {
+        if (!out.empty()) out += ' ';
+        out += key;
+        out += '=';
+        out += value;
+    };
+    auto real = [&](const char* key, float v) {
+        if (v != 0.0f) word(key, num(v));
+    };
+    auto name = [&](const char* key, const std::string& v) {
+        if (!v.empty()) word(key, v);
+    };
+    if (w.typeFlags) word("typeflags", hex(w.typeFlags));
+    if (w.damageClass) word("damageclass", hex(w.damageClass));
+    real("damage", w.damage);
+    name("explode", w.explode);
+    name("fleshhit", w.fleshHit);
+    real("rate", w.rate);
+    real("mindamage", w.minDamage);
+    name("trailthing", w.trail);
+    real("elementsize", w.elementSize);
+    real("trailcylradius", w.trailCylRadius);
+    real("trailrandangle", w.trailRandAngle);
+    real("range", w.range);
+    real("force", w.force);
+    return out;
+}
+
 int writeVxl(const std::string& path, const VxlFile& file) {
     return writeFile(path, vxlText(file));
 }

@@ -120,6 +120,21 @@ struct VxlTemplate {
     std::string raw;    // written in place of the line when not empty
 };
 
+// The weapon words of a template or thing line: the projectile block, each
+// word written when it differs from its zero default (a template name of
+// "" leaves the word out).
+struct VxlWeaponWords {
+    uint32_t typeFlags = 0;
+    uint32_t damageClass = 0;
+    float damage = 0.0f;
+    std::string explode, fleshHit, trail;
+    float rate = 0.0f, minDamage = 0.0f;
+    float elementSize = 0.0f, trailCylRadius = 0.0f, trailRandAngle = 0.0f;
+    float range = 0.0f, force = 0.0f;
+};
+// "typeflags=0x... damage=..." in the order of the weapon block.
+std::string vxlWeaponWords(const VxlWeaponWords& w);
+
 struct VxlThing {
     int index = 0;
     std::string templ, name;
