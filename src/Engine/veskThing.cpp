@@ -8,8 +8,10 @@
 #include <strings.h>
 
 #include "Engine/veskMain.h"
+#include "Engine/veskModel.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskServices.h"
+#include "Engine/veskSprite.h"
 #include "Engine/veskTemplate.h"
 #include "Engine/veskWorld.h"
 #include "General/stdConffile.h"
@@ -186,7 +188,10 @@ void renderRelink(tThing* t) {
     case RENDERTHING_POLYLINE:
         gfxThing_SetPolyline(&r, from.shown.polyline);
         break;
-    default: // a model gets its own node arrays and puppet once models exist
+    case RENDERTHING_MODEL: // its own node arrays; the puppet joins with puppets
+        gfxThing_SetModel(&r, from.shown.model);
+        break;
+    default:
         break;
     }
     r.cel = from.cel;
@@ -344,6 +349,48 @@ int parseAIClass(const char* value, tThing* t) {
     return 1;
 }
 
+// What the render object showed goes, its modes stay.
+void renderEmpty(tThing* t) {
+    if (t->type == THING_PARTICLE) veskParticle_Free(t);
+    renderFree(t);
+}
+
+int parseModel(const char* value, tThing* t) {
+    tModel* model = veskModel_Load(value, 0);
+    if (!model) {
+        STD_ERROR("Could not load model '%s' specified on line %d.\n", value,
+                  stdConffile_cur.lineNum);
+        return 0;
+    }
+    renderEmpty(t);
+    gfxThing_SetModel(&t->render, model);
+    if (t->moveSize == 0.0f) t->moveSize = model->radius;
+    if (t->size == 0.0f) t->size = model->radius;
+    return 1;
+}
+
+int parseSprite(const char* value, tThing* t) {
+    tSprite* sprite = veskSprite_Load(value);
+    if (!sprite) {
+        STD_ERROR("Could not create sprite %s, line %d.\n", value, stdConffile_cur.lineNum);
+        return 0;
+    }
+    renderEmpty(t);
+    gfxThing_SetSprite(&t->render, sprite);
+    return 1;
+}
+
+int parseParticle(const char* value, tThing* t) {
+    tParticleCloud* cloud = veskParticle_Load(value);
+    if (!cloud) return 0;
+    renderEmpty(t);
+    gfxThing_SetParticles(&t->render, cloud);
+    // A particle thing already in play makes its own copy at once: it steps
+    // and thins its cloud, and frees it when it goes.
+    if (t->type == THING_PARTICLE && worldOf(t)) veskParticle_Create(t);
+    return 1;
+}
+
 // ---- Line tokens ----
 
 const tConffileArg& arg(int i) {
@@ -398,8 +445,9 @@ void parseThingLine(tWorld* w) {
 // ---- The update ----
 
 void startType(tThing* t) {
-    // Items, explosions and particles start, the puppet resets and the
-    // sound class plays "create" once their modules exist.
+    // Items and explosions start, the puppet resets and the sound class
+    // plays "create" once their modules exist.
+    if (t->type == THING_PARTICLE) veskParticle_Create(t);
     if (t->controller == CONTROL_AI) veskServices_Tell(veskServices_cur.ai.newBlock, t);
 }
 
@@ -577,8 +625,8 @@ void veskThing_ReleaseParts(tThing* thing) {
     }
     if (thing->controller == CONTROL_AI) veskServices_Tell(veskServices_cur.ai.freeBlock, thing);
     thing->aiBlock = nullptr;
-    // The particle cloud, the puppet and the thing's sounds go here once
-    // their modules exist.
+    if (thing->type == THING_PARTICLE) veskParticle_Free(thing);
+    // The puppet and the thing's sounds go here once their modules exist.
     renderFree(thing);
     thing->type = THING_FREE;
     thing->signature = 0;
@@ -701,13 +749,15 @@ float veskThing_Damage(tThing* thing, tThing* source, float amount, uint32_t dam
 void veskThing_Expire(tThing* thing) {
     switch (thing->type) {
     // Actors become corpses, weapons explode, items respawn or go, corpses
-    // end and particles thin out in their own modules; a player lives on.
+    // end in their own modules; a player lives on.
     case THING_ACTOR:
     case THING_WEAPON:
     case THING_ITEM:
     case THING_CORPSE:
     case THING_PLAYER:
+        break;
     case THING_PARTICLE:
+        veskParticle_Expire(thing);
         break;
     default:
         veskThing_Destroy(thing);
@@ -744,6 +794,7 @@ void veskThing_TickAll(float frameSecs, uint32_t frameMs) {
         if (t->type == THING_FREE) continue;
         if (t->controller == CONTROL_AI)
             veskServices_Tell(veskServices_cur.ai.moveThingTick, t, frameSecs);
+        if (t->controller == CONTROL_PARTICLE) veskParticle_Tick(t, frameSecs);
         if (t->type == THING_PLAYER && t->player)
             veskServices_Tell(veskServices_cur.players.tickEffects, t->player, frameSecs);
         if (t->type == THING_FREE) continue;
@@ -831,9 +882,10 @@ int veskThing_ParseParam(tConffileArg* arg, tThing* thing) {
     int id = (int)(intptr_t)stdHashTable_Find(g_words, arg->key);
     if (!id) return 0;
     if (isGeneralWord(id)) return veskThing_ParseParamGeneral(arg, thing, id);
-    // The type's words (actors, players, weapons, items, explosions,
-    // particles) and the move type's (physics, paths) are read by their
-    // modules once they exist.
+    if (thing->type == THING_PARTICLE && veskParticle_ParseParams(arg, thing, id)) return 1;
+    // The other types' words (actors, players, weapons, items, explosions)
+    // and the move type's (physics, paths) are read by their modules once
+    // they exist.
     if (thing->controller == CONTROL_AI)
         return veskServices_Ask(veskServices_cur.ai.parseThingParam, 0, arg, thing, id);
     return 0;
@@ -906,8 +958,14 @@ int veskThing_ParseParamGeneral(tConffileArg* arg, tThing* t, int wordId) {
         t->orient.pos = tVector3{};
         return 1;
     }
-    // Sound classes, models, sprites, puppets and particle clouds come with
-    // their modules; "attach" has no reader.
+    case THINGWORD_MODEL3D:
+        return parseModel(value, t);
+    case THINGWORD_SPRITE:
+        return parseSprite(value, t);
+    case THINGWORD_PARTICLE:
+        return parseParticle(value, t);
+    // Sound classes and puppets come with their modules; "attach" has no
+    // reader.
     default:
         return 0;
     }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Engine/veskMain.h"
+#include "Engine/veskMaterial.h"
+#include "Engine/veskModel.h"
 #include "TestHost.h"
 #include "dgBytes.h"
 #include "dgSample.h"
@@ -127,14 +129,16 @@ inline tEngineServices services(bool withPlayers = false) {
     return s;
 }
 
-// The sample materials and levels, and the sample colormap without its
-// costly blending tables (a second's work for every test process).
+// The sample materials, levels and the resources they name, and the sample
+// colormap without its costly blending tables (a second's work for every
+// test process).
 inline const std::vector<dg::SampleFile>& sampleFiles() {
     static const std::vector<dg::SampleFile> files = [] {
         std::vector<dg::SampleFile> all = dg::sampleMaterials();
         all.push_back(
             {"misc/cmp/sample.cmp", dg::cmpBytes(dg::cmpFromPalette(dg::samplePalette(), false))});
         for (const dg::SampleFile& f : dg::sampleLevels()) all.push_back(f);
+        for (const dg::SampleFile& f : dg::sampleWorldResources()) all.push_back(f);
         return all;
     }();
     return files;
@@ -142,7 +146,10 @@ inline const std::vector<dg::SampleFile>& sampleFiles() {
 
 // The engine's host: the clock under the test's hand, the allocator
 // counted, and the working folder a temporary one holding the sample levels,
-// materials and colormap. The engine is shut down again at the end.
+// materials and colormap. The engine's find-or-load operations are the
+// renderer's load hooks, as the scene driver's start-up makes them, so that
+// what a model or sprite names lands in the world's lists. The engine is
+// shut down again at the end.
 class EngineTest : public HostTest {
 protected:
     void SetUp() override {
@@ -161,6 +168,8 @@ protected:
         g_answers.clear();
         veskMain_SetStepTrace(nullptr);
         veskMain_SetServices(nullptr);
+        oldMaterialHook_ = gfxMaterial_SetLoadHook(veskMaterial_Load);
+        oldModelHook_ = gfxModel_SetLoadHook(veskModel_Load);
         for (const dg::SampleFile& f : sampleFiles())
             ASSERT_EQ(dg::writeFile(tempPath(f.path), f.bytes), 1);
         oldDir_ = std::filesystem::current_path();
@@ -171,6 +180,8 @@ protected:
         veskMain_Shutdown();
         veskMain_SetStepTrace(nullptr);
         veskMain_SetServices(nullptr);
+        gfxMaterial_SetLoadHook(oldMaterialHook_);
+        gfxModel_SetLoadHook(oldModelHook_);
         std::filesystem::current_path(oldDir_);
         HostTest::TearDown();
     }
@@ -187,6 +198,8 @@ protected:
 
 private:
     std::filesystem::path oldDir_;
+    tMaterialLoadHook oldMaterialHook_ = nullptr;
+    tModelLoadHook oldModelHook_ = nullptr;
 };
 
 } // namespace fake

@@ -7,8 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "Engine/veskArchLighting.h"
 #include "Engine/veskMain.h"
+#include "Engine/veskMaterial.h"
+#include "Engine/veskModel.h"
+#include "Engine/veskParticle.h"
 #include "Engine/veskSector.h"
+#include "Engine/veskStrings.h"
 #include "Engine/veskTemplate.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
@@ -20,6 +25,7 @@
 #include "Render/gfxMaterial.h"
 #include "Render/gfxModel.h"
 #include "Render/gfxParticle.h"
+#include "Render/gfxSprite.h"
 #include "TestHost.h"
 #include "TestPng.h"
 #include "dgSample.h"
@@ -264,9 +270,14 @@ TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
     std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(tempDir());
     veskMain_SetServices(nullptr);
+    // What models and sprites name is found in the worlds, as the scene
+    // driver's start-up has it.
+    tMaterialLoadHook oldMaterials = gfxMaterial_SetLoadHook(veskMaterial_Load);
+    tModelLoadHook oldModels = gfxModel_SetLoadHook(veskModel_Load);
     ASSERT_EQ(veskMain_Startup(hs), 1);
     EXPECT_EQ(veskMain_LoadStatic("static.vxl"), 1) << testSinks().error;
     ASSERT_EQ(veskMain_OpenLevel("level1.vxl"), 1) << testSinks().error;
+    EXPECT_EQ(testSinks().error, "");
     const tWorld* w = veskWorld_pCurWorld;
     EXPECT_EQ(w->numSectors, 4u);
 
@@ -309,12 +320,42 @@ TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
         used.push_back((int)i);
         EXPECT_EQ(veskSector_FindAtPos(w, &t.pos), t.sector) << t.name;
     }
-    EXPECT_EQ(used, (std::vector<int>{0, 1, 2, 3, 4, 6, 7, 8}));
+    EXPECT_EQ(used, (std::vector<int>{0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12}));
     EXPECT_EQ(w->things[0].type, THING_PLAYER);
     EXPECT_STREQ(w->things[3].templ->name, "crate");
+
+    // Every resource the level names: the plate sprite, the scattered embers
+    // and the sparks of the cloud file, each a cloud of its own, and the
+    // brick crate with light baked for its one mesh.
+    const tRenderThing& plaque = w->things[9].render;
+    ASSERT_EQ(plaque.type, (uint32_t)RENDERTHING_SPRITE);
+    EXPECT_STREQ(plaque.shown.sprite->name, "plates.spr");
+    EXPECT_STREQ(plaque.shown.sprite->face.material->name, "plates.mat");
+    for (int i : {10, 11}) {
+        const tRenderThing& r = w->things[i].render;
+        ASSERT_EQ(r.type, (uint32_t)RENDERTHING_PARTICLES) << i;
+        EXPECT_EQ(veskParticle_IsLoaded(r.shown.cloud), 0) << i;
+        EXPECT_STREQ(r.shown.cloud->material->name, "flare.mat") << i;
+        EXPECT_EQ(r.shown.cloud->numParticles, i == 10 ? 48u : 96u) << i;
+    }
+    ASSERT_EQ(w->numParticles, 1u);
+    EXPECT_STREQ(w->particles[0].name, "sample.par");
+    const tThing& crate = w->things[12];
+    ASSERT_EQ(crate.render.type, (uint32_t)RENDERTHING_MODEL);
+    EXPECT_EQ(crate.render.shown.model, &w->models[0]);
+    EXPECT_STREQ(w->models[0].name, "crate.3do");
+    ASSERT_EQ(crate.archLight, 0);
+    tArchLighting* baked = veskArchLighting_Get(w, crate.archLight);
+    ASSERT_NE(baked, nullptr);
+    EXPECT_EQ(veskArchLighting_Lend(baked, &w->models[0], 0), 1);
+    veskArchLighting_Return(baked, &w->models[0]);
+    EXPECT_EQ(std::u16string(veskStrings_Get("%s_IS_%s")), u"%s is %s.");
+
     veskMain_CloseLevel();
     veskMain_FreeStatic();
     veskMain_Shutdown();
+    gfxMaterial_SetLoadHook(oldMaterials);
+    gfxModel_SetLoadHook(oldModels);
     std::filesystem::current_path(old);
 }
 

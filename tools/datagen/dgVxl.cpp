@@ -134,6 +134,44 @@ void geometry(std::string& out, const VxlFile& f) {
     }
 }
 
+// A list of names: "world <what> n", "i: name" lines, "end".
+void nameList(std::string& out, const char* what, const std::vector<std::string>& names,
+              int64_t count) {
+    if (names.empty() && count == -1) return;
+    out += std::string("section: ") + what + "\n";
+    out += std::string("world ") + what + " " +
+           std::to_string(count != -1 ? count : (int64_t)names.size()) + "\n";
+    for (size_t i = 0; i < names.size(); ++i) out += std::to_string(i) + ":\t" + names[i] + "\n";
+    out += "end\n\n";
+}
+
+void archLighting(std::string& out, const VxlFile& f) {
+    if (f.archLights.empty() && f.archLightCount == -1) return;
+    out += "section: archlighting\n";
+    int64_t count = f.archLightCount != -1 ? f.archLightCount : (int64_t)f.archLights.size();
+    out += "num archobjects " + std::to_string(count) + "\n";
+    for (size_t i = 0; i < f.archLights.size(); ++i) {
+        const VxlArchObject& o = f.archLights[i];
+        out += "object " + std::to_string(i) + "\n";
+        out +=
+            (o.countLine.empty() ? "nummeshes: " + std::to_string(o.meshes.size()) : o.countLine) +
+            "\n";
+        for (size_t j = 0; j < o.meshes.size(); ++j) {
+            const VxlArchMesh& m = o.meshes[j];
+            out += "mesh " + std::to_string(j) + "\n";
+            out += (m.countLine.empty() ? "numvertices: " + std::to_string(m.vertices.size())
+                                        : m.countLine) +
+                   "\n";
+            for (size_t k = 0; k < m.vertices.size(); ++k) {
+                const auto& v = m.vertices[k];
+                out += std::to_string(k) + "\t" + num(v[0]) + "\t" + num(v[1]) + "\t" + num(v[2]) +
+                       "\t" + num(v[3]) + "\n";
+            }
+        }
+    }
+    out += "\n";
+}
+
 } // namespace
 
 std::string vxlText(const VxlFile& f) {
@@ -153,7 +191,10 @@ std::string vxlText(const VxlFile& f) {
                    num(f.materials[i].xScale) + "\t" + num(f.materials[i].yScale) + "\n";
         out += "end\n\n";
     }
+    nameList(out, "models", f.models, f.modelCount);
+    nameList(out, "sprites", f.sprites, f.spriteCount);
     if (f.withGeometry) geometry(out, f);
+    archLighting(out, f);
     if (!f.templates.empty() || f.templateCount != -1) {
         out += "section: templates\n";
         int64_t count = f.templateCount != -1 ? f.templateCount : (int64_t)f.templates.size();
