@@ -22,8 +22,16 @@ public:
         for (const Run& r : runs) {
             if (r.error_occurred) continue;
             // CPU time: a busy machine stretches wall-clock time unevenly.
-            double t = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            Times& times = seconds[r.run_name.str()];
+            // A benchmark timed by hand (its work done elsewhere, in another
+            // process) gives the time it measured.
+            const std::string name = r.run_name.str();
+            const std::string manual = "/manual_time";
+            const bool byHand =
+                name.size() > manual.size() &&
+                name.compare(name.size() - manual.size(), manual.size(), manual) == 0;
+            double t = (byHand ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime()) /
+                       benchmark::GetTimeUnitMultiplier(r.time_unit);
+            Times& times = seconds[name];
             if (r.run_type == Run::RT_Iteration) {
                 times.runs.push_back(t);
             } else if (r.aggregate_name == "median") {

@@ -4,7 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-// Prints "ratio <ours> / <peer> = x" after the run, from CPU time: below 1
+// Prints "ratio <ours> / <peer> = x" after the run, from CPU time (the
+// measured time of benchmarks timed by hand, "NAME/manual_time"): below 1
 // means ours is faster. With --benchmark_repetitions=N, x is the ratio of the
 // fastest runs of each, followed by the ratio of the medians (only the latter
 // when only the aggregates are shown).

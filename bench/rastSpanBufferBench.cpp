@@ -12,39 +12,12 @@
 #include <vector>
 
 #include "BenchMain.h"
-#include "General/stdHost.h"
-#include "General/stdPlatform.h"
 #include "Raster/rastSpanBuffer.h"
-#include "RoomScene.h"
+#include "RoomBench.h"
 #include "TestCanvas.h"
 #include "TestPolys.h"
 
 namespace {
-
-struct Setup {
-    tHostServices hs;
-    std::string dir;
-    std::unique_ptr<RoomData> data;
-
-    Setup() {
-        stdPlatform_Startup(stdHost_Initialize(&hs));
-        dir = (std::filesystem::temp_directory_path() / "orvane-bench-spanbuffer").string();
-        data = std::make_unique<RoomData>(dir);
-        gfxRender_options.options = RENDER_OPT_MINLIGHT;
-        gfxRender_options.zMode = RENDER_ZMODE_WRITE;
-        gfxCamera_SetMipScale(1.0f);
-    }
-    ~Setup() {
-        data.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-};
-
-Setup& setup() {
-    static Setup s;
-    return s;
-}
 
 int heightOf(int width) {
     return width == 640 ? 480 : 1080;
@@ -53,7 +26,7 @@ int heightOf(int width) {
 // Args: width, bits per pixel, maximum geometry (3 solid, 4 textured),
 // maximum lighting (0 unlit, 1 flat, 3 gouraud).
 void BM_Room(benchmark::State& state) {
-    Setup& s = setup();
+    RoomBench& s = roomBench();
     if (!s.data->ok()) {
         state.SkipWithError("the room's data did not load");
         return;

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 extern const float stdMath_aSinTable[4096]; // sin(i * 90 / 4096 degrees), six decimals
 extern const float stdMath_aTanTable[4096]; // tan(i * 90 / 4096 degrees), six decimals
@@ -41,6 +44,22 @@ inline int32_t stdMath_CeilToInt(float x) {
 // Round half away from zero.
 inline int32_t stdMath_RoundToInt(float x) {
     return x >= 0.0f ? stdMath_FloorToInt(x + 0.5f) : stdMath_CeilToInt(x - 0.5f);
+}
+
+// Round half to even, as the processor's default rounding does.
+inline int32_t stdMath_RoundEvenToInt(float x) {
+    if (x >= 2147483648.0f) return INT32_MAX;
+    if (!(x > -2147483648.0f)) return x == x ? INT32_MIN : 0;
+#if defined(__SSE__)
+    // The conversion rounds by the control register, which the program
+    // leaves at its start: to nearest, ties to even.
+    return _mm_cvtss_si32(_mm_set_ss(x));
+#else
+    int32_t t = stdMath_FloorToInt(x);
+    double d = (double)x - t; // exact
+    if (d > 0.5 || (d == 0.5 && (t & 1))) ++t;
+    return t;
+#endif
 }
 
 inline int32_t stdMath_TruncDoubleToInt(double x) {

@@ -270,14 +270,23 @@ void setState(uint32_t state, uint32_t value) {
     }
 }
 
-// The batch's vertices: pixel centres as the frame has them, w = 1/rhw.
+// A batch puts pixel centres at whole coordinates, and an edge through a
+// centre takes the pixel when it is a top or left edge. OpenGL's centres are
+// half a pixel further on, and its rule for a sample on an edge is its own
+// (Mesa's leaves out the top edges, its rows running upward): the vertices
+// sit a 64th of a pixel up and left of the centres, so that no edge runs
+// through one. More than the sub-pixel precision of any rasterizer, less
+// than a difference anyone sees.
+constexpr float kCentre = 0.5f - 1.0f / 64.0f;
+
+// The batch's vertices, w = 1/rhw.
 void processVertices(const t3DVertex* v, int count) {
     if (count > STD3D_DEFAULT_VERTEX_LIMIT) count = STD3D_DEFAULT_VERTEX_LIMIT;
     for (int i = 0; i < count; ++i) {
         const float w = v[i].rhw > 0.0f ? 1.0f / v[i].rhw : 1.0f;
         float* p = g_dev->positions[i];
-        p[0] = (v[i].x + 0.5f) * w;
-        p[1] = (v[i].y + 0.5f) * w;
+        p[0] = (v[i].x + kCentre) * w;
+        p[1] = (v[i].y + kCentre) * w;
         p[2] = v[i].z * w;
         p[3] = w;
         const uint32_t c = v[i].color;

@@ -356,24 +356,6 @@ Kind selectKind(const tDrawModes& m, bool key) {
     }
 }
 
-// Every level a texture may be drawn at: 8-bit pixels in rows of the level
-// width, as large as the texture's masks say, with a row shift the
-// samplers can take. A texture that fails is drawn solid.
-bool textureDrawable(const tMaterialTexture* t) {
-    if (!t || t->numLevels < 1) return false;
-    uint32_t w = t->uMask + 1, h = t->vMask + 1;
-    if (t->widthShift > 16 || w != 1u << t->widthShift || (h & t->vMask) != 0) return false;
-    uint32_t levels = t->numLevels < 4 ? t->numLevels : 4;
-    for (uint32_t k = 0; k < levels; ++k) {
-        const tVBuffer* b = t->levels[k];
-        if (!b || !b->pixels || b->format.colorFormat.bpp != 8) return false;
-        if (b->format.width != (int32_t)(w >> k) || b->format.height != (int32_t)(h >> k) ||
-            b->format.width < 1 || b->format.height < 1 || b->format.strideBytes < b->format.width)
-            return false;
-    }
-    return true;
-}
-
 // Whether the polygon's colormap holds the tables its kind reads on this
 // target; a 16-bit target without a 16-bit colour table is reported once.
 bool tablesPresent(const KindEntry& k, const tColormap* cm) {
@@ -481,7 +463,8 @@ int rastSpanBuffer_SetupPolygon(tDrawPoly* dp) {
     tMaterialCel* cel = gfxDrawList_GetCel(dp, &modes);
     if (!cel) return 1;
     // A texture that cannot be sampled safely is drawn in the cel's colour.
-    if (modes.geometry == GEOMETRY_TEXTURE && (!textureDrawable(cel->texture) || !dp->texVertices))
+    if (modes.geometry == GEOMETRY_TEXTURE &&
+        (!rastTexel_Drawable(cel->texture) || !dp->texVertices))
         modes.geometry = GEOMETRY_SOLID;
     bool key =
         modes.geometry == GEOMETRY_TEXTURE && (cel->texture->flags & MATERIAL_TEXTURE_COLORKEY);

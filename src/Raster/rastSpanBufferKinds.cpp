@@ -100,12 +100,6 @@ void setInvZ(tSpanPoly* p) {
     for (uint32_t k = 0; k < dp->numVertices; ++k) p->invZ[k] = 1.0f / dp->vertices[k].z;
 }
 
-// The colormap row of a light value: rounded down and held to 0..63.
-int32_t lightRowOf(float light) {
-    int32_t row = stdMath_FloorToInt(light);
-    return row < 0 ? 0 : row > 63 ? 63 : row;
-}
-
 void setupPlain(tSpanPoly* p, uint32_t color, int gouraud, tSpanEdgeSetup edgeSetup,
                 tSpanEmit emit) {
     setInvZ(p);
@@ -289,11 +283,11 @@ void setupTextured(tSpanPoly* p, tMaterialCel* cel, float light, tSpanEdgeSetup 
     const tColormap* cm = p->drawPoly->colormap;
     const int32_t bpp = rastSpanBuffer_drawState.bpp;
     if (bpp == 8 && kLight == RASTLIGHT_FLAT)
-        p->lightRow = cm->lightTable + lightRowOf(light) * 256;
+        p->lightRow = cm->lightTable + rastFixed_FlatRow(light) * 256;
     if (bpp == 8 && kLight == RASTLIGHT_GOURAUD) p->lightRow = cm->lightTable;
     if (bpp == 16) {
         int32_t row = kLight == RASTLIGHT_UNLIT  ? 63
-                      : kLight == RASTLIGHT_FLAT ? lightRowOf(light)
+                      : kLight == RASTLIGHT_FLAT ? rastFixed_FlatRow(light)
                                                  : 0;
         p->colorRow16 = cm->colorTable16 + row * 256;
     }
@@ -381,7 +375,7 @@ void rastSpanBuffer_SetupSolid(tSpanPoly* p, tMaterialCel* cel) {
 
 void rastSpanBuffer_SetupFlatSolid(tSpanPoly* p, tMaterialCel* cel, float light) {
     const uint8_t* table = p->drawPoly->colormap->lightTable;
-    setupPlain(p, table[lightRowOf(light) * 256 + gfxMaterial_GetCelColor(cel)], 0,
+    setupPlain(p, table[rastFixed_FlatRow(light) * 256 + gfxMaterial_GetCelColor(cel)], 0,
                rastSpanBuffer_EdgeSetupSolidFlat, rastSpanBuffer_EmitSolidFlat);
 }
 

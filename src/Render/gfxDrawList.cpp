@@ -221,7 +221,9 @@ void gfxDrawList_Flush() {
     const tRenderOptions& o = gfxRender_options;
     if (o.sortMethod == RENDER_SORT_DEPTH) sortByDepth();
     if (o.device3D > 0) {
-        // The 3-D device path draws nothing yet; the list is only emptied.
+        // A texture that did not fit leaves the rest of this list undrawn;
+        // the next frame tries again.
+        gfxDrawList_FlushHardware();
     } else if (o.drawPath == RENDER_DRAWPATH_SPANBUFFER) {
         if (g_raster && g_raster->spanBufferBeginFlush && g_raster->spanBufferFlush) {
             g_raster->spanBufferBeginFlush();
@@ -252,6 +254,11 @@ uint32_t gfxDrawList_GetDrawnCount() {
 
 uint32_t gfxDrawList_GetNumQueued() {
     return g_numPolys;
+}
+
+tDrawPoly* gfxDrawList_GetQueued(uint32_t* count) {
+    *count = g_numPolys;
+    return g_polys;
 }
 
 void gfxDrawList_BeginScene() {

@@ -151,15 +151,20 @@ inline float gfxDrawList_MinLight(const tDrawPoly* poly) {
     return (gfxRender_options.options & RENDER_OPT_MINLIGHT) ? poly->minLight : 0.0f;
 }
 
-// A light level as a colormap row: held to 0..1, raised to the floor m when
-// not above it (so NaN gives m), times 63.
-inline float gfxDrawList_LightRow(float level, float m) {
+// A light level held to 0..1 and raised to the floor m when not above it
+// (so NaN gives m).
+inline float gfxDrawList_LimitLight(float level, float m) {
     if (level < 0.0f)
         level = 0.0f;
     else if (level > 1.0f)
         level = 1.0f;
     if (!(level > m)) level = m;
-    return level * 63.0f;
+    return level;
+}
+
+// A light level as a colormap row: the limited level times 63.
+inline float gfxDrawList_LightRow(float level, float m) {
+    return gfxDrawList_LimitLight(level, m) * 63.0f;
 }
 
 // Turns the light of a solid or textured polygon into rows for its capped
@@ -221,6 +226,9 @@ int gfxDrawList_Reset();
 void gfxDrawList_ResetCounters();
 uint32_t gfxDrawList_GetDrawnCount();
 uint32_t gfxDrawList_GetNumQueued();
+// The queued polygons, in queue order (or depth order once a flush sorted
+// them), and their count.
+tDrawPoly* gfxDrawList_GetQueued(uint32_t* count);
 // With a 3-D device active, the device's scene begins or ends.
 void gfxDrawList_BeginScene();
 void gfxDrawList_EndScene();
@@ -235,6 +243,27 @@ int gfxDrawList_DrawPolyCallback(tDrawPoly* poly);
 // Painter's order: 1 when a is nearer (a smaller minimum depth), -1 when
 // farther, 0 when equal. A depth that is not a number counts as farthest.
 int gfxDrawList_SortCompare(const tDrawPoly* a, const tDrawPoly* b);
+
+// The 3-D device path. FlushHardware draws every queued polygon through the
+// device in batches of at most the device's vertex limit (and 512): each
+// polygon becomes transformed-and-lit vertices and a fan of triangles, lit
+// and coloured from its colormap (solid) or as white light on its texture,
+// with the renderer's palette effect applied, its texture level put on the
+// device. 0 when a texture level could not be put on the device even after
+// the pending batch was drawn; the polygons after it are not drawn.
+int gfxDrawList_FlushHardware();
+// Starts a device batch and empties the path's vertices and both triangle
+// lists. The device's result, 1 / 0.
+int gfxDrawList_StartBatch();
+// Draws what the path holds (nothing when it holds no vertex): its
+// vertices, then the untextured triangles and the textured ones (sorted by
+// texture in z mode 2), in one execution. A batch that refuses the vertices
+// is executed and a new one started to take them; 0 when that one refuses
+// them too, and the path's batch is dropped. 1 otherwise.
+int gfxDrawList_FlushBatch();
+// Orders textured triangles: those whose texture has no alpha format first,
+// then by the texture entry, so that one texture's triangles come together.
+int gfxDrawList_SortCompareHw(const t3DTriangle* a, const t3DTriangle* b);
 
 // The lighting the sprite and beam drawers queue with, once the polygon's
 // vertices (numVertices of them), minimum light and face light are

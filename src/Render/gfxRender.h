@@ -45,9 +45,10 @@ enum {
     RENDER_DRAWPATH_SPANBUFFER = 1, // the scan-line span buffer
 };
 enum {
-    RENDER_ZMODE_NONE = 0,  // no depth buffer
-    RENDER_ZMODE_WRITE = 1, // the span buffer writes depth
-    RENDER_ZMODE_TEST = 2,  // depth test and write
+    RENDER_ZMODE_NONE = 0,      // no depth buffer
+    RENDER_ZMODE_WRITE = 1,     // the span buffer writes depth
+    RENDER_ZMODE_TEST = 2,      // depth test and write
+    RENDER_ZMODE_TEST_ONLY = 3, // the 3-D device tests depth without writing it
 };
 
 constexpr int32_t RENDER_SORT_DEPTH = 2; // sort method: by minimum depth

@@ -1,133 +1,27 @@
 // The OpenGL 3-D device drawing for real: Mesa's software rasterizer on an
-// X server. An X display given by the environment is used when OpenGL works
-// on it; otherwise the tests start their own Xvfb on a free display number.
+// X server (GLTest.h).
 #include "Platform/std3DGL.h"
 
 #include <SDL.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "GLTest.h"
 #include "General/std3D.h"
 #include "General/stdDisplay.h"
 #include "General/stdPalEffects.h"
-#include "LeakCheck.h"
-#include "Platform/stdDisplaySdl.h"
-#include "TestHost.h"
 
 namespace {
 
-pid_t g_xvfb = 0;
-std::string g_skip; // why there is no OpenGL here
-
-// Starts Xvfb on display n; it writes the number to the pipe once it takes
-// connections, and ends at once when another server holds the number. It
-// must not reset when the probing client leaves: connections made during a
-// reset are refused.
-bool startXvfbOn(int n) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        char display[16], fd[16];
-        snprintf(display, sizeof display, ":%d", n);
-        snprintf(fd, sizeof fd, "%d", fds[1]);
-        execlp("Xvfb", "Xvfb", display, "-displayfd", fd, "-noreset", "-screen", "0", "1024x768x24",
-               "-nolisten", "tcp", (char*)nullptr);
-        _exit(127);
-    }
-    close(fds[1]);
-    if (pid < 0) {
-        close(fds[0]);
-        return false;
-    }
-    std::string number;
-    pollfd p = {fds[0], POLLIN, 0};
-    char c;
-    while (poll(&p, 1, 15000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number != std::to_string(n)) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        return false;
-    }
-    g_xvfb = pid;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return true;
-}
-
-// Test programs run side by side, so each tries its own numbers first.
-bool startXvfb() {
-    const int base = 100 + (int)(getpid() % 400) * 16;
-    for (int i = 0; i < 40; ++i)
-        if (startXvfbOn(base + i)) return true;
-    return false;
-}
-
-bool glWorks() {
-    SDL_setenv("SDL_VIDEODRIVER", "x11", 1);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    bool ok = SDL_GL_LoadLibrary(nullptr) == 0;
-    leakCheck_PinLibraries();
-    if (ok) SDL_GL_UnloadLibrary();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return ok;
-}
-
-const tColorFormat k565 = {STDCOLOR_RGB, 16, 5, 6, 5, 11, 5, 0, 3, 2, 3, 0, 0, 0};
 const tColorFormat k8 = {STDCOLOR_PALETTIZED, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
-class std3DGLTest : public HostTest {
+class std3DGLTest : public GLTest {
 protected:
-    static void SetUpTestSuite() {
-        const char* display = getenv("DISPLAY");
-        if (!(display && display[0] && glWorks())) {
-            if (!startXvfb())
-                g_skip = "no X server: Xvfb could not be started (install xvfb)";
-            else if (!glWorks())
-                g_skip = "no OpenGL on the X server (install libgl1-mesa-dri)";
-        }
-    }
-    static void TearDownTestSuite() {
-        if (g_xvfb) {
-            kill(g_xvfb, SIGTERM);
-            waitpid(g_xvfb, nullptr, 0);
-            g_xvfb = 0;
-        }
-    }
     void SetUp() override {
-        HostTest::SetUp();
-        if (!g_skip.empty()) {
-            // A CI machine has the packages: there the tests must run.
-            if (getenv("CI")) FAIL() << g_skip;
-            GTEST_SKIP() << g_skip;
-        }
-        ASSERT_EQ(stdDisplaySdl_Startup(), 1) << testSinks().error;
-        stdDisplay_SetDriver(stdDisplaySdl_GetDriver());
-        std3D_SetDriver(std3DGL_GetDriver());
-        ASSERT_EQ(stdDisplay_Startup(), 1);
-        const tDisplayDeviceDesc wanted = {1, 1, 1, 1, 1};
-        int device = stdDisplay_FindDevice(&wanted);
-        ASSERT_EQ(stdDisplay_GetState()->devices[device].desc.kind, STDDISPLAY_DEVICE_FULLSCREEN);
-        ASSERT_EQ(stdDisplay_OpenDevice(device), 1);
-        tDisplayMode mode = {};
-        mode.format.width = 640;
-        mode.format.height = 480;
-        mode.format.colorFormat = k565;
-        const tDisplayState* st = stdDisplay_GetState();
-        ASSERT_EQ(
-            stdDisplay_SetMode(stdDisplay_FindMode(&mode, st->modes, st->numModes), nullptr, 1), 1);
-        ASSERT_EQ(stdDisplay_GetBackBuffer()->format.colorFormat.greenBits, 6);
-        ASSERT_EQ(std3D_Startup(), 1);
-        ASSERT_EQ(std3D_OpenDevice(0, 1), 1);
+        GLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         for (int i = 0; i < 256; ++i) {
             pal[i * 3] = (uint8_t)(i * 40);
             pal[i * 3 + 1] = (uint8_t)(255 - i * 40);
@@ -140,14 +34,8 @@ protected:
     }
     void TearDown() override {
         for (tVBuffer* b : made) stdDisplay_FreeVBuffer(b);
-        if (g_skip.empty()) {
-            leakCheck_PinLibraries();
-            std3D_Shutdown();
-            stdDisplay_CloseForFatal();
-            stdDisplaySdl_Shutdown();
-        }
         stdPalEffects_ResetState(&stdPalEffects_state);
-        HostTest::TearDown();
+        GLTest::TearDown();
     }
     tVBuffer* texture(int w, int h, uint8_t (*index)(int x, int y)) {
         tVBufferFormat vf = {};
@@ -169,6 +57,21 @@ protected:
     void addQuad(std::vector<t3DTriangle>& tris, int b, uint32_t flags, t3DTexture* t) {
         tris.push_back({b, b + 1, b + 2, flags, t});
         tris.push_back({b, b + 2, b + 3, flags, t});
+    }
+    // One solid quad of the colour over a black frame, in a scene of its own.
+    void drawQuad(float x0, float y0, float x1, float y1, uint32_t color) {
+        stdDisplay_FillVBuffer(stdDisplay_GetBackBuffer(), 0, nullptr);
+        ASSERT_EQ(std3D_BeginScene(), 1);
+        ASSERT_EQ(std3D_StartBatch(), 1);
+        t3DVertex v[4];
+        quad(v, x0, y0, x1, y1, 0.5f, color);
+        std::vector<t3DTriangle> tris;
+        addQuad(tris, 0, 0x33 | STD3D_MONO_OFF, nullptr);
+        ASSERT_EQ(std3D_AddVertices(v, 4), 1);
+        ASSERT_EQ(std3D_AddProcessVertices(), 1);
+        ASSERT_EQ(std3D_AddTriangles(tris.data(), 2), 1);
+        ASSERT_EQ(std3D_ExecuteBatch(), 1);
+        ASSERT_EQ(std3D_EndScene(), 1);
     }
     // The back buffer's pixel as 8-bit channels.
     void at(int x, int y, int* r, int* g, int* b) {
@@ -268,18 +171,7 @@ TEST_F(std3DGLTest, OverlayTintsTheView) {
 }
 
 TEST_F(std3DGLTest, DrawingAfterTheSceneLandsOnTopAndIsPresented) {
-    stdDisplay_FillVBuffer(stdDisplay_GetBackBuffer(), 0, nullptr);
-    ASSERT_EQ(std3D_BeginScene(), 1);
-    ASSERT_EQ(std3D_StartBatch(), 1);
-    t3DVertex v[4];
-    quad(v, 0, 0, 640, 480, 0.5f, 0xFF00FF00u);
-    std::vector<t3DTriangle> tris;
-    addQuad(tris, 0, 0x33 | STD3D_MONO_OFF, nullptr);
-    ASSERT_EQ(std3D_AddVertices(v, 4), 1);
-    ASSERT_EQ(std3D_AddProcessVertices(), 1);
-    ASSERT_EQ(std3D_AddTriangles(tris.data(), 2), 1);
-    ASSERT_EQ(std3D_ExecuteBatch(), 1);
-    ASSERT_EQ(std3D_EndScene(), 1);
+    ASSERT_NO_FATAL_FAILURE(drawQuad(0, 0, 640, 480, 0xFF00FF00u));
     // 2-D drawing after the scene lands on top of it, and the whole frame
     // goes through the window's renderer.
     tRect r = {0, 0, 10, 10};
@@ -287,6 +179,20 @@ TEST_F(std3DGLTest, DrawingAfterTheSceneLandsOnTopAndIsPresented) {
     expectPixel(5, 5, 255, 0, 0);
     expectPixel(320, 240, 0, 255, 0);
     ASSERT_EQ(stdDisplay_Present(), 1);
+}
+
+// Pixel centres at whole coordinates: a quad from (10, 10) to (50, 40)
+// takes columns 10 to 49 and rows 10 to 39, its top and left edges in, its
+// bottom and right edges out, as the software fillers draw it.
+TEST_F(std3DGLTest, EdgesThroughPixelCentresTakeTheTopAndLeft) {
+    ASSERT_NO_FATAL_FAILURE(drawQuad(10, 10, 50, 40, 0xFFFFFFFFu));
+    for (int y = 8; y < 43; ++y)
+        for (int x = 8; x < 53; ++x) {
+            int r, g, b;
+            at(x, y, &r, &g, &b);
+            const bool inside = x >= 10 && x < 50 && y >= 10 && y < 40;
+            EXPECT_EQ(r != 0, inside) << x << "," << y;
+        }
 }
 
 // A driver that lacks an entry point does not open, and says which.

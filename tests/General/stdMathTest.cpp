@@ -135,25 +135,30 @@ TEST(stdMathTest, SaturatingConversions) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         float x;
-        int32_t floor, ceil, trunc, round;
+        int32_t floor, ceil, trunc, round, even;
     } cases[] = {
-        {2.5f, 2, 3, 2, 3},
-        {-2.5f, -3, -2, -2, -3},
-        {-3.0f, -3, -3, -3, -3},
-        {0.0f, 0, 0, 0, 0},
-        {-0.25f, -1, 0, 0, 0},
-        {3e9f, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
-        {-3e9f, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
-        {inf, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
-        {-inf, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
-        {nan, 0, 0, 0, 0},
-        {2147483520.0f, 2147483520, 2147483520, 2147483520, 2147483520},
+        {3.5f, 3, 4, 3, 4, 4},
+        {-0.5f, -1, 0, 0, -1, 0},
+        {0.5f, 0, 1, 0, 1, 0},
+        {1.75f, 1, 2, 1, 2, 2},
+        {2.5f, 2, 3, 2, 3, 2},
+        {-2.5f, -3, -2, -2, -3, -2},
+        {-3.0f, -3, -3, -3, -3, -3},
+        {0.0f, 0, 0, 0, 0, 0},
+        {-0.25f, -1, 0, 0, 0, 0},
+        {3e9f, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+        {-3e9f, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+        {inf, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+        {-inf, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+        {nan, 0, 0, 0, 0, 0},
+        {2147483520.0f, 2147483520, 2147483520, 2147483520, 2147483520, 2147483520},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(stdMath_FloorToInt(c.x), c.floor) << c.x;
         EXPECT_EQ(stdMath_CeilToInt(c.x), c.ceil) << c.x;
         EXPECT_EQ(stdMath_TruncToInt(c.x), c.trunc) << c.x;
         EXPECT_EQ(stdMath_RoundToInt(c.x), c.round) << c.x;
+        EXPECT_EQ(stdMath_RoundEvenToInt(c.x), c.even) << c.x;
     }
     EXPECT_EQ(stdMath_Floor(-1.5f), -2.0f);
     EXPECT_EQ(stdMath_Floor(1e20f), 1e20f);

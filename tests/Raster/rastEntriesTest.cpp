@@ -6,9 +6,9 @@
 
 namespace {
 
-// The record the draw list takes: the span buffer's entries are there; the
-// filler slots wait for the direct and z-buffered fillers.
-TEST(rastEntriesTest, SpanBufferEntries) {
+// The record the draw list takes: the span buffer's entries and every
+// filler slot of both families.
+TEST(rastEntriesTest, EveryEntryIsFilled) {
     const tRasterEntries* e = rastEntries_Get();
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->tablesStartup, rastTables_Startup);
@@ -17,6 +17,11 @@ TEST(rastEntriesTest, SpanBufferEntries) {
     EXPECT_EQ(e->spanBufferBeginFlush, rastSpanBuffer_BeginFlush);
     EXPECT_EQ(e->spanBufferFlush, rastSpanBuffer_Flush);
     EXPECT_EQ(e->spanBufferStartup(), 1);
+    for (int i = 0; i < FILLER_COUNT; ++i) {
+        EXPECT_NE(e->direct[i], nullptr) << i;
+        EXPECT_NE(e->zbuffer[i], nullptr) << i;
+        EXPECT_NE(e->direct[i], e->zbuffer[i]) << i;
+    }
 }
 
 } // namespace

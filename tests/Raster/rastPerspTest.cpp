@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Raster/Common/rastPersp.h"
+#include "Raster/rastTables.h"
 
 namespace {
 
@@ -58,6 +59,15 @@ TEST(rastPerspTest, RunsFallOnTheSixteenColumnGrid) {
         {3, 45, {13, 16, 16}, {16, 32, 47}},
         {15, 1, {1}, {16}},
         {16, 0, {}, {}},
+        {5, 30, {11, 16, 3}, {16, 32, 34}},
+        {5, 27, {11, 16}, {16, 31}},
+        {5, 7, {7}, {12}},
+        {3, 33, {13, 16, 4}, {16, 32, 35}},
+        {32, 16, {16}, {47}},
+        {48, 1, {1}, {-1}},
+        {15, 2, {1, 1}, {16, -1}},
+        {3, 5, {5}, {8}},
+        {32, 1, {1}, {-1}},
     };
     for (const Case& c : cases) {
         std::vector<RunRec> runs = spanRuns(c.x, c.count);
@@ -106,6 +116,66 @@ TEST(rastPerspTest, ConversionsFloorOrTruncateBeforeTheMipShiftAndBias) {
     rastPersp_Span<RASTCONV_FLOOR>(16, 1, 1.0f, 11.25f, -3.0f, g, mip);
     EXPECT_EQ(mip.runs[0].u, (int32_t)(11.25 * 65536) / 2 + 32768); // column 6 of level 1
     EXPECT_EQ(mip.runs[0].v, -3 * 65536 / 2 + 32767);
+}
+
+TEST(rastPerspTest, NearestRoundsTiesToEven) {
+    tPerspSteps g = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    struct Case {
+        float units; // u x 65536
+        int32_t nearest;
+    } cases[] = {{0.5f, 0}, {1.5f, 2}, {-0.5f, 0}, {-1.5f, -2}, {2.75f, 3}, {-2.25f, -2}};
+    for (const Case& c : cases) {
+        Recorder r;
+        rastPersp_Span<RASTCONV_NEAREST>(16, 1, 1.0f, c.units / 65536.0f, 0.0f, g, r);
+        EXPECT_EQ(r.runs[0].u, c.nearest) << c.units;
+    }
+}
+
+TEST(rastPerspTest, ATailStepDividesOrMultipliesByTheReciprocal) {
+    // A tail of 4 pixels at column 16 steps over 3: a u/z gradient for which
+    // dividing by 3 and multiplying by the float 1/3 floor apart.
+    const float uz = 0.0f;
+    float step = 0.0f;
+    int32_t divided = 0, multiplied = 0;
+    for (int i = 1; i < 100000 && divided == multiplied; ++i) {
+        step = (float)i * 0.000731f;
+        const float u16 = 16.0f * step;
+        const float uLast = (3.0f * step - u16) + (uz + u16);
+        divided = stdMath_FloorToInt((uLast - uz) / 3.0f * 65536.0f);
+        multiplied = stdMath_FloorToInt((uLast - uz) * (rastTables_aRecip[3] * 65536.0f));
+    }
+    ASSERT_NE(divided, multiplied);
+    tPerspSteps g = {0, step, 0, 0, 16.0f * step, 0, 0, 0, 0};
+    Recorder byDivide, byReciprocal;
+    rastPersp_Span<RASTCONV_FLOOR, Recorder, true>(16, 4, 1.0f, uz, 0.0f, g, byDivide);
+    rastPersp_Span<RASTCONV_FLOOR, Recorder, false>(16, 4, 1.0f, uz, 0.0f, g, byReciprocal);
+    ASSERT_EQ(byDivide.runs.size(), 1u);
+    EXPECT_EQ(byDivide.runs[0].du, divided);
+    EXPECT_EQ(byReciprocal.runs[0].du, multiplied);
+}
+
+// Runs whose depth hides them make no coordinates; a one-pixel tail after
+// such a run starts from its own position.
+struct Hiding : Recorder {
+    std::vector<bool> visible;
+    size_t asked = 0;
+    bool begin(int32_t) { return visible[asked++]; }
+};
+
+TEST(rastPerspTest, HiddenRunsMakeNoCoordinates) {
+    Hiding h;
+    h.visible = {false, true};
+    rastPersp_Span<RASTCONV_FLOOR>(16, 17, 1.0f + kB * 16, 64.0f * 16, 0.0f, steps(), h);
+    ASSERT_EQ(h.runs.size(), 1u);
+    EXPECT_EQ(h.runs[0].n, 1);
+    EXPECT_NEAR(h.runs[0].u, uAt(32) * 65536.0 + 32768, 24);
+    std::vector<RunRec> shown = spanRuns(16, 17);
+    EXPECT_EQ(shown[1].u, shown[0].u + 16 * shown[0].du); // visible: the run's stepping
+    Hiding all;
+    all.visible = {false, false, false};
+    rastPersp_Span<RASTCONV_FLOOR>(3, 30, 1.0f + kB * 3, 64.0f * 3, 0.0f, steps(), all);
+    EXPECT_TRUE(all.runs.empty());
+    EXPECT_EQ(all.asked, 3u);
 }
 
 TEST(rastPerspTest, WildDepthsAndCoordinatesSaturate) {

@@ -8,36 +8,12 @@
 #include <unistd.h>
 
 #include "Raster/rastSpanBuffer.h"
-#include "RoomScene.h"
-#include "TestCanvas.h"
-#include "TestHost.h"
-#include "TestPng.h"
+#include "TestRoom.h"
 
 namespace {
 
-class rastSpanBufferRoomTest : public HostTest {
+class rastSpanBufferRoomTest : public TestRoomSuite {
 protected:
-    // The room's files are written and loaded once for all its tests.
-    static void SetUpTestSuite() {
-        testHostInstall();
-        // One folder per process: the suite's tests may run side by side.
-        dir_ = testPictureDir() + "/room-data-" + std::to_string(getpid());
-        data_ = new RoomData(dir_);
-    }
-    static void TearDownTestSuite() {
-        delete data_;
-        data_ = nullptr;
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
-    // Lit no darker than the ambient light, at the mip levels distance picks.
-    void SetUp() override {
-        HostTest::SetUp();
-        gfxRender_options.options = RENDER_OPT_MINLIGHT;
-        gfxCamera_SetMipScale(1.0f);
-    }
-
     // Draws the room into the canvas; the picture's CRC (16-bit: of the
     // pixel words).
     uint32_t drawRoom(TestCanvas& canvas, RoomData& data, const std::string& name) {
@@ -48,35 +24,10 @@ protected:
         EXPECT_TRUE(canvas.guardsIntact());
         std::vector<uint8_t> raw = canvas.rawColor();
         uint32_t crc = testCrc32(raw.data(), raw.size());
-        if (getenv("ORVANE_SAVE_PICTURES")) save(canvas, data, name);
+        if (getenv("ORVANE_SAVE_PICTURES")) savePicture(canvas, data, name);
         return crc;
     }
-    void save(TestCanvas& canvas, RoomData& data, const std::string& name) {
-        std::string path = testPictureDir() + "/" + name + ".png";
-        std::vector<uint8_t> img(canvas.width() * canvas.height());
-        const tColormap* cm = data.colormap();
-        // 16-bit pictures are shown through the palette index each pixel
-        // came from: the colour table's row 63 is searched back.
-        for (int y = 0; y < canvas.height(); ++y)
-            for (int x = 0; x < canvas.width(); ++x) {
-                uint32_t p = canvas.pixel(x, y);
-                if (canvas.bpp() == 16) p = cm->indexTable16 ? cm->indexTable16[p] : p & 0xFF;
-                img[y * canvas.width() + x] = (uint8_t)p;
-            }
-        testWritePng8(path, img.data(), canvas.width(), canvas.height(), canvas.width(),
-                      data.palette(), 2);
-        printf("picture: %s\n", path.c_str());
-    }
-
-    static RoomData* data_;
-    static std::string dir_;
-
-private:
-    TestRenderOptions options_;
 };
-
-RoomData* rastSpanBufferRoomTest::data_ = nullptr;
-std::string rastSpanBufferRoomTest::dir_;
 
 TEST_F(rastSpanBufferRoomTest, SolidRoomInEachLighting) {
     RoomData data(tempDir());
@@ -107,7 +58,7 @@ TEST_F(rastSpanBufferRoomTest, TexturedRoom) {
         std::string name = "roomtex" + std::to_string(c.bpp);
         uint32_t crc = drawRoom(canvas, *data_, name);
         EXPECT_EQ(crc, c.crc) << name << std::hex << " crc " << crc;
-        if (crc != c.crc) save(canvas, *data_, name);
+        if (crc != c.crc) savePicture(canvas, *data_, name);
     }
 }
 

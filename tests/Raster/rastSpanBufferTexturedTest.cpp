@@ -10,6 +10,7 @@
 #include "TestCanvas.h"
 #include "TestColormap.h"
 #include "TestHost.h"
+#include "TestMapping.h"
 #include "TestPolys.h"
 
 namespace {
@@ -27,45 +28,6 @@ private:
 
 using V = TestPolys::Vertex;
 
-// A polygon's exact mapping: 1/z, u/z and v/z are planes over the screen.
-struct Plane {
-    double a, b, c; // value = a x + b y + c
-};
-
-Plane planeOf(const std::vector<V>& v, double (*q)(const V&)) {
-    double x1 = v[1].x - v[0].x, y1 = v[1].y - v[0].y, x2 = v[2].x - v[0].x, y2 = v[2].y - v[0].y;
-    double q1 = q(v[1]) - q(v[0]), q2 = q(v[2]) - q(v[0]);
-    double det = x1 * y2 - x2 * y1;
-    double a = (q1 * y2 - q2 * y1) / det, b = (x1 * q2 - x2 * q1) / det;
-    return {a, b, q(v[0]) - a * v[0].x - b * v[0].y};
-}
-
-double at(const Plane& p, double x, double y) {
-    return p.a * x + p.b * y + p.c;
-}
-
-// Whether (x, y) lies inside the convex polygon by more than `margin`.
-bool inside(const std::vector<V>& v, double x, double y, double margin) {
-    int sign = 0;
-    for (size_t i = 0; i < v.size(); ++i) {
-        const V& p = v[i];
-        const V& q = v[(i + 1) % v.size()];
-        double ex = q.x - p.x, ey = q.y - p.y;
-        double d = (ex * (y - p.y) - ey * (x - p.x)) / std::sqrt(ex * ex + ey * ey);
-        if (std::fabs(d) < margin) return false;
-        int s = d > 0 ? 1 : -1;
-        if (sign && s != sign) return false;
-        sign = s;
-    }
-    return true;
-}
-
-// The distance between two texel columns of a 64-wide texture, wrapping.
-int wrapDistance(int a, int b) {
-    int d = ((a - b) % 64 + 64) % 64;
-    return d > 32 ? 64 - d : d;
-}
-
 TEST_F(rastSpanBufferTexturedTest, EveryFamilyFollowsTheExactMapping) {
     // Textures whose texels tell their column or row (1..64; never 0, so the
     // keyed forms draw every pixel too).
@@ -75,17 +37,7 @@ TEST_F(rastSpanBufferTexturedTest, EveryFamilyFollowsTheExactMapping) {
     cm.identityLight();
     // A square turned in the screen at one depth (exact for both mappings),
     // and a floor-like quad receding from the eye (perspective only).
-    // Under a texel a pixel, so that the affine step from the whole width
-    // of a line (a pixel more or less than the edges' distance) stays
-    // within a texel at the far side too.
-    const std::vector<V> turned = {
-        {48, 4, 2, 0, 0}, {14, 24, 2, 0, 30}, {34, 58, 2, 25, 30}, {68, 38, 2, 25, 0}};
-    auto project = [](double X, double Y, double Z, float u, float v) {
-        return V{(float)(48 + 60 * X / Z), (float)(10 + 60 * Y / Z), (float)Z, u, v, 1.0f};
-    };
-    // A rectangle on the floor: its texture is an affine map of the plane.
-    const std::vector<V> floorQuad = {project(-0.7, 1, 1.2, 0, 0), project(-0.7, 1, 3.8, 0, 120),
-                                      project(0.7, 1, 3.8, 90, 120), project(0.7, 1, 1.2, 90, 0)};
+    const std::vector<V> turned = testTurnedSquare(1), floorQuad = testRecedingFloor(1);
     int checked = 0;
     for (int bpp : {8, 16})
         for (int texture : {0, 1})
@@ -109,23 +61,8 @@ TEST_F(rastSpanBufferTexturedTest, EveryFamilyFollowsTheExactMapping) {
                             draw(polys);
                             ASSERT_TRUE(canvas.guardsIntact());
 
-                            Plane w = planeOf(verts, [](const V& v) { return 1.0 / v.z; });
-                            Plane uz = planeOf(verts, [](const V& v) { return (double)v.u / v.z; });
-                            Plane vz = planeOf(verts, [](const V& v) { return (double)v.v / v.z; });
-                            int bad = 0, drawn = 0;
-                            for (int y = 0; y < 64; ++y)
-                                for (int x = 0; x < 96; ++x) {
-                                    if (!inside(verts, x, y, 1.0)) continue;
-                                    uint32_t got = canvas.pixel(x, y) & 0xFF;
-                                    ++drawn;
-                                    double iz = at(w, x, y);
-                                    double exact =
-                                        (tex == &byColumn ? at(uz, x, y) : at(vz, x, y)) / iz;
-                                    if (got == 0 ||
-                                        wrapDistance((int)got - 1, (int)std::floor(exact)) > 1) {
-                                        ++bad;
-                                    }
-                                }
+                            int drawn;
+                            int bad = testMappingErrors(canvas, verts, tex == &byColumn, &drawn);
                             std::string name = std::to_string(bpp) + " bit, texture " +
                                                std::to_string(texture) + ", lighting " +
                                                std::to_string(lighting) + (key ? ", keyed" : "") +

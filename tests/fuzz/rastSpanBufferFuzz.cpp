@@ -12,7 +12,9 @@
 #include <cstring>
 #include <vector>
 
+#include "FillFuzz.h"
 #include "FuzzHost.h"
+#include "FuzzReader.h"
 #include "FuzzTarget.h"
 #include "Raster/rastSpanBuffer.h"
 #include "RoomScene.h"
@@ -26,21 +28,8 @@ namespace {
 constexpr int kWidth = 64, kHeight = 48;
 constexpr uint32_t kMaxStored = 40; // vertices kept per polygon; counts above are refused
 
-struct Materials {
-    TestMaterial solid{3, 17, 200};
-    TestTexture plain{64, 64, 4, false,
-                      [](int k, int x, int y) { return (uint8_t)(k * 64 + x + y); }};
-    TestTexture keyed{32, 16, 3, true,
-                      [](int, int x, int y) { return (uint8_t)((x ^ y) & 3 ? x : 0); }};
-    TestTexture odd{8, 2, 1, false, [](int, int x, int) { return (uint8_t)(x + 1); }};
-    std::vector<tMaterial*> list() {
-        return {solid.get(), plain.get(), keyed.get(), odd.get(), nullptr};
-    }
-};
-
-Materials& materials() {
-    static Materials m;
-    return m;
+fillfuzz::Materials& materials() {
+    return fillfuzz::materials();
 }
 
 // The canvases (8 or 16 bits, with or without depth) and colormaps (with or
@@ -58,32 +47,6 @@ TestColormap& colormapFor(bool with16) {
     static TestColormap full(true), no16(false);
     return with16 ? full : no16;
 }
-
-struct Reader {
-    const uint8_t* p;
-    size_t left;
-    bool take(void* out, size_t n) {
-        if (left < n) return false;
-        memcpy(out, p, n);
-        p += n, left -= n;
-        return true;
-    }
-    uint8_t u8() {
-        uint8_t v = 0;
-        take(&v, 1);
-        return v;
-    }
-    float f32() {
-        float v = 0;
-        take(&v, 4);
-        return v;
-    }
-    uint32_t u32() {
-        uint32_t v = 0;
-        take(&v, 4);
-        return v;
-    }
-};
 
 } // namespace
 
@@ -122,7 +85,7 @@ std::vector<std::string> fuzzSeeds() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzhost::use(data, size);
-    Reader r{data, size};
+    FuzzReader r{data, size};
     int bpp = (r.u8() & 1) ? 16 : 8;
     uint8_t options = r.u8();
     uint16_t limit = 0;

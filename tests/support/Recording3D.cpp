@@ -110,6 +110,68 @@ int64_t Recording3D::lastState(uint32_t state) const {
     return v;
 }
 
+std::vector<Recording3D::Triangle> Recording3D::triangles(size_t fromBatch) const {
+    std::vector<Triangle> out;
+    uint32_t flags = 0, handle = 0;
+    bool blend = false;
+    for (size_t bi = 0; bi < batches.size(); ++bi) {
+        const Batch& b = batches[bi];
+        // The pairs and triangles of each instruction follow one another.
+        size_t pair = 0, tri = 0;
+        for (const t3DInstruction& in : b.instructions) {
+            if (in.op == STD3D_OP_STATE) {
+                for (int k = 0; k < in.count; ++k, ++pair) {
+                    const t3DStatePair& p = b.pairs[pair];
+                    auto set = [&](uint32_t bit, bool on) {
+                        flags = on ? flags | bit : flags & ~bit;
+                    };
+                    switch (p.state) {
+                    case STD3D_RS_MONOENABLE:
+                        set(STD3D_MONO_OFF, p.value == 0);
+                        break;
+                    case STD3D_RS_ALPHABLENDENABLE:
+                        blend = p.value != 0;
+                        break;
+                    case STD3D_RS_TEXTUREMAPBLEND:
+                        set(STD3D_ALPHA_MODULATE, p.value == 4);
+                        break;
+                    case STD3D_RS_ZFUNC:
+                        set(STD3D_Z_TEST, p.value != STD3D_CMP_ALWAYS);
+                        break;
+                    case STD3D_RS_ZWRITEENABLE:
+                        set(STD3D_Z_WRITE, p.value != 0);
+                        break;
+                    case STD3D_RS_TEXTUREHANDLE:
+                        handle = p.value;
+                        break;
+                    default:
+                        break;
+                    }
+                }
+            }
+            if (in.op != STD3D_OP_TRIANGLES) continue;
+            for (int k = 0; k < in.count; ++k, ++tri) {
+                if (bi < fromBatch) continue;
+                Triangle t;
+                for (int c = 0; c < 3; ++c) {
+                    t.index[c] = b.triangles[3 * tri + c];
+                    t.v[c] = t.index[c] < b.vertices.size() ? b.vertices[t.index[c]] : t3DVertex{};
+                }
+                // Blending with modulate-alpha is the keyed state, without
+                // it the translucent one.
+                t.flags = flags & ~(uint32_t)(STD3D_ALPHA_BLEND | STD3D_ALPHA_MODULATE);
+                if (blend)
+                    t.flags |=
+                        (flags & STD3D_ALPHA_MODULATE) ? STD3D_ALPHA_MODULATE : STD3D_ALPHA_BLEND;
+                t.handle = handle;
+                t.batch = bi;
+                out.push_back(t);
+            }
+        }
+    }
+    return out;
+}
+
 void recording3D_Install(Recording3D* device) {
     g_r = device;
     std3D_SetDriver(device ? &kDriver : nullptr);
@@ -147,8 +209,8 @@ std::vector<t3DTextureFormat> recording3D_Formats() {
 int recording3D_Open640(MemoryDisplay* display, Recording3D* device) {
     display->outputs.push_back(memoryDisplay_Output("Main", {{640, 480}}, 1));
     memoryDisplay_Install(display);
-    device->devices.push_back(recording3D_Device(1, 0));
-    device->formats = recording3D_Formats();
+    if (device->devices.empty()) device->devices.push_back(recording3D_Device(1, 0));
+    if (device->formats.empty()) device->formats = recording3D_Formats();
     recording3D_Install(device);
     if (!stdDisplay_Startup() || !stdDisplay_OpenDevice(1)) return 0;
     const tDisplayState* st = stdDisplay_GetState();

@@ -41,6 +41,20 @@ struct Recording3D {
     std::vector<t3DStatePair> allPairs() const;
     // The last value a batch gave the state, or -1.
     int64_t lastState(uint32_t state) const;
+
+    // A triangle as drawn: its vertices, and the per-triangle state bits
+    // (STD3D_MONO_OFF, _ALPHA_BLEND, _ALPHA_MODULATE, _Z_TEST, _Z_WRITE) and
+    // texture handle the batches had set when it came. The state is followed
+    // from the first batch recorded, so a test that keeps every batch of the
+    // device's open sees the states exactly.
+    struct Triangle {
+        t3DVertex v[3];
+        uint16_t index[3]; // vertex numbers within the batch
+        uint32_t flags;
+        uint32_t handle; // 0: untextured
+        size_t batch;
+    };
+    std::vector<Triangle> triangles(size_t fromBatch = 0) const;
 };
 
 void recording3D_Install(Recording3D* device);
@@ -53,6 +67,7 @@ std::vector<t3DTextureFormat> recording3D_Formats();
 struct MemoryDisplay;
 // The usual 3-D set-up of the tests: the display in memory with one output
 // of 640 x 480 in its 16-bit mode, and the recording device (one ordinary
-// device and the three formats) started and opened with a depth buffer.
-// Both records are installed; 1 / 0.
+// device and the three formats, unless the test gave its own) started and
+// its first device opened with a depth buffer. Both records are installed;
+// 1 / 0.
 int recording3D_Open640(MemoryDisplay* display, Recording3D* device);

@@ -54,13 +54,14 @@ private:
 
 // The scene's polygons as draw polygons for the current camera (its canvas
 // and frustum set), drawn with the materials by the scene's indices and the
-// colormap. The arrays live as long as the object.
+// colormap; with `thingsLast` the hall's polygons come first and the
+// things' after them. The arrays live as long as the object.
 class ProjectedScene {
 public:
-    ProjectedScene(const dg::Scene& scene, RoomData& data)
-        : ProjectedScene(scene, data.materials(), data.colormap()) {}
+    ProjectedScene(const dg::Scene& scene, RoomData& data, bool thingsLast = false)
+        : ProjectedScene(scene, data.materials(), data.colormap(), thingsLast) {}
     ProjectedScene(const dg::Scene& scene, const std::vector<tMaterial*>& materials,
-                   tColormap* colormap) {
+                   tColormap* colormap, bool thingsLast = false) {
         const tCamera* cam = gfxCamera_pCurCamera;
         size_t n = scene.polys.size();
         pos_.resize(n * GFXCLIP_MAX_VERTICES);
@@ -106,7 +107,20 @@ public:
             p.colormap = colormap;
             if (!queue(&p)) continue;
             polys_.push_back(p);
+            isThing_.push_back(sp.thing);
             (sp.thing ? things_ : world_)++;
+        }
+        if (thingsLast) {
+            std::vector<tDrawPoly> polys;
+            std::vector<float> faceLights;
+            for (int pass = 0; pass < 2; ++pass)
+                for (size_t i = 0; i < polys_.size(); ++i)
+                    if (isThing_[i] == (pass == 1)) {
+                        polys.push_back(polys_[i]);
+                        faceLights.push_back(faceLights_[i]);
+                    }
+            polys_.swap(polys);
+            faceLights_.swap(faceLights);
         }
         // The rasterizers turn light levels into rows in place; keep the
         // levels to start every drawing from them.
@@ -117,6 +131,40 @@ public:
     void restoreLight() {
         light_ = levels_;
         for (tDrawPoly& p : polys_) p.faceLight = faceLights_[&p - polys_.data()];
+    }
+
+    // Queues every polygon into the draw list with the scene's light levels,
+    // as the drawers do: copied into the pools at the slot NewPoly gives,
+    // with the current colormap. The count queued (a full list flushes on
+    // the way).
+    uint32_t queueAll() {
+        uint32_t queued = 0;
+        for (const tDrawPoly& p : polys_) {
+            tDrawPoly* d = gfxDrawList_NewPoly();
+            if (!d) continue;
+            const float* level = &levels_[(size_t)(p.intensities - light_.data())];
+            for (uint32_t k = 0; k < p.numVertices; ++k) {
+                d->vertices[k] = p.vertices[k];
+                d->texVertices[k] = p.texVertices[k];
+                d->intensities[k] = d->greenIntensities[k] = d->blueIntensities[k] = level[k];
+            }
+            d->faceFlags = p.faceFlags;
+            d->geometryMode = p.geometryMode;
+            d->lightingMode = p.lightingMode;
+            d->textureMode = p.textureMode;
+            d->drawFunc = nullptr;
+            d->spanFunc = nullptr;
+            d->material = p.material;
+            d->cel = p.cel;
+            d->minLight = p.minLight;
+            d->faceLight = faceLights_[&p - polys_.data()];
+            d->extraLight = p.extraLight;
+            d->winding = p.winding;
+            const uint32_t format = DRAWPOLY_FORMAT_POSITIONS | DRAWPOLY_FORMAT_TEXVERTICES |
+                                    DRAWPOLY_FORMAT_INTENSITIES;
+            queued += (uint32_t)gfxDrawList_AddPoly(0, p.numVertices, format);
+        }
+        return queued;
     }
 
     std::vector<tDrawPoly>& polys() { return polys_; }
@@ -156,5 +204,6 @@ private:
     std::vector<tVector2> tex_;
     std::vector<float> light_, levels_, faceLights_;
     std::vector<tDrawPoly> polys_;
+    std::vector<bool> isThing_; // in the order projected
     int world_ = 0, things_ = 0;
 };

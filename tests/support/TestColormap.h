@@ -38,10 +38,48 @@ public:
             for (int c = 0; c < 256; ++c) cm_.lightTable[r * 256 + c] = (uint8_t)c;
     }
 
+    // A translucency table T[s][d] = f(s, d), 256-byte aligned.
+    template <class F> void setTrans(F f) {
+        trans_.assign(256 * 256 + 256, 0);
+        cm_.transBlock = trans_.data();
+        uintptr_t at = ((uintptr_t)trans_.data() + 255) & ~(uintptr_t)255;
+        cm_.transTable = (uint8_t*)at;
+        for (int s = 0; s < 256; ++s)
+            for (int d = 0; d < 256; ++d) cm_.transTable[s * 256 + d] = (uint8_t)f(s, d);
+        cm_.flags |= COLORMAP_TRANSLUCENT;
+    }
+    // A 16-bit-to-index table I[D] = f(D).
+    template <class F> void setIndex16(F f) {
+        index16_.resize(65536);
+        for (int d = 0; d < 65536; ++d) index16_[d] = (uint8_t)f(d);
+        cm_.indexTable16 = index16_.data();
+    }
+    // Light row r maps c to f(r, c).
+    template <class F> void setLight(F f) {
+        for (int r = 0; r < 64; ++r)
+            for (int c = 0; c < 256; ++c) cm_.lightTable[r * 256 + c] = (uint8_t)f(r, c);
+    }
+
     tColormap* get() { return &cm_; }
 
 private:
     tColormap cm_;
     std::vector<uint8_t> light_;
     std::vector<uint16_t> color16_;
+    std::vector<uint8_t> trans_, index16_;
+};
+
+// The palette colormap (whose translucency table every translucent filler
+// blends through) set for the life of the object, and back after.
+class TestPalette {
+public:
+    explicit TestPalette(tColormap* cm) : saved_(gfxColormap_pPalColormap) {
+        gfxColormap_pPalColormap = cm;
+    }
+    ~TestPalette() { gfxColormap_pPalColormap = saved_; }
+    TestPalette(const TestPalette&) = delete;
+    TestPalette& operator=(const TestPalette&) = delete;
+
+private:
+    tColormap* saved_;
 };

@@ -43,16 +43,12 @@ uint32_t testCrc32(const void* data, size_t size, uint32_t crc) {
     return ~crc;
 }
 
-int testWritePng8(const std::string& path, const uint8_t* pixels, int width, int height, int stride,
-                  const uint8_t* palette, int scale) {
-    int w = width * scale, h = height * scale;
-    std::string raw;
-    for (int y = 0; y < h; ++y) {
-        raw.push_back(0); // no filter
-        const uint8_t* row = pixels + (size_t)(y / scale) * stride;
-        for (int x = 0; x < w; ++x) raw.push_back((char)row[x / scale]);
-    }
-    // zlib stream of stored blocks.
+namespace {
+
+// A PNG of the filtered rows (each led by its filter byte) in a zlib stream
+// of stored blocks; colour type 3 with the palette, 2 without.
+int writePng(const std::string& path, int w, int h, const std::string& raw,
+             const uint8_t* palette) {
     std::string z = "\x78\x01";
     for (size_t i = 0; i == 0 || i < raw.size(); i += 65535) {
         size_t n = raw.size() - i < 65535 ? raw.size() - i : 65535;
@@ -68,16 +64,49 @@ int testWritePng8(const std::string& path, const uint8_t* pixels, int width, int
     std::string ihdr;
     be32(ihdr, (uint32_t)w);
     be32(ihdr, (uint32_t)h);
-    ihdr += std::string("\x08\x03\x00\x00\x00", 5);
+    ihdr +=
+        palette ? std::string("\x08\x03\x00\x00\x00", 5) : std::string("\x08\x02\x00\x00\x00", 5);
     std::string png = "\x89PNG\r\n\x1a\n";
     chunk(png, "IHDR", ihdr);
-    chunk(png, "PLTE", std::string(reinterpret_cast<const char*>(palette), 768));
+    if (palette) chunk(png, "PLTE", std::string(reinterpret_cast<const char*>(palette), 768));
     chunk(png, "IDAT", z);
     chunk(png, "IEND", "");
     FILE* f = fopen(path.c_str(), "wb");
     if (!f) return 0;
     size_t put = fwrite(png.data(), 1, png.size(), f);
     return fclose(f) == 0 && put == png.size() ? 1 : 0;
+}
+
+} // namespace
+
+int testWritePng8(const std::string& path, const uint8_t* pixels, int width, int height, int stride,
+                  const uint8_t* palette, int scale) {
+    int w = width * scale, h = height * scale;
+    std::string raw;
+    for (int y = 0; y < h; ++y) {
+        raw.push_back(0); // no filter
+        const uint8_t* row = pixels + (size_t)(y / scale) * stride;
+        for (int x = 0; x < w; ++x) raw.push_back((char)row[x / scale]);
+    }
+    return writePng(path, w, h, raw, palette);
+}
+
+int testWritePng565(const std::string& path, const uint16_t* pixels, int width, int height,
+                    int stride) {
+    std::string raw;
+    for (int y = 0; y < height; ++y) {
+        raw.push_back(0);
+        const uint16_t* row = pixels + (size_t)y * stride;
+        for (int x = 0; x < width; ++x) {
+            const uint16_t p = row[x];
+            // Each channel's top bits repeated into the bits it lacks.
+            const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+            raw.push_back((char)(r << 3 | r >> 2));
+            raw.push_back((char)(g << 2 | g >> 4));
+            raw.push_back((char)(b << 3 | b >> 2));
+        }
+    }
+    return writePng(path, width, height, raw, nullptr);
 }
 
 std::string testPictureDir() {

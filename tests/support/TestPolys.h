@@ -1,5 +1,6 @@
-// Draw polygons made by hand for rasterizer tests: canvas-space vertices with
-// depth, texture vertices and light, and the solid materials they draw.
+// Draw polygons made by hand for rasterizer and draw list tests: canvas-space
+// vertices with depth, texture vertices and light, and the solid materials
+// they draw.
 // Header-only.
 #pragma once
 
@@ -13,6 +14,35 @@
 
 #include "Render/gfxDrawList.h"
 #include "Render/gfxMaterial.h"
+
+// Queues a polygon into the draw list with every field set, so that nothing
+// is left over from an earlier polygon of the slot: the corners as (x, y,
+// depth), the texture vertices given (0 for those not given), no light, no
+// own functions. The polygon, or null when the list refuses it.
+inline tDrawPoly* testQueuePoly(const std::vector<tVector3>& corners, tMaterial* material,
+                                int32_t cel, int32_t geometry, int32_t lighting, int32_t texture,
+                                uint32_t faceFlags = 0, const std::vector<tVector2>& uvs = {}) {
+    tDrawPoly* p = gfxDrawList_NewPoly();
+    if (!p) return nullptr;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        p->vertices[i] = corners[i];
+        p->texVertices[i] = i < uvs.size() ? uvs[i] : tVector2{0.0f, 0.0f};
+        p->redIntensities[i] = p->greenIntensities[i] = p->blueIntensities[i] = 0.0f;
+    }
+    p->faceFlags = faceFlags;
+    p->geometryMode = geometry;
+    p->lightingMode = lighting;
+    p->textureMode = texture;
+    p->drawFunc = nullptr;
+    p->spanFunc = nullptr;
+    p->material = material;
+    p->cel = cel;
+    p->minLight = p->faceLight = p->extraLight = 0.0f;
+    p->winding = 0;
+    const uint32_t format =
+        DRAWPOLY_FORMAT_POSITIONS | DRAWPOLY_FORMAT_TEXVERTICES | DRAWPOLY_FORMAT_INTENSITIES;
+    return gfxDrawList_AddPoly(0, (uint32_t)corners.size(), format) ? p : nullptr;
+}
 
 // One solid cel of a palette index per material, or several cels.
 class TestMaterial {

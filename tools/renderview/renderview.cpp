@@ -1,23 +1,26 @@
-// orvane-renderview SAMPLE_FOLDER [-frames N] [-shot FILE.bmp] [-path N] [-geometry N]
+// orvane-renderview SAMPLE_FOLDER [-frames N] [-shot FILE.bmp] [-path N] [-geometry N] [-3d]
 //
 // Opens the program's window at 640 x 480 in 8-bit colour, started as the
 // game is, and draws the sample sprites, spark clouds and beams, the brick
-// crate, the door and the jointed figure walking round in software through
-// the renderer's draw list and the rasterizers, moving, lit by a lamp.
+// crate, the door and the jointed figure walking round, moving, lit by a
+// lamp: in software through the renderer's draw list and the rasterizers,
+// or on the 3-D device, full screen in 16-bit colour through OpenGL.
 //
 //   Space       pause and resume the motion
 //   1 2 3 4     the most the geometry may be: points, lines, solid, textured
 //   L           the most the lighting may be: full, one level, diffuse, per vertex
 //   P           the software path: z-buffered fillers, direct fillers, span buffer
 //               (it starts on the first whose rasterizers are built)
-//   G           the door's geoset: riveted plates near, a plain slab far
+//   G           the 3-D device (full screen, 16-bit) and back to software
+//   D           the door's geoset: riveted plates near, a plain slab far
 //   Left/Right  turn the camera
 //   Escape      close, as the window's close button does
 //
 // -frames N ends after N frames; -shot FILE.bmp writes the last frame drawn
 // as a BMP picture; -path N (0 to 2, in the order P steps) and -geometry N
-// start with that path and most geometry: for trying it without a keyboard,
-// and under SDL's dummy driver.
+// start with that path and most geometry; -3d starts on the 3-D device: for
+// trying it without a keyboard, and under SDL's dummy driver (software) or
+// Xvfb (either).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -28,12 +31,15 @@
 #include <utility>
 #include <vector>
 
+#include "General/std3D.h"
 #include "General/stdBitmap.h"
 #include "General/stdBmp.h"
+#include "General/stdColor.h"
 #include "General/stdDisplay.h"
 #include "General/stdHost.h"
 #include "General/stdPlatform.h"
 #include "LeakCheck.h"
+#include "Platform/std3DGL.h"
 #include "Platform/stdApp.h"
 #include "Platform/stdDisplaySdl.h"
 #include "Platform/stdWindow.h"
@@ -74,7 +80,9 @@ struct Path {
 const Path kPaths[] = {{"z-buffered fillers", RENDER_DRAWPATH_POLY, RENDER_ZMODE_TEST},
                        {"direct fillers", RENDER_DRAWPATH_POLY, RENDER_ZMODE_NONE},
                        {"span buffer", RENDER_DRAWPATH_SPANBUFFER, RENDER_ZMODE_WRITE}};
-int g_path = -1; // the first path whose entries are registered
+int g_path = -1;       // the first path whose entries are registered
+bool g_3d = false;     // drawing on the 3-D device
+bool g_want3d = false; // asked for by -3d or G
 
 // Whether the rasterizer library registered what the path draws with.
 bool pathRegistered(int path) {
@@ -132,17 +140,54 @@ void freeModel(tModel* model) {
     stdPlatform_pHS->memFree(model);
 }
 
-int openScreen() {
+// The 640 x 480 mode in 8-bit colour on the window, or in 16-bit colour on
+// the primary output with the 3-D device open on it; the renderer opened
+// for the one or the other.
+int openScreen(bool threeD) {
+    std3D_Shutdown();
     stdDisplay_CloseDevice();
-    const tDisplayDeviceDesc wanted = {1, 0, 0, 1, 0};
-    if (!stdDisplay_OpenDevice(stdDisplay_FindDevice(&wanted))) return 0;
+    gfxRender_Close();
+    g_3d = false;
+    const tDisplayDeviceDesc wanted = {1, 0, threeD ? 1 : 0, 1, threeD ? 1 : 0};
+    const int device = stdDisplay_FindDevice(&wanted);
+    if (threeD && stdDisplay_GetState()->devices[device].desc.kind != STDDISPLAY_DEVICE_FULLSCREEN)
+        return 0;
+    if (!stdDisplay_OpenDevice(device)) return 0;
     tDisplayMode mode{};
     mode.format.width = kWidth;
     mode.format.height = kHeight;
-    mode.format.colorFormat.bpp = 8;
+    if (threeD)
+        mode.format.colorFormat = {STDCOLOR_RGB, 16, 5, 6, 5, 11, 5, 0, 3, 2, 3, 0, 0, 0};
+    else
+        mode.format.colorFormat.bpp = 8;
     const tDisplayState* st = stdDisplay_GetState();
     int index = stdDisplay_FindMode(&mode, st->modes, st->numModes);
-    return stdDisplay_SetMode(index, g_colormap.palette, 1);
+    if (!stdDisplay_SetMode(index, g_colormap.palette, 1)) return 0;
+    if (threeD) {
+        if (st->mode->format.colorFormat.bpp != 16 || !std3D_Startup()) return 0;
+        if (!std3D_OpenDevice(0, 1)) {
+            std3D_Shutdown();
+            return 0;
+        }
+    }
+    gfxRender_Open(threeD ? 1 : 0);
+    // The palette colormap sends its palette to the 3-D device's texel
+    // tables once that is open.
+    gfxColormap_pPalColormap = nullptr;
+    gfxColormap_SetCurrent(&g_colormap);
+    g_3d = threeD;
+    return 1;
+}
+
+// The 3-D device when asked for and there is one; else software.
+int switchScreen() {
+    if (g_want3d && openScreen(true)) return 1;
+    if (g_want3d) {
+        fprintf(stderr, "orvane-renderview: no 3-D device (it needs OpenGL on a full-screen "
+                        "16-bit mode); drawing in software\n");
+        g_want3d = false;
+    }
+    return openScreen(false);
 }
 
 tMatrix34 placed(float x, float y, float z, float pitch, float yaw, float roll) {
@@ -155,7 +200,12 @@ tMatrix34 placed(float x, float y, float z, float pitch, float yaw, float roll) 
 void drawScene() {
     tVBuffer* back = stdDisplay_GetBackBuffer();
     if (!back) return;
-    stdDisplay_FillVBuffer(back, kBackground, nullptr);
+    const tColorFormat& format = back->format.colorFormat;
+    stdDisplay_FillVBuffer(back,
+                           format.bpp == 8
+                               ? kBackground
+                               : stdColor_EncodeRGB(kBackground, g_colormap.palette, &format),
+                           nullptr);
     gfxCanvas_Init(&g_canvas, CANVAS_FLAG_ZBUFFER, back, g_depth, 0, 0, 0, 0, 6);
     gfxCamera_SetCanvas(g_camera, &g_canvas);
     gfxCamera_SetCurrent(g_camera);
@@ -170,8 +220,10 @@ void drawScene() {
     gfxRender_BeginFrame();
     const Path& path = kPaths[g_path];
     gfxRender_SetDrawPath(path.drawPath);
-    gfxRender_SetZMode(path.zMode);
-    gfxRender_SetSortMethod(path.zMode == RENDER_ZMODE_NONE ? RENDER_SORT_DEPTH : 0);
+    // The device tests and writes depth whatever the software path.
+    const int32_t zMode = g_3d ? RENDER_ZMODE_TEST : path.zMode;
+    gfxRender_SetZMode(zMode);
+    gfxRender_SetSortMethod(zMode == RENDER_ZMODE_NONE ? RENDER_SORT_DEPTH : 0);
     gfxRender_SetMaxGeometryMode(g_maxGeometry);
     gfxRender_SetMaxLightingMode(g_maxLighting);
 
@@ -212,24 +264,50 @@ void drawScene() {
     gfxThing_Draw(&g_figureThing, &figureAt);
     gfxRender_EndFrame();
 
-    char line[128];
-    snprintf(line, sizeof line, "frame %ld  %s%s  geometry %d  lighting %d", g_frame, path.name,
-             pathRegistered(g_path) ? "" : " (not built)", g_maxGeometry, g_maxLighting);
+    char line[256];
+    if (g_3d)
+        snprintf(line, sizeof line, "frame %ld  3-D device (%s)  geometry %d  lighting %d", g_frame,
+                 std3D_GetOpenDevice()->name, g_maxGeometry, g_maxLighting);
+    else
+        snprintf(line, sizeof line, "frame %ld  %s%s  geometry %d  lighting %d", g_frame, path.name,
+                 pathRegistered(g_path) ? "" : " (not built)", g_maxGeometry, g_maxLighting);
     stdDisplay_TextOut(line, 8, 8);
-    stdDisplay_TextOut("Space 1-4 L P G Left Right Esc", 8, kHeight - 24);
+    stdDisplay_TextOut("Space 1-4 L P G D Left Right Esc", 8, kHeight - 24);
+}
+
+// A 16-bit frame is written in 24-bit colour, the file's only other kind.
+tBitmap* shotOf(tVBuffer* back) {
+    if (back->format.colorFormat.bpp == 8) {
+        tBitmap* shot = stdBitmap_NewFromVBuffer(back, 0, 0);
+        if (shot && !shot->palette) {
+            shot->palette = static_cast<uint8_t*>(stdPlatform_pHS->memAlloc(768));
+            if (shot->palette) {
+                memcpy(shot->palette, g_colormap.palette, 768);
+                shot->flags |= STDBITMAP_HAS_PALETTE;
+            }
+        }
+        return shot;
+    }
+    tVBufferFormat rgb = back->format;
+    rgb.colorFormat = {STDCOLOR_RGB, 24, 8, 8, 8, 16, 8, 0, 0, 0, 0, 0, 0, 0};
+    tVBuffer* wide = stdDisplay_NewVBuffer(&rgb, 0, 0, nullptr);
+    if (!wide) return nullptr;
+    stdDisplay_LockVBuffer(back);
+    for (int y = 0; y < rgb.height; ++y)
+        stdColor_ConvertPixels(wide->pixels + (int64_t)y * wide->format.strideBytes,
+                               &wide->format.colorFormat,
+                               back->pixels + (int64_t)y * back->format.strideBytes,
+                               &back->format.colorFormat, rgb.width);
+    stdDisplay_UnlockVBuffer(back);
+    tBitmap* shot = stdBitmap_NewFromVBuffer(wide, 0, 0);
+    stdDisplay_FreeVBuffer(wide);
+    return shot;
 }
 
 void writeShot() {
     tVBuffer* back = stdDisplay_GetBackBuffer();
     if (g_shot.empty() || !back) return;
-    tBitmap* shot = stdBitmap_NewFromVBuffer(back, 0, 0);
-    if (shot && !shot->palette) {
-        shot->palette = static_cast<uint8_t*>(stdPlatform_pHS->memAlloc(768));
-        if (shot->palette) {
-            memcpy(shot->palette, g_colormap.palette, 768);
-            shot->flags |= STDBITMAP_HAS_PALETTE;
-        }
-    }
+    tBitmap* shot = shotOf(back);
     if (!shot || !stdBmp_Write(g_shot.c_str(), shot))
         fprintf(stderr, "orvane-renderview: cannot write %s\n", g_shot.c_str());
     stdBitmap_Free(shot);
@@ -242,7 +320,8 @@ int onMessage(tWindowHandle window, uint32_t message, tMsgWParam wParam, tMsgLPa
     if (wParam >= '1' && wParam <= '4') g_maxGeometry = (int32_t)(wParam - '0');
     if (wParam == 'L') g_maxLighting = (g_maxLighting + 1) % 4;
     if (wParam == 'P') g_path = (g_path + 1) % 3;
-    if (wParam == 'G') g_doorGeoset ^= 1;
+    if (wParam == 'G') g_want3d = !g_want3d;
+    if (wParam == 'D') g_doorGeoset ^= 1;
     if (wParam == VK_LEFT) g_turn += 5.0f;
     if (wParam == VK_RIGHT) g_turn -= 5.0f;
     return 0;
@@ -251,7 +330,6 @@ int onMessage(tWindowHandle window, uint32_t message, tMsgWParam wParam, tMsgLPa
 int startScene() {
     std::string cmp = g_folder + "/misc/cmp/sample.cmp";
     if (!gfxColormap_Load(cmp.c_str(), &g_colormap)) return 0;
-    gfxColormap_SetCurrent(&g_colormap);
     gfxMaterial_SetLoadHook(loadMaterial);
     std::string par = g_folder + "/misc/par/sample.par";
     g_cloudTemplate = gfxParticle_Load(par.c_str());
@@ -308,8 +386,8 @@ int startup(const char*) {
     // The rasterizers' entries go to the draw list before the renderer
     // starts, as in the game's own start-up.
     gfxDrawList_SetRasterEntries(rastEntries_Get());
+    std3D_SetDriver(std3DGL_GetDriver());
     gfxRender_Startup(&g_hs);
-    gfxRender_Open(0);
     for (int i = 0; g_path < 0 && i < 3; ++i)
         if (pathRegistered(i)) g_path = i;
     if (g_path < 0) g_path = 0;
@@ -320,10 +398,15 @@ int startup(const char*) {
     }
     stdWindow_AddMsgHandler(onMessage);
     stdWindow_SetActivateHandlers([] { stdDisplay_Deactivate(); }, [] { stdDisplay_Activate(); });
-    return openScreen();
+    return switchScreen();
 }
 
 void tick() {
+    if (g_want3d != g_3d && !switchScreen()) {
+        fprintf(stderr, "orvane-renderview: the screen did not open\n");
+        stdWindow_PostMessage(stdApp_GetWindow(), WM_CLOSE, 0, 0);
+        return;
+    }
     ++g_frame;
     if (!g_paused) g_time += 1.0f / 30.0f;
     drawScene();
@@ -341,6 +424,7 @@ void shutdown() {
     stdWindow_RemoveMsgHandler(onMessage);
     gfxRender_Close();
     gfxRender_Shutdown();
+    std3D_Shutdown();
     stdDisplay_CloseDevice();
     stdDisplay_Shutdown();
     gfxCamera_Free(g_camera);
@@ -374,12 +458,14 @@ int main(int argc, char** argv) {
             g_path = (int)(strtoul(argv[++i], nullptr, 10) % 3);
         else if (!strcmp(argv[i], "-geometry") && i + 1 < argc)
             g_maxGeometry = (int32_t)atoi(argv[++i]);
+        else if (!strcmp(argv[i], "-3d"))
+            g_want3d = true;
         else
             g_folder = argv[i];
     }
     if (g_folder.empty()) {
         fprintf(stderr, "usage: orvane-renderview SAMPLE_FOLDER [-frames N] [-shot FILE.bmp] "
-                        "[-path N] [-geometry N]\n");
+                        "[-path N] [-geometry N] [-3d]\n");
         return 2;
     }
     const tWindowGameHooks hooks = {startup, tick, shutdown};

@@ -49,6 +49,13 @@ inline int32_t rastFixed_LightRow(int32_t light) {
     return (light >> 16) & 63;
 }
 
+// The colormap row of a flat light value (light times 63): rounded down and
+// held to 0..63, so that no value reads outside the 64-row tables.
+inline int32_t rastFixed_FlatRow(float light) {
+    int32_t row = stdMath_FloorToInt(light);
+    return row < 0 ? 0 : row > 63 ? 63 : row;
+}
+
 // The 16-bit inverse depth of a 16.16 1/z: shifted right by the canvas's
 // depth shift and held to 0..0xFFFF, so that a depth too near for 16 bits
 // stays nearest and a negative one farthest instead of wrapping.

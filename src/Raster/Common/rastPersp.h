@@ -5,9 +5,10 @@
 // with one divide for 1/z, and stepped linearly in 16.16 inside the run.
 //
 // The families differ in how a float becomes a fixed coordinate (kConv:
-// truncation or floor) and in what a run of pixels does with its texels
-// (the Out policy: plain, lit, colour-keyed, depth-tested), never in where
-// the runs fall or which coordinates they start from.
+// truncation, floor or nearest), in whether a tail's step divides by its
+// length or multiplies by the reciprocal, and in what a run of pixels does
+// with its texels (the Out policy: plain, lit, colour-keyed, depth-tested),
+// never in where the runs fall or which coordinates they start from.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,9 @@
 
 // How a perspective family turns a float into a fixed coordinate or step.
 enum tRastConv {
-    RASTCONV_TRUNC = 0, // toward zero
-    RASTCONV_FLOOR = 1, // toward minus infinity
+    RASTCONV_TRUNC = 0,   // toward zero
+    RASTCONV_FLOOR = 1,   // toward minus infinity
+    RASTCONV_NEAREST = 2, // ties to even
 };
 
 // The polygon's values a perspective span reads: x gradients of 1/z, u/z,
@@ -54,14 +56,29 @@ inline tPerspRuns rastPersp_Split(int32_t x, int32_t count) {
 }
 
 template <int kConv> inline int32_t rastPersp_Fix(float x) {
-    return kConv == RASTCONV_FLOOR ? stdMath_FloorToInt(x) : stdMath_TruncToInt(x);
+    if constexpr (kConv == RASTCONV_FLOOR) return stdMath_FloorToInt(x);
+    if constexpr (kConv == RASTCONV_NEAREST) return stdMath_RoundEvenToInt(x);
+    return stdMath_TruncToInt(x);
+}
+
+// Whether a run needs its coordinates: an Out policy with a begin(n) settles
+// the run's depth first and answers false when none of its pixels is
+// visible; the kernel then makes no coordinates for it, and a one-pixel tail
+// after it starts afresh rather than from the run's stepping.
+template <class Out> inline bool rastPersp_Begin(Out& out, int32_t n) {
+    if constexpr (requires { out.begin(n); })
+        return out.begin(n);
+    else
+        return true;
 }
 
 // Draws the span through out.run(n, u, du, v, dv, full) once per run: n
 // pixels whose fixed coordinates start at (u, v) and step by (du, dv) in
 // 16.16 texels of the mip level; `full` marks the runs of 16 between a head
-// and a tail. The first pixel's 1/z, u/z and v/z are invZ, uz and vz.
-template <int kConv, class Out>
+// and a tail. The first pixel's 1/z, u/z and v/z are invZ, uz and vz. With
+// kTailDivide a tail's step divides the difference by its steps instead of
+// multiplying by the reciprocal.
+template <int kConv, class Out, bool kTailDivide = false>
 inline void rastPersp_Span(int32_t x, int32_t count, float invZ, float uz, float vz,
                            const tPerspSteps& g, Out& out) {
     const tPerspRuns runs = rastPersp_Split(x, count);
@@ -83,13 +100,15 @@ inline void rastPersp_Span(int32_t x, int32_t count, float invZ, float uz, float
         float we = n * g.zStep + invZ, ue = n * g.uzStep + uz, ve = n * g.vzStep + vz;
         float ze = 1.0f / we;
         float uEnd = ue * ze, vEnd = ve * ze;
-        const float scale = rastTables_aRecip[runs.head] * 65536.0f;
-        int32_t su = start(u, g.uBias), sv = start(v, g.vBias);
-        int32_t du = step(uEnd - u, scale), dv = step(vEnd - v, scale);
-        out.run(runs.head, su, du, sv, dv, false);
-        fu = rastFixed_AddSteps(su, runs.head, du);
-        fv = rastFixed_AddSteps(sv, runs.head, dv);
-        before = true;
+        if (rastPersp_Begin(out, runs.head)) {
+            const float scale = rastTables_aRecip[runs.head] * 65536.0f;
+            int32_t su = start(u, g.uBias), sv = start(v, g.vBias);
+            int32_t du = step(uEnd - u, scale), dv = step(vEnd - v, scale);
+            out.run(runs.head, su, du, sv, dv, false);
+            fu = rastFixed_AddSteps(su, runs.head, du);
+            fv = rastFixed_AddSteps(sv, runs.head, dv);
+            before = true;
+        }
         u = uEnd, v = vEnd;
         W = we + g.zStep16, U = ue + g.uzStep16, V = ve + g.vzStep16;
     } else {
@@ -98,12 +117,16 @@ inline void rastPersp_Span(int32_t x, int32_t count, float invZ, float uz, float
     for (int32_t k = 0; k < runs.full; ++k) {
         float ze = 1.0f / W;
         float uEnd = U * ze, vEnd = V * ze;
-        int32_t su = start(u, g.uBias), sv = start(v, g.vBias);
-        int32_t du = step(uEnd - u, 4096.0f), dv = step(vEnd - v, 4096.0f);
-        out.run(16, su, du, sv, dv, true);
-        fu = rastFixed_AddSteps(su, 16, du);
-        fv = rastFixed_AddSteps(sv, 16, dv);
-        before = true;
+        if (rastPersp_Begin(out, 16)) {
+            int32_t su = start(u, g.uBias), sv = start(v, g.vBias);
+            int32_t du = step(uEnd - u, 4096.0f), dv = step(vEnd - v, 4096.0f);
+            out.run(16, su, du, sv, dv, true);
+            fu = rastFixed_AddSteps(su, 16, du);
+            fv = rastFixed_AddSteps(sv, 16, dv);
+            before = true;
+        } else {
+            before = false;
+        }
         u = uEnd, v = vEnd;
         W += g.zStep16, U += g.uzStep16, V += g.vzStep16;
     }
@@ -116,11 +139,20 @@ inline void rastPersp_Span(int32_t x, int32_t count, float invZ, float uz, float
         float vl = (n * g.vzStep - g.vzStep16) + V;
         float zl = 1.0f / wl;
         float uLast = ul * zl, vLast = vl * zl;
-        const float scale = rastTables_aRecip[k] * 65536.0f;
+        if (!rastPersp_Begin(out, runs.tail)) return;
         int32_t su = start(u, g.uBias), sv = start(v, g.vBias);
-        out.run(runs.tail, su, step(uLast - u, scale), sv, step(vLast - v, scale), false);
+        int32_t du, dv;
+        if constexpr (kTailDivide) {
+            du = rastPersp_Fix<kConv>((uLast - u) / n * 65536.0f) >> m;
+            dv = rastPersp_Fix<kConv>((vLast - v) / n * 65536.0f) >> m;
+        } else {
+            const float scale = rastTables_aRecip[k] * 65536.0f;
+            du = step(uLast - u, scale), dv = step(vLast - v, scale);
+        }
+        out.run(runs.tail, su, du, sv, dv, false);
     } else if (runs.tail == 1) {
         // No divide: where the run before stepped to, or the span's own start.
+        if (!rastPersp_Begin(out, 1)) return;
         if (!before) fu = start(u, g.uBias), fv = start(v, g.vBias);
         out.run(1, fu, 0, fv, 0, false);
     }

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 
+#include "General/stdDisplay.h"
 #include "Raster/Common/rastFixed.h"
+#include "Render/gfxMaterial.h"
 
 // One mip level as the samplers see it.
 struct tTexLevel {
@@ -35,6 +37,25 @@ inline int32_t rastTexel_Member(int32_t rowBytes) {
     for (int32_t i = 1; i < RASTTEXEL_MEMBERS; ++i)
         if (rowBytes == 1 << rastTexel_aMemberLog2[i]) return i;
     return 0;
+}
+
+// Whether every level a texture may be drawn at can be sampled: 8-bit
+// pixels in rows of at least the level width, as large as the texture's
+// masks say, with a row shift the samplers can take. A texture that fails is
+// never read.
+inline bool rastTexel_Drawable(const tMaterialTexture* t) {
+    if (!t || t->numLevels < 1) return false;
+    uint32_t w = t->uMask + 1, h = t->vMask + 1;
+    if (t->widthShift > 16 || w != 1u << t->widthShift || (h & t->vMask) != 0) return false;
+    uint32_t levels = t->numLevels < 4 ? t->numLevels : 4;
+    for (uint32_t k = 0; k < levels; ++k) {
+        const tVBuffer* b = t->levels[k];
+        if (!b || !b->pixels || b->format.colorFormat.bpp != 8) return false;
+        if (b->format.width != (int32_t)(w >> k) || b->format.height != (int32_t)(h >> k) ||
+            b->format.width < 1 || b->format.height < 1 || b->format.strideBytes < b->format.width)
+            return false;
+    }
+    return true;
 }
 
 template <int kLog2W> inline uint8_t rastTexel_Fetch(const tTexLevel& t, int32_t u, int32_t v) {
