@@ -331,7 +331,7 @@ SampleFile sampleCloudFile() {
 SampleFile sampleEngineStrings() {
     UniOptions uni;
     uni.comment = "Texts of the engine's messages to the player";
-    return {"misc/veskstrings.uni",
+    return {"misc/veskStrings.uni",
             uniTable(
                 {
                     {"CONSOLE COMMAND NOT RECOGNIZED", 0, "That command is not known."},

@@ -67,7 +67,7 @@ ParFile sampleCloud();
 std::vector<SampleFile> sampleSprites();
 // "misc/par/sample.par": sampleCloud().
 SampleFile sampleCloudFile();
-// The engine's string table "misc/veskstrings.uni": the texts of the
+// The engine's string table "misc/veskStrings.uni": the texts of the
 // messages the engine shows the player.
 SampleFile sampleEngineStrings();
 // Everything a sample level names besides its materials and colormap: the
