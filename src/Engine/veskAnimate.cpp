@@ -155,11 +155,20 @@ bool rampAtOnce(float difference, float secs, float* rate) {
     return !std::isfinite(*rate);
 }
 
-tAnimation* startRamp(uint32_t kind, float current, float target, float rate) {
+// A ramp of the level towards the target: none when it is there already,
+// or (set at once) when the time gives no ramp.
+tAnimation* startRamp(uint32_t kind, float* level, float target, float secs) {
+    const float difference = target - *level;
+    float rate = 0.0f;
+    if (difference == 0.0f) return nullptr;
+    if (rampAtOnce(difference, secs, &rate)) {
+        *level = target;
+        return nullptr;
+    }
     tAnimation* a = take();
     if (!a) return nullptr;
     a->flags = kind;
-    a->value = a->start = current;
+    a->value = a->start = *level;
     a->target = target;
     a->rate = rate;
     return a;
@@ -312,46 +321,23 @@ tAnimation* veskAnimate_MaterialCel(tMaterial* material, float fps, uint32_t fla
 }
 
 tAnimation* veskAnimate_SurfaceLight(tSurface* surface, float target, float secs, uint32_t) {
-    const float current = surface->face.extraLight;
-    const float difference = target - current;
-    float rate = 0.0f;
-    if (difference == 0.0f) return nullptr;
-    if (rampAtOnce(difference, secs, &rate)) {
-        surface->face.extraLight = target;
-        return nullptr;
-    }
-    tAnimation* a = startRamp(ANIM_LIGHT | ANIM_SURFACE, current, target, rate);
+    tAnimation* a = startRamp(ANIM_LIGHT | ANIM_SURFACE, &surface->face.extraLight, target, secs);
     if (a) a->surface = surface;
     return a;
 }
 
 tAnimation* veskAnimate_SectorLight(tSector* sector, float target, float secs, uint32_t flags) {
-    const float current = sector->ambientLight;
-    const float difference = target - current;
-    float rate = 0.0f;
-    if (difference == 0.0f) return nullptr;
-    if (rampAtOnce(difference, secs, &rate)) {
-        sector->ambientLight = target;
-        return nullptr;
-    }
-    tAnimation* a =
-        startRamp(ANIM_LIGHT | ANIM_SECTOR_LIGHT | (flags & ANIMF_LOOP), current, target, rate);
+    tAnimation* a = startRamp(ANIM_LIGHT | ANIM_SECTOR_LIGHT | (flags & ANIMF_LOOP),
+                              &sector->ambientLight, target, secs);
     if (a) a->sector = sector;
     return a;
 }
 
 tAnimation* veskAnimate_ThingLight(tThing* thing, float target, float secs, uint32_t flags) {
-    const float current = thing->light;
-    const float difference = target - current;
-    float rate = 0.0f;
-    if (difference == 0.0f) return nullptr;
+    if (thing->light == target) return nullptr;
     thing->flags |= THINGF_LIGHT;
-    if (rampAtOnce(difference, secs, &rate)) {
-        thing->light = target;
-        return nullptr;
-    }
-    tAnimation* a =
-        startRamp(ANIM_LIGHT | ANIM_THING_LIGHT | (flags & ANIMF_LOOP), current, target, rate);
+    tAnimation* a = startRamp(ANIM_LIGHT | ANIM_THING_LIGHT | (flags & ANIMF_LOOP), &thing->light,
+                              target, secs);
     if (a) {
         a->thing = thing;
         a->thingSignature = thing->signature;

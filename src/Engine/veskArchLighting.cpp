@@ -104,10 +104,7 @@ int veskArchLighting_ParseArchlighting(tWorld* w, int pass) {
     // Met twice, the first objects would be lost.
     if (w->archLights) return 0;
     int n = 0;
-    if (!stdConffile_ReadArgs() || numArgs() < 3 || strcmp(arg(0).key, "num") != 0 ||
-        strcmp(arg(1).key, "archobjects") != 0 || !veskWorld_ArgInt(2, &n))
-        return 0;
-    if (n < 0 || !veskWorld_CountFits(n, kObjectBytes)) return 0;
+    if (!veskWorld_ReadCount(" num archobjects %lld", kObjectBytes, &n)) return 0;
     if (n == 0) return 1;
     if (!veskArchLighting_NewArray(w, (uint32_t)n)) return 0;
     // A cut file, or a line that promises what the file cannot hold, fails

@@ -76,13 +76,10 @@ void veskModel_Shutdown() {
 int veskModel_ParseModels(tWorld* w, int) {
     // Met twice, the first list would be lost.
     if (w->models) return 0;
-    int n = 0;
-    if (!stdConffile_ReadArgs() || numArgs() < 3 || strcmp(arg(0).key, "world") != 0 ||
-        strcmp(arg(1).key, "models") != 0 || !veskWorld_ArgInt(2, &n))
-        return 0;
     // The count sizes the list: a negative one, or one the file cannot hold,
     // is refused.
-    if (n < 0 || !veskWorld_CountFits(n, kLineBytes)) return 0;
+    int n = 0;
+    if (!veskWorld_ReadCount(" world models %lld", kLineBytes, &n)) return 0;
     const uint32_t size = (uint32_t)n + VESKMODEL_SPARE;
     if (!veskModel_NewArray(w, size)) {
         STD_ERROR("Memory error while reading models, line %d.\n", stdConffile_cur.lineNum);

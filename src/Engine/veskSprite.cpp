@@ -128,13 +128,10 @@ void veskSprite_Shutdown() {
 int veskSprite_ParseSprites(tWorld* w, int) {
     // Met twice, the first list would be lost.
     if (w->sprites) return 0;
-    int n = 0;
-    if (!stdConffile_ReadArgs() || numArgs() < 3 || strcmp(arg(0).key, "world") != 0 ||
-        strcmp(arg(1).key, "sprites") != 0 || !veskWorld_ArgInt(2, &n))
-        return 0;
     // The count sizes the list: a negative one, or one the file cannot hold,
     // is refused.
-    if (n < 0 || !veskWorld_CountFits(n, kLineBytes)) return 0;
+    int n = 0;
+    if (!veskWorld_ReadCount(" world sprites %lld", kLineBytes, &n)) return 0;
     if (n == 0) return 1;
     if (!veskSprite_NewArray(w, (uint32_t)n)) {
         STD_ERROR("Memory error while reading sprites, line %d.\n", stdConffile_cur.lineNum);
