@@ -50,34 +50,26 @@ int writeSpr(const std::string& path, const SprFile& sprite) {
 
 std::vector<SprBroken> sprBrokenForms(const SprFile& sprite) {
     std::vector<SprBroken> forms;
-    auto add = [&](const std::string& what, SprFile s) { forms.push_back({what, sprText(s)}); };
-    SprFile s = sprite;
-    s.arguments = 10;
-    add("10 arguments", s);
-    s = sprite;
-    s.type = 3;
-    add("type 3", s);
-    s = sprite;
-    s.type = -1;
-    add("type -1", s);
-    s = sprite;
-    s.width = 0;
-    add("width 0", s);
-    s = sprite;
-    s.height = -1;
-    add("height -1", s);
-    s = sprite;
-    s.geometry = 5;
-    add("geometry 5", s);
-    s = sprite;
-    s.geometry = -1;
-    add("geometry -1", s);
-    s = sprite;
-    s.lighting = 4;
-    add("lighting 4", s);
-    s = sprite;
-    s.texture = 2;
-    add("texture 2", s);
+    struct Change {
+        const char* what;
+        void (*apply)(SprFile&);
+    };
+    const Change changes[] = {
+        {"10 arguments", [](SprFile& s) { s.arguments = 10; }},
+        {"type 3", [](SprFile& s) { s.type = 3; }},
+        {"type -1", [](SprFile& s) { s.type = -1; }},
+        {"width 0", [](SprFile& s) { s.width = 0; }},
+        {"height -1", [](SprFile& s) { s.height = -1; }},
+        {"geometry 5", [](SprFile& s) { s.geometry = 5; }},
+        {"geometry -1", [](SprFile& s) { s.geometry = -1; }},
+        {"lighting 4", [](SprFile& s) { s.lighting = 4; }},
+        {"texture 2", [](SprFile& s) { s.texture = 2; }},
+    };
+    for (const Change& c : changes) {
+        SprFile s = sprite;
+        c.apply(s);
+        forms.push_back({c.what, sprText(s)});
+    }
     std::vector<std::string> args = arguments(sprite);
     args[2] = "wide";
     forms.push_back({"width no number", text(sprite, args)});
