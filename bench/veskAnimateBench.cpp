@@ -1,4 +1,4 @@
-// The animation tick with all 256 slots in use, in ns a slot: a quarter each
+// The animation tick with all 256 slots in use, in time a slot: a quarter each
 // sky slides, surface slides, looping material cels and sector light ramps
 // back and forth, over the sample level; a 20 ms frame each time.
 #include <cstdio>
@@ -11,6 +11,8 @@
 #include "Engine/veskMain.h"
 #include "Engine/veskMaterial.h"
 #include "Engine/veskModel.h"
+#include "Engine/veskSector.h"
+#include "Engine/veskSurface.h"
 #include "Engine/veskTime.h"
 #include "Engine/veskWorld.h"
 #include "General/stdHost.h"
@@ -74,8 +76,9 @@ void BM_AnimateTick(benchmark::State& state) {
         veskAnimate_Tick(0.02f);
     }
     state.SetItemsProcessed(state.iterations() * g_slots);
-    state.counters["ns/slot"] =
-        benchmark::Counter((double)state.iterations() * g_slots * 1e-9,
+    // Seconds a slot, shown with its prefix ("4.2n" is 4.2 ns).
+    state.counters["s/slot"] =
+        benchmark::Counter((double)state.iterations() * g_slots,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
