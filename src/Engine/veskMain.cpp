@@ -5,10 +5,18 @@
 #include <type_traits>
 
 #include "Engine/veskAnimate.h"
+#include "Engine/veskCDMusic.h"
+#include "Engine/veskCamera.h"
+#include "Engine/veskCollision.h"
 #include "Engine/veskEvent.h"
 #include "Engine/veskMaterial.h"
 #include "Engine/veskModel.h"
 #include "Engine/veskParticle.h"
+#include "Engine/veskRender.h"
+#include "Engine/veskSky.h"
+#include "Engine/veskSound.h"
+#include "Engine/veskSoundClass.h"
+#include "Engine/veskSoundMixer.h"
 #include "Engine/veskSprite.h"
 #include "Engine/veskStrings.h"
 #include "Engine/veskTemplate.h"
@@ -85,8 +93,8 @@ const tStep kStartup[] = {
     {"strings", [] { return veskStrings_Startup(); }},
     {"event", [] { return veskEvent_Startup(); }},
     {"world", [] { return veskWorld_Startup(); }},
-    {"render", nullptr},
-    {"collision", nullptr},
+    {"render", [] { return veskRender_Startup(); }},
+    {"collision", [] { return veskCollision_Startup(); }},
     {"thing", [] { return veskThing_Startup(); }},
     {"netmsg", [] { return call(svc().game.netMsgStartup); }},
     {"net", [] { return call(svc().game.netStartup); }},
@@ -96,22 +104,26 @@ const tStep kStartup[] = {
     {"particle", [] { return veskParticle_Startup(); }},
     {"puppet", nullptr},
     {"aiclass", [] { return call(svc().ai.classStartup); }},
-    {"soundclass", nullptr},
+    {"soundclass", [] { return veskSoundClass_Startup(); }},
     {"material", [] { return veskMaterial_Startup(); }},
     {"template", [] { return veskTemplate_Startup(); }},
     {"model", [] { return veskModel_Startup(); }},
     {"animate", [] { return veskAnimate_Startup(); }},
     // Results ignored from here on.
-    {"sound", nullptr},
-    {"cdmusic", nullptr},
+    {"sound", [] { return veskSound_Startup(); }},
+    {"cdmusic", [] { return veskCDMusic_Startup(); }},
     {"weapon", nullptr},
 };
 static_assert(sizeof kStartup / sizeof kStartup[0] == 22);
 
 // The start-ups in reverse; weapons have no shutdown.
 const tStep kShutdown[] = {
-    {"cdmusic", nullptr},
-    {"sound", nullptr},
+    {"cdmusic",
+     [] {
+         veskCDMusic_Shutdown();
+         return 1;
+     }},
+    {"sound", [] { return veskSound_Shutdown(); }},
     {"animate",
      [] {
          veskAnimate_Shutdown();
@@ -132,7 +144,11 @@ const tStep kShutdown[] = {
          veskMaterial_Shutdown();
          return 1;
      }},
-    {"soundclass", nullptr},
+    {"soundclass",
+     [] {
+         veskSoundClass_Shutdown();
+         return 1;
+     }},
     {"aiclass", [] { return call(svc().ai.classShutdown); }},
     {"puppet", nullptr},
     {"particle",
@@ -150,8 +166,12 @@ const tStep kShutdown[] = {
     {"net", [] { return call(svc().game.netShutdown); }},
     {"netmsg", [] { return call(svc().game.netMsgShutdown); }},
     {"thing", [] { return veskThing_Shutdown(); }},
-    {"collision", nullptr},
-    {"render", nullptr},
+    {"collision", [] { return veskCollision_Shutdown(); }},
+    {"render",
+     [] {
+         veskRender_Shutdown();
+         return 1;
+     }},
     {"world",
      [] {
          veskWorld_Shutdown();
@@ -214,11 +234,11 @@ const tStep kOpenCalls[] = {
          return 1;
      }},
     {"ai", [] { return call(svc().ai.open); }},
-    {"soundmixer", nullptr},
+    {"soundmixer", [] { return veskSoundMixer_Open(); }},
     {"cog", [] { return call(svc().script.openLevel); }},
     {"control", [] { return call(svc().players.controlOpen); }},
     {"aihearing", [] { return call(svc().ai.hearingOpen); }},
-    {"render", nullptr},
+    {"render", [] { return veskRender_Open(); }},
     {"weapon", nullptr},
 };
 
@@ -243,12 +263,24 @@ int openLevel(const char* fileName, OpenKind kind) {
 }
 
 const tStep kClose[] = {
-    {"cdmusic", nullptr},
-    {"render", nullptr},
+    {"cdmusic",
+     [] {
+         veskCDMusic_Stop();
+         return 1;
+     }},
+    {"render",
+     [] {
+         veskRender_Close();
+         return 1;
+     }},
     {"aihearing", [] { return call(svc().ai.hearingClose); }},
     {"control", [] { return call(svc().players.controlClose); }},
     {"cog", [] { return call(svc().script.closeLevel); }},
-    {"soundmixer", nullptr},
+    {"soundmixer",
+     [] {
+         veskSoundMixer_Close();
+         return 1;
+     }},
     {"world",
      [] {
          veskWorld_Close();
@@ -339,9 +371,17 @@ int netReceive() {
 }
 
 const tStep kTick[] = {
-    {"cdmusic", nullptr},
+    {"cdmusic",
+     [] {
+         veskCDMusic_Update(0);
+         return 1;
+     }},
     {"time", timeTick},
-    {"soundmixer", nullptr},
+    {"soundmixer",
+     [] {
+         veskSoundMixer_Tick(veskTime_frameSecs);
+         return 1;
+     }},
     {"event",
      [] {
          veskEvent_Tick();
@@ -367,6 +407,15 @@ const tStep kPausedTick[] = {
     {"thing", thingTick}, {"console", consoleSkip},
 };
 
+int drawCamera() {
+    tCameraSlot* slot = veskCamera_pCurCamera;
+    if (!slot) return 1;
+    veskCamera_Update(slot);
+    gfxCamera_SetCurrent(&slot->render);
+    gfxCamera_SetViewMatrix(&slot->view);
+    return 1;
+}
+
 const tStep kDraw[] = {
     {"stamp",
      [] {
@@ -374,9 +423,17 @@ const tStep kDraw[] = {
          return 1;
      }},
     // The current engine camera becomes the renderer's.
-    {"camera", nullptr},
-    {"sky", nullptr},
-    {"scene", nullptr},
+    {"camera", drawCamera},
+    {"sky",
+     [] {
+         veskSky_Tick();
+         return 1;
+     }},
+    {"scene",
+     [] {
+         veskRender_Draw();
+         return 1;
+     }},
 };
 
 void clearWorldStamps() {

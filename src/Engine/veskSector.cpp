@@ -6,6 +6,7 @@
 #include "Engine/veskIntersect.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskServices.h"
+#include "Engine/veskSound.h"
 #include "Engine/veskSurface.h"
 #include "Engine/veskWorld.h"
 #include "General/stdConffile.h"
@@ -80,8 +81,7 @@ int parseSector(tWorld* w, tSector& s) {
     char sound[64];
     float volume = 0.0f;
     if (sscanf(line(), "sound %63s %f", sound, &volume) == 2) {
-        // The sound is found by name once sounds are loaded; its volume is
-        // kept.
+        s.ambientSound = veskSound_Load(sound, 0);
         s.ambientSoundVolume = volume;
         if (!next()) return 0;
     }

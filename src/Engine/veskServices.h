@@ -47,9 +47,13 @@ constexpr float VESK_NO_ANSWER = -9999.987f;
 enum {
     COGMSG_REMOVED = 2,
     COGMSG_STARTUP = 3,
+    COGMSG_BLOCKED = 5,
     COGMSG_ENTERED = 6,
     COGMSG_EXITED = 7,
+    COGMSG_CROSSED = 8,
     COGMSG_DAMAGED = 10,
+    COGMSG_ARRIVED = 11,
+    COGMSG_TOUCHED = 14,
     COGMSG_CREATED = 15,
     COGMSG_SPLASH = 39,
 };
@@ -194,6 +198,10 @@ struct tPlayerServices {
     void (*controlOpen)() = nullptr;
     void (*controlClose)() = nullptr;
     void (*controlTick)(float frameSecs, uint32_t frameMs) = nullptr;
+    // Milliseconds since the last control input; the CD music looks at the
+    // drive only after two seconds of it. Without a control layer nobody
+    // touches the controls.
+    uint32_t (*controlIdleMs)() = nullptr;
     int (*controlReadKey)(int function, int* presses) = nullptr;
     void (*consolePrint)(const char* text) = nullptr;
     void (*consoleSkipLines)() = nullptr;

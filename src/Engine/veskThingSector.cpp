@@ -2,8 +2,10 @@
 // surface, to a face of another thing's model or to another thing.
 #include <cstring>
 
+#include "Engine/veskCollision.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskServices.h"
+#include "Engine/veskSoundClass.h"
 #include "Engine/veskSurface.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
@@ -21,6 +23,38 @@ bool heard(const tThing* t) {
 
 bool physics(const tThing* t) {
     return t->moveType == MOVE_PHYSICS;
+}
+
+// Beyond this speed into a floor a landing hurts.
+constexpr float kHardLandingSpeed = 2.5f;
+
+// The speed into a floor of the given normal: 0 for a thing without
+// physics.
+float impactSpeed(const tThing* t, const tVector3& normal) {
+    return physics(t) ? -gfxVector_Dot3(&t->moveInfo.physics.velocity, &normal) : 0.0f;
+}
+
+// A hard landing hurts and sounds so, then the ground's landing sound.
+void landingSounds(tThing* t, float impact, int groundMode) {
+    if (impact > kHardLandingSpeed) {
+        veskCollision_HardLanding(t, impact);
+        veskCollision_PlaySound(t, SOUNDMODE_LANDHURT, 1.0f);
+    }
+    veskCollision_PlaySound(t, groundMode, 1.0f);
+}
+
+int surfaceLanding(uint32_t flags) {
+    if (!(flags & SURFACE_GROUND_MASK)) return SOUNDMODE_LANDHARD;
+    if (flags & SURFACE_METAL) return SOUNDMODE_LANDMETAL;
+    if (flags & SURFACE_WATER) return SOUNDMODE_LANDWATER;
+    if (flags & SURFACE_PUDDLE) return SOUNDMODE_LANDPUDDLE;
+    return SOUNDMODE_LANDEARTH;
+}
+
+int carrierLanding(uint32_t flags) {
+    if (flags & THINGF_LANDS_METAL) return SOUNDMODE_LANDMETAL;
+    if (flags & THINGF_LANDS_EARTH) return SOUNDMODE_LANDEARTH;
+    return SOUNDMODE_LANDHARD;
 }
 
 // How the carrier moves: its velocity under physics, its leg on a path.
@@ -143,15 +177,23 @@ void veskThing_EnterWater(tThing* thing, int quiet) {
         return;
     }
     if (quiet) return;
-    // "enterwater" or "enterwaterslow" play here once sound classes exist.
+    if (thing->soundClass)
+        veskSoundClass_PlayMode(thing, physics(thing) && thing->moveInfo.physics.velocity.z > -1.0f
+                                           ? SOUNDMODE_ENTERWATERSLOW
+                                           : SOUNDMODE_ENTERWATER);
     splash(thing, 1.0f);
     if (physics(thing)) thing->moveInfo.physics.flags |= PHYSICS_ENTERED_WATER;
 }
 
 void veskThing_LeaveWater(tThing* thing, int quiet) {
     thing->flags &= ~THINGF_IN_WATER;
-    // The puppet stops swimming and "exitwater" or "exitwaterslow" plays,
-    // quiet or not, once puppets and sound classes exist.
+    // The puppet stops swimming here once puppets exist. The sound plays
+    // quiet or not.
+    if (thing->soundClass)
+        veskSoundClass_PlayMode(
+            thing, physics(thing) && gfxVector_Len3(&thing->moveInfo.physics.velocity) < 1.0f
+                       ? SOUNDMODE_EXITWATERSLOW
+                       : SOUNDMODE_EXITWATER);
     if (thing->flags & THINGF_DIES_OUT_OF_WATER) {
         veskThing_Destroy(thing);
         return;
@@ -178,8 +220,8 @@ void veskThing_AttachToSurface(tThing* thing, tSurface* surface, int quiet) {
     if ((surface->flags & SURFACE_SCRIPT_LINKS) && heard(thing))
         veskServices_Tell(script().sendMessageToSurface, surface, thing, (int)COGMSG_ENTERED);
     if (quiet || moved) return;
-    // The hard landing, the landing sounds and the puppet's "land" follow
-    // here once collision, sound classes and puppets exist.
+    // The puppet's "land" follows here once puppets exist.
+    landingSounds(thing, impactSpeed(thing, surface->face.normal), surfaceLanding(surface->flags));
 }
 
 void veskThing_AttachToFace(tThing* thing, tThing* carrier, tFace* face, const tVector3* vertices,
@@ -201,8 +243,9 @@ void veskThing_AttachToFace(tThing* thing, tThing* carrier, tFace* face, const t
     if ((carrier->flags & THINGF_CLASS_COG) && heard(thing))
         veskServices_Tell(script().sendMessageToThing, carrier, thing, (int)COGMSG_ENTERED);
     if (quiet || moved) return;
-    // The hard landing and the landing sounds by the carrier's flags follow
-    // here once collision and sound classes exist.
+    tVector3 normal;
+    gfxMatrix_TransformVector(&normal, &face->normal, &carrier->orient);
+    landingSounds(thing, impactSpeed(thing, normal), carrierLanding(carrier->flags));
 }
 
 void veskThing_AttachToThing(tThing* thing, tThing* carrier) {

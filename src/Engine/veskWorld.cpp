@@ -13,6 +13,8 @@
 #include "Engine/veskParticle.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskServices.h"
+#include "Engine/veskSound.h"
+#include "Engine/veskSoundClass.h"
 #include "Engine/veskSprite.h"
 #include "Engine/veskSurface.h"
 #include "Engine/veskTemplate.h"
@@ -226,6 +228,8 @@ const tWorldSection kBuiltIn[] = {
     {"cogs", parseCogs},
     {"cogscripts", parseCogScripts},
     {"aiclass", parseAIClasses},
+    {"sounds", veskSound_ParseSounds},
+    {"soundclass", veskSoundClass_ParseSoundclass},
 };
 
 // ---- The loading loop ----
@@ -452,8 +456,15 @@ int veskWorld_FinishLoad(tWorld* w) {
         tail = s.adjoin;
     }
     veskServices_Tell(veskServices_cur.players.buildSlots, w);
-    // Physics things that probe for a floor find it here once physics
-    // exists.
+    // Physics things that probe for a floor find it, in the world the
+    // searches run in.
+    if (w == veskWorld_pCurWorld && w->things)
+        for (uint32_t i = 0; i < w->sizeThings; ++i) {
+            tThing* t = &w->things[i];
+            if (t->type != THING_FREE && t->moveType == MOVE_PHYSICS &&
+                (t->moveInfo.physics.flags & (PHYSICS_PROBE_FLOOR | PHYSICS_PROBE_DOWN_AXIS)))
+                veskPhysics_FindFloor(t, 1);
+        }
     if (!veskWorld_CheckArrays(w)) return 0;
     w->flags |= WORLD_LOADED;
     return 1;
@@ -511,8 +522,10 @@ void veskWorld_Free(tWorld* w) {
     freeArray(w->vertexStamps);
     w->vertexStamps = nullptr;
     if (w->materials) veskMaterial_FreeAll(w);
+    if (w->sounds) veskSound_FreeAll(w);
     veskServices_Tell(veskServices_cur.script.freeWorldCogs, w);
     veskServices_Tell(veskServices_cur.ai.classFreeClasses, w);
+    if (w->soundClasses) veskSoundClass_FreeAll(w);
     if (w->archLights) veskArchLighting_FreeAll(w);
     w->flags &= ~(uint32_t)WORLD_LOADED;
 }

@@ -666,11 +666,11 @@ uint32_t stdSound_ParseWaveHeader(const uint8_t* bytes, size_t size, tWaveFormat
 }
 
 uint32_t stdSound_ReadWaveHeader(stdFile_t file, uint32_t* rate, uint32_t* bits, int32_t* stereo,
-                                 uint32_t* dataOffset) {
+                                 uint32_t* dataOffset, tHostServices* hs) {
     if (!file) return 0;
-    tHostServices* hs = stdPlatform_pHS;
+    if (!hs) hs = stdPlatform_pHS;
     tBinReader r;
-    if (hs->fileSeek(file, 0, 0) != 0 || !stdBinReader_InitFile(&r, file)) return 0;
+    if (hs->fileSeek(file, 0, 0) != 0 || !stdBinReader_InitFile(&r, file, hs)) return 0;
     tWaveFormat f{};
     uint32_t size = parseWave(&r, &f);
     if (!size) return 0;

@@ -73,10 +73,11 @@ int stdSound_FillBuffer(tSoundBuffer* buffer, const void* data, uint32_t size);
 void stdSound_FreeBuffer(tSoundBuffer* buffer);
 void stdSound_Free3DBuffer(tSound3DBuffer* buffer);
 
-// WAVE files. The reader takes an open host file and leaves it at the sample
-// data; the parser works on bytes in memory. Both give the size of the data
-// chunk, or 0 (with a message through the error sink) for a file that is not
-// a usable WAVE file.
+// WAVE files. The reader takes an open host file, read through the file
+// entries of the record that opened it (the record in use when null), and
+// leaves it at the sample data; the parser works on bytes in memory. Both
+// give the size of the data chunk, or 0 (with a message through the error
+// sink) for a file that is not a usable WAVE file.
 struct tWaveFormat {
     uint32_t rate;
     uint32_t bits;
@@ -84,7 +85,7 @@ struct tWaveFormat {
     uint32_t dataOffset;
 };
 uint32_t stdSound_ReadWaveHeader(stdFile_t file, uint32_t* rate, uint32_t* bits, int32_t* stereo,
-                                 uint32_t* dataOffset);
+                                 uint32_t* dataOffset, tHostServices* hs = nullptr);
 uint32_t stdSound_ParseWaveHeader(const uint8_t* bytes, size_t size, tWaveFormat* format);
 
 // The conversions into hundredths of a decibel (attenuation, 0 = full) and

@@ -11,6 +11,7 @@
 #include "Engine/veskMain.h"
 #include "Engine/veskMaterial.h"
 #include "Engine/veskModel.h"
+#include "Platform/stdSound.h"
 #include "TestHost.h"
 #include "dgBytes.h"
 #include "dgSample.h"
@@ -129,9 +130,9 @@ inline tEngineServices services(bool withPlayers = false) {
     return s;
 }
 
-// The sample materials, levels and the resources they name, and the sample
-// colormap without its costly blending tables (a second's work for every
-// test process).
+// The sample materials, levels, the resources they name and sounds, and the
+// sample colormap without its costly blending tables (a second's work for
+// every test process).
 inline const std::vector<dg::SampleFile>& sampleFiles() {
     static const std::vector<dg::SampleFile> files = [] {
         std::vector<dg::SampleFile> all = dg::sampleMaterials();
@@ -139,17 +140,19 @@ inline const std::vector<dg::SampleFile>& sampleFiles() {
             {"misc/cmp/sample.cmp", dg::cmpBytes(dg::cmpFromPalette(dg::samplePalette(), false))});
         for (const dg::SampleFile& f : dg::sampleLevels()) all.push_back(f);
         for (const dg::SampleFile& f : dg::sampleWorldResources()) all.push_back(f);
+        for (const dg::SampleFile& f : dg::sampleSounds()) all.push_back(f);
         return all;
     }();
     return files;
 }
 
 // The engine's host: the clock under the test's hand, the allocator
-// counted, and the working folder a temporary one holding the sample levels,
-// materials and colormap. The engine's find-or-load operations are the
-// renderer's load hooks, as the scene driver's start-up makes them, so that
-// what a model or sprite names lands in the world's lists. The engine is
-// shut down again at the end.
+// counted, sound rendered into memory, and the working folder a temporary
+// one holding the sample levels, materials and colormap. The engine's
+// find-or-load operations are the renderer's load hooks, as the scene
+// driver's start-up makes them, so that what a model or sprite names lands
+// in the world's lists even before the engine starts. The engine is shut
+// down again at the end.
 class EngineTest : public HostTest {
 protected:
     void SetUp() override {
@@ -170,6 +173,7 @@ protected:
         veskMain_SetServices(nullptr);
         oldMaterialHook_ = gfxMaterial_SetLoadHook(veskMaterial_Load);
         oldModelHook_ = gfxModel_SetLoadHook(veskModel_Load);
+        stdSound_UseLoopback(22050);
         for (const dg::SampleFile& f : sampleFiles())
             ASSERT_EQ(dg::writeFile(tempPath(f.path), f.bytes), 1);
         oldDir_ = std::filesystem::current_path();
@@ -182,6 +186,7 @@ protected:
         veskMain_SetServices(nullptr);
         gfxMaterial_SetLoadHook(oldMaterialHook_);
         gfxModel_SetLoadHook(oldModelHook_);
+        stdSound_UseLoopback(0);
         std::filesystem::current_path(oldDir_);
         HostTest::TearDown();
     }

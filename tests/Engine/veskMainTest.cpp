@@ -38,9 +38,9 @@ protected:
 };
 
 const Strings kStartupSteps = {
-    "strings",  "event", "world",   "render-",  "collision-", "thing",   "netmsg",      "net",
-    "cog",      "ai",    "sprite",  "particle", "puppet-",    "aiclass", "soundclass-", "material",
-    "template", "model", "animate", "sound-",   "cdmusic-",   "weapon-",
+    "strings",  "event", "world",   "render",   "collision", "thing",   "netmsg",     "net",
+    "cog",      "ai",    "sprite",  "particle", "puppet-",   "aiclass", "soundclass", "material",
+    "template", "model", "animate", "sound",    "cdmusic",   "weapon-",
 };
 
 TEST_F(veskMainTest, StartupRunsEveryStepInOrderAndClearsTheState) {
@@ -100,9 +100,9 @@ TEST_F(veskMainTest, ShutdownRunsTheStartupsInReverseWithoutWeapons) {
     EXPECT_EQ(veskMain_started, 0);
 }
 
-const Strings kRunningTick = {"cdmusic-", "time",    "soundmixer-", "event", "netmsg",
-                              "ai",       "animate", "control",     "thing", "playeraction",
-                              "cog",      "console", "multi",       "save"};
+const Strings kRunningTick = {"cdmusic", "time",    "soundmixer", "event", "netmsg",
+                              "ai",      "animate", "control",    "thing", "playeraction",
+                              "cog",     "console", "multi",      "save"};
 
 Strings without(Strings steps, const std::string& step) {
     std::erase(steps, step);
@@ -181,8 +181,8 @@ TEST_F(veskMainTest, OpensResetTheClockButTheSavedGameOpen) {
     EXPECT_EQ(veskMain_visitStamp, 1u);
 }
 
-const Strings kOpenCalls = {"stamps", "event",   "animate",   "ai",      "soundmixer-",
-                            "cog",    "control", "aihearing", "render-", "weapon-"};
+const Strings kOpenCalls = {"stamps", "event",   "animate",   "ai",     "soundmixer",
+                            "cog",    "control", "aihearing", "render", "weapon-"};
 
 TEST_F(veskMainTest, OpenOrders) {
     start(true);
@@ -226,7 +226,7 @@ TEST_F(veskMainTest, CloseRunsOnceInOrder) {
     g_calls.clear();
     veskMain_CloseLevel();
     EXPECT_EQ(stepsOf("close"),
-              (Strings{"cdmusic-", "render-", "aihearing", "control", "cog", "soundmixer-", "world",
+              (Strings{"cdmusic", "render", "aihearing", "control", "cog", "soundmixer", "world",
                        "ai", "animate", "event", "player", "weapon-"}));
     EXPECT_EQ(veskMain_state.mode, 0);
     EXPECT_EQ(veskMain_state.submodeFlags, 0u);
@@ -264,7 +264,7 @@ TEST_F(veskMainTest, PausedDrawDrawsNothing) {
     EXPECT_EQ(veskMain_visitStamp, stamp);
     veskMain_state.submodeFlags = 0;
     veskMain_Draw();
-    EXPECT_EQ(stepsOf("draw"), (Strings{"stamp", "camera-", "sky-", "scene-"}));
+    EXPECT_EQ(stepsOf("draw"), (Strings{"stamp", "camera", "sky", "scene"}));
     EXPECT_EQ(veskMain_visitStamp, stamp + 1);
 }
 

@@ -13,6 +13,9 @@
 #include "Engine/veskModel.h"
 #include "Engine/veskParticle.h"
 #include "Engine/veskSector.h"
+#include "Engine/veskSound.h"
+#include "Engine/veskSoundClass.h"
+#include "Engine/veskSoundMixer.h"
 #include "Engine/veskStrings.h"
 #include "Engine/veskTemplate.h"
 #include "Engine/veskThing.h"
@@ -20,6 +23,7 @@
 
 #include "General/stdBitmap.h"
 #include "General/stdFont.h"
+#include "Platform/stdSound.h"
 #include "Render/gfxColormap.h"
 #include "Render/gfxKeyframe.h"
 #include "Render/gfxMaterial.h"
@@ -264,9 +268,16 @@ TEST_F(mkdataTest, SampleCloudAndSpriteMaterialsLoad) {
     gfxMaterial_Free(flare);
 }
 
+// The mixer hears from a point in the court, a unit west of the walker,
+// facing east.
+int courtCamera(tSoundCamera* cam) {
+    cam->view = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}, {17, 4, 0.5f}};
+    cam->sector = veskSector_GetByIndex(2);
+    cam->firstPerson = 0;
+    return 1;
+}
+
 TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
-    std::string command = std::string(ORVANE_MKDATA) + " " + tempDir() + " > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
     std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(tempDir());
     veskMain_SetServices(nullptr);
@@ -274,40 +285,54 @@ TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
     // driver's start-up has it.
     tMaterialLoadHook oldMaterials = gfxMaterial_SetLoadHook(veskMaterial_Load);
     tModelLoadHook oldModels = gfxModel_SetLoadHook(veskModel_Load);
+    stdSound_UseLoopback(22050);
+    stdSound_masterVolume = 1.0f;
     ASSERT_EQ(veskMain_Startup(hs), 1);
     EXPECT_EQ(veskMain_LoadStatic("static.vxl"), 1) << testSinks().error;
     ASSERT_EQ(veskMain_OpenLevel("level1.vxl"), 1) << testSinks().error;
     EXPECT_EQ(testSinks().error, "");
     const tWorld* w = veskWorld_pCurWorld;
-    EXPECT_EQ(w->numSectors, 4u);
+    EXPECT_EQ(w->numSectors, 6u);
 
     // A map seen from above at knee height, a pixel every eighth of a unit:
     // each pixel shows the sector found there, which must be the first room
-    // of the level's plan that holds the point.
-    std::vector<dg::VxlBox> plan = {{{0, 0, 0}, {8, 8, 4}},
-                                    {{8, 3, 0}, {14, 5, 3}},
-                                    {{14, 0, 0}, {22, 8, 5}},
-                                    {{14, 8, 0}, {22, 14, 4}}};
-    const int width = 24 * 8, height = 16 * 8;
-    std::vector<uint8_t> found(width * height), expected(width * height);
-    for (int py = 0; py < height; ++py)
-        for (int px = 0; px < width; ++px) {
-            tVector3 p = {-1.0f + px / 8.0f + 1 / 16.0f, -1.0f + py / 8.0f + 1 / 16.0f, 1.0f};
-            const tSector* s = veskSector_FindAtPos(w, &p);
-            found[py * width + px] = s ? (uint8_t)(1 + s->index) : 0;
-            for (size_t i = 0; i < plan.size(); ++i) {
-                const dg::VxlBox& b = plan[i];
-                if (p.x >= b.min.x && p.x <= b.max.x && p.y >= b.min.y && p.y <= b.max.y) {
-                    expected[py * width + px] = (uint8_t)(1 + i);
-                    break;
+    // of the level's plan that holds the point (above a ramp's floor and
+    // short of a corner cut off).
+    std::vector<dg::VxlBox> plan = {{{0, 0, 0}, {8, 8, 4}},   {{8, 3, 0}, {14, 5, 3}},
+                                    {{14, 0, 0}, {22, 8, 5}}, {{14, 8, 0}, {22, 14, 4}},
+                                    {{22, 2, 0}, {28, 6, 5}}, {{28, 0, 1.5f}, {34, 8, 6}}};
+    plan[4].floorRise = 1.5f;
+    plan[5].cornerCut = 2.5f;
+    auto holds = [](const dg::VxlBox& b, const tVector3& p) {
+        if (p.x < b.min.x || p.x > b.max.x || p.y < b.min.y || p.y > b.max.y) return false;
+        float floor = b.min.z + b.floorRise * (p.x - b.min.x) / (b.max.x - b.min.x);
+        if (p.z < floor || p.z > b.max.z) return false;
+        return b.cornerCut <= 0 || p.x + p.y <= b.max.x + b.max.y - b.cornerCut;
+    };
+    const int width = 36 * 8, height = 16 * 8;
+    for (float z : {1.0f, 2.0f}) {
+        std::vector<uint8_t> found(width * height), expected(width * height);
+        for (int py = 0; py < height; ++py)
+            for (int px = 0; px < width; ++px) {
+                tVector3 p = {-1.0f + px / 8.0f + 1 / 16.0f, -1.0f + py / 8.0f + 1 / 16.0f, z};
+                const tSector* s = veskSector_FindAtPos(w, &p);
+                found[py * width + px] = s ? (uint8_t)(1 + s->index) : 0;
+                for (size_t i = 0; i < plan.size(); ++i) {
+                    if (holds(plan[i], p)) {
+                        expected[py * width + px] = (uint8_t)(1 + i);
+                        break;
+                    }
                 }
             }
+        if (found != expected) {
+            uint8_t palette[768] = {20,  20,  20,  200, 80,  80, 80,  200, 80,  80, 80,
+                                    200, 200, 200, 80,  200, 80, 200, 80,  200, 200};
+            testWritePng8(tempPath("found.png"), found.data(), width, height, width, palette, 3);
+            testWritePng8(tempPath("expected.png"), expected.data(), width, height, width, palette,
+                          3);
+            ADD_FAILURE() << "sectors found at height " << z
+                          << " differ from the plan; pictures in " << tempDir();
         }
-    if (found != expected) {
-        uint8_t palette[768] = {20, 20, 20, 200, 80, 80, 80, 200, 80, 80, 80, 200, 200, 200, 80};
-        testWritePng8(tempPath("found.png"), found.data(), width, height, width, palette, 3);
-        testWritePng8(tempPath("expected.png"), expected.data(), width, height, width, palette, 3);
-        ADD_FAILURE() << "sectors found differ from the plan; pictures in " << tempDir();
     }
 
     // Its things stand in the sectors that hold them; at difficulty 0 the
@@ -320,27 +345,51 @@ TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
         used.push_back((int)i);
         EXPECT_EQ(veskSector_FindAtPos(w, &t.pos), t.sector) << t.name;
     }
-    EXPECT_EQ(used, (std::vector<int>{0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(used, (std::vector<int>{0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}));
     EXPECT_EQ(w->things[0].type, THING_PLAYER);
     EXPECT_STREQ(w->things[3].templ->name, "crate");
+
+    // The walker's left step on hard ground is heard from a unit away while
+    // the step lasts (an eighth of a second), and then nothing.
+    tThing* walker = &w->things[9];
+    ASSERT_NE(walker->soundClass, nullptr);
+    EXPECT_STREQ(walker->soundClass->name, "walker.snd");
+    EXPECT_EQ(w->numSoundClasses, 2u);
+    veskSoundMixer_SetCameraFunc(courtCamera);
+    veskSoundMixer_Tick(0.02f);
+    std::vector<float> quiet(2 * 2205);
+    stdSound_RenderLoopback(quiet.data(), 2205);
+    ASSERT_NE(veskSoundClass_PlayMode(walker, SOUNDMODE_LWALKHARD), nullptr);
+    veskSoundMixer_Tick(0.02f);
+    std::vector<float> out(2 * 4410);
+    stdSound_RenderLoopback(out.data(), 4410);
+    auto rms = [&](const std::vector<float>& s, size_t from, size_t to) {
+        double sum = 0;
+        for (size_t i = 2 * from; i < 2 * to; ++i) sum += (double)s[i] * s[i];
+        return std::sqrt(sum / (double)(2 * (to - from)));
+    };
+    EXPECT_LT(rms(quiet, 0, 2205), 1e-4); // the store's hum is out of earshot
+    EXPECT_GT(rms(out, 0, 1100), 0.01);
+    EXPECT_LT(rms(out, 2900, 4410), 1e-4);
+    veskSoundMixer_SetCameraFunc(nullptr);
 
     // Every resource the level names: the plate sprite, the scattered embers
     // and the sparks of the cloud file, each a cloud of its own, and the
     // brick crate with light baked for its one mesh.
-    const tRenderThing& plaque = w->things[9].render;
+    const tRenderThing& plaque = w->things[14].render;
     ASSERT_EQ(plaque.type, (uint32_t)RENDERTHING_SPRITE);
     EXPECT_STREQ(plaque.shown.sprite->name, "plates.spr");
     EXPECT_STREQ(plaque.shown.sprite->face.material->name, "plates.mat");
-    for (int i : {10, 11}) {
+    for (int i : {15, 16}) {
         const tRenderThing& r = w->things[i].render;
         ASSERT_EQ(r.type, (uint32_t)RENDERTHING_PARTICLES) << i;
         EXPECT_EQ(veskParticle_IsLoaded(r.shown.cloud), 0) << i;
         EXPECT_STREQ(r.shown.cloud->material->name, "flare.mat") << i;
-        EXPECT_EQ(r.shown.cloud->numParticles, i == 10 ? 48u : 96u) << i;
+        EXPECT_EQ(r.shown.cloud->numParticles, i == 15 ? 48u : 96u) << i;
     }
     ASSERT_EQ(w->numParticles, 1u);
     EXPECT_STREQ(w->particles[0].name, "sample.par");
-    const tThing& crate = w->things[12];
+    const tThing& crate = w->things[17];
     ASSERT_EQ(crate.render.type, (uint32_t)RENDERTHING_MODEL);
     EXPECT_EQ(crate.render.shown.model, &w->models[0]);
     EXPECT_STREQ(w->models[0].name, "crate.3do");
@@ -356,6 +405,8 @@ TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
     veskMain_Shutdown();
     gfxMaterial_SetLoadHook(oldMaterials);
     gfxModel_SetLoadHook(oldModels);
+    stdSound_UseLoopback(0);
+    stdSound_masterVolume = 0.8f;
     std::filesystem::current_path(old);
 }
 

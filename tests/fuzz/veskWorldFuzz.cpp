@@ -1,6 +1,6 @@
 // ".vxl" level files: every input is loaded into a world over the sample
-// materials, colormap, shared templates and the models, sprites and clouds a
-// level names; a loaded world is searched, its normals computed and
+// materials, colormap, sounds, shared templates and the models, sprites and
+// clouds a level names; a loaded world is searched, its normals computed and
 // checksummed, its things run for a few frames and made and removed, then it
 // is closed. A refused one must leave the world empty.
 #include <cstdlib>
@@ -8,12 +8,14 @@
 
 #include "Engine/veskMain.h"
 #include "Engine/veskSector.h"
+#include "Engine/veskSound.h"
 #include "Engine/veskSurface.h"
 #include "Engine/veskTemplate.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
 #include "FuzzFiles.h"
 #include "FuzzTarget.h"
+#include "Platform/stdSound.h"
 #include "dgBytes.h"
 #include "dgCmp.h"
 #include "dgSample.h"
@@ -39,6 +41,10 @@ std::vector<std::string> fuzzSeeds() {
     f.sectors[1].collideMin = {4.5f, 0.5f, 0.5f};
     f.sectors[1].collideMax = {7.5f, 3.5f, 2.5f};
     f.sectors[2].sound = "hum.wav";
+    // Sounds and sound classes, listed with the load word, missing or twice.
+    f.sounds = {{"hum.wav", true}, {"jump.wav"}, {"missing.wav", true}, {"jump.wav", true}};
+    f.soundCount = 6;
+    f.soundClasses = {"walker.snd", "none", "gone.snd", "walker.snd"};
     seeds.push_back(dg::vxlText(f));
     // Templates on templates and things with the lines a loader must
     // survive: bad indices, sectors and templates, a repeated slot, short
@@ -82,6 +88,9 @@ std::vector<std::string> fuzzSeeds() {
 
 namespace {
 
+// The loaded sample data of the static world, which stays.
+uint32_t g_staticBytes;
+
 // The sample files in the scratch folder, which becomes the working folder;
 // the engine started and the static world holding every sample material,
 // so that inputs find them loaded.
@@ -94,13 +103,16 @@ void setUp() {
         dg::writeFile(dir + "/" + f.path, f.bytes);
     for (const dg::SampleFile& f : dg::sampleWorldResources())
         dg::writeFile(dir + "/" + f.path, f.bytes);
+    for (const dg::SampleFile& f : dg::sampleSounds()) dg::writeFile(dir + "/" + f.path, f.bytes);
     dg::writeFile(dir + "/misc/cmp/sample.cmp",
                   dg::cmpBytes(dg::cmpFromPalette(dg::samplePalette(), false)));
     dg::VxlFile shared = dg::sampleStaticWorld();
     shared.materials = {{"dflt.mat"}, {"bricks.mat"}, {"plates.mat"}, {"noise.mat"}, {"grate.mat"}};
     dg::writeFile(dir + "/vxl/static.vxl", dg::vxlText(shared));
     std::filesystem::current_path(dir);
+    stdSound_UseLoopback(22050);
     if (!veskMain_Startup(stdPlatform_pHS) || !veskMain_LoadStatic("static.vxl")) abort();
+    g_staticBytes = veskSound_loadedBytes;
 }
 
 } // namespace
@@ -113,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!veskWorld_Load(w, "input.vxl")) {
         if (w->sectors || w->surfaces || w->adjoins || w->vertices || w->colormaps ||
             w->materials || w->things || w->templates || w->models || w->sprites || w->archLights ||
-            w->particles)
+            w->particles || w->sounds || w->soundClasses || veskSound_loadedBytes != g_staticBytes)
             abort();
         return 0;
     }
@@ -144,5 +156,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (tThing* t = veskThing_GetByIndex(frame)) veskThing_Free(t);
     }
     veskWorld_Close();
+    if (veskSound_loadedBytes != g_staticBytes) abort();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "dgBytes.h"
 #include "dgText.h"
 #include "dgUni.h"
+#include "dgWav.h"
 
 namespace dg {
 
@@ -368,6 +369,123 @@ int writeSampleRenderData(const std::string& outDir) {
 
 namespace {
 
+constexpr uint32_t kSoundRate = 22050;
+constexpr double kTwoPi = 6.283185307179586;
+
+// Samples -1..1 as a 16-bit mono wave.
+std::string monoWav(const std::vector<float>& samples) {
+    Bytes b;
+    for (float v : samples) {
+        float c = v < -1.0f ? -1.0f : v > 1.0f ? 1.0f : v;
+        b.i16((int16_t)std::lround(c * 32767.0f));
+    }
+    WavSpec spec;
+    spec.rate = kSoundRate;
+    spec.samples = b.take();
+    return wav(spec);
+}
+
+// A repeatable noise source, -1..1.
+struct Noise {
+    uint32_t state;
+    float next() {
+        state = state * 1664525u + 1013904223u;
+        return (float)((state >> 8) & 0xFFFF) / 32767.5f - 1.0f;
+    }
+};
+
+// Scaled so that the loudest sample has the given size.
+std::vector<float> normalized(std::vector<float> s, float peak) {
+    float most = 0.0f;
+    for (float v : s) most = std::fmax(most, std::fabs(v));
+    if (most > 0.0f)
+        for (float& v : s) v *= peak / most;
+    return s;
+}
+
+// A footstep: a burst of noise through a one-pole low-pass (the smaller
+// `smooth`, the duller), with a ring of the given pitch for metal.
+std::vector<float> footstep(float smooth, double ringHz, float ring, uint32_t seed) {
+    const uint32_t n = kSoundRate / 8;
+    std::vector<float> s(n);
+    Noise noise{seed};
+    float low = 0.0f;
+    for (uint32_t i = 0; i < n; ++i) {
+        const double t = (double)i / kSoundRate;
+        low += smooth * (noise.next() - low);
+        s[i] = (float)(std::exp(-t * 40.0) * low +
+                       ring * std::exp(-t * 18.0) * std::sin(kTwoPi * ringHz * t));
+    }
+    return normalized(s, 0.6f);
+}
+
+// A tone gliding from one pitch to another with a few harmonics, faded in
+// and out.
+std::vector<float> glide(double seconds, double fromHz, double toHz, float peak) {
+    const uint32_t n = (uint32_t)(seconds * kSoundRate);
+    std::vector<float> s(n);
+    double phase = 0.0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const double t = (double)i / n;
+        phase += kTwoPi * (fromHz + (toHz - fromHz) * t) / kSoundRate;
+        const double env = std::fmin(1.0, t * 20.0) * std::fmin(1.0, (1.0 - t) * 8.0);
+        s[i] = (float)(peak * env *
+                       (0.7 * std::sin(phase) + 0.2 * std::sin(2 * phase) +
+                        0.1 * std::sin(3 * phase)));
+    }
+    return s;
+}
+
+std::vector<float> explosion() {
+    const uint32_t n = kSoundRate * 6 / 5;
+    std::vector<float> s(n);
+    Noise noise{77};
+    float low = 0.0f;
+    for (uint32_t i = 0; i < n; ++i) {
+        const double t = (double)i / kSoundRate;
+        low += 0.08f * (noise.next() - low);
+        s[i] = (float)(std::exp(-t * 3.0) * (low + 0.1 * std::sin(kTwoPi * 45.0 * t)));
+    }
+    return normalized(s, 0.9f);
+}
+
+// A mains hum of one second: whole periods of every partial, so that it
+// loops without a seam.
+std::vector<float> hum() {
+    std::vector<float> s(kSoundRate);
+    for (uint32_t i = 0; i < kSoundRate; ++i) {
+        const double t = (double)i / kSoundRate;
+        s[i] = (float)(0.25 * std::sin(kTwoPi * 60.0 * t) + 0.12 * std::sin(kTwoPi * 120.0 * t) +
+                       0.06 * std::sin(kTwoPi * 180.0 * t));
+    }
+    return s;
+}
+
+SndVariant variant(const char* mode, const char* sound) {
+    SndVariant v;
+    v.mode = mode;
+    v.sound = sound;
+    return v;
+}
+
+// Footsteps follow the thing; its cries too, louder and heard farther.
+SndVariant following(const char* mode, const char* sound, float maxDistance, float volume) {
+    SndVariant v = variant(mode, sound);
+    v.flags = 0x80;
+    v.minDistance = 0.5f;
+    v.maxDistance = maxDistance;
+    v.volume = volume;
+    return v;
+}
+
+void footsteps(SndFile& f) {
+    const char* grounds[][2] = {
+        {"hard", "stephard.wav"}, {"metal", "stepmetal.wav"}, {"earth", "stepearth.wav"}};
+    for (const auto& g : grounds)
+        for (const char* step : {"lwalk", "rwalk", "lrun", "rrun"})
+            f.variants.push_back(following((std::string(step) + g[0]).c_str(), g[1], 3.0f, 0.8f));
+}
+
 VxlTemplate templateLine(const char* name, const char* base, const char* params) {
     VxlTemplate t;
     t.name = name;
@@ -377,6 +495,53 @@ VxlTemplate templateLine(const char* name, const char* base, const char* params)
 }
 
 } // namespace
+
+SndFile samplePlayerClass() {
+    SndFile f;
+    footsteps(f);
+    f.variants.push_back(following("jump", "jump.wav", 4.0f, 1.0f));
+    f.variants.push_back(following("landhard", "stephard.wav", 3.0f, 1.0f));
+    f.variants.push_back(following("landmetal", "stepmetal.wav", 3.0f, 1.0f));
+    f.variants.push_back(following("landearth", "stepearth.wav", 3.0f, 1.0f));
+    for (const char* cry : {"hurt1.wav", "hurt2.wav", "hurt3.wav"})
+        f.variants.push_back(following("hurtimpact", cry, 6.0f, 1.0f));
+    f.variants.push_back(following("death1", "death.wav", 8.0f, 1.2f));
+    f.variants.push_back(variant("fire1", "fire.wav"));
+    return f;
+}
+
+SndFile sampleWalkerClass() {
+    SndFile f;
+    footsteps(f);
+    for (const char* cry : {"hurt1.wav", "hurt2.wav", "hurt3.wav"})
+        f.variants.push_back(following("hurtimpact", cry, 6.0f, 1.0f));
+    f.variants.push_back(following("death1", "death.wav", 8.0f, 1.2f));
+    // Shots and blasts stay where they were made.
+    SndVariant fire = variant("fire1", "fire.wav");
+    fire.flags = 0x40;
+    fire.minDistance = 1.0f;
+    fire.maxDistance = 8.0f;
+    f.variants.push_back(fire);
+    return f;
+}
+
+std::vector<SampleFile> sampleSounds() {
+    return {
+        {"sound/stephard.wav", monoWav(footstep(0.6f, 0.0, 0.0f, 11))},
+        {"sound/stepmetal.wav", monoWav(footstep(0.9f, 1250.0, 0.4f, 12))},
+        {"sound/stepearth.wav", monoWav(footstep(0.08f, 0.0, 0.0f, 13))},
+        {"sound/hurt1.wav", monoWav(glide(0.25, 330.0, 260.0, 0.4f))},
+        {"sound/hurt2.wav", monoWav(glide(0.3, 380.0, 250.0, 0.55f))},
+        {"sound/hurt3.wav", monoWav(glide(0.35, 440.0, 230.0, 0.7f))},
+        {"sound/death.wav", monoWav(glide(0.9, 420.0, 110.0, 0.7f))},
+        {"sound/jump.wav", monoWav(glide(0.15, 200.0, 420.0, 0.3f))},
+        {"sound/fire.wav", monoWav(glide(0.25, 1800.0, 300.0, 0.5f))},
+        {"sound/explode.wav", monoWav(explosion())},
+        {"sound/hum.wav", monoWav(hum())},
+        {"misc/snd/player.snd", sndText(samplePlayerClass())},
+        {"misc/snd/walker.snd", sndText(sampleWalkerClass())},
+    };
+}
 
 VxlFile sampleStaticWorld() {
     VxlFile f;
@@ -389,8 +554,8 @@ VxlFile sampleStaticWorld() {
         templateLine("player", "none",
                      "type=player collide=1 move=physics size=0.18 movesize=0.18 "
                      "thingflags=0x20000001 light=0.2 mass=60 physflags=0x4a4f height=0.2 "
-                     "airdrag=0.5 surfdrag=3 staticdrag=0.3 maxthrust=2 maxrotthrust=180 "
-                     "jumpspeed=1.5 health=100 maxhealth=100"),
+                     "airdrag=0.5 surfdrag=3 staticdrag=0.3 maxvel=1 maxthrust=2 "
+                     "maxrotthrust=180 jumpspeed=1.5 health=100 maxhealth=100"),
         templateLine("item", "none",
                      "type=item collide=1 move=none size=0.1 movesize=0.1 typeflags=0x3"),
         templateLine("prop", "none", "type=cog collide=1 move=none size=0.3 movesize=0.3"),
@@ -419,11 +584,32 @@ VxlFile sampleLevel1() {
     VxlBox store{{14, 8, 0}, {22, 14, 4}, kPlates, kPlates, kNoise};
     store.light = 0.5f;
     store.ambient = 0.3f;
+    // Up a ramp east of the court to a landing with a corner cut off.
+    VxlBox ramp{{22, 2, 0}, {28, 6, 5}, kBricks, kNoise, kNoise};
+    ramp.floorRise = 1.5f;
+    ramp.light = 0.7f;
+    VxlBox landing{{28, 0, 1.5f}, {34, 8, 6}, kPlates, kPlates, kNoise};
+    landing.cornerCut = 2.5f;
+    landing.light = 0.9f;
     VxlDoor hallToCorridor{0, 1, 3, 5, 0, 3};
     VxlDoor corridorToCourt{1, 2, 3, 5, 0, 3};
     VxlDoor courtToStore{2, 3, 17, 19, 0, 3, kGrate};
-    f = vxlFromBoxes(f, {hall, corridor, court, store},
-                     {hallToCorridor, corridorToCourt, courtToStore});
+    VxlDoor courtToRamp{2, 4, 2.5f, 5.5f, 0, 3};
+    VxlDoor rampToLanding{4, 5, 2.5f, 5.5f, 1.5f, 4};
+    f = vxlFromBoxes(f, {hall, corridor, court, store, ramp, landing},
+                     {hallToCorridor, corridorToCourt, courtToStore, courtToRamp, rampToLanding});
+    enum { kHall, kCorridor, kCourt, kStore, kRamp, kLanding };
+    // Every sample sound, with room for a few that scripts load in play;
+    // the hum and the footsteps are loaded at once.
+    for (const SampleFile& s : sampleSounds()) {
+        if (s.path.rfind("sound/", 0) != 0) continue;
+        const std::string name = s.path.substr(6);
+        f.sounds.push_back({name, name == "hum.wav" || name.rfind("step", 0) == 0});
+    }
+    f.soundCount = (int64_t)f.sounds.size() + 8;
+    f.soundClasses = {"player.snd", "walker.snd"};
+    f.sectors[kStore].sound = "hum.wav";
+    f.sectors[kStore].soundVolume = 0.6f;
     f.models = {"crate.3do"};
     f.sprites = {"plates.spr"};
     // The crate's light baked for where it stands: brighter towards its top
@@ -442,6 +628,13 @@ VxlFile sampleLevel1() {
     f.templates = {
         templateLine("lamp", "prop", "light=0.6"),
         templateLine("medkit", "item", "respawn=30"),
+        templateLine("walker", "none",
+                     "type=actor collide=1 move=physics size=0.18 movesize=0.18 "
+                     "thingflags=0x20000001 mass=60 physflags=0x4a4f height=0.2 health=40 "
+                     "maxhealth=40 soundclass=walker.snd"),
+        // Things that move on paths; their frames come with each thing.
+        templateLine("door", "none", "type=cog collide=1 move=path size=0.4 movesize=0.4"),
+        templateLine("lift", "none", "type=cog collide=1 move=path size=0.5 movesize=0.5"),
         templateLine("plaque", "prop", "sprite=plates.spr"),
         templateLine("embers", "none",
                      "type=particle move=none typeflags=0x4 count=48 material=flare.mat "
@@ -449,7 +642,6 @@ VxlFile sampleLevel1() {
         templateLine("sparks", "none", "type=particle move=none particle=sample.par"),
         templateLine("litcrate", "crate", "model3d=crate.3do"),
     };
-    enum { kHall, kCorridor, kCourt, kStore };
     f.thingCapacity = 256;
     auto thing = [](int index, const char* templ, const char* name, VxlVec3 pos, float yaw,
                     int sector, const char* params = "") {
@@ -464,7 +656,7 @@ VxlFile sampleLevel1() {
         return t;
     };
     f.things = {
-        thing(0, "player", "start", {2, 4, 0.2f}, -90, kHall),
+        thing(0, "player", "start", {2, 4, 0.2f}, -90, kHall, "soundclass=player.snd"),
         thing(1, "medkit", "medkit1", {11, 4, 0.1f}, 0, kCorridor),
         thing(2, "medkit", "medkit2", {20, 12, 0.1f}, 0, kStore),
         thing(3, "crate", "crate1", {16, 2, 0.25f}, 30, kCourt),
@@ -474,10 +666,23 @@ VxlFile sampleLevel1() {
         thing(6, "crate", "crate_not_medium", {19, 6, 0.25f}, 0, kCourt, "thingflags=0x402000"),
         thing(7, "crate", "crate_not_hard", {20, 6, 0.25f}, 0, kCourt, "thingflags=0x404000"),
         thing(8, "medkit", "medkit_single", {1, 1, 0.1f}, 0, kHall, "thingflags=0x8000"),
-        thing(9, "plaque", "plaque1", {3, 7, 1.5f}, 0, kHall),
-        thing(10, "embers", "embers1", {18, 3, 1.5f}, 0, kCourt),
-        thing(11, "sparks", "sparks1", {5, 5, 1.5f}, 0, kHall),
-        thing(12, "litcrate", "litcrate1", {6, 2, 0.5f}, 0, kHall),
+        thing(9, "walker", "walker1", {18, 4, 0.2f}, 180, kCourt),
+        // A door along the corridor: it slides by frame 1 and turns a
+        // quarter by frame 2, with a crate in its way.
+        thing(10, "door", "door1", {9, 4, 0.5f}, 0, kCorridor,
+              "numframes=3 frame=(9/4/0.5:0/0/0) frame=(11/4/0.5:0/0/0) "
+              "frame=(13/4/0.5:0/90/0)"),
+        thing(11, "crate", "crate_in_door", {12, 4, 0.25f}, 0, kCorridor),
+        // A crate that starts in the air over the court and falls.
+        thing(12, "crate", "crate_falling", {18, 3, 3}, 0, kCourt),
+        // A lift on the landing, between its floor and a unit and a half up.
+        thing(13, "lift", "lift1", {30, 2, 2}, 0, kLanding,
+              "numframes=2 frame=(30/2/2:0/0/0) frame=(30/2/3.5:0/0/0)"),
+        thing(14, "plaque", "plaque1", {3, 7, 1.5f}, 0, kHall),
+        thing(15, "embers", "embers1", {18, 3, 1.5f}, 0, kCourt),
+        thing(16, "sparks", "sparks1", {5, 5, 1.5f}, 0, kHall),
+        // The crate whose light is baked: arch-lighting object 0.
+        thing(17, "litcrate", "litcrate1", {6, 2, 0.5f}, 0, kHall),
     };
     f.things.back().archLight = 0;
     return f;

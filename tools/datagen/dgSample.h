@@ -11,6 +11,7 @@
 #include "dgKey.h"
 #include "dgMat.h"
 #include "dgPar.h"
+#include "dgSnd.h"
 #include "dgSpr.h"
 #include "dgVxl.h"
 
@@ -76,16 +77,30 @@ std::vector<SampleFile> sampleWorldResources();
 // Writes them all under OUTDIR. 1 on success.
 int writeSampleRenderData(const std::string& outDir);
 
+// The sample sounds, synthesised as 16-bit mono waves at 22050 Hz
+// ("sound/"): footsteps on hard ground, metal and earth, three hurt cries
+// rising in pain, a death, a jump, a shot, an explosion and a hum that loops
+// without a seam; and the sound classes of the sample player and actor
+// ("misc/snd/player.snd", "misc/snd/walker.snd") that play them.
+std::vector<SampleFile> sampleSounds();
+// The sound classes alone.
+SndFile samplePlayerClass();
+SndFile sampleWalkerClass();
+
 // The static world: the materials every level shares ("dflt.mat" first)
 // and the shared templates: "player", "item", "prop" and "crate".
 VxlFile sampleStaticWorld();
 // The first level: a hall lit in colours, a corridor, a court under a
-// ceiling sky and a store behind a keyed grate, all on "sample.cmp". Things
-// (capacity 256): the player start, items, props and crates, three crates
-// each left out at one difficulty and an item left out of multiplayer; a
-// plate sprite on a post, a cloud of embers scattered about a point, a burst
-// of sparks from "sample.par", and a brick crate model lit by the level's
-// arch lighting.
+// ceiling sky, a store behind a keyed grate, a ramp up from the court and a
+// landing with a corner cut off, all on "sample.cmp", the store humming. Its
+// sounds and sound classes are those of sampleSounds(). Things (capacity
+// 256): the player start, items, props and crates, three crates each left
+// out at one difficulty and an item left out of multiplayer, a walking
+// actor in the court, a door on a path of three frames with a crate in its
+// way, a crate falling into the court and a lift on the landing (0-13); then
+// a plate sprite on a post, a cloud of embers scattered about a point, a
+// burst of sparks from "sample.par", and a brick crate model lit by the
+// level's arch lighting (14-17).
 VxlFile sampleLevel1();
 // "vxl/static.vxl" and "vxl/level1.vxl".
 std::vector<SampleFile> sampleLevels();

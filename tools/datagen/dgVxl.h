@@ -3,6 +3,8 @@
 //
 //   copyright    the 34 lines of the provenance block
 //   header       "version 1", then ten value lines in a fixed order
+//   sounds       "world sounds n" (n is the list's capacity), lines "name"
+//                or "name load" (load the sample data now), "end"
 //   materials    "world materials n", lines "i: name xscale yscale", "end"
 //   models       "world models n", lines "i: name", "end"
 //   sprites      "world sprites n", lines "i: name", "end"
@@ -22,6 +24,7 @@
 //   archlighting "num archobjects n", then per object a line "object i",
 //                "nummeshes: m", and per mesh a line "mesh j",
 //                "numvertices: v" and v lines "k light red green blue"
+//   soundclass   "world soundclasses n", lines "i: name", "end"
 //   templates    "world templates n", lines "name base param=value ...",
 //                "end"
 //   things       "world things capacity", lines "index template name x y z
@@ -122,6 +125,11 @@ struct VxlArchObject {
     std::string countLine; // written in place of "nummeshes: m" when not empty
 };
 
+struct VxlSound {
+    std::string name;
+    bool load = false;
+};
+
 struct VxlTemplate {
     std::string name;
     std::string base = "none";
@@ -144,6 +152,11 @@ struct VxlFile {
     std::vector<std::string> copyright = vxlProvenance();
     bool withHeader = true;
     VxlHeader header;
+    // "sounds" is written when it has lines or a count; so is "soundclass".
+    std::vector<VxlSound> sounds;
+    int64_t soundCount = -1; // written in place of sounds.size() when not -1
+    std::vector<std::string> soundClasses;
+    int64_t soundClassCount = -1; // in place of soundClasses.size() when not -1
     bool withMaterials = true;
     std::vector<VxlMaterial> materials;
     int64_t materialCount = -1; // written in place of materials.size() when not -1
@@ -177,9 +190,9 @@ int writeVxl(const std::string& path, const VxlFile& file);
 // Levels made of boxes: each box a sector (z up) with a floor, a ceiling and
 // four walls, every surface's vertices counter-clockwise seen from inside
 // and its normal pointing in. A doorway joins two boxes that share a wall
-// plane: the wall of each is split around it into convex pieces in the
-// plane, and the doorway becomes a surface in each sector, the two carrying
-// mirrored adjoins.
+// plane, or a floor and a ceiling: the side of each is split around it into
+// convex pieces in the plane, and the doorway becomes a surface in each
+// sector, the two carrying mirrored adjoins.
 struct VxlBox {
     VxlVec3 min{}, max{};
     int wallMaterial = 0, floorMaterial = 0, ceilingMaterial = 0;
@@ -190,12 +203,21 @@ struct VxlBox {
     uint32_t sectorFlags = 0;
     bool hasTint = false;
     VxlVec3 tint{};
+    // A ramp: the floor rises by this much from the west wall to the east
+    // wall, and the walls stand on it. Doorways then only in the west and
+    // east walls.
+    float floorRise = 0;
+    // The north-east corner cut off by a wall from (max.x - cut, max.y) to
+    // (max.x, max.y - cut), facing south-west; doorways in the north and
+    // east walls stay clear of it, and none in the floor or ceiling.
+    float cornerCut = 0;
 };
 
 struct VxlDoor {
     int boxA = 0, boxB = 1;
     // The opening on the shared wall: along the wall's horizontal axis (x or
-    // y), and from z low to z high.
+    // y), and from z low to z high. Between a floor and a ceiling: along x,
+    // and from y low to y high in the z fields.
     float alongLow = 0, alongHigh = 0, zLow = 0, zHigh = 0;
     int material = -1; // none: an open doorway
     uint32_t adjoinFlags = VXL_ADJOIN_OPEN | VXL_ADJOIN_BOUNDARY;

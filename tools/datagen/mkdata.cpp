@@ -60,11 +60,14 @@ int writeMovie(const std::string& out) {
     return dg::writeFile(out + "/video/vxrintro.san", movie.file);
 }
 
-// Sounds: a short mono beep.
+// Sounds: a short mono beep, and the level's sounds and sound classes.
 int writeSounds(const std::string& out) {
     dg::WavSpec spec;
     spec.samples = dg::wavTone16(1, 22050, 22050 / 4, 880.0, 0.5);
-    return dg::writeFile(out + "/sound/beep.wav", dg::wav(spec));
+    if (!dg::writeFile(out + "/sound/beep.wav", dg::wav(spec))) return 0;
+    for (const dg::SampleFile& f : dg::sampleSounds())
+        if (!dg::writeFile(out + "/" + f.path, f.bytes)) return 0;
+    return 1;
 }
 
 } // namespace

@@ -1,0 +1,75 @@
+// ".snd" sound-class files: every input is read into a class of a level that
+// lists the sample sounds; the variant lists must be well formed (modes 1 to
+// 95 only, each list's count in its first variant, sounds of the level's
+// list), and the class is freed again.
+#include <cstdlib>
+#include <filesystem>
+
+#include "Engine/veskMain.h"
+#include "Engine/veskSound.h"
+#include "Engine/veskSoundClass.h"
+#include "Engine/veskWorld.h"
+#include "FuzzFiles.h"
+#include "FuzzTarget.h"
+#include "Platform/stdSound.h"
+#include "dgBytes.h"
+#include "dgCmp.h"
+#include "dgSample.h"
+
+std::vector<std::string> fuzzSeeds() {
+    dg::SndFile odd;
+    odd.variants.push_back({"hurtimpact", "hurt1.wav", 0x4080, 1.0f, 6.0f, 0.5f, ""});
+    odd.variants.push_back({"nosuchmode", "jump.wav", {}, {}, {}, {}, ""});
+    odd.variants.push_back({"lwalkhard", "none", {}, {}, {}, {}, ""});
+    odd.variants.push_back({"", "", {}, {}, {}, {}, "create missing.wav zz 1 two 0.25"});
+    odd.variants.push_back({"", "", {}, {}, {}, {}, "reserved8"});
+    return {dg::sndText(dg::samplePlayerClass()), dg::sndText(dg::sampleWalkerClass()),
+            dg::sndText(odd)};
+}
+
+namespace {
+
+// The engine started on a loopback output over the sample files, the sample
+// level open (its sounds listed, the resources it names at hand), in the
+// scratch folder.
+void setUp() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    std::string dir = fuzzfiles::scratchDir();
+    for (const dg::SampleFile& f : dg::sampleMaterials())
+        dg::writeFile(dir + "/" + f.path, f.bytes);
+    for (const dg::SampleFile& f : dg::sampleSounds()) dg::writeFile(dir + "/" + f.path, f.bytes);
+    for (const dg::SampleFile& f : dg::sampleWorldResources())
+        dg::writeFile(dir + "/" + f.path, f.bytes);
+    for (const dg::SampleFile& f : dg::sampleLevels()) dg::writeFile(dir + "/" + f.path, f.bytes);
+    dg::writeFile(dir + "/misc/cmp/sample.cmp",
+                  dg::cmpBytes(dg::cmpFromPalette(dg::samplePalette(), false)));
+    std::filesystem::current_path(dir);
+    stdSound_UseLoopback(22050);
+    if (!veskMain_Startup(stdPlatform_pHS) || !veskMain_LoadStatic("static.vxl") ||
+        !veskMain_OpenLevel("level1.vxl"))
+        abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    setUp();
+    fuzzfiles::put("misc/snd/input.snd", data, size);
+    const tWorld* w = veskWorld_pCurWorld;
+    const uint32_t sounds = w->numSounds;
+    tSoundClass c{};
+    if (!veskSoundClass_LoadFile(&c, "misc\\snd\\input.snd")) abort();
+    if (c.modes[0]) abort();
+    for (const tSoundClassEntry* first : c.modes) {
+        int n = 0;
+        for (const tSoundClassEntry* e = first; e; e = e->next, ++n)
+            if (e->sound && (e->sound < w->sounds || e->sound >= w->sounds + w->numSounds)) abort();
+        if (first && first->numVariants != n) abort();
+    }
+    veskSoundClass_Free(&c);
+    // Sounds the file named that the level did not list are not on disk.
+    if (w->numSounds != sounds) abort();
+    return 0;
+}
