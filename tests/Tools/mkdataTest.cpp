@@ -394,6 +394,7 @@ TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
     EXPECT_EQ(crate.render.shown.model, &w->models[0]);
     EXPECT_STREQ(w->models[0].name, "crate.3do");
     ASSERT_EQ(crate.archLight, 0);
+    EXPECT_NE(crate.flags & THINGF_SECTOR_PASS, 0u); // drawn with the architecture
     tArchLighting* baked = veskArchLighting_Get(w, crate.archLight);
     ASSERT_NE(baked, nullptr);
     EXPECT_EQ(veskArchLighting_Lend(baked, &w->models[0], 0), 1);

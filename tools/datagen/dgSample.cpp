@@ -640,7 +640,8 @@ VxlFile sampleLevel1() {
                      "type=particle move=none typeflags=0x4 count=48 material=flare.mat "
                      "elementsize=0.05 minsize=0.2 range=0.6"),
         templateLine("sparks", "none", "type=particle move=none particle=sample.par"),
-        templateLine("litcrate", "crate", "model3d=crate.3do"),
+        // Drawn with the architecture (thing flag 0x8), in its baked light.
+        templateLine("litcrate", "crate", "model3d=crate.3do thingflags=0x400008"),
     };
     f.thingCapacity = 256;
     auto thing = [](int index, const char* templ, const char* name, VxlVec3 pos, float yaw,
