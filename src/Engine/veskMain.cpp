@@ -4,16 +4,21 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Engine/veskAnimate.h"
 #include "Engine/veskCDMusic.h"
 #include "Engine/veskCamera.h"
 #include "Engine/veskCollision.h"
 #include "Engine/veskEvent.h"
 #include "Engine/veskMaterial.h"
+#include "Engine/veskModel.h"
+#include "Engine/veskParticle.h"
 #include "Engine/veskRender.h"
 #include "Engine/veskSky.h"
 #include "Engine/veskSound.h"
 #include "Engine/veskSoundClass.h"
 #include "Engine/veskSoundMixer.h"
+#include "Engine/veskSprite.h"
+#include "Engine/veskStrings.h"
 #include "Engine/veskTemplate.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskTime.h"
@@ -86,7 +91,7 @@ const tPlayerValues& players() {
 constexpr int kCheckedStartups = 19;
 
 const tStep kStartup[] = {
-    {"strings", nullptr},
+    {"strings", [] { return veskStrings_Startup(); }},
     {"event", [] { return veskEvent_Startup(); }},
     {"world", [] { return veskWorld_Startup(); }},
     {"render", [] { return veskRender_Startup(); }},
@@ -96,15 +101,15 @@ const tStep kStartup[] = {
     {"net", [] { return call(svc().game.netStartup); }},
     {"cog", [] { return call(svc().script.startup); }},
     {"ai", [] { return call(svc().ai.startup); }},
-    {"sprite", nullptr},
-    {"particle", nullptr},
+    {"sprite", [] { return veskSprite_Startup(); }},
+    {"particle", [] { return veskParticle_Startup(); }},
     {"puppet", nullptr},
     {"aiclass", [] { return call(svc().ai.classStartup); }},
     {"soundclass", [] { return veskSoundClass_Startup(); }},
     {"material", [] { return veskMaterial_Startup(); }},
     {"template", [] { return veskTemplate_Startup(); }},
-    {"model", nullptr},
-    {"animate", nullptr},
+    {"model", [] { return veskModel_Startup(); }},
+    {"animate", [] { return veskAnimate_Startup(); }},
     // Results ignored from here on.
     {"sound", [] { return veskSound_Startup(); }},
     {"cdmusic", [] { return veskCDMusic_Startup(); }},
@@ -120,8 +125,16 @@ const tStep kShutdown[] = {
          return 1;
      }},
     {"sound", [] { return veskSound_Shutdown(); }},
-    {"animate", nullptr},
-    {"model", nullptr},
+    {"animate",
+     [] {
+         veskAnimate_Shutdown();
+         return 1;
+     }},
+    {"model",
+     [] {
+         veskModel_Shutdown();
+         return 1;
+     }},
     {"template",
      [] {
          veskTemplate_Shutdown();
@@ -139,8 +152,16 @@ const tStep kShutdown[] = {
      }},
     {"aiclass", [] { return call(svc().ai.classShutdown); }},
     {"puppet", nullptr},
-    {"particle", nullptr},
-    {"sprite", nullptr},
+    {"particle",
+     [] {
+         veskParticle_Shutdown();
+         return 1;
+     }},
+    {"sprite",
+     [] {
+         veskSprite_Shutdown();
+         return 1;
+     }},
     {"ai", [] { return call(svc().ai.shutdown); }},
     {"cog", [] { return call(svc().script.shutdown); }},
     {"net", [] { return call(svc().game.netShutdown); }},
@@ -162,7 +183,11 @@ const tStep kShutdown[] = {
          veskEvent_Shutdown();
          return 1;
      }},
-    {"strings", nullptr},
+    {"strings",
+     [] {
+         veskStrings_Shutdown();
+         return 1;
+     }},
 };
 
 // ---- Level open and close ----
@@ -204,7 +229,11 @@ const tStep kOpenCalls[] = {
          veskEvent_Open();
          return 1;
      }},
-    {"animate", nullptr},
+    {"animate",
+     [] {
+         veskAnimate_Open();
+         return 1;
+     }},
     {"ai", [] { return call(svc().ai.open); }},
     {"soundmixer", [] { return veskSoundMixer_Open(); }},
     {"cog", [] { return call(svc().script.openLevel); }},
@@ -259,7 +288,11 @@ const tStep kClose[] = {
          return 1;
      }},
     {"ai", [] { return call(svc().ai.close); }},
-    {"animate", nullptr},
+    {"animate",
+     [] {
+         veskAnimate_Close();
+         return 1;
+     }},
     {"event",
      [] {
          veskEvent_Close();
@@ -332,6 +365,10 @@ int thingTick() {
     veskThing_TickAll(veskTime_frameSecs, veskTime_frameMs);
     return 1;
 }
+int animateTick() {
+    veskAnimate_Tick(veskTime_frameSecs);
+    return 1;
+}
 int consoleSkip() {
     return call(svc().players.consoleSkipLines);
 }
@@ -359,7 +396,7 @@ const tStep kTick[] = {
     {"netmsg", netReceive, [] { return (int)(players().sessionActive != 0); }},
     {"ai", [] { return call(svc().ai.tick, veskTime_frameSecs); },
      [] { return (int)!(veskMain_state.debugModeFlags & ENGINE_DEBUG_AI_OFF); }},
-    {"animate", nullptr},
+    {"animate", animateTick},
     {"control",
      [] { return call(svc().players.controlTick, veskTime_frameSecs, veskTime_frameMs); },
      [] { return (int)(veskMain_state.mode != ENGINE_MODE_NO_CONTROLS); }},
@@ -372,7 +409,7 @@ const tStep kTick[] = {
 };
 
 const tStep kPausedTick[] = {
-    {"time", timeTick},   {"netmsg", netReceive},   {"animate", nullptr},
+    {"time", timeTick},   {"netmsg", netReceive},   {"animate", animateTick},
     {"thing", thingTick}, {"console", consoleSkip},
 };
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Engine/veskArchLighting.h"
 #include "Engine/veskCamera.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskMaterial.h"
+#include "Engine/veskModel.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskServices.h"
 #include "Engine/veskSky.h"
@@ -576,6 +578,7 @@ void resetLists() {
 
 int veskRender_Startup() {
     gfxMaterial_SetLoadHook(veskMaterial_Load);
+    gfxModel_SetLoadHook(veskModel_Load);
     g_flags = 0;
     g_thingDraw = nullptr;
     g_cut = 1;
@@ -584,6 +587,7 @@ int veskRender_Startup() {
 
 void veskRender_Shutdown() {
     gfxMaterial_SetLoadHook(nullptr);
+    gfxModel_SetLoadHook(nullptr);
 }
 
 int veskRender_Open() {
@@ -859,7 +863,12 @@ void veskRender_DrawSectorList() {
             r.drawGeometryMode = r.geometryMode;
             r.drawLightingMode = light >= 1.0f ? LIGHTING_FULL : r.lightingMode;
             r.drawTextureMode = r.textureMode;
+            // The light baked for where the model stands takes the place of
+            // its own for this draw; the polygons copy it as they queue.
+            tArchLighting* baked = veskArchLighting_Get(veskWorld_pCurWorld, t->archLight);
+            const int lent = veskArchLighting_Lend(baked, r.shown.model, device() ? 1 : 0);
             veskRender_DrawThing(t);
+            if (lent) veskArchLighting_Return(baked, r.shown.model);
         }
         cam->frustum = saved;
     }

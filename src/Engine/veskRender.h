@@ -115,6 +115,9 @@ void veskRender_DrawSectors(tSector* sector, const tFrustum* frustum, float dist
 void veskRender_LightSector(tSector* sector, float distance, float extra);
 void veskRender_LightAdjoined();
 void veskRender_LightVertices();
+// The visible sectors' surfaces, and the models drawn with the architecture
+// (thing flag 0x8), each in its arch lighting when it has an object of its
+// model's shape.
 void veskRender_DrawSectorList();
 void veskRender_DrawThings();
 // One thing through the renderer; the renderer's result.

@@ -29,7 +29,7 @@ struct tTemplate;
 struct tSector;
 struct tSurface;
 struct tSound;
-struct tAnimSlot;
+struct tAnimation;
 struct tConffileArg;
 
 // The neighbours' records, opaque here.
@@ -247,7 +247,7 @@ struct tGameServices {
     void (*syncSendPlaySoundMode)(tThing* thing, int mode, int soundId, float volume) = nullptr;
     void (*syncSendPuppetMode)(tThing* thing, int submode, uint32_t serial, int target,
                                uint32_t modeMask) = nullptr;
-    void (*syncSendAnimation)(tAnimSlot* slot, int target, uint32_t modeMask) = nullptr;
+    void (*syncSendAnimation)(tAnimation* slot, int target, uint32_t modeMask) = nullptr;
 };
 
 struct tEngineServices {

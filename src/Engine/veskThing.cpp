@@ -10,10 +10,12 @@
 #include "Engine/veskCollision.h"
 #include "Engine/veskItem.h"
 #include "Engine/veskMain.h"
+#include "Engine/veskModel.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskServices.h"
 #include "Engine/veskSoundClass.h"
 #include "Engine/veskSoundMixer.h"
+#include "Engine/veskSprite.h"
 #include "Engine/veskTemplate.h"
 #include "Engine/veskWorld.h"
 #include "General/stdConffile.h"
@@ -190,7 +192,10 @@ void renderRelink(tThing* t) {
     case RENDERTHING_POLYLINE:
         gfxThing_SetPolyline(&r, from.shown.polyline);
         break;
-    default: // a model gets its own node arrays and puppet once models exist
+    case RENDERTHING_MODEL: // its own node arrays; the puppet joins with puppets
+        gfxThing_SetModel(&r, from.shown.model);
+        break;
+    default:
         break;
     }
     r.cel = from.cel;
@@ -348,6 +353,48 @@ int parseAIClass(const char* value, tThing* t) {
     return 1;
 }
 
+// What the render object showed goes, its modes stay.
+void renderEmpty(tThing* t) {
+    if (t->type == THING_PARTICLE) veskParticle_Free(t);
+    renderFree(t);
+}
+
+int parseModel(const char* value, tThing* t) {
+    tModel* model = veskModel_Load(value, 0);
+    if (!model) {
+        STD_ERROR("Could not load model '%s' specified on line %d.\n", value,
+                  stdConffile_cur.lineNum);
+        return 0;
+    }
+    renderEmpty(t);
+    gfxThing_SetModel(&t->render, model);
+    if (t->moveSize == 0.0f) t->moveSize = model->radius;
+    if (t->size == 0.0f) t->size = model->radius;
+    return 1;
+}
+
+int parseSprite(const char* value, tThing* t) {
+    tSprite* sprite = veskSprite_Load(value);
+    if (!sprite) {
+        STD_ERROR("Could not create sprite %s, line %d.\n", value, stdConffile_cur.lineNum);
+        return 0;
+    }
+    renderEmpty(t);
+    gfxThing_SetSprite(&t->render, sprite);
+    return 1;
+}
+
+int parseParticle(const char* value, tThing* t) {
+    tParticleCloud* cloud = veskParticle_Load(value);
+    if (!cloud) return 0;
+    renderEmpty(t);
+    gfxThing_SetParticles(&t->render, cloud);
+    // A particle thing already in play makes its own copy at once: it steps
+    // and thins its cloud, and frees it when it goes.
+    if (t->type == THING_PARTICLE && worldOf(t)) veskParticle_Create(t);
+    return 1;
+}
+
 // ---- Line tokens ----
 
 const tConffileArg& arg(int i) {
@@ -414,7 +461,8 @@ void findFloorOnceLoaded(tThing* t) {
 void startType(tThing* t) {
     if (t->type == THING_ITEM) veskItem_Init(t);
     if (t->type == THING_EXPLOSION) veskExplosion_Create(t);
-    // Particles start and the puppet resets once their modules exist.
+    if (t->type == THING_PARTICLE) veskParticle_Create(t);
+    // The puppet resets once its module exists.
     if (t->controller == CONTROL_AI) veskServices_Tell(veskServices_cur.ai.newBlock, t);
     if (t->soundClass) veskSoundClass_PlayMode(t, SOUNDMODE_CREATE);
 }
@@ -602,7 +650,8 @@ void veskThing_ReleaseParts(tThing* thing) {
     }
     if (thing->controller == CONTROL_AI) veskServices_Tell(veskServices_cur.ai.freeBlock, thing);
     thing->aiBlock = nullptr;
-    // The particle cloud and the puppet go here once their modules exist.
+    if (thing->type == THING_PARTICLE) veskParticle_Free(thing);
+    // The puppet goes here once its module exists.
     renderFree(thing);
     veskSoundMixer_StopThingSoundsNow(thing);
     thing->type = THING_FREE;
@@ -741,7 +790,9 @@ void veskThing_Expire(tThing* thing) {
         break;
     // Particles thin out in their own module; a player lives on.
     case THING_PLAYER:
+        break;
     case THING_PARTICLE:
+        veskParticle_Expire(thing);
         break;
     default:
         veskThing_Destroy(thing);
@@ -793,6 +844,7 @@ void veskThing_TickAll(float frameSecs, uint32_t frameMs) {
             veskServices_Tell(veskServices_cur.ai.moveThingTick, t, frameSecs);
         else if (t->controller == CONTROL_EXPLOSION && t->type == THING_EXPLOSION)
             veskExplosion_Tick(t);
+        if (t->controller == CONTROL_PARTICLE) veskParticle_Tick(t, frameSecs);
         if (t->type == THING_PLAYER && t->player)
             veskServices_Tell(veskServices_cur.players.tickEffects, t->player, frameSecs);
         if (t->type == THING_ACTOR || t->type == THING_PLAYER) veskActor_Tick(t, frameMs);
@@ -904,10 +956,12 @@ int veskThing_ParseParam(tConffileArg* arg, tThing* thing) {
     case THING_EXPLOSION:
         if (veskExplosion_ParseParams(arg, thing, id)) return 1;
         break;
+    case THING_PARTICLE:
+        if (veskParticle_ParseParams(arg, thing, id)) return 1;
+        break;
     default:
         break;
     }
-    // The words of particles are read by their module once it exists.
     if (thing->moveType == MOVE_PHYSICS && veskPhysics_ParseParams(arg, thing, id)) return 1;
     if (thing->moveType == MOVE_PATH && veskTrackThing_ParseParams(arg, thing, id)) return 1;
     if (thing->controller == CONTROL_AI)
@@ -982,11 +1036,16 @@ int veskThing_ParseParamGeneral(tConffileArg* arg, tThing* t, int wordId) {
         t->orient.pos = tVector3{};
         return 1;
     }
+    case THINGWORD_MODEL3D:
+        return parseModel(value, t);
+    case THINGWORD_SPRITE:
+        return parseSprite(value, t);
+    case THINGWORD_PARTICLE:
+        return parseParticle(value, t);
     case THINGWORD_SOUNDCLASS:
         t->soundClass = veskSoundClass_Load(value);
         return 1;
-    // Models, sprites, puppets and particle clouds come with their modules;
-    // "attach" has no reader.
+    // Puppets come with their module; "attach" has no reader.
     default:
         return 0;
     }

@@ -6,12 +6,16 @@
 #include <cstring>
 #include <strings.h>
 
+#include "Engine/veskArchLighting.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskMaterial.h"
+#include "Engine/veskModel.h"
+#include "Engine/veskParticle.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskServices.h"
 #include "Engine/veskSound.h"
 #include "Engine/veskSoundClass.h"
+#include "Engine/veskSprite.h"
 #include "Engine/veskSurface.h"
 #include "Engine/veskTemplate.h"
 #include "Engine/veskThing.h"
@@ -218,6 +222,9 @@ const tWorldSection kBuiltIn[] = {
     {"things", veskThing_ParseThings},
     {"templates", veskTemplate_ParseTemplates},
     {"materials", veskMaterial_ParseMaterials},
+    {"models", veskModel_ParseModels},
+    {"sprites", veskSprite_ParseSprites},
+    {"archlighting", veskArchLighting_ParseArchlighting},
     {"cogs", parseCogs},
     {"cogscripts", parseCogScripts},
     {"aiclass", parseAIClasses},
@@ -497,6 +504,9 @@ void veskWorld_Free(tWorld* w) {
     }
     if (w->things) veskThing_FreeArray(w);
     if (w->sectors) veskSector_FreeAll(w);
+    if (w->models) veskModel_FreeAll(w);
+    if (w->sprites) veskSprite_FreeAll(w);
+    if (w->particles) veskParticle_FreeAll(w);
     if (w->templates) veskTemplate_FreeAll(w);
     freeArray(w->vertices);
     freeArray(w->vertexTransformed);
@@ -516,6 +526,7 @@ void veskWorld_Free(tWorld* w) {
     veskServices_Tell(veskServices_cur.script.freeWorldCogs, w);
     veskServices_Tell(veskServices_cur.ai.classFreeClasses, w);
     if (w->soundClasses) veskSoundClass_FreeAll(w);
+    if (w->archLights) veskArchLighting_FreeAll(w);
     w->flags &= ~(uint32_t)WORLD_LOADED;
 }
 
@@ -615,6 +626,10 @@ void veskWorld_GetMemoryStats(const tWorld* w, uint32_t bytes[VESKWORLD_STAT_SLO
     counts[5] = w->numSectors;
     for (uint32_t i = 0; i < w->numSectors; ++i)
         bytes[5] += sizeof(tSector) + w->sectors[i].numVertices * sizeof(int32_t);
+    counts[10] = w->numModels;
+    for (uint32_t i = 0; i < w->numModels; ++i) bytes[10] += veskModel_GetMemSize(&w->models[i]);
+    counts[13] = w->numSprites;
+    bytes[13] = w->numSprites * (uint32_t)sizeof(tSprite);
     counts[14] = w->numTemplates;
     bytes[14] = w->numTemplates * sizeof(tTemplate);
     counts[15] = w->sizeThings;

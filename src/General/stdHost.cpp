@@ -69,7 +69,14 @@ struct DirListing {
 constexpr size_t kMaxCachedDirs = 512;
 
 std::mutex g_dirMutex;
-std::unordered_map<std::string, DirListing> g_dirs;
+
+// Made on first use: a benchmark's set-up starts the engine from a static
+// constructor in another file, which may resolve a path before this file's
+// own statics are made.
+std::unordered_map<std::string, DirListing>& dirs() {
+    static std::unordered_map<std::string, DirListing> listings;
+    return listings;
+}
 
 std::string foldCase(const std::string& s) {
     std::string r = s;
@@ -123,14 +130,14 @@ bool findInDir(const std::string& dir, const std::string& component, std::string
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     std::lock_guard<std::mutex> lock(g_dirMutex);
-    auto it = g_dirs.find(path);
+    auto it = dirs().find(path);
     bool fresh = false;
-    if (it == g_dirs.end() || it->second.dev != st.st_dev || it->second.ino != st.st_ino ||
+    if (it == dirs().end() || it->second.dev != st.st_dev || it->second.ino != st.st_ino ||
         !sameTime(it->second.mtime, st.st_mtim)) {
-        if (g_dirs.size() >= kMaxCachedDirs) g_dirs.clear();
+        if (dirs().size() >= kMaxCachedDirs) dirs().clear();
         DirListing listing;
         if (!readListing(path, st, &listing)) return false;
-        it = g_dirs.insert_or_assign(path, std::move(listing)).first;
+        it = dirs().insert_or_assign(path, std::move(listing)).first;
         fresh = true;
     }
     for (;;) {
@@ -218,18 +225,18 @@ void stdHost_PathChanged(const char* realPath) {
     std::string parent =
         slash == std::string::npos ? std::string(".") : (slash == 0 ? "/" : path.substr(0, slash));
     std::lock_guard<std::mutex> lock(g_dirMutex);
-    g_dirs.erase(parent);
-    for (auto it = g_dirs.begin(); it != g_dirs.end();) {
+    dirs().erase(parent);
+    for (auto it = dirs().begin(); it != dirs().end();) {
         const std::string& key = it->first;
         bool below = key.size() >= path.size() && key.compare(0, path.size(), path) == 0 &&
                      (key.size() == path.size() || key[path.size()] == '/');
-        it = below ? g_dirs.erase(it) : std::next(it);
+        it = below ? dirs().erase(it) : std::next(it);
     }
 }
 
 void stdHost_ForgetPaths() {
     std::lock_guard<std::mutex> lock(g_dirMutex);
-    g_dirs.clear();
+    dirs().clear();
 }
 
 tHostServices* stdHost_Initialize(tHostServices* hs) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Engine/veskMain.h"
+#include "Engine/veskMaterial.h"
+#include "Engine/veskModel.h"
 #include "Platform/stdSound.h"
 #include "SampleLevel.h"
 #include "TestHost.h"
@@ -131,7 +133,10 @@ inline tEngineServices services(bool withPlayers = false) {
 
 // The engine's host: the clock under the test's hand, the allocator
 // counted, sound rendered into memory, and the working folder a temporary
-// one holding the sample levels, materials and colormap. The engine is shut
+// one holding the sample levels, materials and colormap. The engine's
+// find-or-load operations are the renderer's load hooks, as the scene
+// driver's start-up makes them, so that what a model or sprite names lands
+// in the world's lists even before the engine starts. The engine is shut
 // down again at the end.
 class EngineTest : public HostTest {
 protected:
@@ -151,6 +156,8 @@ protected:
         g_answers.clear();
         veskMain_SetStepTrace(nullptr);
         veskMain_SetServices(nullptr);
+        oldMaterialHook_ = gfxMaterial_SetLoadHook(veskMaterial_Load);
+        oldModelHook_ = gfxModel_SetLoadHook(veskModel_Load);
         stdSound_UseLoopback(22050);
         for (const dg::SampleFile& f : sampleLevelFiles())
             ASSERT_EQ(dg::writeFile(tempPath(f.path), f.bytes), 1);
@@ -162,6 +169,8 @@ protected:
         veskMain_Shutdown();
         veskMain_SetStepTrace(nullptr);
         veskMain_SetServices(nullptr);
+        gfxMaterial_SetLoadHook(oldMaterialHook_);
+        gfxModel_SetLoadHook(oldModelHook_);
         stdSound_UseLoopback(0);
         std::filesystem::current_path(oldDir_);
         HostTest::TearDown();
@@ -179,6 +188,8 @@ protected:
 
 private:
     std::filesystem::path oldDir_;
+    tMaterialLoadHook oldMaterialHook_ = nullptr;
+    tModelLoadHook oldModelHook_ = nullptr;
 };
 
 } // namespace fake

@@ -45,4 +45,31 @@ protected:
     }
 };
 
+// The sample static world that also lists the crate model and the flare
+// sprite, and the two rooms listing the door model and the plate sprite, with
+// room for two more sprites.
+inline dg::VxlFile resourceStatic() {
+    dg::VxlFile f = dg::sampleStaticWorld();
+    f.models = {"crate.3do"};
+    f.sprites = {"flare.spr"};
+    return f;
+}
+inline dg::VxlFile resourceRooms() {
+    dg::VxlFile f = twoRooms();
+    f.models = {"door.3do"};
+    f.sprites = {"plates.spr"};
+    f.spriteCount = 3;
+    return f;
+}
+
+// The engine started over the static world of resourceStatic().
+class ResourceTest : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        writeLevel("resources.vxl", resourceStatic());
+        ASSERT_EQ(veskMain_LoadStatic("resources.vxl"), 1) << testSinks().error;
+    }
+};
+
 } // namespace fake

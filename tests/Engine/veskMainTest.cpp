@@ -38,9 +38,9 @@ protected:
 };
 
 const Strings kStartupSteps = {
-    "strings-", "event",  "world",    "render",    "collision", "thing",   "netmsg",     "net",
-    "cog",      "ai",     "sprite-",  "particle-", "puppet-",   "aiclass", "soundclass", "material",
-    "template", "model-", "animate-", "sound",     "cdmusic",   "weapon",
+    "strings",  "event", "world",   "render",   "collision", "thing",   "netmsg",     "net",
+    "cog",      "ai",    "sprite",  "particle", "puppet-",   "aiclass", "soundclass", "material",
+    "template", "model", "animate", "sound",    "cdmusic",   "weapon",
 };
 
 TEST_F(veskMainTest, StartupRunsEveryStepInOrderAndClearsTheState) {
@@ -100,9 +100,9 @@ TEST_F(veskMainTest, ShutdownRunsTheStartupsInReverseWithoutWeapons) {
     EXPECT_EQ(veskMain_started, 0);
 }
 
-const Strings kRunningTick = {"cdmusic", "time",     "soundmixer", "event", "netmsg",
-                              "ai",      "animate-", "control",    "thing", "playeraction",
-                              "cog",     "console",  "multi",      "save"};
+const Strings kRunningTick = {"cdmusic", "time",    "soundmixer", "event", "netmsg",
+                              "ai",      "animate", "control",    "thing", "playeraction",
+                              "cog",     "console", "multi",      "save"};
 
 Strings without(Strings steps, const std::string& step) {
     std::erase(steps, step);
@@ -123,14 +123,14 @@ TEST_F(veskMainTest, TickStepsByState) {
         {"without control input", 2, 0, 0, 0, 0,
          without(without(kRunningTick, "netmsg"), "control")},
         {"AI off", 1, 0, 1, 0, 0, without(without(kRunningTick, "netmsg"), "ai")},
-        {"paused", 1, 8, 0, 0, 1, {"time", "netmsg", "animate-", "thing", "console"}},
+        {"paused", 1, 8, 0, 0, 1, {"time", "netmsg", "animate", "thing", "console"}},
         {"paused without control input, AI off",
          2,
          8,
          1,
          0,
          1,
-         {"time", "netmsg", "animate-", "thing", "console"}},
+         {"time", "netmsg", "animate", "thing", "console"}},
     };
     start(true);
     ASSERT_EQ(veskMain_OpenLevel("level1.vxl"), 1);
@@ -181,7 +181,7 @@ TEST_F(veskMainTest, OpensResetTheClockButTheSavedGameOpen) {
     EXPECT_EQ(veskMain_visitStamp, 1u);
 }
 
-const Strings kOpenCalls = {"stamps", "event",   "animate-",  "ai",     "soundmixer",
+const Strings kOpenCalls = {"stamps", "event",   "animate",   "ai",     "soundmixer",
                             "cog",    "control", "aihearing", "render", "weapon"};
 
 TEST_F(veskMainTest, OpenOrders) {
@@ -227,7 +227,7 @@ TEST_F(veskMainTest, CloseRunsOnceInOrder) {
     veskMain_CloseLevel();
     EXPECT_EQ(stepsOf("close"),
               (Strings{"cdmusic", "render", "aihearing", "control", "cog", "soundmixer", "world",
-                       "ai", "animate-", "event", "player", "weapon"}));
+                       "ai", "animate", "event", "player", "weapon"}));
     EXPECT_EQ(veskMain_state.mode, 0);
     EXPECT_EQ(veskMain_state.submodeFlags, 0u);
     EXPECT_EQ(veskMain_levelOpen, 0);

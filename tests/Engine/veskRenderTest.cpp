@@ -5,12 +5,14 @@
 #include <deque>
 #include <string>
 
+#include "Engine/veskArchLighting.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskSurface.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskTime.h"
 #include "Render/gfxClip.h"
+#include "Render/gfxModel.h"
 #include "Render/gfxSprite.h"
 #include "Render/gfxThing.h"
 #include "SceneFixture.h"
@@ -420,6 +422,57 @@ TEST_F(veskRenderTest, EveryThingDrawnLastIsDrawnAfterTheOthersInTheOrderMet) {
     const float middle = canvas->canvas()->centerX;
     EXPECT_NEAR(sprites[0], middle, 2.0f); // thing 2 first
     for (int k = 0; k < 2; ++k) EXPECT_EQ(sprites[1 + k] < middle, last[k] == &w->things[1]) << k;
+}
+
+// A crate drawn with the architecture takes the light baked for it when its
+// arch-lighting object has the shape of the model's geoset 0, and has its
+// own light back after the draw; an object of another shape, or none, leaves
+// the model's own light.
+TEST_F(veskRenderTest, ModelsDrawnWithTheArchitectureTakeTheirBakedLight) {
+    const size_t crateVertices = dg::sampleCrate().geosets[0][0].vertices.size();
+    struct Case {
+        const char* what;
+        size_t bakedVertices; // 0: no object
+        bool baked;
+    } cases[] = {
+        {"of the crate's shape", crateVertices, true},
+        {"a vertex short", crateVertices - 1, false},
+        {"none", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dg::VxlThing crate = thingLine(1, "prop", 0, "model3d=crate.3do thingflags=0x8", {3, 3, 1});
+        dg::VxlFile f =
+            withViewer(boxes({box({0, 0, 0}, {6, 6, 3})}, {}), {3, 0.5f, 1}, 0, 0, 0, {crate});
+        f.models = {"crate.3do"};
+        if (c.bakedVertices) {
+            dg::VxlArchMesh mesh;
+            mesh.vertices.assign(c.bakedVertices, {0.75f, 0.75f, 0.75f, 0.75f});
+            dg::VxlArchObject object;
+            object.meshes = {mesh};
+            f.archLights = {object};
+            f.things.back().archLight = 0;
+        }
+        tWorld* w = open(f);
+        ASSERT_NE(w, nullptr);
+        tThing& t = w->things[1];
+        ASSERT_EQ(t.render.type, (uint32_t)RENDERTHING_MODEL);
+        tModelMesh& mesh = t.render.shown.model->geosets[0].meshes[0];
+        ASSERT_EQ(mesh.numVertices, crateVertices);
+        const float* own = mesh.vertexIntensities;
+        ASSERT_NE(own[0], 0.75f);
+        std::vector<float> light; // every vertex of the crate's polygons
+        for (const RecordedPoly& p : frame())
+            if (p.poly.orderKey == 0x10000u)
+                light.insert(light.end(), p.intensities.begin(), p.intensities.end());
+        ASSERT_FALSE(light.empty());
+        for (float v : light) EXPECT_EQ(v == 0.75f, c.baked) << v;
+        EXPECT_EQ(mesh.vertexIntensities, own);
+        if (tArchLighting* o = veskArchLighting_Get(w, t.archLight)) {
+            EXPECT_EQ(o->lent, 0);
+        }
+        veskMain_CloseLevel();
+    }
 }
 
 } // namespace

@@ -73,7 +73,7 @@ TEST_F(veskWorldTest, SampleLevelOpensThroughTheTopLevel) {
     // The level shares the static world's materials, which keep bit 15.
     tWorld* st = veskWorld_pStaticWorld;
     ASSERT_NE(st, nullptr);
-    EXPECT_EQ(w->numMaterials, 3u); // bricks, noise, grate
+    EXPECT_EQ(w->numMaterials, 4u); // bricks, noise, grate, and the sparks' flare
     EXPECT_EQ(w->materials[0].index, 0);
     const tSurface& floor = w->surfaces[0];
     EXPECT_EQ(floor.face.material, &st->materials[1]);
@@ -93,7 +93,7 @@ TEST_F(veskWorldTest, SampleLevelOpensThroughTheTopLevel) {
                             [](const std::string& s) {
                                 return s.find(" seconds to parse section ") != std::string::npos;
                             }),
-              9);
+              12);
 }
 
 uint32_t mixChecksum(uint32_t value) {

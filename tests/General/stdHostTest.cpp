@@ -10,6 +10,17 @@ namespace {
 
 using stdHostTest = HostTest;
 
+// A path resolved from a static constructor, as a benchmark's set-up does
+// when it starts the engine: the listing cache must already be there.
+const int g_earlyResolve = [] {
+    char out[256];
+    return stdHost_ResolvePath("No\\Such\\File.txt", out, sizeof out);
+}();
+
+TEST_F(stdHostTest, APathResolvesBeforeMain) {
+    EXPECT_EQ(g_earlyResolve, 0);
+}
+
 TEST_F(stdHostTest, InitializeFillsEveryEntry) {
     tHostServices rec;
     memset(&rec, 0xAB, sizeof rec);

@@ -7,11 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "Engine/veskArchLighting.h"
 #include "Engine/veskMain.h"
+#include "Engine/veskMaterial.h"
+#include "Engine/veskModel.h"
+#include "Engine/veskParticle.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskSound.h"
 #include "Engine/veskSoundClass.h"
 #include "Engine/veskSoundMixer.h"
+#include "Engine/veskStrings.h"
 #include "Engine/veskTemplate.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
@@ -24,6 +29,7 @@
 #include "Render/gfxMaterial.h"
 #include "Render/gfxModel.h"
 #include "Render/gfxParticle.h"
+#include "Render/gfxSprite.h"
 #include "TestHost.h"
 #include "TestPng.h"
 #include "dgSample.h"
@@ -275,11 +281,16 @@ TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
     std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(tempDir());
     veskMain_SetServices(nullptr);
+    // What models and sprites name is found in the worlds, as the scene
+    // driver's start-up has it.
+    tMaterialLoadHook oldMaterials = gfxMaterial_SetLoadHook(veskMaterial_Load);
+    tModelLoadHook oldModels = gfxModel_SetLoadHook(veskModel_Load);
     stdSound_UseLoopback(22050);
     stdSound_masterVolume = 1.0f;
     ASSERT_EQ(veskMain_Startup(hs), 1);
     EXPECT_EQ(veskMain_LoadStatic("static.vxl"), 1) << testSinks().error;
     ASSERT_EQ(veskMain_OpenLevel("level1.vxl"), 1) << testSinks().error;
+    EXPECT_EQ(testSinks().error, "");
     const tWorld* w = veskWorld_pCurWorld;
     EXPECT_EQ(w->numSectors, 6u);
 
@@ -334,7 +345,8 @@ TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
         used.push_back((int)i);
         EXPECT_EQ(veskSector_FindAtPos(w, &t.pos), t.sector) << t.name;
     }
-    EXPECT_EQ(used, (std::vector<int>{0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+    EXPECT_EQ(used,
+              (std::vector<int>{0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
     EXPECT_EQ(w->things[0].type, THING_PLAYER);
     EXPECT_STREQ(w->things[3].templ->name, "crate");
     // The medkits come back; the barrel bursts into a blast with three chips.
@@ -371,9 +383,39 @@ TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
     EXPECT_LT(rms(out, 2900, 4410), 1e-4);
     veskSoundMixer_SetCameraFunc(nullptr);
 
+    // Every resource the level names: the plate sprite, the scattered embers
+    // and the sparks of the cloud file, each a cloud of its own, and the
+    // brick crate with light baked for its one mesh.
+    const tRenderThing& plaque = w->things[15].render;
+    ASSERT_EQ(plaque.type, (uint32_t)RENDERTHING_SPRITE);
+    EXPECT_STREQ(plaque.shown.sprite->name, "plates.spr");
+    EXPECT_STREQ(plaque.shown.sprite->face.material->name, "plates.mat");
+    for (int i : {16, 17}) {
+        const tRenderThing& r = w->things[i].render;
+        ASSERT_EQ(r.type, (uint32_t)RENDERTHING_PARTICLES) << i;
+        EXPECT_EQ(veskParticle_IsLoaded(r.shown.cloud), 0) << i;
+        EXPECT_STREQ(r.shown.cloud->material->name, "flare.mat") << i;
+        EXPECT_EQ(r.shown.cloud->numParticles, i == 16 ? 48u : 96u) << i;
+    }
+    ASSERT_EQ(w->numParticles, 1u);
+    EXPECT_STREQ(w->particles[0].name, "sample.par");
+    const tThing& crate = w->things[18];
+    ASSERT_EQ(crate.render.type, (uint32_t)RENDERTHING_MODEL);
+    EXPECT_EQ(crate.render.shown.model, &w->models[0]);
+    EXPECT_STREQ(w->models[0].name, "crate.3do");
+    ASSERT_EQ(crate.archLight, 0);
+    EXPECT_NE(crate.flags & THINGF_SECTOR_PASS, 0u); // drawn with the architecture
+    tArchLighting* baked = veskArchLighting_Get(w, crate.archLight);
+    ASSERT_NE(baked, nullptr);
+    EXPECT_EQ(veskArchLighting_Lend(baked, &w->models[0], 0), 1);
+    veskArchLighting_Return(baked, &w->models[0]);
+    EXPECT_EQ(std::u16string(veskStrings_Get("%s_IS_%s")), u"%s is %s.");
+
     veskMain_CloseLevel();
     veskMain_FreeStatic();
     veskMain_Shutdown();
+    gfxMaterial_SetLoadHook(oldMaterials);
+    gfxModel_SetLoadHook(oldModels);
     stdSound_UseLoopback(0);
     stdSound_masterVolume = 0.8f;
     std::filesystem::current_path(old);

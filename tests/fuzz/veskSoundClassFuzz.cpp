@@ -30,7 +30,8 @@ std::vector<std::string> fuzzSeeds() {
 namespace {
 
 // The engine started on a loopback output over the sample files, the sample
-// level open (its sounds listed), in the scratch folder.
+// level open (its sounds listed, the resources it names at hand), in the
+// scratch folder.
 void setUp() {
     static bool done = false;
     if (done) return;
@@ -39,6 +40,8 @@ void setUp() {
     for (const dg::SampleFile& f : dg::sampleMaterials())
         dg::writeFile(dir + "/" + f.path, f.bytes);
     for (const dg::SampleFile& f : dg::sampleSounds()) dg::writeFile(dir + "/" + f.path, f.bytes);
+    for (const dg::SampleFile& f : dg::sampleWorldResources())
+        dg::writeFile(dir + "/" + f.path, f.bytes);
     for (const dg::SampleFile& f : dg::sampleLevels()) dg::writeFile(dir + "/" + f.path, f.bytes);
     dg::writeFile(dir + "/misc/cmp/sample.cmp",
                   dg::cmpBytes(dg::cmpFromPalette(dg::samplePalette(), false)));

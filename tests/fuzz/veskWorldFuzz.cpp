@@ -1,8 +1,8 @@
 // ".vxl" level files: every input is loaded into a world over the sample
-// materials, colormap, sounds and shared templates; a loaded world is
-// searched, its
-// normals computed and checksummed, its things run for a few frames and made
-// and removed, then it is closed. A refused one must leave the world empty.
+// materials, colormap, sounds, shared templates and the models, sprites and
+// clouds a level names; a loaded world is searched, its normals computed and
+// checksummed, its things run for a few frames and made and removed, then it
+// is closed. A refused one must leave the world empty.
 #include <cstdlib>
 #include <filesystem>
 
@@ -69,6 +69,17 @@ std::vector<std::string> fuzzSeeds() {
                 line(2, "missing", 0, ""),    line(3, "crate", 7, ""),
                 line(1, "spark", 2, "")};
     f.things[0].archLight = 3;
+    // The resource sections: a missing model, a sprite, and light baked for
+    // an object of two vertices beside a skipped object and mesh.
+    f.models = {"crate.3do", "missing.3do"};
+    f.sprites = {"plates.spr"};
+    f.spriteCount = 3;
+    dg::VxlArchObject baked, skipped;
+    baked.meshes.resize(2);
+    baked.meshes[0].vertices = {{0.5f, 0.4f, 0.3f, 0.2f}, {1, 1, 1, 1}};
+    baked.meshes[1].countLine = "vertices: 1";
+    skipped.countLine = "meshes: 1";
+    f.archLights = {baked, skipped};
     f.things.push_back(dg::VxlThing{});
     f.things.back().raw = "4 spark short 1 1 1 0 0";
     seeds.push_back(dg::vxlText(f));
@@ -89,6 +100,8 @@ void setUp() {
     done = true;
     std::string dir = fuzzfiles::scratchDir();
     for (const dg::SampleFile& f : dg::sampleMaterials())
+        dg::writeFile(dir + "/" + f.path, f.bytes);
+    for (const dg::SampleFile& f : dg::sampleWorldResources())
         dg::writeFile(dir + "/" + f.path, f.bytes);
     for (const dg::SampleFile& f : dg::sampleSounds()) dg::writeFile(dir + "/" + f.path, f.bytes);
     dg::writeFile(dir + "/misc/cmp/sample.cmp",
@@ -111,8 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     veskWorld_SetCurrent(w);
     if (!veskWorld_Load(w, "input.vxl")) {
         if (w->sectors || w->surfaces || w->adjoins || w->vertices || w->colormaps ||
-            w->materials || w->things || w->templates || w->sounds || w->soundClasses ||
-            veskSound_loadedBytes != g_staticBytes)
+            w->materials || w->things || w->templates || w->models || w->sprites || w->archLights ||
+            w->particles || w->sounds || w->soundClasses || veskSound_loadedBytes != g_staticBytes)
             abort();
         return 0;
     }

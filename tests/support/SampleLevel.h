@@ -27,7 +27,7 @@
 #include "dgSample.h"
 #include "dgVxl.h"
 
-// The sample materials, levels and sounds, and the sample colormap without
+// The sample materials, levels, the resources they name and sounds, and the sample colormap without
 // its costly blending tables (a second's work for every test process).
 inline const std::vector<dg::SampleFile>& sampleLevelFiles() {
     static const std::vector<dg::SampleFile> files = [] {
@@ -35,6 +35,7 @@ inline const std::vector<dg::SampleFile>& sampleLevelFiles() {
         all.push_back(
             {"misc/cmp/sample.cmp", dg::cmpBytes(dg::cmpFromPalette(dg::samplePalette(), false))});
         for (const dg::SampleFile& f : dg::sampleLevels()) all.push_back(f);
+        for (const dg::SampleFile& f : dg::sampleWorldResources()) all.push_back(f);
         for (const dg::SampleFile& f : dg::sampleSounds()) all.push_back(f);
         return all;
     }();

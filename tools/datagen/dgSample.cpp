@@ -302,12 +302,66 @@ SampleFile sampleKeyframe() {
     return {"3do/key/wave.key", keyText(key)};
 }
 
+std::vector<SampleFile> sampleSprites() {
+    SprFile dflt;
+    dflt.material = "dflt.mat";
+    dflt.geometry = 3;
+    SprFile plates;
+    plates.material = "plates.mat";
+    plates.type = 1;
+    plates.width = 0.6f;
+    plates.height = 0.6f;
+    plates.lighting = 2;
+    plates.texture = 1;
+    plates.offset = {0.0f, 0.0f, 0.2f};
+    SprFile flare;
+    flare.material = "flare.mat";
+    flare.type = 2;
+    flare.width = 0.5f;
+    flare.height = 0.5f;
+    flare.extraLight = 0.5f;
+    return {{"misc/spr/default.spr", sprText(dflt)},
+            {"misc/spr/plates.spr", sprText(plates)},
+            {"misc/spr/flare.spr", sprText(flare)}};
+}
+
+SampleFile sampleCloudFile() {
+    return {"misc/par/sample.par", parText(sampleCloud())};
+}
+
+SampleFile sampleEngineStrings() {
+    UniOptions uni;
+    uni.comment = "Texts of the engine's messages to the player";
+    return {"misc/veskStrings.uni",
+            uniTable(
+                {
+                    {"CONSOLE COMMAND NOT RECOGNIZED", 0, "That command is not known."},
+                    {"%s_IS_%s", 0, "%s is %s."},
+                    {"ON", 0, "on"},
+                    {"OFF", 0, "off"},
+                    {"FLYING_ON", 0, "Flying."},
+                    {"FLYING_OFF", 0, "Walking again."},
+                    {"%s_HAS_LEFT_THE_GAME", 0, "%s has left the game."},
+                    {"SERVER_LEFT_GAME", 0, "The host has left the game."},
+                },
+                uni)};
+}
+
+std::vector<SampleFile> sampleWorldResources() {
+    std::vector<SampleFile> files = sampleModels();
+    for (SampleFile& f : sampleSprites()) files.push_back(std::move(f));
+    files.push_back(sampleCloudFile());
+    files.push_back(sampleEngineStrings());
+    return files;
+}
+
 int writeSampleRenderData(const std::string& outDir) {
     std::vector<SampleFile> files = sampleMaterials();
     files.push_back(sampleColormap());
     files.push_back(sampleKeyframe());
     for (SampleFile& f : sampleModels()) files.push_back(std::move(f));
-    files.push_back({"misc/par/sample.par", parText(sampleCloud())});
+    for (SampleFile& f : sampleSprites()) files.push_back(std::move(f));
+    files.push_back(sampleCloudFile());
     for (const SampleFile& f : files)
         if (!writeFile(outDir + "/" + f.path, f.bytes)) return 0;
     return 1;
@@ -609,6 +663,20 @@ VxlFile sampleLevel1() {
     f.soundClasses = {"player.snd", "walker.snd"};
     f.sectors[kStore].sound = "hum.wav";
     f.sectors[kStore].soundVolume = 0.6f;
+    f.models = {"crate.3do"};
+    f.sprites = {"plates.spr"};
+    // The crate's light baked for where it stands: brighter towards its top
+    // and warmer towards the lamp.
+    VxlArchMesh crateLight;
+    const ThreeDoFile crate = sampleCrate();
+    for (const auto& v : crate.geosets[0][0].vertices) {
+        float light = 0.35f + 0.5f * (v[2] + 0.5f);
+        float warm = 0.1f * (v[0] + v[1] + 1.0f);
+        crateLight.vertices.push_back({light, light + warm, light, light - warm});
+    }
+    VxlArchObject crateObject;
+    crateObject.meshes = {crateLight};
+    f.archLights = {crateObject};
     // The level's own templates build on the shared ones.
     f.templates = {
         templateLine("lamp", "prop", "light=0.6"),
@@ -632,6 +700,13 @@ VxlFile sampleLevel1() {
         templateLine("barrel", "none",
                      "type=actor collide=1 move=physics size=0.2 movesize=0.2 mass=30 "
                      "physflags=0x4041 health=10 maxhealth=10 typeflags=0x60 explode=blast"),
+        templateLine("plaque", "prop", "sprite=plates.spr"),
+        templateLine("embers", "none",
+                     "type=particle move=none typeflags=0x4 count=48 material=flare.mat "
+                     "elementsize=0.05 minsize=0.2 range=0.6"),
+        templateLine("sparks", "none", "type=particle move=none particle=sample.par"),
+        // Drawn with the architecture (thing flag 0x8), in its baked light.
+        templateLine("litcrate", "crate", "model3d=crate.3do thingflags=0x400008"),
     };
     const std::vector<VxlTemplate> projectiles = sampleProjectileTemplates();
     f.templates.insert(f.templates.end(), projectiles.begin(), projectiles.end());
@@ -672,7 +747,13 @@ VxlFile sampleLevel1() {
         thing(13, "lift", "lift1", {30, 2, 2}, 0, kLanding,
               "numframes=2 frame=(30/2/2:0/0/0) frame=(30/2/3.5:0/0/0)"),
         thing(14, "barrel", "barrel1", {15, 6, 0.2f}, 0, kCourt),
+        thing(15, "plaque", "plaque1", {3, 7, 1.5f}, 0, kHall),
+        thing(16, "embers", "embers1", {18, 3, 1.5f}, 0, kCourt),
+        thing(17, "sparks", "sparks1", {5, 5, 1.5f}, 0, kHall),
+        // The crate whose light is baked: arch-lighting object 0.
+        thing(18, "litcrate", "litcrate1", {6, 2, 0.5f}, 0, kHall),
     };
+    f.things.back().archLight = 0;
     return f;
 }
 

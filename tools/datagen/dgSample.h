@@ -12,6 +12,7 @@
 #include "dgMat.h"
 #include "dgPar.h"
 #include "dgSnd.h"
+#include "dgSpr.h"
 #include "dgVxl.h"
 
 namespace dg {
@@ -50,13 +51,29 @@ SampleFile sampleKeyframe();
 // head, arms, thighs and shins; node types 1 hips, 2 torso, 4 head, 8 arms,
 // 0x10 legs) with its walk of 32 frames, footfall markers 1 and 2.
 ThreeDoFile sampleCrate();
+// The model a level gets in place of a missing one: a small solid box on
+// the default material.
+ThreeDoFile sampleDefaultModel();
 ThreeDoFile sampleDoor();
 ThreeDoFile sampleFigure();
 KeyFile sampleFigureWalk();
-// "3do/crate.3do", "3do/door.3do", "3do/figure.3do", "3do/key/figure.key".
+// "3do/dflt.3do", "3do/crate.3do", "3do/door.3do", "3do/figure.3do",
+// "3do/key/figure.key".
 std::vector<SampleFile> sampleModels();
 // A burst of 96 sparks on the flare material's cels, about a unit across.
 ParFile sampleCloud();
+// "misc/spr/default.spr" (the default material), "misc/spr/plates.spr" (a
+// riveted plate standing a little above its owner) and "misc/spr/flare.spr"
+// (the four-cel glow), each a sprite a level can name.
+std::vector<SampleFile> sampleSprites();
+// "misc/par/sample.par": sampleCloud().
+SampleFile sampleCloudFile();
+// The engine's string table "misc/veskStrings.uni": the texts of the
+// messages the engine shows the player.
+SampleFile sampleEngineStrings();
+// Everything a sample level names besides its materials and colormap: the
+// models, sprites, the cloud and the engine's strings.
+std::vector<SampleFile> sampleWorldResources();
 // Writes them all under OUTDIR. 1 on success.
 int writeSampleRenderData(const std::string& outDir);
 
@@ -87,7 +104,10 @@ std::vector<VxlTemplate> sampleProjectileTemplates();
 // 256): the player start, items, props and crates, three crates each left
 // out at one difficulty and an item left out of multiplayer, a walking
 // actor in the court, a door on a path of three frames with a crate in its
-// way, a crate falling into the court and a lift on the landing.
+// way, a crate falling into the court and a lift on the landing (0-13); then
+// a plate sprite on a post, a cloud of embers scattered about a point, a
+// burst of sparks from "sample.par", and a brick crate model lit by the
+// level's arch lighting (14-17).
 VxlFile sampleLevel1();
 // "vxl/static.vxl" and "vxl/level1.vxl".
 std::vector<SampleFile> sampleLevels();

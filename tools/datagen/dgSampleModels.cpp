@@ -117,6 +117,21 @@ ThreeDoFile sampleCrate() {
     return model;
 }
 
+ThreeDoFile sampleDefaultModel() {
+    ThreeDoFile model;
+    model.materials = {"dflt.mat"};
+    ThreeDoMesh box = meshNamed("dflt", 3);
+    box.textureMode = 0;
+    addBox(box, {-0.25f, -0.25f, -0.25f}, {0.25f, 0.25f, 0.25f}, 0, 0.0f, 3);
+    model.geosets = {{box}};
+    ThreeDoNode node;
+    node.mesh = 0;
+    node.name = "dflt";
+    model.nodes = {node};
+    setRadii(model);
+    return model;
+}
+
 ThreeDoFile sampleDoor() {
     ThreeDoFile model;
     model.materials = {"plates.mat", "dflt.mat"};
@@ -274,7 +289,8 @@ KeyFile sampleFigureWalk() {
 }
 
 std::vector<SampleFile> sampleModels() {
-    return {{"3do/crate.3do", threeDoText(sampleCrate())},
+    return {{"3do/dflt.3do", threeDoText(sampleDefaultModel())},
+            {"3do/crate.3do", threeDoText(sampleCrate())},
             {"3do/door.3do", threeDoText(sampleDoor())},
             {"3do/figure.3do", threeDoText(sampleFigure())},
             {"3do/key/figure.key", keyText(sampleFigureWalk())}};

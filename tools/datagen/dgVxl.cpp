@@ -134,6 +134,44 @@ void geometry(std::string& out, const VxlFile& f) {
     }
 }
 
+// A section of numbered names: "world <word> n", "i: name", "end".
+void nameList(std::string& out, const char* section, const char* word,
+              const std::vector<std::string>& names, int64_t count) {
+    if (names.empty() && count == -1) return;
+    out += std::string("section: ") + section + "\n";
+    out += std::string("world ") + word + " " +
+           std::to_string(count != -1 ? count : (int64_t)names.size()) + "\n";
+    for (size_t i = 0; i < names.size(); ++i) out += std::to_string(i) + ":\t" + names[i] + "\n";
+    out += "end\n\n";
+}
+
+void archLighting(std::string& out, const VxlFile& f) {
+    if (f.archLights.empty() && f.archLightCount == -1) return;
+    out += "section: archlighting\n";
+    int64_t count = f.archLightCount != -1 ? f.archLightCount : (int64_t)f.archLights.size();
+    out += "num archobjects " + std::to_string(count) + "\n";
+    for (size_t i = 0; i < f.archLights.size(); ++i) {
+        const VxlArchObject& o = f.archLights[i];
+        out += "object " + std::to_string(i) + "\n";
+        out +=
+            (o.countLine.empty() ? "nummeshes: " + std::to_string(o.meshes.size()) : o.countLine) +
+            "\n";
+        for (size_t j = 0; j < o.meshes.size(); ++j) {
+            const VxlArchMesh& m = o.meshes[j];
+            out += "mesh " + std::to_string(j) + "\n";
+            out += (m.countLine.empty() ? "numvertices: " + std::to_string(m.vertices.size())
+                                        : m.countLine) +
+                   "\n";
+            for (size_t k = 0; k < m.vertices.size(); ++k) {
+                const auto& v = m.vertices[k];
+                out += std::to_string(k) + "\t" + num(v[0]) + "\t" + num(v[1]) + "\t" + num(v[2]) +
+                       "\t" + num(v[3]) + "\n";
+            }
+        }
+    }
+    out += "\n";
+}
+
 } // namespace
 
 std::string vxlText(const VxlFile& f) {
@@ -160,16 +198,11 @@ std::string vxlText(const VxlFile& f) {
                    num(f.materials[i].xScale) + "\t" + num(f.materials[i].yScale) + "\n";
         out += "end\n\n";
     }
+    nameList(out, "models", "models", f.models, f.modelCount);
+    nameList(out, "sprites", "sprites", f.sprites, f.spriteCount);
     if (f.withGeometry) geometry(out, f);
-    if (!f.soundClasses.empty() || f.soundClassCount != -1) {
-        out += "section: soundclass\n";
-        int64_t count =
-            f.soundClassCount != -1 ? f.soundClassCount : (int64_t)f.soundClasses.size();
-        out += "world soundclasses " + std::to_string(count) + "\n";
-        for (size_t i = 0; i < f.soundClasses.size(); ++i)
-            out += std::to_string(i) + ":\t" + f.soundClasses[i] + "\n";
-        out += "end\n\n";
-    }
+    archLighting(out, f);
+    nameList(out, "soundclass", "soundclasses", f.soundClasses, f.soundClassCount);
     if (!f.templates.empty() || f.templateCount != -1) {
         out += "section: templates\n";
         int64_t count = f.templateCount != -1 ? f.templateCount : (int64_t)f.templates.size();

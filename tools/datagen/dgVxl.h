@@ -6,6 +6,8 @@
 //   sounds       "world sounds n" (n is the list's capacity), lines "name"
 //                or "name load" (load the sample data now), "end"
 //   materials    "world materials n", lines "i: name xscale yscale", "end"
+//   models       "world models n", lines "i: name", "end"
+//   sprites      "world sprites n", lines "i: name", "end"
 //   georesource  "world colormaps n" and "i: name"; "world vertices n" and
 //                "i: x y z"; "world texture vertices n" and "i: u v";
 //                "world adjoins n" and "i flags mirror distance";
@@ -19,6 +21,9 @@
 //                optional "tint", "boundbox", optional "collidebox",
 //                optional "sound", "center", "radius", "vertices m" with
 //                "j: vertex", "surfaces first count"
+//   archlighting "num archobjects n", then per object a line "object i",
+//                "nummeshes: m", and per mesh a line "mesh j",
+//                "numvertices: v" and v lines "k light red green blue"
 //   soundclass   "world soundclasses n", lines "i: name", "end"
 //   templates    "world templates n", lines "name base param=value ...",
 //                "end"
@@ -108,6 +113,18 @@ struct VxlSector {
     int firstSurface = 0, numSurfaces = 0;
 };
 
+// Baked light of a placed model: per mesh of its geoset 0, per vertex the
+// light and its red, green and blue.
+struct VxlArchMesh {
+    std::vector<std::array<float, 4>> vertices;
+    std::string countLine; // written in place of "numvertices: v" when not empty
+};
+
+struct VxlArchObject {
+    std::vector<VxlArchMesh> meshes;
+    std::string countLine; // written in place of "nummeshes: m" when not empty
+};
+
 struct VxlSound {
     std::string name;
     bool load = false;
@@ -158,7 +175,15 @@ struct VxlFile {
     bool withMaterials = true;
     std::vector<VxlMaterial> materials;
     int64_t materialCount = -1; // written in place of materials.size() when not -1
-    bool withGeometry = true;   // "georesource" and "sectors"
+    // "models", "sprites" and "archlighting" are written when they have
+    // lines or a count.
+    std::vector<std::string> models;
+    int64_t modelCount = -1;
+    std::vector<std::string> sprites;
+    int64_t spriteCount = -1;
+    std::vector<VxlArchObject> archLights;
+    int64_t archLightCount = -1;
+    bool withGeometry = true; // "georesource" and "sectors"
     std::vector<std::string> colormaps;
     std::vector<VxlVec3> vertices;
     std::vector<std::array<float, 2>> texVertices;

@@ -174,6 +174,8 @@ int main(int argc, char** argv) {
     ok = ok && dg::writeSampleRenderData(out);
     for (const dg::SampleFile& f : dg::sampleLevels())
         ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);
+    const dg::SampleFile strings = dg::sampleEngineStrings();
+    ok = ok && dg::writeFile(out + "/" + strings.path, strings.bytes);
     ok = ok && writeCogs(out);
     ok = ok && dg::writeRoomData(out);
     ok = ok && writeMovie(out);
