@@ -158,10 +158,8 @@ enum {
     THINGWORD_FOV = 71,
     THINGWORD_CHANCE = 72,
     THINGWORD_ORIENT = 73,
-    // Read by the particle type's parser.
-    THINGWORD_TYPEFLAGS = 23,
-    THINGWORD_MAXTHRUST = 25,
-    THINGWORD_RANGE = 40,
+    // Read by the particle type's parser (with typeflags, maxthrust and
+    // range above).
     THINGWORD_MATERIAL = 46,
     THINGWORD_RATE = 47,
     THINGWORD_COUNT = 48,
