@@ -1,4 +1,4 @@
-// orvane-view [-path DIR] [-gl] [-shot FILE] [-frames N] LEVEL
+// orvane-view [-path DIR] [-gl] [-walk] [-shot FILE] [-frames N] LEVEL
 //
 // Loads static.vxl and LEVEL from DIR's vxl folder (DIR is the working
 // folder when not given), makes the level's player thing the world's player
@@ -14,10 +14,16 @@
 //   F12          a screenshot, SHOT0000.PCX on (SHOT0000.BMP on the 3-D device)
 //   Escape       close
 //
-// Moves that would leave every sector are refused; there is no collision.
+// The player flies: moves that would leave every sector are refused and
+// nothing collides. With -walk it walks instead: the keys turn it and thrust
+// it forward and back, and the engine's update of every thing moves it each
+// frame under physics and collision (PgUp and PgDn do nothing).
 // With -shot it draws N frames (3 unless -frames says), writes FILE (.PCX or
 // .BMP by its name), prints "sectors=S polygons=P covered=C%" (C: pixels
 // changed from the clear colour) and ends; -frames alone ends after N frames.
+// -walk -shot holds forward all along and prints "moved=D inside=I" too: D
+// the distance from the start, I 1 when the player's sector is the one its
+// place lies in.
 #include <unistd.h>
 
 #include <chrono>
@@ -30,8 +36,10 @@
 #include <thread>
 
 #include "Engine/veskCamera.h"
+#include "Engine/veskIntersect.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskMap.h"
+#include "Engine/veskPhysics.h"
 #include "Engine/veskRender.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskThing.h"
@@ -68,53 +76,76 @@ tHostServices g_hs;
 std::filesystem::path g_home; // where the program started: shots go there
 std::string g_dir, g_level, g_shot;
 long g_maxFrames = 0, g_frame = 0;
-bool g_gl = false, g_3d = false;
+bool g_gl = false, g_3d = false, g_walk = false;
 tVBuffer* g_depth = nullptr;
 tCanvas g_canvas;
 bool g_canvasGiven = false;
 tThing* g_player = nullptr;
+tVector3 g_start; // where the player began
 int g_shotNumber = 0;
 bool g_held[256];
 
 // ---- Moving the player ----
 
-// How the player moves by a wanted offset this frame. Flying refuses a move
-// whose end lies in no sector; a walking mover with collision takes its
-// place in the table.
-typedef void (*tMover)(tThing* thing, const tVector3* offset);
+// What the keys ask of the player this frame, each -1, 0 or 1: turning left,
+// moving forward, rising.
+struct tWish {
+    float turn, ahead, up;
+};
 
-void fly(tThing* thing, const tVector3* offset) {
-    tVector3 to = thing->pos;
-    gfxVector_Add3InPlace(&to, offset);
+// How the player moves by the wish over the frame's seconds.
+typedef void (*tMover)(tThing* thing, const tWish* wish, float secs);
+
+// Flying turns and moves the thing straight by the wish and refuses a move
+// whose end lies in no sector.
+void fly(tThing* thing, const tWish* wish, float secs) {
+    if (wish->turn != 0.0f) {
+        const tVector3 angles = {0.0f, wish->turn * kTurnSpeed * secs, 0.0f};
+        gfxMatrix_PostRotate(&thing->orient, &angles);
+        gfxMatrix_Normalize(&thing->orient);
+    }
+    if (wish->ahead == 0.0f && wish->up == 0.0f) return;
+    tVector3 to;
+    gfxVector_Scale3(&to, &thing->orient.forward, wish->ahead * kMoveSpeed * secs);
+    to.z += wish->up * kMoveSpeed * secs;
+    gfxVector_Add3InPlace(&to, &thing->pos);
     tSector* sector = veskSector_FindAtPos(veskWorld_pCurWorld, &to);
     if (!sector) return;
     thing->pos = to;
     if (sector != thing->sector) veskThing_MoveToSector(thing, sector, 1);
 }
 
+// Walking hands the wish to the thing's physics as a turn rate and a thrust
+// in its own frame, then runs the engine's update of every thing for the
+// frame: physics turns the thrust into a velocity and collision moves the
+// thing by it, stopping it at walls, sliding it along them and dropping it
+// off edges.
+void walk(tThing* thing, const tWish* wish, float secs) {
+    tPhysicsInfo& p = thing->moveInfo.physics;
+    p.angularVelocity.y = wish->turn * kTurnSpeed;
+    // The thrust that holds the walking speed against the floor's drag; the
+    // physics step bounds what it adds in a frame.
+    const float drag = p.surfaceDrag > 0.0f ? p.surfaceDrag : 1.0f;
+    p.thrust = {0.0f, wish->ahead * kMoveSpeed * drag, 0.0f};
+    veskTime_ForceDelta((uint32_t)(secs * 1000.0f + 0.5f));
+    ++veskMain_frameCount;
+    veskThing_TickAll(veskTime_frameSecs, veskTime_frameMs);
+}
+
 tMover g_mover = fly;
 
-// Turns and moves the player by the keys held, over the frame's seconds.
+// Moves the player by the keys held, over the frame's seconds; with -walk
+// -shot forward is held all along.
 void steer(float secs) {
     if (!g_player) return;
-    float turn = 0.0f;
-    if (g_held[VK_LEFT]) turn += kTurnSpeed * secs;
-    if (g_held[VK_RIGHT]) turn -= kTurnSpeed * secs;
-    if (turn != 0.0f) {
-        const tVector3 angles = {0.0f, turn, 0.0f};
-        gfxMatrix_PostRotate(&g_player->orient, &angles);
-        gfxMatrix_Normalize(&g_player->orient);
-    }
-    float ahead = 0.0f, up = 0.0f;
-    if (g_held[VK_UP]) ahead += kMoveSpeed * secs;
-    if (g_held[VK_DOWN]) ahead -= kMoveSpeed * secs;
-    if (g_held[VK_PRIOR]) up += kMoveSpeed * secs;
-    if (g_held[VK_NEXT]) up -= kMoveSpeed * secs;
-    if (ahead == 0.0f && up == 0.0f) return;
-    tVector3 offset;
-    gfxVector_Scale3(&offset, &g_player->orient.forward, ahead);
-    offset.z += up;
-    g_mover(g_player, &offset);
+    tWish wish = {};
+    if (g_held[VK_LEFT]) wish.turn += 1.0f;
+    if (g_held[VK_RIGHT]) wish.turn -= 1.0f;
+    if (g_held[VK_UP] || (g_walk && !g_shot.empty())) wish.ahead += 1.0f;
+    if (g_held[VK_DOWN]) wish.ahead -= 1.0f;
+    if (g_held[VK_PRIOR]) wish.up += 1.0f;
+    if (g_held[VK_NEXT]) wish.up -= 1.0f;
+    g_mover(g_player, &wish, secs);
 }
 
 // ---- Screen ----
@@ -382,6 +413,14 @@ int startup(const char*) {
         return 0;
     }
     w->playerThing = w->cameraFocus = g_player;
+    g_start = g_player->pos;
+    if (g_walk) {
+        if (g_player->moveType != MOVE_PHYSICS) {
+            fprintf(stderr, "orvane-view: the player does not move by physics; it cannot walk\n");
+            return 0;
+        }
+        g_mover = walk;
+    }
     veskCamera_Open();
     veskTime_ForceDelta(kFrameMs);
 
@@ -407,6 +446,14 @@ void tick() {
             writeShot(g_shot);
             printf("sectors=%u polygons=%u covered=%.1f%%\n", veskRender_scene.numVisible,
                    gfxDrawList_GetDrawnCount(), (double)covered);
+            if (g_walk) {
+                const tSector* at = veskSector_FindAtPos(veskWorld_pCurWorld, &g_player->pos);
+                const int inside = at && at == g_player->sector &&
+                                   veskIntersect_SphereInSector(&g_player->pos, 0.0f, at);
+                tVector3 d = g_player->pos;
+                gfxVector_Sub3InPlace(&d, &g_start);
+                printf("moved=%.3f inside=%d\n", (double)gfxVector_Len3(&d), inside);
+            }
         }
         stdWindow_PostMessage(stdApp_GetWindow(), WM_CLOSE, 0, 0);
         return;
@@ -443,13 +490,16 @@ int main(int argc, char** argv) {
             g_dir = argv[++i];
         else if (!strcmp(argv[i], "-gl"))
             g_gl = true;
+        else if (!strcmp(argv[i], "-walk"))
+            g_walk = true;
         else if (argv[i][0] != '-' && g_level.empty())
             g_level = argv[i];
         else
             g_level.clear(), i = argc;
     }
     if (g_level.empty()) {
-        fprintf(stderr, "usage: orvane-view [-path DIR] [-gl] [-shot FILE] [-frames N] LEVEL\n");
+        fprintf(stderr, "usage: orvane-view [-path DIR] [-gl] [-walk] [-shot FILE] [-frames N] "
+                        "LEVEL\n");
         return 2;
     }
     g_home = std::filesystem::current_path();
