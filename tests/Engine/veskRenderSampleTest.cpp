@@ -15,10 +15,10 @@
 
 namespace {
 
-// The player start in 8-bit colour at 640 x 480. The level's things have no
-// models yet; when they get them, this picture changes: look at the PNG the
-// test writes and pin its CRC here.
-constexpr uint32_t kStartCrc = 0x5B278044;
+// The player start in 8-bit colour at 640 x 480: the hall with its spark
+// cloud and the crate in its baked light. When the level changes, look at the
+// PNG the test writes and pin its CRC here.
+constexpr uint32_t kStartCrc = 0x2A3EC6B1;
 
 class veskRenderSampleTest : public fake::EngineTest {
 protected:
