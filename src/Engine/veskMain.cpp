@@ -7,6 +7,7 @@
 #include "Engine/veskCDMusic.h"
 #include "Engine/veskEvent.h"
 #include "Engine/veskMaterial.h"
+#include "Engine/veskPuppet.h"
 #include "Engine/veskSound.h"
 #include "Engine/veskSoundClass.h"
 #include "Engine/veskSoundMixer.h"
@@ -93,7 +94,12 @@ const tStep kStartup[] = {
     {"ai", [] { return call(svc().ai.startup); }},
     {"sprite", nullptr},
     {"particle", nullptr},
-    {"puppet", nullptr},
+    // The renderer finds keyframes in the world's list from here on.
+    {"puppet",
+     [] {
+         veskPuppet_InstallKeyframeHook();
+         return veskPuppet_Startup();
+     }},
     {"aiclass", [] { return call(svc().ai.classStartup); }},
     {"soundclass", [] { return veskSoundClass_Startup(); }},
     {"material", [] { return veskMaterial_Startup(); }},
@@ -133,7 +139,12 @@ const tStep kShutdown[] = {
          return 1;
      }},
     {"aiclass", [] { return call(svc().ai.classShutdown); }},
-    {"puppet", nullptr},
+    {"puppet",
+     [] {
+         veskPuppet_RemoveKeyframeHook();
+         veskPuppet_Shutdown();
+         return 1;
+     }},
     {"particle", nullptr},
     {"sprite", nullptr},
     {"ai", [] { return call(svc().ai.shutdown); }},

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "Engine/veskMain.h"
+#include "Engine/veskPuppet.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskServices.h"
 #include "Engine/veskSoundClass.h"
@@ -188,9 +189,11 @@ void renderRelink(tThing* t) {
     case RENDERTHING_POLYLINE:
         gfxThing_SetPolyline(&r, from.shown.polyline);
         break;
-    default: // a model gets its own node arrays and puppet once models exist
+    default: // a model gets its own node arrays once models exist
         break;
     }
+    // Its own puppet plays its own tracks.
+    if (from.puppet) gfxPuppet_New(&r);
     r.cel = from.cel;
     r.geoset = from.geoset;
 }
@@ -400,8 +403,8 @@ void parseThingLine(tWorld* w) {
 // ---- The update ----
 
 void startType(tThing* t) {
-    // Items, explosions and particles start and the puppet resets once
-    // their modules exist.
+    // Items, explosions and particles start here once their modules exist.
+    if (t->puppetClass) veskPuppet_Reset(t);
     if (t->controller == CONTROL_AI) veskServices_Tell(veskServices_cur.ai.newBlock, t);
     if (t->soundClass) veskSoundClass_PlayMode(t, SOUNDMODE_CREATE);
 }
@@ -580,7 +583,8 @@ void veskThing_ReleaseParts(tThing* thing) {
     }
     if (thing->controller == CONTROL_AI) veskServices_Tell(veskServices_cur.ai.freeBlock, thing);
     thing->aiBlock = nullptr;
-    // The particle cloud and the puppet go here once their modules exist.
+    // The particle cloud goes here once its module exists.
+    veskPuppet_Free(thing);
     renderFree(thing);
     veskSoundMixer_StopThingSoundsNow(thing);
     thing->type = THING_FREE;
@@ -753,9 +757,9 @@ void veskThing_TickAll(float frameSecs, uint32_t frameMs) {
         if (g_tickHook && t->gameFlags) g_tickHook(t);
         if (t->type == THING_FREE) continue;
         // The explosion and particle controllers, the actor and projectile
-        // steps, the physics and path steps and the puppet step join here
-        // with their modules.
+        // steps and the physics and path steps join here with their modules.
         veskThing_MoveByVelocity(t, frameSecs);
+        if (t->puppet) veskPuppet_Tick(t, frameSecs);
     }
 }
 
@@ -912,8 +916,16 @@ int veskThing_ParseParamGeneral(tConffileArg* arg, tThing* t, int wordId) {
     case THINGWORD_SOUNDCLASS:
         t->soundClass = veskSoundClass_Load(value);
         return 1;
-    // Models, sprites, puppets and particle clouds come with their modules;
-    // "attach" has no reader.
+    case THINGWORD_PUPPET:
+        t->puppetClass = veskPuppet_LoadClass(value);
+        if (!t->puppetClass) return 1;
+        if (!t->render.puppet) gfxPuppet_New(&t->render);
+        // A thing in play (not a template) that is already set up gets its
+        // state now.
+        if (t->type != THING_FREE && veskThing_IsValid(t)) veskPuppet_Reset(t);
+        return 1;
+    // Models, sprites and particle clouds come with their modules; "attach"
+    // has no reader.
     default:
         return 0;
     }

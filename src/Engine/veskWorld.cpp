@@ -8,6 +8,7 @@
 
 #include "Engine/veskMain.h"
 #include "Engine/veskMaterial.h"
+#include "Engine/veskPuppet.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskServices.h"
 #include "Engine/veskSound.h"
@@ -220,6 +221,8 @@ const tWorldSection kBuiltIn[] = {
     {"materials", veskMaterial_ParseMaterials},
     {"cogs", parseCogs},
     {"cogscripts", parseCogScripts},
+    {"keyframes", veskPuppet_ParseKeyframes},
+    {"animclass", veskPuppet_ParseAnimclass},
     {"aiclass", parseAIClasses},
     {"sounds", veskSound_ParseSounds},
     {"soundclass", veskSoundClass_ParseSoundclass},
@@ -509,6 +512,9 @@ void veskWorld_Free(tWorld* w) {
     veskServices_Tell(veskServices_cur.script.freeWorldCogs, w);
     veskServices_Tell(veskServices_cur.ai.classFreeClasses, w);
     if (w->soundClasses) veskSoundClass_FreeAll(w);
+    // After the things, which point at classes and keyframes.
+    if (w->puppetClasses) veskPuppet_FreeClasses(w);
+    if (w->keyframes) veskPuppet_FreeKeys(w);
     w->flags &= ~(uint32_t)WORLD_LOADED;
 }
 
