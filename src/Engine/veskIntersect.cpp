@@ -37,3 +37,24 @@ int veskIntersect_SphereInSector(const tVector3* center, float radius, const tSe
     }
     return 1;
 }
+
+int veskIntersect_SweepPlane(const tVector3* start, const tVector3* dir, float length, float radius,
+                             const tVector3* normal, const tVector3* point, float* tOut,
+                             uint32_t flags) {
+    tVector3 d = {start->x - point->x, start->y - point->y, start->z - point->z};
+    float h = gfxVector_Dot3(&d, normal);
+    if (std::fabs(h) <= kEpsilon) h = 0.0f;
+    if (h < 0.0f) return 0; // starts behind it
+    float g = h - radius;
+    if (g > length) return 0;
+    if (g < 0.0f) {
+        // Already touching.
+        *tOut = (flags & INTERSECT_STATIC) ? h : 0.0f;
+        return 1;
+    }
+    float a = -gfxVector_Dot3(normal, dir);
+    if (a <= 0.0f || a * length < g) return 0;
+    float t = g / a;
+    *tOut = t > 0.0f ? t : 0.0f;
+    return 1;
+}

@@ -5,9 +5,12 @@
 #include <type_traits>
 
 #include "Engine/veskCDMusic.h"
+#include "Engine/veskCamera.h"
 #include "Engine/veskEvent.h"
 #include "Engine/veskMaterial.h"
 #include "Engine/veskPuppet.h"
+#include "Engine/veskRender.h"
+#include "Engine/veskSky.h"
 #include "Engine/veskSound.h"
 #include "Engine/veskSoundClass.h"
 #include "Engine/veskSoundMixer.h"
@@ -85,7 +88,7 @@ const tStep kStartup[] = {
     {"strings", nullptr},
     {"event", [] { return veskEvent_Startup(); }},
     {"world", [] { return veskWorld_Startup(); }},
-    {"render", nullptr},
+    {"render", [] { return veskRender_Startup(); }},
     {"collision", nullptr},
     {"thing", [] { return veskThing_Startup(); }},
     {"netmsg", [] { return call(svc().game.netMsgStartup); }},
@@ -94,12 +97,7 @@ const tStep kStartup[] = {
     {"ai", [] { return call(svc().ai.startup); }},
     {"sprite", nullptr},
     {"particle", nullptr},
-    // The renderer finds keyframes in the world's list from here on.
-    {"puppet",
-     [] {
-         veskPuppet_InstallKeyframeHook();
-         return veskPuppet_Startup();
-     }},
+    {"puppet", [] { return veskPuppet_Startup(); }},
     {"aiclass", [] { return call(svc().ai.classStartup); }},
     {"soundclass", [] { return veskSoundClass_Startup(); }},
     {"material", [] { return veskMaterial_Startup(); }},
@@ -141,7 +139,6 @@ const tStep kShutdown[] = {
     {"aiclass", [] { return call(svc().ai.classShutdown); }},
     {"puppet",
      [] {
-         veskPuppet_RemoveKeyframeHook();
          veskPuppet_Shutdown();
          return 1;
      }},
@@ -153,7 +150,11 @@ const tStep kShutdown[] = {
     {"netmsg", [] { return call(svc().game.netMsgShutdown); }},
     {"thing", [] { return veskThing_Shutdown(); }},
     {"collision", nullptr},
-    {"render", nullptr},
+    {"render",
+     [] {
+         veskRender_Shutdown();
+         return 1;
+     }},
     {"world",
      [] {
          veskWorld_Shutdown();
@@ -212,7 +213,7 @@ const tStep kOpenCalls[] = {
     {"cog", [] { return call(svc().script.openLevel); }},
     {"control", [] { return call(svc().players.controlOpen); }},
     {"aihearing", [] { return call(svc().ai.hearingOpen); }},
-    {"render", nullptr},
+    {"render", [] { return veskRender_Open(); }},
     {"weapon", nullptr},
 };
 
@@ -242,7 +243,11 @@ const tStep kClose[] = {
          veskCDMusic_Stop();
          return 1;
      }},
-    {"render", nullptr},
+    {"render",
+     [] {
+         veskRender_Close();
+         return 1;
+     }},
     {"aihearing", [] { return call(svc().ai.hearingClose); }},
     {"control", [] { return call(svc().players.controlClose); }},
     {"cog", [] { return call(svc().script.closeLevel); }},
@@ -369,6 +374,15 @@ const tStep kPausedTick[] = {
     {"thing", thingTick}, {"console", consoleSkip},
 };
 
+int drawCamera() {
+    tCameraSlot* slot = veskCamera_pCurCamera;
+    if (!slot) return 1;
+    veskCamera_Update(slot);
+    gfxCamera_SetCurrent(&slot->render);
+    gfxCamera_SetViewMatrix(&slot->view);
+    return 1;
+}
+
 const tStep kDraw[] = {
     {"stamp",
      [] {
@@ -376,9 +390,17 @@ const tStep kDraw[] = {
          return 1;
      }},
     // The current engine camera becomes the renderer's.
-    {"camera", nullptr},
-    {"sky", nullptr},
-    {"scene", nullptr},
+    {"camera", drawCamera},
+    {"sky",
+     [] {
+         veskSky_Tick();
+         return 1;
+     }},
+    {"scene",
+     [] {
+         veskRender_Draw();
+         return 1;
+     }},
 };
 
 void clearWorldStamps() {

@@ -68,8 +68,6 @@ constexpr const char* kSubmodeNames[PUPPET_NUM_SUBMODES - 1] = {
 tHashTable* g_classes;
 tHashTable* g_keys;
 tHashTable* g_submodes;
-tKeyframeLoadHook g_oldHook;
-int g_hookInstalled;
 
 tHostServices* hs() {
     return veskMain_pHS;
@@ -295,19 +293,6 @@ void veskPuppet_Shutdown() {
         if (*h) stdHashTable_Free(*h);
         *h = nullptr;
     }
-}
-
-void veskPuppet_InstallKeyframeHook() {
-    if (g_hookInstalled) return;
-    g_oldHook = gfxKeyframe_SetLoadHook(veskPuppet_LoadKeyframe);
-    g_hookInstalled = 1;
-}
-
-void veskPuppet_RemoveKeyframeHook() {
-    if (!g_hookInstalled) return;
-    gfxKeyframe_SetLoadHook(g_oldHook);
-    g_oldHook = nullptr;
-    g_hookInstalled = 0;
 }
 
 int veskPuppet_SubmodeByName(const char* name) {

@@ -141,10 +141,6 @@ struct tPuppetState {
 // The class, keyframe and submode hashes. 1, or 0 with a message.
 int veskPuppet_Startup();
 void veskPuppet_Shutdown();
-// Makes veskPuppet_LoadKeyframe the renderer's keyframe load hook, and puts
-// back the hook it replaced.
-void veskPuppet_InstallKeyframeHook();
-void veskPuppet_RemoveKeyframeHook();
 
 // The submode's number 1..44, or 0 for an unknown name.
 int veskPuppet_SubmodeByName(const char* name);

@@ -56,13 +56,7 @@ int parseAdjoins(tWorld* w) {
 // The adjoin cannot be looked or lit through: it is closed, or its surface
 // draws an opaque cel there.
 bool blocksView(const tAdjoin& a, const tSurface& s) {
-    if (!(a.flags & ADJOIN_OPEN)) return true;
-    const tFace& f = s.face;
-    if (!f.material || f.geometryMode == 0 || (f.flags & FACE_FLAG_TRANSLUCENT)) return false;
-    const tMaterialCel* cel = gfxMaterial_GetCel(f.material, f.cel);
-    bool keyed = cel && (cel->flags & MATERIAL_CEL_TEXTURED) && cel->texture &&
-                 (cel->texture->flags & MATERIAL_TEXTURE_COLORKEY);
-    return !keyed;
+    return !(a.flags & ADJOIN_OPEN) || !veskSurface_CanSeeThrough(&s);
 }
 
 int parseSurfaceLine(tWorld* w, tSurface& s) {
@@ -214,6 +208,14 @@ tSurface* veskSurface_GetByIndex(int index) {
     tWorld* w = veskWorld_pCurWorld;
     if (!w || index < 0 || (uint32_t)index >= w->numSurfaces) return nullptr;
     return &w->surfaces[index];
+}
+
+int veskSurface_CanSeeThrough(const tSurface* surface) {
+    const tFace& f = surface->face;
+    if (!f.material || f.geometryMode == 0 || (f.flags & FACE_FLAG_TRANSLUCENT)) return 1;
+    const tMaterialCel* cel = gfxMaterial_GetCel(f.material, f.cel);
+    return cel && (cel->flags & MATERIAL_CEL_TEXTURED) && cel->texture &&
+           (cel->texture->flags & MATERIAL_TEXTURE_COLORKEY);
 }
 
 int veskSurface_IsValid(const tSurface* surface) {

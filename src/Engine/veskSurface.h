@@ -74,6 +74,9 @@ void veskSurface_FreeAll(tWorld* world);
 
 // In the current world; null when out of range.
 tSurface* veskSurface_GetByIndex(int index);
+// 1 when what lies behind shows through it: no material, drawn as nothing,
+// translucent, or its cel a texture with a transparent key colour.
+int veskSurface_CanSeeThrough(const tSurface* surface);
 // 1 when it belongs to a sector.
 int veskSurface_IsValid(const tSurface* surface);
 // 1 when every surface of the world belongs to a sector.

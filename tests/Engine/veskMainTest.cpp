@@ -38,7 +38,7 @@ protected:
 };
 
 const Strings kStartupSteps = {
-    "strings-", "event",   "world",      "render-",  "collision-", "thing",
+    "strings-", "event",   "world",      "render",   "collision-", "thing",
     "netmsg",   "net",     "cog",        "ai",       "sprite-",    "particle-",
     "puppet-",  "aiclass", "soundclass", "material", "template",   "model-",
     "animate-", "sound",   "cdmusic",    "weapon-",
@@ -182,8 +182,8 @@ TEST_F(veskMainTest, OpensResetTheClockButTheSavedGameOpen) {
     EXPECT_EQ(veskMain_visitStamp, 1u);
 }
 
-const Strings kOpenCalls = {"stamps", "event",   "animate-",  "ai",      "soundmixer",
-                            "cog",    "control", "aihearing", "render-", "weapon-"};
+const Strings kOpenCalls = {"stamps", "event",   "animate-",  "ai",     "soundmixer",
+                            "cog",    "control", "aihearing", "render", "weapon-"};
 
 TEST_F(veskMainTest, OpenOrders) {
     start(true);
@@ -227,7 +227,7 @@ TEST_F(veskMainTest, CloseRunsOnceInOrder) {
     g_calls.clear();
     veskMain_CloseLevel();
     EXPECT_EQ(stepsOf("close"),
-              (Strings{"cdmusic", "render-", "aihearing", "control", "cog", "soundmixer", "world",
+              (Strings{"cdmusic", "render", "aihearing", "control", "cog", "soundmixer", "world",
                        "ai", "animate-", "event", "player", "weapon-"}));
     EXPECT_EQ(veskMain_state.mode, 0);
     EXPECT_EQ(veskMain_state.submodeFlags, 0u);
@@ -265,7 +265,7 @@ TEST_F(veskMainTest, PausedDrawDrawsNothing) {
     EXPECT_EQ(veskMain_visitStamp, stamp);
     veskMain_state.submodeFlags = 0;
     veskMain_Draw();
-    EXPECT_EQ(stepsOf("draw"), (Strings{"stamp", "camera-", "sky-", "scene-"}));
+    EXPECT_EQ(stepsOf("draw"), (Strings{"stamp", "camera", "sky", "scene"}));
     EXPECT_EQ(veskMain_visitStamp, stamp + 1);
 }
 

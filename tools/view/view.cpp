@@ -1,0 +1,463 @@
+// orvane-view [-path DIR] [-gl] [-shot FILE] [-frames N] LEVEL
+//
+// Loads static.vxl and LEVEL from DIR's vxl folder (DIR is the working
+// folder when not given), makes the level's player thing the world's player
+// and the cameras' focus, and draws the level through the engine's draw
+// entry at 640 x 480: in software in 8-bit colour, or with -gl on the 3-D
+// device, full screen in 16-bit colour.
+//
+//   Left/Right   turn the player
+//   Up/Down      move it forward and back
+//   PgUp/PgDn    rise and sink
+//   Tab          the next camera (through the eyes, from behind)
+//   M            the overlay map; + and - zoom it
+//   F12          a screenshot, SHOT0000.PCX on (SHOT0000.BMP on the 3-D device)
+//   Escape       close
+//
+// Moves that would leave every sector are refused; there is no collision.
+// With -shot it draws N frames (3 unless -frames says), writes FILE (.PCX or
+// .BMP by its name), prints "sectors=S polygons=P covered=C%" (C: pixels
+// changed from the clear colour) and ends; -frames alone ends after N frames.
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "Engine/veskCamera.h"
+#include "Engine/veskMain.h"
+#include "Engine/veskMap.h"
+#include "Engine/veskRender.h"
+#include "Engine/veskSector.h"
+#include "Engine/veskThing.h"
+#include "Engine/veskTime.h"
+#include "Engine/veskWorld.h"
+#include "General/std3D.h"
+#include "General/stdBitmap.h"
+#include "General/stdBmp.h"
+#include "General/stdColor.h"
+#include "General/stdDisplay.h"
+#include "General/stdHost.h"
+#include "General/stdPcx.h"
+#include "General/stdPlatform.h"
+#include "LeakCheck.h"
+#include "Platform/std3DGL.h"
+#include "Platform/stdApp.h"
+#include "Platform/stdDisplaySdl.h"
+#include "Platform/stdWindow.h"
+#include "Raster/rastEntries.h"
+#include "Render/gfxCanvas.h"
+#include "Render/gfxColormap.h"
+#include "Render/gfxDrawList.h"
+#include "Render/gfxRender.h"
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+constexpr uint8_t kClear = 0;       // palette index of the cleared screen
+constexpr float kTurnSpeed = 90.0f; // degrees a second
+constexpr float kMoveSpeed = 2.0f;  // units a second
+constexpr uint32_t kFrameMs = 33;
+
+tHostServices g_hs;
+std::filesystem::path g_home; // where the program started: shots go there
+std::string g_dir, g_level, g_shot;
+long g_maxFrames = 0, g_frame = 0;
+bool g_gl = false, g_3d = false;
+tVBuffer* g_depth = nullptr;
+tCanvas g_canvas;
+bool g_canvasGiven = false;
+tThing* g_player = nullptr;
+int g_shotNumber = 0;
+bool g_held[256];
+
+// ---- Moving the player ----
+
+// How the player moves by a wanted offset this frame. Flying refuses a move
+// whose end lies in no sector; a walking mover with collision takes its
+// place in the table.
+typedef void (*tMover)(tThing* thing, const tVector3* offset);
+
+void fly(tThing* thing, const tVector3* offset) {
+    tVector3 to = thing->pos;
+    gfxVector_Add3InPlace(&to, offset);
+    tSector* sector = veskSector_FindAtPos(veskWorld_pCurWorld, &to);
+    if (!sector) return;
+    thing->pos = to;
+    if (sector != thing->sector) veskThing_MoveToSector(thing, sector, 1);
+}
+
+tMover g_mover = fly;
+
+// Turns and moves the player by the keys held, over the frame's seconds.
+void steer(float secs) {
+    if (!g_player) return;
+    float turn = 0.0f;
+    if (g_held[VK_LEFT]) turn += kTurnSpeed * secs;
+    if (g_held[VK_RIGHT]) turn -= kTurnSpeed * secs;
+    if (turn != 0.0f) {
+        const tVector3 angles = {0.0f, turn, 0.0f};
+        gfxMatrix_PostRotate(&g_player->orient, &angles);
+        gfxMatrix_Normalize(&g_player->orient);
+    }
+    float ahead = 0.0f, up = 0.0f;
+    if (g_held[VK_UP]) ahead += kMoveSpeed * secs;
+    if (g_held[VK_DOWN]) ahead -= kMoveSpeed * secs;
+    if (g_held[VK_PRIOR]) up += kMoveSpeed * secs;
+    if (g_held[VK_NEXT]) up -= kMoveSpeed * secs;
+    if (ahead == 0.0f && up == 0.0f) return;
+    tVector3 offset;
+    gfxVector_Scale3(&offset, &g_player->orient.forward, ahead);
+    offset.z += up;
+    g_mover(g_player, &offset);
+}
+
+// ---- Screen ----
+
+tColormap* worldColormap() {
+    tWorld* w = veskWorld_pCurWorld;
+    return w && w->numColormaps ? &w->colormaps[0] : nullptr;
+}
+
+// The 640 x 480 mode in 8-bit colour on the window, or in 16-bit colour on
+// the primary output with the 3-D device open on it; the renderer opened for
+// the one or the other, the world's colormap current.
+int openScreen(bool threeD) {
+    tColormap* cm = worldColormap();
+    if (!cm) return 0;
+    const tDisplayDeviceDesc wanted = {1, 0, threeD ? 1 : 0, 1, threeD ? 1 : 0};
+    const int device = stdDisplay_FindDevice(&wanted);
+    if (threeD && stdDisplay_GetState()->devices[device].desc.kind != STDDISPLAY_DEVICE_FULLSCREEN)
+        return 0;
+    if (!stdDisplay_OpenDevice(device)) return 0;
+    tDisplayMode mode{};
+    mode.format.width = kWidth;
+    mode.format.height = kHeight;
+    if (threeD)
+        mode.format.colorFormat = {STDCOLOR_RGB, 16, 5, 6, 5, 11, 5, 0, 3, 2, 3, 0, 0, 0};
+    else
+        mode.format.colorFormat.bpp = 8;
+    const tDisplayState* st = stdDisplay_GetState();
+    int index = stdDisplay_FindMode(&mode, st->modes, st->numModes);
+    if (!stdDisplay_SetMode(index, cm->palette, 1)) return 0;
+    if (threeD) {
+        if (st->mode->format.colorFormat.bpp != 16 || !std3D_Startup()) return 0;
+        if (!std3D_OpenDevice(0, 1)) {
+            std3D_Shutdown();
+            return 0;
+        }
+    } else {
+        tVBufferFormat depth{};
+        depth.width = kWidth;
+        depth.height = kHeight;
+        depth.colorFormat.colorMode = STDCOLOR_RGB;
+        depth.colorFormat.bpp = 16;
+        g_depth = stdDisplay_NewVBuffer(&depth, 0, 0, nullptr);
+        if (!g_depth) return 0;
+    }
+    gfxRender_Open(threeD ? 1 : 0);
+    // Each frame starts on a cleared depth buffer, as the game's view does.
+    gfxRender_SetOptions(gfxRender_GetOptions() | RENDER_OPT_CLEARZ);
+    // The palette colormap hands its palette to the 3-D device once open.
+    gfxColormap_pPalColormap = nullptr;
+    veskRender_RefreshColormap(threeD ? cm->palette : nullptr);
+    veskRender_SetFlags(threeD ? RENDERF_VERTEX_LIGHT | RENDERF_TRIANGLES | RENDERF_POLY_FILLERS
+                               : RENDERF_VERTEX_LIGHT);
+    g_3d = threeD;
+    return 1;
+}
+
+void closeScreen() {
+    veskCamera_ReleaseCanvas();
+    g_canvasGiven = false;
+    gfxRender_Close();
+    std3D_Shutdown();
+    stdDisplay_CloseDevice();
+    if (g_depth) stdDisplay_FreeVBuffer(g_depth);
+    g_depth = nullptr;
+}
+
+uint32_t clearValue(const tVBuffer* back) {
+    const tColormap* cm = worldColormap();
+    const tColorFormat& f = back->format.colorFormat;
+    return f.bpp == 8 || !cm ? kClear : stdColor_EncodeRGB(kClear, cm->palette, &f);
+}
+
+// Pixels of the view that differ from the clear value, in percent.
+float coverage(tVBuffer* back) {
+    const uint32_t clear = clearValue(back);
+    const int bytes = back->format.colorFormat.bpp / 8;
+    long changed = 0;
+    stdDisplay_LockVBuffer(back);
+    for (int y = 0; y < back->format.height; ++y) {
+        const uint8_t* row = back->pixels + (int64_t)y * back->format.strideBytes;
+        for (int x = 0; x < back->format.width; ++x) {
+            uint32_t v = 0;
+            memcpy(&v, row + x * bytes, bytes);
+            changed += v != clear;
+        }
+    }
+    stdDisplay_UnlockVBuffer(back);
+    return 100.0f * (float)changed / (float)(back->format.width * back->format.height);
+}
+
+void drawFrame() {
+    tVBuffer* back = stdDisplay_GetBackBuffer();
+    if (!back) return;
+    stdDisplay_FillVBuffer(back, clearValue(back), nullptr);
+    gfxCanvas_Init(&g_canvas, CANVAS_FLAG_ZBUFFER, back, g_depth, 0, 0, 0, 0, 6);
+    if (!g_canvasGiven) {
+        veskCamera_SetCanvas(&g_canvas, 1.0f);
+        g_canvasGiven = true;
+    }
+    gfxRender_BeginFrame();
+    veskMain_Draw();
+    gfxRender_EndFrame();
+    veskMap_Draw(&g_canvas);
+
+    if (!g_shot.empty()) return; // the picture shows only the level
+    char line[256];
+    const tCameraSlot* slot = veskCamera_pCurCamera;
+    snprintf(line, sizeof line, "frame %ld  %s  camera %d  sectors %u  polygons %u", g_frame,
+             g_3d ? "3-D device" : "software", veskCamera_GetSlotNumber(slot),
+             veskRender_scene.numVisible, gfxDrawList_GetDrawnCount());
+    stdDisplay_TextOut(line, 8, 8);
+    stdDisplay_TextOut("Arrows PgUp PgDn Tab M + - F12 Esc", 8, kHeight - 24);
+}
+
+// A 16-bit frame is written in 24-bit colour, the file's only other kind.
+tBitmap* shotOf(tVBuffer* back) {
+    if (back->format.colorFormat.bpp == 8) {
+        tBitmap* shot = stdBitmap_NewFromVBuffer(back, 0, 0);
+        const tColormap* cm = worldColormap();
+        if (shot && !shot->palette && cm) {
+            shot->palette = static_cast<uint8_t*>(stdPlatform_pHS->memAlloc(768));
+            if (shot->palette) {
+                memcpy(shot->palette, cm->palette, 768);
+                shot->flags |= STDBITMAP_HAS_PALETTE;
+            }
+        }
+        return shot;
+    }
+    tVBufferFormat rgb = back->format;
+    rgb.colorFormat = {STDCOLOR_RGB, 24, 8, 8, 8, 16, 8, 0, 0, 0, 0, 0, 0, 0};
+    tVBuffer* wide = stdDisplay_NewVBuffer(&rgb, 0, 0, nullptr);
+    if (!wide) return nullptr;
+    stdDisplay_LockVBuffer(back);
+    for (int y = 0; y < rgb.height; ++y)
+        stdColor_ConvertPixels(wide->pixels + (int64_t)y * wide->format.strideBytes,
+                               &wide->format.colorFormat,
+                               back->pixels + (int64_t)y * back->format.strideBytes,
+                               &back->format.colorFormat, rgb.width);
+    stdDisplay_UnlockVBuffer(back);
+    tBitmap* shot = stdBitmap_NewFromVBuffer(wide, 0, 0);
+    stdDisplay_FreeVBuffer(wide);
+    return shot;
+}
+
+bool endsWith(const std::string& s, const char* tail) {
+    size_t n = strlen(tail);
+    return s.size() >= n && !strcasecmp(s.c_str() + s.size() - n, tail);
+}
+
+int writeShot(const std::string& name) {
+    tVBuffer* back = stdDisplay_GetBackBuffer();
+    if (!back) return 0;
+    tBitmap* shot = shotOf(back);
+    int ok = shot && (endsWith(name, ".pcx") && back->format.colorFormat.bpp == 8
+                          ? stdPcx_Write(name.c_str(), shot)
+                          : stdBmp_Write(name.c_str(), shot));
+    stdBitmap_Free(shot);
+    if (!ok) fprintf(stderr, "orvane-view: cannot write %s\n", name.c_str());
+    return ok;
+}
+
+// SHOT%04d with the first number not yet taken, in the starting folder.
+void screenshot() {
+    for (; g_shotNumber < 10000; ++g_shotNumber) {
+        char name[32];
+        snprintf(name, sizeof name, g_3d ? "SHOT%04d.BMP" : "SHOT%04d.PCX", g_shotNumber);
+        std::filesystem::path path = g_home / name;
+        if (std::filesystem::exists(path)) continue;
+        if (writeShot(path.string())) printf("orvane-view: wrote %s\n", path.c_str());
+        ++g_shotNumber;
+        return;
+    }
+}
+
+int onMessage(tWindowHandle window, uint32_t message, tMsgWParam wParam, tMsgLParam, int32_t*) {
+    if (message == WM_KEYUP && wParam < 256) g_held[wParam] = false;
+    if (message != WM_KEYDOWN) return 0;
+    if (wParam < 256) g_held[wParam] = true;
+    switch (wParam) {
+    case VK_ESCAPE:
+        stdWindow_PostMessage(window, WM_CLOSE, 0, 0);
+        break;
+    case VK_TAB:
+        veskCamera_Cycle();
+        break;
+    case 'M':
+        veskMap_Toggle();
+        break;
+    case VK_ADD:
+    case VK_OEM_PLUS:
+        veskMap_ZoomIn();
+        break;
+    case VK_SUBTRACT:
+    case VK_OEM_MINUS:
+        veskMap_ZoomOut();
+        break;
+    case VK_F12:
+        screenshot();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// The overlay map's settings as the game's view gives them, in palette
+// indices (converted for a 16-bit screen).
+int openMap() {
+    static const float kLimits[5] = {0.2f, 0.4f, 0.8f, 1.0f, 2.0f};
+    static uint32_t bands[5];
+    const uint32_t indices[] = {1, 2, 3, 4, 5, 6, 7, 114, 116, 11, 17, 48};
+    uint32_t colors[12];
+    const tColormap* cm = worldColormap();
+    const tVBuffer* back = stdDisplay_GetBackBuffer();
+    for (int i = 0; i < 12; ++i)
+        colors[i] = g_3d && cm && back ? stdColor_EncodeRGB((uint8_t)indices[i], cm->palette,
+                                                            &back->format.colorFormat)
+                                       : indices[i];
+    for (int i = 0; i < 5; ++i) bands[i] = colors[i];
+    tMapSettings s{};
+    s.numBands = 5;
+    s.bandLimits = kLimits;
+    s.bandColors = bands;
+    s.playerColor = colors[5];
+    s.playerHeadingColor = colors[6];
+    s.actorColor = colors[7];
+    s.actorHeadingColor = colors[8];
+    s.itemColor = colors[9];
+    s.weaponColor = colors[10];
+    s.otherColor = colors[11];
+    s.rotateWithView = 1;
+    for (uint32_t& c : s.teamColors) c = colors[5];
+    return veskMap_Open(&s);
+}
+
+int startup(const char*) {
+    stdPlatform_Startup(stdHost_Initialize(&g_hs));
+    if (!stdDisplaySdl_Startup()) return 0;
+    stdDisplay_SetDriver(stdDisplaySdl_GetDriver());
+    if (!stdDisplay_Startup()) return 0;
+    gfxDrawList_SetRasterEntries(rastEntries_Get());
+    std3D_SetDriver(std3DGL_GetDriver());
+    gfxRender_Startup(&g_hs);
+
+    // The engine finds the data by paths under its working folder.
+    if (!g_dir.empty() && chdir(g_dir.c_str()) != 0) {
+        fprintf(stderr, "orvane-view: no folder %s\n", g_dir.c_str());
+        return 0;
+    }
+    veskMain_SetServices(nullptr);
+    if (!veskMain_Startup(&g_hs) || !veskCamera_Startup() || !veskMain_LoadStatic("static.vxl")) {
+        fprintf(stderr, "orvane-view: the static world did not load (vxl/static.vxl)\n");
+        return 0;
+    }
+    if (!veskMain_OpenLevel(g_level.c_str())) {
+        fprintf(stderr, "orvane-view: the level %s did not load\n", g_level.c_str());
+        return 0;
+    }
+    tWorld* w = veskWorld_pCurWorld;
+    for (int32_t i = 0; w && i <= w->lastThing && !g_player; ++i)
+        if (w->things[i].type == THING_PLAYER) g_player = &w->things[i];
+    if (!g_player) {
+        fprintf(stderr, "orvane-view: the level has no player thing\n");
+        return 0;
+    }
+    w->playerThing = w->cameraFocus = g_player;
+    veskCamera_Open();
+    veskTime_ForceDelta(kFrameMs);
+
+    stdWindow_AddMsgHandler(onMessage);
+    stdWindow_SetActivateHandlers([] { stdDisplay_Deactivate(); }, [] { stdDisplay_Activate(); });
+    if (g_gl && !openScreen(true)) {
+        fprintf(stderr, "orvane-view: no 3-D device (it needs OpenGL on a full-screen 16-bit "
+                        "mode); drawing in software\n");
+        closeScreen();
+    }
+    if (!g_3d && !openScreen(false)) return 0;
+    return openMap();
+}
+
+void tick() {
+    ++g_frame;
+    steer((float)kFrameMs * 0.001f);
+    drawFrame();
+    if (g_maxFrames && g_frame >= g_maxFrames) {
+        if (!g_shot.empty()) {
+            tVBuffer* back = stdDisplay_GetBackBuffer();
+            const float covered = back ? coverage(back) : 0.0f;
+            writeShot(g_shot);
+            printf("sectors=%u polygons=%u covered=%.1f%%\n", veskRender_scene.numVisible,
+                   gfxDrawList_GetDrawnCount(), (double)covered);
+        }
+        stdWindow_PostMessage(stdApp_GetWindow(), WM_CLOSE, 0, 0);
+        return;
+    }
+    stdDisplay_Present();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs / 2));
+}
+
+void shutdown() {
+    leakCheck_PinLibraries();
+    stdWindow_RemoveMsgHandler(onMessage);
+    veskMap_Close();
+    veskMain_CloseLevel();
+    closeScreen();
+    veskCamera_Shutdown();
+    veskMain_FreeStatic();
+    veskMain_Shutdown();
+    gfxRender_Shutdown();
+    stdDisplay_Shutdown();
+    gfxColormap_pCurColormap = gfxColormap_pPalColormap = nullptr;
+    stdDisplaySdl_Shutdown();
+    stdPlatform_Shutdown();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (!strcmp(argv[i], "-frames") && i + 1 < argc)
+            g_maxFrames = atol(argv[++i]);
+        else if (!strcmp(argv[i], "-shot") && i + 1 < argc)
+            g_shot = argv[++i];
+        else if (!strcmp(argv[i], "-path") && i + 1 < argc)
+            g_dir = argv[++i];
+        else if (!strcmp(argv[i], "-gl"))
+            g_gl = true;
+        else if (argv[i][0] != '-' && g_level.empty())
+            g_level = argv[i];
+        else
+            g_level.clear(), i = argc;
+    }
+    if (g_level.empty()) {
+        fprintf(stderr, "usage: orvane-view [-path DIR] [-gl] [-shot FILE] [-frames N] LEVEL\n");
+        return 2;
+    }
+    g_home = std::filesystem::current_path();
+    if (!g_shot.empty()) {
+        g_shot = std::filesystem::absolute(g_shot).string();
+        if (!g_maxFrames) g_maxFrames = 3;
+    }
+    const tWindowGameHooks hooks = {startup, tick, shutdown};
+    stdWindow_SetGameHooks(&hooks);
+    return stdWindow_Main(nullptr, nullptr, "", SW_SHOWNORMAL, "Orvane view");
+}
