@@ -627,10 +627,8 @@ float veskPuppet_ChooseMovement(tThing* t) {
                 submode = SUBMODE_STAND;
                 break;
             }
-        } else if (t->controller == CONTROL_AI) {
-            const tAIBlock* block = t->aiBlock;
-            const uint32_t aiFlags =
-                block ? veskServices_Ask(veskServices_cur.ai.getBlockFlags, 0u, block) : 0u;
+        } else if (const tAIBlock* block = aiBlockOf(t)) {
+            const uint32_t aiFlags = veskServices_Ask(veskServices_cur.ai.getBlockFlags, 0u, block);
             submode = (aiFlags & kAITurning) ? SUBMODE_TURNLEFT : SUBMODE_STAND;
             speed = 0.2f;
         } else {

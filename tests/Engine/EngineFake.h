@@ -128,7 +128,7 @@ inline tEngineServices services(bool withPlayers = false) {
     return s;
 }
 
-// The sample materials, levels and sounds, and the sample colormap without its
+// The sample materials, levels, sounds, models and animation, and the sample colormap without its
 // costly blending tables (a second's work for every test process).
 inline const std::vector<dg::SampleFile>& sampleFiles() {
     static const std::vector<dg::SampleFile> files = [] {
@@ -137,6 +137,9 @@ inline const std::vector<dg::SampleFile>& sampleFiles() {
             {"misc/cmp/sample.cmp", dg::cmpBytes(dg::cmpFromPalette(dg::samplePalette(), false))});
         for (const dg::SampleFile& f : dg::sampleLevels()) all.push_back(f);
         for (const dg::SampleFile& f : dg::sampleSounds()) all.push_back(f);
+        // The walker's model, keyframes and puppet class.
+        for (const dg::SampleFile& f : dg::sampleModels()) all.push_back(f);
+        for (const dg::SampleFile& f : dg::sampleAnimation()) all.push_back(f);
         return all;
     }();
     return files;

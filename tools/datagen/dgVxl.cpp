@@ -134,6 +134,17 @@ void geometry(std::string& out, const VxlFile& f) {
     }
 }
 
+// A section of "i: name" lines, written when it has lines or a count.
+void nameList(std::string& out, const char* section, const char* word,
+              const std::vector<std::string>& names, int64_t count) {
+    if (names.empty() && count == -1) return;
+    out += std::string("section: ") + section + "\n";
+    out += std::string("world ") + word + " " +
+           std::to_string(count != -1 ? count : (int64_t)names.size()) + "\n";
+    for (size_t i = 0; i < names.size(); ++i) out += std::to_string(i) + ":\t" + names[i] + "\n";
+    out += "end\n\n";
+}
+
 } // namespace
 
 std::string vxlText(const VxlFile& f) {
@@ -161,15 +172,9 @@ std::string vxlText(const VxlFile& f) {
         out += "end\n\n";
     }
     if (f.withGeometry) geometry(out, f);
-    if (!f.soundClasses.empty() || f.soundClassCount != -1) {
-        out += "section: soundclass\n";
-        int64_t count =
-            f.soundClassCount != -1 ? f.soundClassCount : (int64_t)f.soundClasses.size();
-        out += "world soundclasses " + std::to_string(count) + "\n";
-        for (size_t i = 0; i < f.soundClasses.size(); ++i)
-            out += std::to_string(i) + ":\t" + f.soundClasses[i] + "\n";
-        out += "end\n\n";
-    }
+    nameList(out, "soundclass", "soundclasses", f.soundClasses, f.soundClassCount);
+    nameList(out, "keyframes", "keyframes", f.keyframes, f.keyframeCount);
+    nameList(out, "animclass", "puppets", f.puppets, f.puppetCount);
     if (!f.templates.empty() || f.templateCount != -1) {
         out += "section: templates\n";
         int64_t count = f.templateCount != -1 ? f.templateCount : (int64_t)f.templates.size();
