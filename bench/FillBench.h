@@ -92,7 +92,8 @@ namespace fillbench {
 
 // One filler of a family (Args: slot, bits per pixel) on the quad or the
 // triangles of a 320 x 200 canvas, each iteration; with `clear` the rows
-// they cover cleared first, colour and depth.
+// they cover cleared first, colour and depth (not for points, which read no
+// depth: the clear would be all their figure measured).
 inline void runShape(benchmark::State& state, const tFillerFunc* family, bool triangles,
                      bool clear) {
     const int slot = (int)state.range(0), bpp = (int)state.range(1);
@@ -104,7 +105,8 @@ inline void runShape(benchmark::State& state, const tFillerFunc* family, bool tr
         quad(polys, 60, 25);
     const tFillerFunc f = family[slot];
     for (auto _ : state) {
-        if (clear) clearRows(canvas, triangles ? 0 : 25, triangles ? 200 : 175);
+        if (clear && slot != FILLER_POINTS)
+            clearRows(canvas, triangles ? 0 : 25, triangles ? 200 : 175);
         fillAll(f, polys);
         benchmark::ClobberMemory();
     }

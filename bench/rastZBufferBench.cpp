@@ -3,10 +3,13 @@
 // pixels in front of a cleared depth buffer (the clear of its rows counted
 // in) and on a field of 8 x 8 triangles; the opaque textured fillers' quad
 // wholly hidden against wholly visible (ratio below 1: a hidden pixel is
-// cheaper). Then the reference frame: colour and depth cleared, the room
-// through the span buffer and its things through these fillers, frames/s at
-// 640 x 480 and 1920 x 1080; and the whole room through these fillers.
+// cheaper), and spans of 8 pixels against spans of 200 over the same pixels
+// (ratio above 1: a short span costs more a pixel). Then the reference
+// frame: colour and depth cleared, the room through the span buffer and its
+// things through these fillers, frames/s at 640 x 480 and 1920 x 1080; and
+// the whole room through these fillers.
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -45,13 +48,61 @@ void BM_ZBufferHidden(benchmark::State& state) {
     fillbench::setPixelRate(state, 200 * 150);
     state.SetLabel(testSlotName(slot));
 }
-BENCHMARK(BM_ZBufferHidden)
-    ->ArgNames({"slot", "bpp", "hidden"})
-    ->Apply([](benchmark::internal::Benchmark* b) {
-        for (int slot : {(int)FILLER_AFFINE_GOURAUD, (int)FILLER_PERSP_GOURAUD})
-            for (int bpp : {8, 16})
-                for (int hidden : {1, 0}) b->Args({slot, bpp, hidden});
-    });
+// Args: filler slot, bits per pixel, span length: 64 rows of 200 pixels in
+// front of a cleared depth buffer, as one quad 200 pixels wide or as 25
+// quads 8 pixels wide side by side; equal pixels, the short spans paying
+// their walk and set-up 25 times a row.
+void BM_ZBufferSpanLength(benchmark::State& state) {
+    const int slot = (int)state.range(0), bpp = (int)state.range(1);
+    const int length = (int)state.range(2);
+    fillbench::Fixture& f = fillbench::fixture();
+    TestCanvas canvas(320, 200, bpp);
+    TestPolys polys;
+    for (int x = 60; x < 260; x += length) {
+        const float x0 = (float)x, x1 = (float)(x + length);
+        const float u0 = 2.0f * (x0 - 60), u1 = 2.0f * (x1 - 60);
+        tDrawPoly& p = polys.add({{x0, 25, 1, u0, 0, 20},
+                                  {x0, 89, 1, u0, 128, 60},
+                                  {x1, 89, 1, u1, 128, 60},
+                                  {x1, 25, 1, u1, 0, 20}});
+        p.material = f.tex.get();
+        p.colormap = f.cm.get();
+    }
+    const tFillerFunc fill = rastEntries_Get()->zbuffer[slot];
+    for (auto _ : state) {
+        fillbench::clearRows(canvas, 25, 89);
+        fillbench::fillAll(fill, polys);
+        benchmark::ClobberMemory();
+    }
+    fillbench::setPixelRate(state, 200 * 64);
+    state.SetLabel(testSlotName(slot));
+}
+
+// The opaque gouraud fillers, affine and perspective, on 8- and 16-bit
+// canvases, each with the third argument `kOurs` and `kPeer`; and a ratio
+// line for each such pair of `name`, whose third argument is `arg`.
+constexpr int kPairSlots[] = {FILLER_AFFINE_GOURAUD, FILLER_PERSP_GOURAUD};
+
+template <int kOurs, int kPeer> void pairArgs(benchmark::internal::Benchmark* b) {
+    for (int slot : kPairSlots)
+        for (int bpp : {8, 16})
+            for (int third : {kOurs, kPeer}) b->Args({slot, bpp, third});
+}
+
+void pairRatios(const char* name, const char* arg, int ours, int peer) {
+    static std::deque<std::string> names;
+    for (int slot : kPairSlots)
+        for (int bpp : {8, 16}) {
+            const std::string base = std::string(name) + "/slot:" + std::to_string(slot) +
+                                     "/bpp:" + std::to_string(bpp) + "/" + arg + ":";
+            names.push_back(base + std::to_string(ours));
+            names.push_back(base + std::to_string(peer));
+            benchRatio(names[names.size() - 2].c_str(), names.back().c_str());
+        }
+}
+
+BENCHMARK(BM_ZBufferHidden)->ArgNames({"slot", "bpp", "hidden"})->Apply(pairArgs<1, 0>);
+BENCHMARK(BM_ZBufferSpanLength)->ArgNames({"slot", "bpp", "length"})->Apply(pairArgs<8, 200>);
 
 int heightOf(int width) {
     return width == 640 ? 480 : 1080;
@@ -108,15 +159,8 @@ BENCHMARK(BM_RoomFrame)->Apply(roomArgs);
 BENCHMARK(BM_RoomZBuffer)->Apply(roomArgs);
 
 const int g_ratios = [] {
-    static std::vector<std::string> names;
-    for (int slot : {(int)FILLER_AFFINE_GOURAUD, (int)FILLER_PERSP_GOURAUD})
-        for (int bpp : {8, 16}) {
-            std::string base = "BM_ZBufferHidden/slot:" + std::to_string(slot) +
-                               "/bpp:" + std::to_string(bpp) + "/hidden:";
-            names.push_back(base + "1");
-            names.push_back(base + "0");
-        }
-    for (size_t i = 0; i < names.size(); i += 2) benchRatio(names[i].c_str(), names[i + 1].c_str());
+    pairRatios("BM_ZBufferHidden", "hidden", 1, 0);
+    pairRatios("BM_ZBufferSpanLength", "length", 8, 200);
     return 0;
 }();
 

@@ -18,7 +18,6 @@
 #include "TestFillRules.h"
 #include "TestHost.h"
 #include "TestMapping.h"
-#include "TestPng.h"
 #include "TestPolys.h"
 
 namespace {

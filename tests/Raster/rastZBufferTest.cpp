@@ -22,7 +22,6 @@
 #include "TestFillRules.h"
 #include "TestHost.h"
 #include "TestMapping.h"
-#include "TestPng.h"
 #include "TestPolys.h"
 #include "TestRoom.h"
 
