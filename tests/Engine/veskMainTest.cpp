@@ -40,7 +40,7 @@ protected:
 const Strings kStartupSteps = {
     "strings-", "event",   "world",      "render",   "collision-", "thing",
     "netmsg",   "net",     "cog",        "ai",       "sprite-",    "particle-",
-    "puppet-",  "aiclass", "soundclass", "material", "template",   "model-",
+    "puppet",   "aiclass", "soundclass", "material", "template",   "model-",
     "animate-", "sound",   "cdmusic",    "weapon-",
 };
 
