@@ -167,12 +167,13 @@ void readEntryLine(tPuppetClass* c, int row) {
     const int submode = veskPuppet_SubmodeByName(arg(0).key);
     if (submode < 1) return;
     tPuppetEntry e{};
-    const char* keyName = arg(1).key;
-    if (strcmp(keyName, "none") != 0) e.keyframe = veskPuppet_LoadKeyframe(keyName);
     if (numArgs() > 2) veskWorld_ArgHex(2, &e.flags);
     argInt(3, &e.lowPriority);
     e.highPriority = e.lowPriority;
     argInt(4, &e.highPriority);
+    // Last: loading reads the keyframe's own file through the line reader.
+    const char* keyName = arg(1).key;
+    if (strcmp(keyName, "none") != 0) e.keyframe = veskPuppet_LoadKeyframe(keyName);
     c->modes[row][submode] = e;
 }
 
