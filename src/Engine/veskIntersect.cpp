@@ -4,19 +4,286 @@
 
 #include "Engine/veskSector.h"
 #include "Engine/veskSurface.h"
+#include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
+#include "General/stdMath.h"
+#include "Render/gfxFace.h"
 
 namespace {
 
-// The one tolerance of the geometric tests.
-constexpr float kEpsilon = 0.00001f;
+constexpr float kEpsilon = VESKINTERSECT_EPSILON;
+
+tVector3 sub(const tVector3& a, const tVector3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+tVector3 along(const tVector3& s, const tVector3& d, float t) {
+    return {s.x + d.x * t, s.y + d.y * t, s.z + d.z * t};
+}
+float dot(const tVector3& a, const tVector3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+float len(const tVector3& v) {
+    return gfxVector_Len3(&v);
+}
+float zeroed(float x) {
+    return std::fabs(x) <= kEpsilon ? 0.0f : x;
+}
 
 bool strictlyInside(const tVector3& c, float r, const tBox3& b) {
     return b.min.x < c.x - r && c.x + r < b.max.x && b.min.y < c.y - r && c.y + r < b.max.y &&
            b.min.z < c.z - r && c.z + r < b.max.z;
 }
 
+// The plane test, telling also whether the sphere reached the plane at the
+// start.
+struct PlaneHit {
+    bool hit;
+    bool atStart;
+    float t;
+};
+
+PlaneHit planeTest(const tVector3& s, const tVector3& d, float length, float r, const tVector3& n,
+                   const tVector3& point, uint32_t flags) {
+    float h = zeroed(dot(sub(s, point), n));
+    if (h < 0.0f) return {false, false, 0.0f}; // behind it
+    float g = h - r;
+    if (g > length) return {false, false, 0.0f};
+    if (g < 0.0f) return {true, true, (flags & INTERSECT_STATIC) ? h : 0.0f};
+    float a = -dot(n, d);
+    if (a <= 0.0f || a * length < g) return {false, false, 0.0f};
+    float t = g / a;
+    return {true, false, t > 0.0f ? t : 0.0f};
+}
+
+const tVector3& vertexOf(const tFace* face, const tVector3* vertices, uint32_t i) {
+    return vertices[face->vertexIndices[i]];
+}
+
+// Projected (u, v) of a point for the face's plane of projection.
+struct Projection {
+    int u, v;
+};
+
+float axis(const tVector3& p, int a) {
+    return a == 0 ? p.x : a == 1 ? p.y : p.z;
+}
+
+Projection projectionOf(const tVector3& n) {
+    float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+    Projection p;
+    float dominant;
+    if (ax <= ay && az < ay) {
+        p = {0, 2}; // y: (x, z)
+        dominant = n.y;
+    } else if (ax > ay && az < ax) {
+        p = {2, 1}; // x: (z, y)
+        dominant = n.x;
+    } else {
+        p = {1, 0}; // z: (y, x)
+        dominant = n.z;
+    }
+    // Faces seen from the other side wind the same way.
+    if (dominant <= 0.0f) p = {p.v, p.u};
+    return p;
+}
+
 } // namespace
+
+int veskIntersect_SweepSphere(const tVector3* start, const tVector3* dir, float length,
+                              float radius, const tVector3* center, float centerRadius, float* tOut,
+                              int staticFallback, uint32_t flags) {
+    const float sum = radius + centerRadius;
+    const tVector3 v = sub(*center, *start);
+    if (length != 0.0f) {
+        float p = dot(*dir, v);
+        if (p >= 0.0f && p <= sum + length) {
+            float d = len(sub(*center, along(*start, *dir, p)));
+            if (d >= sum) return 0;
+            float t = p - stdMath_Sqrt(sum * sum - d * d);
+            if (t < 0.0f) { // overlapping at the start
+                *tOut = 0.0f;
+                return 1;
+            }
+            // Entered only beyond the end: a mover would stop, bounce or be
+            // hurt a frame's travel early.
+            if (t > length) return 0;
+            *tOut = t;
+            return 1;
+        }
+        if (!staticFallback) return 0;
+    }
+    float d = len(v);
+    if (d >= sum) return 0;
+    *tOut = (flags & INTERSECT_STATIC) ? d : 0.0f;
+    return 1;
+}
+
+int veskIntersect_SweepPlane(const tVector3* start, const tVector3* dir, float length, float radius,
+                             const tVector3* normal, const tVector3* point, float* tOut,
+                             uint32_t flags) {
+    PlaneHit h = planeTest(*start, *dir, length, radius, *normal, *point, flags);
+    if (!h.hit) return 0;
+    *tOut = h.t;
+    return 1;
+}
+
+int veskIntersect_FaceEdges(const tVector3* point, float radius, const tFace* face,
+                            const tVector3* vertices, uint32_t* edgeMask) {
+    if (edgeMask) *edgeMask = 0;
+    const Projection pr = projectionOf(face->normal);
+    const uint32_t n = face->numVertices;
+    for (uint32_t i = 0; i < n; ++i) {
+        const tVector3& a3 = vertexOf(face, vertices, i);
+        const tVector3& b3 = vertexOf(face, vertices, i + 1 < n ? i + 1 : 0);
+        float au = axis(*point, pr.u) - axis(a3, pr.u), av = axis(*point, pr.v) - axis(a3, pr.v);
+        float eu = axis(b3, pr.u) - axis(a3, pr.u), ev = axis(b3, pr.v) - axis(a3, pr.v);
+        float c = au * ev - av * eu;
+        if (c >= 0.0f) continue;
+        if (radius == 0.0f || !edgeMask) return 0;
+        float e = stdMath_Sqrt(eu * eu + ev * ev);
+        if (e == 0.0f) return 0;
+        eu /= e;
+        ev /= e;
+        c = au * ev - av * eu;
+        if (c < -radius) return 0;
+        // Polygons of the level hold at most 24 vertices; a model face no
+        // more.
+        if (i < 32) *edgeMask |= 1u << i;
+    }
+    return 1;
+}
+
+uint32_t veskIntersect_EdgeVertex(const tVector3* point, float radius, const tFace* face,
+                                  const tVector3* vertices, uint32_t edgeMask,
+                                  tVector3* closestOut) {
+    float best = radius + 1.0f;
+    uint32_t kind = 0;
+    const uint32_t n = face->numVertices;
+    for (uint32_t i = 0; i < n && i < 32 && (edgeMask >> i); ++i) {
+        if (!(edgeMask & (1u << i))) continue;
+        const tVector3& a = vertexOf(face, vertices, i);
+        const tVector3& b = vertexOf(face, vertices, i + 1 < n ? i + 1 : 0);
+        tVector3 u = sub(b, a);
+        float edgeLen = gfxVector_Normalize3InPlace(&u);
+        float s = dot(u, sub(*point, a));
+        if (!(-radius <= s && s - radius <= edgeLen)) continue;
+        tVector3 q;
+        uint32_t k;
+        if (s >= 0.0f && s <= edgeLen) {
+            q = along(a, u, s);
+            k = INTERSECT_EDGE;
+        } else {
+            q = s < 0.0f ? a : b;
+            k = INTERSECT_VERTEX;
+        }
+        float d = len(sub(*point, q));
+        if (d <= radius && d < best) {
+            best = d;
+            kind = k;
+            if (closestOut) *closestOut = q;
+        }
+    }
+    return kind;
+}
+
+uint32_t veskIntersect_PointInFace(const tVector3* point, float radius, const tFace* face,
+                                   const tVector3* vertices, tVector3* closestOut) {
+    uint32_t mask = 0;
+    if (!veskIntersect_FaceEdges(point, radius, face, vertices, &mask)) return 0;
+    if (!mask) return INTERSECT_FACE;
+    return veskIntersect_EdgeVertex(point, radius, face, vertices, mask, closestOut);
+}
+
+uint32_t veskIntersect_SweepSurface(const tVector3* start, const tVector3* dir, float length,
+                                    float radius, const tFace* face, const tVector3* vertices,
+                                    float* tOut, tVector3* normalOut, uint32_t flags) {
+    const tVector3& n = face->normal;
+    const tVector3& p0 = vertexOf(face, vertices, 0);
+    PlaneHit h = planeTest(*start, *dir, length, radius, n, p0, flags);
+    if (!h.hit) return 0;
+    if (!(flags & INTERSECT_STATIC) && dot(n, *dir) >= 0.0f) return 0;
+    // The contact point, moved onto the plane.
+    tVector3 p = h.atStart ? *start : along(*start, *dir, h.t);
+    float off = dot(sub(p, p0), n);
+    p = along(p, n, -off);
+    tVector3 closest = p;
+    uint32_t kind = veskIntersect_PointInFace(&p, radius, face, vertices, &closest);
+    if (!kind) return 0;
+    *tOut = h.t;
+    if (normalOut) {
+        if (kind == INTERSECT_FACE) {
+            *normalOut = n;
+        } else {
+            *normalOut = sub(*start, closest);
+            gfxVector_Normalize3InPlace(normalOut);
+        }
+    }
+    return kind;
+}
+
+uint32_t veskIntersect_SweepSurfaceEx(const tVector3* start, const tVector3* dir, float length,
+                                      float radius, const tFace* face, const tVector3* vertices,
+                                      float* tOut, uint32_t flags) {
+    const tVector3& p0 = vertexOf(face, vertices, 0);
+    PlaneHit h = planeTest(*start, *dir, length, radius, face->normal, p0, flags);
+    if (!h.hit) return 0;
+    *tOut = h.t;
+    if (radius != 0.0f) return INTERSECT_FACE;
+    tVector3 p = along(*start, *dir, h.t);
+    return veskIntersect_PointInFace(&p, 0.0f, face, vertices, nullptr);
+}
+
+uint32_t veskIntersect_SweepFaces(const tVector3* start, const tVector3* dir, float length,
+                                  float radius, const tFace* faces, uint32_t numFaces,
+                                  const tVector3* vertices, float* tOut, const tFace** faceOut,
+                                  tVector3* normalOut) {
+    float bestT = length, bestDot = 1.0f;
+    uint32_t kind = 0;
+    for (uint32_t i = 0; i < numFaces; ++i) {
+        const tFace* f = &faces[i];
+        if (f->numVertices < 3) continue;
+        float t;
+        tVector3 n;
+        uint32_t k = veskIntersect_SweepSurface(start, dir, length, radius, f, vertices, &t, &n, 0);
+        if (!k) continue;
+        float d = dot(f->normal, *dir);
+        // A farther face never wins: the mover would pass through the
+        // nearer one. At the same distance the interior of a face wins over
+        // an edge or vertex, and a face met more head-on wins.
+        if (t > bestT) continue;
+        bool better = t < bestT || (k == INTERSECT_FACE && kind != INTERSECT_FACE) || d < bestDot;
+        if (!better) continue;
+        bestT = t;
+        bestDot = d;
+        kind = k;
+        *tOut = t;
+        if (faceOut) *faceOut = f;
+        if (normalOut) *normalOut = n;
+    }
+    return kind;
+}
+
+uint32_t veskIntersect_SweepThing(const tThing* mover, const tVector3* start, const tVector3* dir,
+                                  float length, float radius, const tThing* target, uint32_t flags,
+                                  float* tOut, const tFace** faceOut, tModelMesh** meshOut,
+                                  tVector3* normalOut) {
+    if (faceOut) *faceOut = nullptr;
+    if (meshOut) *meshOut = nullptr;
+    // Models join here with their module: a model owner meets the sweep by
+    // its faces (collide type 3) or its node spheres (2) where it shows a
+    // model. Until then every thing shows none and is met as its sphere.
+    float t = 0.0f;
+    if (!veskIntersect_SweepSphere(start, dir, length, radius, &target->pos, target->size, &t, 0,
+                                   flags))
+        return 0;
+    *tOut = t;
+    if (normalOut) {
+        *normalOut = sub(along(*start, *dir, t), target->pos);
+        gfxVector_Normalize3InPlace(normalOut);
+    }
+    (void)mover;
+    return 0x1;
+}
 
 int veskIntersect_SphereInSector(const tVector3* center, float radius, const tSector* sector) {
     if ((sector->flags & SECTOR_HAS_COLLIDE_BOX) &&
@@ -27,34 +294,26 @@ int veskIntersect_SphereInSector(const tVector3* center, float radius, const tSe
     for (uint32_t i = 0; i < sector->numSurfaces; ++i) {
         const tSurface& s = sector->surfaces[i];
         bool boundary =
-            (s.flags & SURFACE_BOUNDARY) || (s.adjoin && (s.adjoin->flags & ADJOIN_BOUNDARY));
+            (s.flags & SURFACE_BOUNDARY) || (s.adjoin && (s.adjoin->flags & ADJOIN_PASSABLE));
         if (!boundary || !s.face.numVertices) continue;
         const tVector3& p = w->vertices[s.face.vertexIndices[0]];
-        tVector3 d = {center->x - p.x, center->y - p.y, center->z - p.z};
-        float dist = gfxVector_Dot3(&d, &s.face.normal);
-        if (std::fabs(dist) <= kEpsilon) dist = 0.0f;
+        float dist = zeroed(dot(sub(*center, p), s.face.normal));
         if (dist < radius) return 0;
     }
     return 1;
 }
 
-int veskIntersect_SweepPlane(const tVector3* start, const tVector3* dir, float length, float radius,
-                             const tVector3* normal, const tVector3* point, float* tOut,
-                             uint32_t flags) {
-    tVector3 d = {start->x - point->x, start->y - point->y, start->z - point->z};
-    float h = gfxVector_Dot3(&d, normal);
-    if (std::fabs(h) <= kEpsilon) h = 0.0f;
-    if (h < 0.0f) return 0; // starts behind it
-    float g = h - radius;
-    if (g > length) return 0;
-    if (g < 0.0f) {
-        // Already touching.
-        *tOut = (flags & INTERSECT_STATIC) ? h : 0.0f;
-        return 1;
+float veskIntersect_SweepSectorFaces(const tSector* sector, const tWorld* world,
+                                     const tVector3* start, const tVector3* dir, float length,
+                                     float radius) {
+    if (!world || !world->vertices) return length;
+    for (uint32_t i = 0; i < sector->numSurfaces; ++i) {
+        const tSurface& s = sector->surfaces[i];
+        if (!s.face.numVertices) continue;
+        float t;
+        if (veskIntersect_SweepPlane(start, dir, length, radius, &s.face.normal,
+                                     &world->vertices[s.face.vertexIndices[0]], &t, 0))
+            length = t;
     }
-    float a = -gfxVector_Dot3(normal, dir);
-    if (a <= 0.0f || a * length < g) return 0;
-    float t = g / a;
-    *tOut = t > 0.0f ? t : 0.0f;
-    return 1;
+    return length;
 }

@@ -6,6 +6,7 @@
 
 #include "Engine/veskCDMusic.h"
 #include "Engine/veskCamera.h"
+#include "Engine/veskCollision.h"
 #include "Engine/veskEvent.h"
 #include "Engine/veskMaterial.h"
 #include "Engine/veskPuppet.h"
@@ -89,7 +90,7 @@ const tStep kStartup[] = {
     {"event", [] { return veskEvent_Startup(); }},
     {"world", [] { return veskWorld_Startup(); }},
     {"render", [] { return veskRender_Startup(); }},
-    {"collision", nullptr},
+    {"collision", [] { return veskCollision_Startup(); }},
     {"thing", [] { return veskThing_Startup(); }},
     {"netmsg", [] { return call(svc().game.netMsgStartup); }},
     {"net", [] { return call(svc().game.netStartup); }},
@@ -149,7 +150,7 @@ const tStep kShutdown[] = {
     {"net", [] { return call(svc().game.netShutdown); }},
     {"netmsg", [] { return call(svc().game.netMsgShutdown); }},
     {"thing", [] { return veskThing_Shutdown(); }},
-    {"collision", nullptr},
+    {"collision", [] { return veskCollision_Shutdown(); }},
     {"render",
      [] {
          veskRender_Shutdown();

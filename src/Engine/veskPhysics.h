@@ -1,11 +1,24 @@
 // Physics: thrust, gravity, currents, drag and impulses turned into a
 // velocity, a turn and a displacement each frame for things that move by
-// physics. For now the move block those things carry.
+// physics (move type 1); finding and attaching the floor a thing stands on,
+// turning a standing thing towards its floor, impulses, the blend towards
+// positions from the network, and the physics words of thing and template
+// lines.
+//
+// A thing is in one of four states each frame, chosen in this order: on a
+// floor (attached to a surface or to a face of a thing: walking), in a water
+// sector (swimming), a player (fixed steps of 0.02 s), anything else (flying
+// or falling). Everything is computed in single precision; a vector
+// component within 0.00001 of 0 becomes exactly 0 after every update.
 #pragma once
 
 #include <cstdint>
 
 #include "Render/gfxVector.h"
+
+struct tConffileArg;
+struct tSector;
+struct tThing;
 
 // Physics flags ("physflags").
 enum {
@@ -53,4 +66,51 @@ struct tPhysicsInfo {
     float stepRemainder;        // seconds the fixed-step integrator still owes
     float movedDistance;        // how far the last move went
     tVector3 moveDisplacement;  // the current move, or what is left of it after a hit
+    float waterDistance;        // up to the water surface, when at it
 };
+
+// The physics word ids of the thing-parameter table.
+enum {
+    PHYSICSWORD_SURFDRAG = 13,
+    PHYSICSWORD_AIRDRAG = 14,
+    PHYSICSWORD_STATICDRAG = 15,
+    PHYSICSWORD_MASS = 16,
+    PHYSICSWORD_HEIGHT = 17,
+    PHYSICSWORD_PHYSFLAGS = 18,
+    PHYSICSWORD_MAXROTVEL = 19,
+    PHYSICSWORD_MAXVEL = 20,
+    PHYSICSWORD_VEL = 21,
+    PHYSICSWORD_ANGVEL = 22,
+    PHYSICSWORD_ORIENTSPEED = 53,
+    PHYSICSWORD_BUOYANCY = 54,
+};
+
+// The step of one frame: clears the frame's displacement and gravity, the
+// thrust of an actor or player that may not move, and runs the state's
+// step. Nothing for a thing without a sector.
+void veskPhysics_ThingStep(tThing* thing, float secs);
+void veskPhysics_WalkStep(tThing* thing, float secs);
+void veskPhysics_SwimStep(tThing* thing, float secs);
+void veskPhysics_PlayerStep(tThing* thing, float secs);
+void veskPhysics_FlyStep(tThing* thing, float secs);
+// velocity += impulse / mass for a physics thing with mass; an upward share
+// above 0.5 a unit of mass lifts it off its floor.
+void veskPhysics_ApplyImpulse(tThing* thing, const tVector3* impulse);
+// Damps a velocity in place: below a non-zero static drag it stops dead.
+void veskPhysics_ApplyDrag(tVector3* velocity, float drag, float staticDrag, float secs);
+// Turns the up axis towards the normal; a rate of 0 turns at once.
+void veskPhysics_OrientToNormal(tThing* thing, const tVector3* normal, float rate);
+// Probes below the thing and attaches it to the floor found, or lets go of
+// the one it stood on. Silent: no landing sound, damage or animation.
+void veskPhysics_FindFloor(tThing* thing, int silent);
+// Whether the thing is just below the water surface, and how far below.
+void veskPhysics_FindWaterSurface(tThing* thing);
+// The distance floor probes reach below a standing thing.
+float veskPhysics_GetProbeHeight(const tThing* thing);
+void veskPhysics_ResetState(tThing* thing);
+// Towards a position received from the network: closes a small gap within a
+// quarter second, jumps over a large one.
+void veskPhysics_BlendPosition(tThing* thing, const tVector3* pos, tSector* sector);
+// One physics word of a thing or template line: 1 when read. A value out of
+// range or not finite is refused and leaves the field.
+int veskPhysics_ParseParams(tConffileArg* arg, tThing* thing, int wordId);

@@ -17,8 +17,10 @@ struct tThing;
 struct tWorld;
 
 enum {
+    SECTOR_NO_GRAVITY = 0x1,
     SECTOR_UNDERWATER = 0x2,
     SECTOR_SCRIPT_LINKS = 0x4,
+    SECTOR_HAS_THRUST = 0x8, // its thrust is a current acting on things
     SECTOR_ADJOINS_CLOSED = 0x80,
     SECTOR_HAS_COLLIDE_BOX = 0x1000,
     SECTOR_SIGHTED = 0x4000,

@@ -12,15 +12,19 @@ struct tSector;
 struct tWorld;
 
 enum {
+    SURFACE_FLOOR = 0x1,        // things stand on it; floor probes find it
     SURFACE_SCRIPT_LINKS = 0x2, // "entered", "exited" and "damaged" go to its scripts
-    SURFACE_BOUNDARY = 0x4,     // a solid side of its sector (the containment test)
+    SURFACE_BOUNDARY = 0x4,     // a solid side of its sector: collisions and containment
+    SURFACE_NO_IMPACT_DAMAGE = 0x80,
     SURFACE_HORIZON_SKY = 0x200,
     SURFACE_CEILING_SKY = 0x400,
     SURFACE_ANIMATED = 0x800,
+    SURFACE_SLICK = 0x1000, // a walking thing keeps 0.3 of its grip
+    SURFACE_ICY = 0x2000,   // 0.1 of its grip
     SURFACE_CHANGED = 0x8000,
     // What landing on it sounds like: metal, water, puddle; any other bit of
     // the ground mask earth, none of them hard.
-    SURFACE_METAL = 0x10000,
+    SURFACE_METAL = 0x10000, // impacts sound metal too
     SURFACE_WATER = 0x20000,
     SURFACE_PUDDLE = 0x40000,
     SURFACE_GROUND_MASK = 0x1F0000,
@@ -28,8 +32,10 @@ enum {
 };
 
 enum {
-    ADJOIN_OPEN = 0x1,     // view and light pass through
-    ADJOIN_BOUNDARY = 0x2, // a side of its sector for the containment test
+    ADJOIN_OPEN = 0x1, // view and light pass through
+    // Things pass; so it bounds its sector for the containment test.
+    ADJOIN_PASSABLE = 0x2,
+    ADJOIN_NO_PLAYERS = 0x10, // a wall to moving players
     ADJOIN_CLOSED_BY_SECTOR = 0x20,
     ADJOIN_NOT_SEEN_THROUGH = 0x80, // closed, or its surface cannot be seen through
 };
@@ -63,6 +69,7 @@ struct tSurface {
     // its texture-vertex indices and these lights are one block, owned
     // through face.vertexIndices.
     float* lights;
+    uint32_t lastTouchMs; // the frame clock's stamp of its last "touched"
 };
 
 // The adjoin and surface lines of the "georesource" section, after the

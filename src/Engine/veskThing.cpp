@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "Engine/veskCollision.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskPuppet.h"
 #include "Engine/veskSector.h"
@@ -402,6 +403,16 @@ void parseThingLine(tWorld* w) {
 
 // ---- The update ----
 
+// A physics thing that probes for its floor finds it silently once the
+// level has finished loading (the load itself finds the floors of its
+// things at its end).
+void findFloorOnceLoaded(tThing* t) {
+    const tWorld* w = veskWorld_pCurWorld;
+    if (t->moveType != MOVE_PHYSICS || !w || !(w->flags & WORLD_LOADED)) return;
+    if (t->moveInfo.physics.flags & (PHYSICS_PROBE_FLOOR | PHYSICS_PROBE_DOWN_AXIS))
+        veskPhysics_FindFloor(t, 1);
+}
+
 void startType(tThing* t) {
     // Items, explosions and particles start here once their modules exist.
     if (t->puppetClass) veskPuppet_Reset(t);
@@ -489,8 +500,7 @@ void veskThing_ApplyTemplate(tThing* thing, const tTemplate* templ) {
 
 void veskThing_SetupType(tThing* thing) {
     startType(thing);
-    // A physics thing with PHYSICS_PROBE_FLOOR or PHYSICS_PROBE_DOWN_AXIS
-    // finds its floor here once physics exists.
+    findFloorOnceLoaded(thing);
 }
 
 void veskThing_SetPosOrient(tThing* thing, const tVector3* pos, const tMatrix34* orient) {
@@ -533,7 +543,7 @@ tThing* veskThing_Create(tTemplate* templ, const tVector3* pos, const tMatrix34*
         t->parentSignature = parent->signature;
     }
     startType(t);
-    // Finding the floor joins here with physics.
+    findFloorOnceLoaded(t);
     if (t->moveType == MOVE_PHYSICS && !(t->moveInfo.physics.flags & PHYSICS_WORLD_VELOCITY))
         gfxMatrix_TransformVectorInPlace(&t->moveInfo.physics.velocity, &t->orient);
     if (t->classCog)
@@ -550,11 +560,21 @@ tThing* veskThing_Create(tTemplate* templ, const tVector3* pos, const tMatrix34*
 }
 
 tThing* veskThing_CreateAtThing(tTemplate* templ, tThing* other) {
-    if (!other) return nullptr;
-    // The difference of the two models' insert offsets, and a trace to the
-    // point it gives, join here with models and collision; until then both
-    // offsets are zero and the thing stands at the other's place.
-    return veskThing_Create(templ, &other->pos, &other->orient, other->sector, other);
+    if (!other || !templ) return nullptr;
+    // The two models' insert offsets join here with models: the thing
+    // stands at the other's place moved by their difference, turned by the
+    // other's orientation. Until then both are zero.
+    const tVector3 offset{};
+    tVector3 pos;
+    gfxMatrix_TransformVector(&pos, &offset, &other->orient);
+    gfxVector_Add3InPlace(&pos, &other->pos);
+    tSector* sector = veskCollision_TraceSector(other->sector, &other->pos, &pos, 0.0f);
+    tThing* t = veskThing_Create(templ, &pos, &other->orient, sector, other);
+    // A path thing made on a path thing takes over its frames.
+    if (t && t->moveType == MOVE_PATH && !t->moveInfo.path.frames && other->moveType == MOVE_PATH &&
+        other->moveInfo.path.frames)
+        veskTrackThing_CopyFrames(t, other, &offset);
+    return t;
 }
 
 // ---- Removal ----
@@ -724,8 +744,21 @@ void veskThing_Expire(tThing* thing) {
 
 void veskThing_MoveByVelocity(tThing* thing, float) {
     if (thing->attachFlags & ATTACH_HELD) return;
-    // The move along the frame's vector goes through collision once it
-    // exists.
+    const bool physics = thing->moveType == MOVE_PHYSICS;
+    tVector3 v = physics ? thing->moveInfo.physics.frameDisplacement : tVector3{};
+    // An animated surface's motion joins here with surface animations.
+    if (v.x != 0.0f || v.y != 0.0f || v.z != 0.0f) {
+        float len = gfxVector_Normalize3InPlace(&v);
+        float moved =
+            veskCollision_MoveThing(thing, &v, len, physics ? 0u : (uint32_t)SEARCH_ADJOINS_ONLY);
+        if (physics) thing->moveInfo.physics.movedDistance = moved;
+        return;
+    }
+    // Standing still on a thing that moves on a path: the floor is found
+    // again as it moves away.
+    if (physics && (thing->attachFlags & (ATTACH_FACE | ATTACH_THING)) && thing->attachedTo.thing &&
+        thing->attachedTo.thing->moveType == MOVE_PATH)
+        veskPhysics_FindFloor(thing, 1);
 }
 
 void veskThing_TickAll(float frameSecs, uint32_t frameMs) {
@@ -756,8 +789,13 @@ void veskThing_TickAll(float frameSecs, uint32_t frameMs) {
         if (t->type == THING_FREE) continue;
         if (g_tickHook && t->gameFlags) g_tickHook(t);
         if (t->type == THING_FREE) continue;
-        // The explosion and particle controllers, the actor and projectile
-        // steps and the physics and path steps join here with their modules.
+        // The explosion and particle controllers and the actor and
+        // projectile steps join here with their modules.
+        if (t->moveType == MOVE_PHYSICS)
+            veskPhysics_ThingStep(t, frameSecs);
+        else if (t->moveType == MOVE_PATH)
+            veskTrackThing_Tick(t, frameSecs);
+        if (t->type == THING_FREE) continue;
         veskThing_MoveByVelocity(t, frameSecs);
         if (t->puppet) veskPuppet_Tick(t, frameSecs);
     }
@@ -839,8 +877,9 @@ int veskThing_ParseParam(tConffileArg* arg, tThing* thing) {
     if (!id) return 0;
     if (isGeneralWord(id)) return veskThing_ParseParamGeneral(arg, thing, id);
     // The type's words (actors, players, weapons, items, explosions,
-    // particles) and the move type's (physics, paths) are read by their
-    // modules once they exist.
+    // particles) are read by their modules once they exist.
+    if (thing->moveType == MOVE_PHYSICS && veskPhysics_ParseParams(arg, thing, id)) return 1;
+    if (thing->moveType == MOVE_PATH && veskTrackThing_ParseParams(arg, thing, id)) return 1;
     if (thing->controller == CONTROL_AI)
         return veskServices_Ask(veskServices_cur.ai.parseThingParam, 0, arg, thing, id);
     return 0;

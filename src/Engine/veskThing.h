@@ -63,9 +63,12 @@ enum : uint32_t {
     THINGF_REMOVE = 0x2, // released by the next update
     THINGF_SECTOR_PASS = 0x8,
     THINGF_HIDDEN = 0x10,
-    THINGF_REMOTE = 0x100, // another machine's; raises no script messages
+    THINGF_FLOOR = 0x40,    // floor probes find it
+    THINGF_SELECTED = 0x80, // searches with SEARCH_SELECTED find it
+    THINGF_REMOTE = 0x100,  // another machine's; raises no script messages
     THINGF_DEAD = 0x200,
     THINGF_CLASS_COG = 0x400,
+    THINGF_NO_CRUSH = 0x800, // what it pushes and cannot give way takes no damage
     THINGF_PULSE = 0x20000,
     THINGF_TIMER = 0x40000,
     THINGF_OUT_AT_DIFFICULTY0 = 0x1000, // 0x2000 at 1, 0x4000 at 2

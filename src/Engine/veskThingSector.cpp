@@ -2,6 +2,7 @@
 // surface, to a face of another thing's model or to another thing.
 #include <cstring>
 
+#include "Engine/veskCollision.h"
 #include "Engine/veskPuppet.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskServices.h"
@@ -34,11 +35,13 @@ float impactSpeed(const tThing* t, const tVector3& normal) {
     return physics(t) ? -gfxVector_Dot3(&t->moveInfo.physics.velocity, &normal) : 0.0f;
 }
 
-// A hard landing's sound, then the landing sound of the ground.
+// A hard landing hurts and sounds so, then the ground's landing sound.
 void landingSounds(tThing* t, float impact, int groundMode) {
-    if (!t->soundClass) return;
-    if (impact > kHardLandingSpeed) veskSoundClass_PlayMode(t, SOUNDMODE_LANDHURT);
-    veskSoundClass_PlayMode(t, groundMode);
+    if (impact > kHardLandingSpeed) {
+        veskCollision_HardLanding(t, impact);
+        veskCollision_PlaySound(t, SOUNDMODE_LANDHURT, 1.0f);
+    }
+    veskCollision_PlaySound(t, groundMode, 1.0f);
 }
 
 int surfaceLanding(uint32_t flags) {
@@ -218,7 +221,6 @@ void veskThing_AttachToSurface(tThing* thing, tSurface* surface, int quiet) {
     if ((surface->flags & SURFACE_SCRIPT_LINKS) && heard(thing))
         veskServices_Tell(script().sendMessageToSurface, surface, thing, (int)COGMSG_ENTERED);
     if (quiet || moved) return;
-    // The hard landing itself follows here once collision exists.
     landingSounds(thing, impactSpeed(thing, surface->face.normal), surfaceLanding(surface->flags));
     if (physics(thing) && !(thing->moveInfo.physics.flags & PHYSICS_CROUCHING))
         veskPuppet_PlaySubmode(thing, SUBMODE_LAND, nullptr);
@@ -243,7 +245,6 @@ void veskThing_AttachToFace(tThing* thing, tThing* carrier, tFace* face, const t
     if ((carrier->flags & THINGF_CLASS_COG) && heard(thing))
         veskServices_Tell(script().sendMessageToThing, carrier, thing, (int)COGMSG_ENTERED);
     if (quiet || moved) return;
-    // The hard landing itself follows here once collision exists.
     tVector3 normal;
     gfxMatrix_TransformVector(&normal, &face->normal, &carrier->orient);
     landingSounds(thing, impactSpeed(thing, normal), carrierLanding(carrier->flags));

@@ -50,6 +50,10 @@ void setTotal(uint32_t ms) {
 
 } // namespace
 
+uint32_t veskTime_LastStamp() {
+    return g_lastStamp;
+}
+
 void veskTime_Tick() {
     uint32_t t = now();
     uint32_t ms = clamp(t - g_lastStamp);

@@ -13,6 +13,8 @@ extern uint32_t veskTime_gameMs;    // since the level started
 extern float veskTime_gameSecs;     // gameMs * 0.001
 
 void veskTime_Tick();
+// The host clock's milliseconds at the last tick (or reset).
+uint32_t veskTime_LastStamp();
 // Game time and frame values := 0; the last stamp := now.
 void veskTime_Reset();
 // For a saved game: game time := ms, frame values 0, last stamp := now.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct tTemplate;
+struct tThing;
 
 // The per-type block of weapon things.
 struct tWeaponInfo {
@@ -23,4 +24,9 @@ struct tWeaponInfo {
     float trailRandAngle; // degrees
     float range;
     float force;
+    // A homing projectile turns towards its target, at most this many
+    // degrees a second; the target is kept with the signature it had.
+    tThing* target;
+    uint32_t targetSignature;
+    float turnRate;
 };

@@ -452,8 +452,15 @@ int veskWorld_FinishLoad(tWorld* w) {
         tail = s.adjoin;
     }
     veskServices_Tell(veskServices_cur.players.buildSlots, w);
-    // Physics things that probe for a floor find it here once physics
-    // exists.
+    // Physics things that probe for a floor find it, in the world the
+    // searches run in.
+    if (w == veskWorld_pCurWorld && w->things)
+        for (uint32_t i = 0; i < w->sizeThings; ++i) {
+            tThing* t = &w->things[i];
+            if (t->type != THING_FREE && t->moveType == MOVE_PHYSICS &&
+                (t->moveInfo.physics.flags & (PHYSICS_PROBE_FLOOR | PHYSICS_PROBE_DOWN_AXIS)))
+                veskPhysics_FindFloor(t, 1);
+        }
     if (!veskWorld_CheckArrays(w)) return 0;
     w->flags |= WORLD_LOADED;
     return 1;

@@ -50,6 +50,14 @@ inline std::string messageName(int message) {
         return "created";
     case COGMSG_SPLASH:
         return "splash";
+    case COGMSG_BLOCKED:
+        return "blocked";
+    case COGMSG_ARRIVED:
+        return "arrived";
+    case COGMSG_TOUCHED:
+        return "touched";
+    case COGMSG_CROSSED:
+        return "crossed";
     default:
         return std::to_string(message);
     }

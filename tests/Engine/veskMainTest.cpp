@@ -38,10 +38,9 @@ protected:
 };
 
 const Strings kStartupSteps = {
-    "strings-", "event",   "world",      "render",   "collision-", "thing",
-    "netmsg",   "net",     "cog",        "ai",       "sprite-",    "particle-",
-    "puppet",   "aiclass", "soundclass", "material", "template",   "model-",
-    "animate-", "sound",   "cdmusic",    "weapon-",
+    "strings-", "event",  "world",    "render",    "collision", "thing",   "netmsg",     "net",
+    "cog",      "ai",     "sprite-",  "particle-", "puppet",    "aiclass", "soundclass", "material",
+    "template", "model-", "animate-", "sound",     "cdmusic",   "weapon-",
 };
 
 TEST_F(veskMainTest, StartupRunsEveryStepInOrderAndClearsTheState) {

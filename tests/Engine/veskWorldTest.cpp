@@ -33,7 +33,7 @@ TEST_F(veskWorldTest, SampleLevelOpensThroughTheTopLevel) {
     EXPECT_EQ(w->mipmapDistances[3], 4.0f);
     EXPECT_EQ(w->lodDistances[1], 0.6f);
     EXPECT_EQ(w->gouraudDistance, 2.0f);
-    ASSERT_EQ(w->numSectors, 4u);
+    ASSERT_EQ(w->numSectors, 6u);
     EXPECT_EQ(w->numColormaps, 1u);
     EXPECT_NE(w->vertexTransformed, nullptr);
 
@@ -53,7 +53,7 @@ TEST_F(veskWorldTest, SampleLevelOpensThroughTheTopLevel) {
 
     // Mirrors pair, each adjoin leads to the sector of its mirror, and each
     // sector lists the adjoins of its surfaces in order.
-    ASSERT_EQ(w->numAdjoins, 6u);
+    ASSERT_EQ(w->numAdjoins, 10u);
     for (uint32_t i = 0; i < w->numAdjoins; ++i) {
         tAdjoin& a = w->adjoins[i];
         EXPECT_EQ(a.mirror->mirror, &a) << i;
@@ -198,10 +198,12 @@ struct Broken {
     std::function<void(std::string&)> text = nullptr;
 };
 
-void replaceIn(std::string& text, const std::string& from, const std::string& to) {
-    size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
+// The count of the line "<key> <count>" becomes `count`.
+void replaceCount(std::string& text, const std::string& key, const std::string& count) {
+    size_t at = text.find(key + " ");
+    ASSERT_NE(at, std::string::npos) << key;
+    size_t from = at + key.size() + 1, end = text.find('\n', from);
+    text.replace(from, end - from, count);
 }
 
 TEST_F(veskWorldTest, BrokenFilesAreRefused) {
@@ -249,7 +251,7 @@ TEST_F(veskWorldTest, BrokenFilesAreRefused) {
         {"negative sector vertex", [](dg::VxlFile& f) { f.sectors[1].vertices[2] = -1; }},
         {"colormap past the list", [](dg::VxlFile& f) { f.sectors[1].colormap = 1; }},
         {"negative colormap", [](dg::VxlFile& f) { f.sectors[1].colormap = -1; }},
-        {"surface range past the end", [](dg::VxlFile& f) { f.sectors[3].numSurfaces += 1; }},
+        {"surface range past the end", [](dg::VxlFile& f) { f.sectors.back().numSurfaces += 1; }},
         {"negative first surface", [](dg::VxlFile& f) { f.sectors[0].firstSurface = -1; }},
         {"mirror past the list",
          [](dg::VxlFile& f) { f.adjoins[2].mirror = (int)f.adjoins.size(); }},
@@ -274,13 +276,13 @@ TEST_F(veskWorldTest, BrokenFilesAreRefused) {
         {"materials twice", none,
          [](std::string& t) { t += cut(t, "section: materials", "section: georesource"); }},
         {"negative vertex count", none,
-         [](std::string& t) { replaceIn(t, "world vertices 42", "world vertices -1"); }},
+         [](std::string& t) { replaceCount(t, "world vertices", "-1"); }},
         {"overflowing vertex count", none,
-         [](std::string& t) { replaceIn(t, "world vertices 42", "world vertices 99999999999"); }},
+         [](std::string& t) { replaceCount(t, "world vertices", "99999999999"); }},
         {"vertex count beyond the file", none,
-         [](std::string& t) { replaceIn(t, "world vertices 42", "world vertices 4000"); }},
+         [](std::string& t) { replaceCount(t, "world vertices", "40000"); }},
         {"sector count beyond the file", none,
-         [](std::string& t) { replaceIn(t, "world sectors 4", "world sectors 400"); }},
+         [](std::string& t) { replaceCount(t, "world sectors", "400"); }},
         {"colormap name with a folder",
          [](dg::VxlFile& f) { f.colormaps[0] = "..\\cmp\\sample.cmp"; }},
         {"missing colormap", [](dg::VxlFile& f) { f.colormaps[0] = "nothere.cmp"; }},

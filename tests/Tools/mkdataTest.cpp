@@ -281,35 +281,47 @@ TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
     EXPECT_EQ(veskMain_LoadStatic("static.vxl"), 1) << testSinks().error;
     ASSERT_EQ(veskMain_OpenLevel("level1.vxl"), 1) << testSinks().error;
     const tWorld* w = veskWorld_pCurWorld;
-    EXPECT_EQ(w->numSectors, 4u);
+    EXPECT_EQ(w->numSectors, 6u);
 
     // A map seen from above at knee height, a pixel every eighth of a unit:
     // each pixel shows the sector found there, which must be the first room
-    // of the level's plan that holds the point.
-    std::vector<dg::VxlBox> plan = {{{0, 0, 0}, {8, 8, 4}},
-                                    {{8, 3, 0}, {14, 5, 3}},
-                                    {{14, 0, 0}, {22, 8, 5}},
-                                    {{14, 8, 0}, {22, 14, 4}}};
-    const int width = 24 * 8, height = 16 * 8;
-    std::vector<uint8_t> found(width * height), expected(width * height);
-    for (int py = 0; py < height; ++py)
-        for (int px = 0; px < width; ++px) {
-            tVector3 p = {-1.0f + px / 8.0f + 1 / 16.0f, -1.0f + py / 8.0f + 1 / 16.0f, 1.0f};
-            const tSector* s = veskSector_FindAtPos(w, &p);
-            found[py * width + px] = s ? (uint8_t)(1 + s->index) : 0;
-            for (size_t i = 0; i < plan.size(); ++i) {
-                const dg::VxlBox& b = plan[i];
-                if (p.x >= b.min.x && p.x <= b.max.x && p.y >= b.min.y && p.y <= b.max.y) {
-                    expected[py * width + px] = (uint8_t)(1 + i);
-                    break;
+    // of the level's plan that holds the point (above a ramp's floor and
+    // short of a corner cut off).
+    std::vector<dg::VxlBox> plan = {{{0, 0, 0}, {8, 8, 4}},   {{8, 3, 0}, {14, 5, 3}},
+                                    {{14, 0, 0}, {22, 8, 5}}, {{14, 8, 0}, {22, 14, 4}},
+                                    {{22, 2, 0}, {28, 6, 5}}, {{28, 0, 1.5f}, {34, 8, 6}}};
+    plan[4].floorRise = 1.5f;
+    plan[5].cornerCut = 2.5f;
+    auto holds = [](const dg::VxlBox& b, const tVector3& p) {
+        if (p.x < b.min.x || p.x > b.max.x || p.y < b.min.y || p.y > b.max.y) return false;
+        float floor = b.min.z + b.floorRise * (p.x - b.min.x) / (b.max.x - b.min.x);
+        if (p.z < floor || p.z > b.max.z) return false;
+        return b.cornerCut <= 0 || p.x + p.y <= b.max.x + b.max.y - b.cornerCut;
+    };
+    const int width = 36 * 8, height = 16 * 8;
+    for (float z : {1.0f, 2.0f}) {
+        std::vector<uint8_t> found(width * height), expected(width * height);
+        for (int py = 0; py < height; ++py)
+            for (int px = 0; px < width; ++px) {
+                tVector3 p = {-1.0f + px / 8.0f + 1 / 16.0f, -1.0f + py / 8.0f + 1 / 16.0f, z};
+                const tSector* s = veskSector_FindAtPos(w, &p);
+                found[py * width + px] = s ? (uint8_t)(1 + s->index) : 0;
+                for (size_t i = 0; i < plan.size(); ++i) {
+                    if (holds(plan[i], p)) {
+                        expected[py * width + px] = (uint8_t)(1 + i);
+                        break;
+                    }
                 }
             }
+        if (found != expected) {
+            uint8_t palette[768] = {20,  20,  20,  200, 80,  80, 80,  200, 80,  80, 80,
+                                    200, 200, 200, 80,  200, 80, 200, 80,  200, 200};
+            testWritePng8(tempPath("found.png"), found.data(), width, height, width, palette, 3);
+            testWritePng8(tempPath("expected.png"), expected.data(), width, height, width, palette,
+                          3);
+            ADD_FAILURE() << "sectors found at height " << z
+                          << " differ from the plan; pictures in " << tempDir();
         }
-    if (found != expected) {
-        uint8_t palette[768] = {20, 20, 20, 200, 80, 80, 80, 200, 80, 80, 80, 200, 200, 200, 80};
-        testWritePng8(tempPath("found.png"), found.data(), width, height, width, palette, 3);
-        testWritePng8(tempPath("expected.png"), expected.data(), width, height, width, palette, 3);
-        ADD_FAILURE() << "sectors found differ from the plan; pictures in " << tempDir();
     }
 
     // Its things stand in the sectors that hold them; at difficulty 0 the
@@ -322,7 +334,7 @@ TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
         used.push_back((int)i);
         EXPECT_EQ(veskSector_FindAtPos(w, &t.pos), t.sector) << t.name;
     }
-    EXPECT_EQ(used, (std::vector<int>{0, 1, 2, 3, 4, 6, 7, 8, 9}));
+    EXPECT_EQ(used, (std::vector<int>{0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13}));
     EXPECT_EQ(w->things[0].type, THING_PLAYER);
     EXPECT_STREQ(w->things[3].templ->name, "crate");
 

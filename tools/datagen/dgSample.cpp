@@ -500,8 +500,8 @@ VxlFile sampleStaticWorld() {
         templateLine("player", "none",
                      "type=player collide=1 move=physics size=0.18 movesize=0.18 "
                      "thingflags=0x20000001 light=0.2 mass=60 physflags=0x4a4f height=0.2 "
-                     "airdrag=0.5 surfdrag=3 staticdrag=0.3 maxthrust=2 maxrotthrust=180 "
-                     "jumpspeed=1.5 health=100 maxhealth=100"),
+                     "airdrag=0.5 surfdrag=3 staticdrag=0.3 maxvel=1 maxthrust=2 "
+                     "maxrotthrust=180 jumpspeed=1.5 health=100 maxhealth=100"),
         templateLine("item", "none",
                      "type=item collide=1 move=none size=0.1 movesize=0.1 typeflags=0x3"),
         templateLine("prop", "none", "type=cog collide=1 move=none size=0.3 movesize=0.3"),
@@ -530,12 +530,21 @@ VxlFile sampleLevel1() {
     VxlBox store{{14, 8, 0}, {22, 14, 4}, kPlates, kPlates, kNoise};
     store.light = 0.5f;
     store.ambient = 0.3f;
+    // Up a ramp east of the court to a landing with a corner cut off.
+    VxlBox ramp{{22, 2, 0}, {28, 6, 5}, kBricks, kNoise, kNoise};
+    ramp.floorRise = 1.5f;
+    ramp.light = 0.7f;
+    VxlBox landing{{28, 0, 1.5f}, {34, 8, 6}, kPlates, kPlates, kNoise};
+    landing.cornerCut = 2.5f;
+    landing.light = 0.9f;
     VxlDoor hallToCorridor{0, 1, 3, 5, 0, 3};
     VxlDoor corridorToCourt{1, 2, 3, 5, 0, 3};
     VxlDoor courtToStore{2, 3, 17, 19, 0, 3, kGrate};
-    f = vxlFromBoxes(f, {hall, corridor, court, store},
-                     {hallToCorridor, corridorToCourt, courtToStore});
-    enum { kHall, kCorridor, kCourt, kStore };
+    VxlDoor courtToRamp{2, 4, 2.5f, 5.5f, 0, 3};
+    VxlDoor rampToLanding{4, 5, 2.5f, 5.5f, 1.5f, 4};
+    f = vxlFromBoxes(f, {hall, corridor, court, store, ramp, landing},
+                     {hallToCorridor, corridorToCourt, courtToStore, courtToRamp, rampToLanding});
+    enum { kHall, kCorridor, kCourt, kStore, kRamp, kLanding };
     // Every sample sound, with room for a few that scripts load in play;
     // the hum and the footsteps are loaded at once.
     for (const SampleFile& s : sampleSounds()) {
@@ -560,6 +569,9 @@ VxlFile sampleLevel1() {
                      "type=actor collide=1 move=physics size=0.18 movesize=0.18 "
                      "thingflags=0x20000001 mass=60 physflags=0x4a4f height=0.2 health=40 "
                      "maxhealth=40 soundclass=walker.snd model3d=figure.3do puppet=walker.pup"),
+        // Things that move on paths; their frames come with each thing.
+        templateLine("door", "none", "type=cog collide=1 move=path size=0.4 movesize=0.4"),
+        templateLine("lift", "none", "type=cog collide=1 move=path size=0.5 movesize=0.5"),
     };
     f.thingCapacity = 256;
     auto thing = [](int index, const char* templ, const char* name, VxlVec3 pos, float yaw,
@@ -586,6 +598,17 @@ VxlFile sampleLevel1() {
         thing(7, "crate", "crate_not_hard", {20, 6, 0.25f}, 0, kCourt, "thingflags=0x404000"),
         thing(8, "medkit", "medkit_single", {1, 1, 0.1f}, 0, kHall, "thingflags=0x8000"),
         thing(9, "walker", "walker1", {18, 4, 0.2f}, 180, kCourt),
+        // A door along the corridor: it slides by frame 1 and turns a
+        // quarter by frame 2, with a crate in its way.
+        thing(10, "door", "door1", {9, 4, 0.5f}, 0, kCorridor,
+              "numframes=3 frame=(9/4/0.5:0/0/0) frame=(11/4/0.5:0/0/0) "
+              "frame=(13/4/0.5:0/90/0)"),
+        thing(11, "crate", "crate_in_door", {12, 4, 0.25f}, 0, kCorridor),
+        // A crate that starts in the air over the court and falls.
+        thing(12, "crate", "crate_falling", {18, 3, 3}, 0, kCourt),
+        // A lift on the landing, between its floor and a unit and a half up.
+        thing(13, "lift", "lift1", {30, 2, 2}, 0, kLanding,
+              "numframes=2 frame=(30/2/2:0/0/0) frame=(30/2/3.5:0/0/0)"),
     };
     return f;
 }

@@ -89,11 +89,13 @@ SndFile sampleWalkerClass();
 // and the shared templates: "player", "item", "prop" and "crate".
 VxlFile sampleStaticWorld();
 // The first level: a hall lit in colours, a corridor, a court under a
-// ceiling sky and a store behind a keyed grate, all on "sample.cmp", the
-// store humming. Its sounds and sound classes are those of sampleSounds().
-// Things (capacity 256): the player start, items, props and crates, three
-// crates each left out at one difficulty, an item left out of
-// multiplayer, and a walking actor in the court.
+// ceiling sky, a store behind a keyed grate, a ramp up from the court and a
+// landing with a corner cut off, all on "sample.cmp", the store humming. Its
+// sounds and sound classes are those of sampleSounds(). Things (capacity
+// 256): the player start, items, props and crates, three crates each left
+// out at one difficulty and an item left out of multiplayer, a walking
+// actor in the court, a door on a path of three frames with a crate in its
+// way, a crate falling into the court and a lift on the landing.
 VxlFile sampleLevel1();
 // "vxl/static.vxl" and "vxl/level1.vxl".
 std::vector<SampleFile> sampleLevels();

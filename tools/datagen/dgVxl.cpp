@@ -248,29 +248,28 @@ struct Builder {
         return texIndex[key] = (int)f.texVertices.size() - 1;
     }
 
-    // One surface of the box's sector: the rectangle with its normal along
-    // +fixed axis (sign 1) or -fixed axis (sign -1).
-    void surface(const VxlBox& box, const Rect& r, int sign, int material, uint32_t flags,
-                 int adjoin) {
+    // One surface of the box's sector: a convex polygon with the unit normal
+    // n, wound counter-clockwise seen from the side n points to. Textures
+    // run along the two axes other than n's largest component.
+    void polygon(const VxlBox& box, std::vector<VxlVec3> corners, const VxlVec3& n, int material,
+                 uint32_t flags, int adjoin) {
         VxlSurface s;
         s.material = material;
         s.flags = flags;
         s.adjoin = adjoin;
         if (material < 0) s.geometry = s.lighting = s.texture = 0;
-        std::vector<VxlVec3> corners = {point(r, r.u0, r.v0), point(r, r.u1, r.v0),
-                                        point(r, r.u1, r.v1), point(r, r.u0, r.v1)};
-        // Counter-clockwise seen from the side the normal points to.
         VxlVec3 a = corners[0], b = corners[1], c = corners[2];
         float e1[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, e2[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
         float cross[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
                           e1[0] * e2[1] - e1[1] * e2[0]};
-        if (cross[r.fixed] * (float)sign < 0) std::reverse(corners.begin(), corners.end());
-        float n[3] = {};
-        n[r.fixed] = (float)sign;
-        s.normal = {n[0], n[1], n[2]};
+        if (cross[0] * n.x + cross[1] * n.y + cross[2] * n.z < 0)
+            std::reverse(corners.begin(), corners.end());
+        s.normal = n;
+        float an[3] = {std::fabs(n.x), std::fabs(n.y), std::fabs(n.z)};
+        int fixed = an[0] >= an[1] && an[0] >= an[2] ? 0 : an[1] >= an[2] ? 1 : 2;
+        int uAxis = fixed == 0 ? 1 : 0, vAxis = fixed == 2 ? 1 : 2;
         for (const VxlVec3& p : corners) {
             s.vertices.push_back(vertex(p));
-            int uAxis = r.fixed == 0 ? 1 : 0, vAxis = r.fixed == 2 ? 1 : 2;
             s.texVertices.push_back(
                 texVertex(axis(p, uAxis) * kTexelsPerUnit, axis(p, vAxis) * kTexelsPerUnit));
             float L = box.light;
@@ -285,16 +284,76 @@ struct Builder {
         }
         f.surfaces.push_back(s);
     }
+
+    // The rectangle with its normal along +fixed axis (sign 1) or -fixed
+    // axis (sign -1).
+    void surface(const VxlBox& box, const Rect& r, int sign, int material, uint32_t flags,
+                 int adjoin) {
+        float n[3] = {};
+        n[r.fixed] = (float)sign;
+        polygon(box,
+                {point(r, r.u0, r.v0), point(r, r.u1, r.v0), point(r, r.u1, r.v1),
+                 point(r, r.u0, r.v1)},
+                {n[0], n[1], n[2]}, material, flags, adjoin);
+    }
+
+    // A side of the box with a doorway in it: the side around the doorway
+    // in convex pieces of its plane, then the doorway.
+    void withOpening(const VxlBox& box, const Rect& whole, int sign, const VxlDoor& d, int adjoin,
+                     int material, uint32_t flags) {
+        const int fixed = whole.fixed;
+        const float at = whole.at;
+        float u0 = std::max(d.alongLow, whole.u0), u1 = std::min(d.alongHigh, whole.u1);
+        float v0 = std::max(d.zLow, whole.v0), v1 = std::min(d.zHigh, whole.v1);
+        if (u0 > whole.u0)
+            surface(box, {fixed, at, whole.u0, u0, whole.v0, whole.v1}, sign, material, flags, -1);
+        if (u1 < whole.u1)
+            surface(box, {fixed, at, u1, whole.u1, whole.v0, whole.v1}, sign, material, flags, -1);
+        if (v0 > whole.v0)
+            surface(box, {fixed, at, u0, u1, whole.v0, v0}, sign, material, flags, -1);
+        if (v1 < whole.v1)
+            surface(box, {fixed, at, u0, u1, v1, whole.v1}, sign, material, flags, -1);
+        surface(box, {fixed, at, u0, u1, v0, v1}, sign, d.material, 0, adjoin);
+    }
 };
 
-// Which wall of box `a` touches box `b`: 0..3 for west, east, south, north,
-// or -1.
+// Which side of box `a` touches box `b`: 0..3 for the west, east, south and
+// north walls, 4 for the floor, 5 for the ceiling, or -1.
 int sharedWall(const VxlBox& a, const VxlBox& b) {
     if (a.min.x == b.max.x) return 0;
     if (a.max.x == b.min.x) return 1;
     if (a.min.y == b.max.y) return 2;
     if (a.max.y == b.min.y) return 3;
+    if (a.min.z == b.max.z) return 4;
+    if (a.max.z == b.min.z) return 5;
     return -1;
+}
+
+VxlVec3 unit(VxlVec3 v) {
+    float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return {v.x / len, v.y / len, v.z / len};
+}
+
+// The height of the box's floor at x: a ramp rises from west to east.
+float floorAt(const VxlBox& box, float x) {
+    if (box.floorRise == 0) return box.min.z;
+    return box.min.z + box.floorRise * (x - box.min.x) / (box.max.x - box.min.x);
+}
+
+// The corners of the box's plan, counter-clockwise from above, with the
+// north-east corner cut off when asked.
+std::vector<std::pair<float, float>> plan(const VxlBox& box) {
+    const float c = box.cornerCut;
+    if (c <= 0)
+        return {{box.min.x, box.min.y},
+                {box.max.x, box.min.y},
+                {box.max.x, box.max.y},
+                {box.min.x, box.max.y}};
+    return {{box.min.x, box.min.y},
+            {box.max.x, box.min.y},
+            {box.max.x, box.max.y - c},
+            {box.max.x - c, box.max.y},
+            {box.min.x, box.max.y}};
 }
 
 } // namespace
@@ -306,7 +365,7 @@ VxlFile vxlFromBoxes(VxlFile file, const std::vector<VxlBox>& boxes,
     file.adjoins.clear();
     file.surfaces.clear();
     file.sectors.clear();
-    // The doorway on each wall of each box, and its adjoin.
+    // The doorway on each side of each box, and its adjoin.
     struct Opening {
         const VxlDoor* door;
         int adjoin;
@@ -331,38 +390,73 @@ VxlFile vxlFromBoxes(VxlFile file, const std::vector<VxlBox>& boxes,
     for (size_t i = 0; i < boxes.size(); ++i) {
         const VxlBox& box = boxes[i];
         int first = (int)file.surfaces.size();
-        b.surface(box, {2, box.min.z, box.min.x, box.max.x, box.min.y, box.max.y}, 1,
-                  box.floorMaterial, VXL_SURFACE_BOUNDARY | VXL_SURFACE_FLOOR, -1);
-        b.surface(box, {2, box.max.z, box.min.x, box.max.x, box.min.y, box.max.y}, -1,
-                  box.ceilingMaterial, VXL_SURFACE_BOUNDARY | box.ceilingFlags, -1);
+        const auto corners = plan(box);
+        // The floor and the ceiling, then the walls.
+        for (int side : {4, 5}) {
+            const bool isFloor = side == 4;
+            const int material = isFloor ? box.floorMaterial : box.ceilingMaterial;
+            const uint32_t flags =
+                VXL_SURFACE_BOUNDARY | (isFloor ? VXL_SURFACE_FLOOR : box.ceilingFlags);
+            const float z = isFloor ? box.min.z : box.max.z;
+            auto it = openings.find({(int)i, side});
+            if (it != openings.end()) {
+                b.withOpening(box, {2, z, box.min.x, box.max.x, box.min.y, box.max.y},
+                              isFloor ? 1 : -1, *it->second.door, it->second.adjoin, material,
+                              flags);
+                continue;
+            }
+            std::vector<VxlVec3> poly;
+            for (const auto& c : corners)
+                poly.push_back({c.first, c.second, isFloor ? floorAt(box, c.first) : z});
+            VxlVec3 n = {0, 0, isFloor ? 1.0f : -1.0f};
+            if (isFloor && box.floorRise != 0)
+                n = unit({-box.floorRise / (box.max.x - box.min.x), 0, 1});
+            b.polygon(box, poly, n, material, flags, -1);
+        }
         for (int wall = 0; wall < 4; ++wall) {
             int fixed = wall < 2 ? 0 : 1;
             int sign = wall % 2 == 0 ? 1 : -1;
             float at = axis(sign > 0 ? box.min : box.max, fixed);
             int along = fixed == 0 ? 1 : 0;
-            Rect whole{fixed, at, axis(box.min, along), axis(box.max, along), box.min.z, box.max.z};
+            float u0 = axis(box.min, along), u1 = axis(box.max, along);
+            // A cut corner shortens the east and north walls.
+            if (box.cornerCut > 0 && (wall == 1 || wall == 3)) u1 -= box.cornerCut;
             auto it = openings.find({(int)i, wall});
-            if (it == openings.end()) {
-                b.surface(box, whole, sign, box.wallMaterial, VXL_SURFACE_BOUNDARY, -1);
+            if (it != openings.end()) {
+                // Doorways stand on a level floor: the wall below them is
+                // the floor's height there.
+                float bottom = floorAt(box, fixed == 0 ? at : box.min.x);
+                b.withOpening(box, {fixed, at, u0, u1, bottom, box.max.z}, sign, *it->second.door,
+                              it->second.adjoin, box.wallMaterial, VXL_SURFACE_BOUNDARY);
                 continue;
             }
-            const VxlDoor& d = *it->second.door;
-            float u0 = std::max(d.alongLow, whole.u0), u1 = std::min(d.alongHigh, whole.u1);
-            float z0 = std::max(d.zLow, whole.v0), z1 = std::min(d.zHigh, whole.v1);
-            // The wall around the doorway in convex pieces of its plane.
-            if (u0 > whole.u0)
-                b.surface(box, {fixed, at, whole.u0, u0, whole.v0, whole.v1}, sign,
-                          box.wallMaterial, VXL_SURFACE_BOUNDARY, -1);
-            if (u1 < whole.u1)
-                b.surface(box, {fixed, at, u1, whole.u1, whole.v0, whole.v1}, sign,
-                          box.wallMaterial, VXL_SURFACE_BOUNDARY, -1);
-            if (z0 > whole.v0)
-                b.surface(box, {fixed, at, u0, u1, whole.v0, z0}, sign, box.wallMaterial,
-                          VXL_SURFACE_BOUNDARY, -1);
-            if (z1 < whole.v1)
-                b.surface(box, {fixed, at, u0, u1, z1, whole.v1}, sign, box.wallMaterial,
-                          VXL_SURFACE_BOUNDARY, -1);
-            b.surface(box, {fixed, at, u0, u1, z0, z1}, sign, d.material, 0, it->second.adjoin);
+            // A wall standing on the floor, wherever the floor is.
+            VxlVec3 p0, p1;
+            if (fixed == 0) {
+                p0 = {at, u0, 0};
+                p1 = {at, u1, 0};
+            } else {
+                p0 = {u0, at, 0};
+                p1 = {u1, at, 0};
+            }
+            float n[3] = {};
+            n[fixed] = (float)sign;
+            b.polygon(box,
+                      {{p0.x, p0.y, floorAt(box, p0.x)},
+                       {p1.x, p1.y, floorAt(box, p1.x)},
+                       {p1.x, p1.y, box.max.z},
+                       {p0.x, p0.y, box.max.z}},
+                      {n[0], n[1], n[2]}, box.wallMaterial, VXL_SURFACE_BOUNDARY, -1);
+        }
+        if (box.cornerCut > 0) {
+            const float c = box.cornerCut;
+            VxlVec3 p0 = {box.max.x, box.max.y - c, 0}, p1 = {box.max.x - c, box.max.y, 0};
+            b.polygon(box,
+                      {{p0.x, p0.y, floorAt(box, p0.x)},
+                       {p1.x, p1.y, floorAt(box, p1.x)},
+                       {p1.x, p1.y, box.max.z},
+                       {p0.x, p0.y, box.max.z}},
+                      unit({-1, -1, 0}), box.wallMaterial, VXL_SURFACE_BOUNDARY, -1);
         }
         VxlSector s;
         s.flags = box.sectorFlags;

@@ -173,9 +173,9 @@ int writeVxl(const std::string& path, const VxlFile& file);
 // Levels made of boxes: each box a sector (z up) with a floor, a ceiling and
 // four walls, every surface's vertices counter-clockwise seen from inside
 // and its normal pointing in. A doorway joins two boxes that share a wall
-// plane: the wall of each is split around it into convex pieces in the
-// plane, and the doorway becomes a surface in each sector, the two carrying
-// mirrored adjoins.
+// plane, or a floor and a ceiling: the side of each is split around it into
+// convex pieces in the plane, and the doorway becomes a surface in each
+// sector, the two carrying mirrored adjoins.
 struct VxlBox {
     VxlVec3 min{}, max{};
     int wallMaterial = 0, floorMaterial = 0, ceilingMaterial = 0;
@@ -186,12 +186,21 @@ struct VxlBox {
     uint32_t sectorFlags = 0;
     bool hasTint = false;
     VxlVec3 tint{};
+    // A ramp: the floor rises by this much from the west wall to the east
+    // wall, and the walls stand on it. Doorways then only in the west and
+    // east walls.
+    float floorRise = 0;
+    // The north-east corner cut off by a wall from (max.x - cut, max.y) to
+    // (max.x, max.y - cut), facing south-west; doorways in the north and
+    // east walls stay clear of it, and none in the floor or ceiling.
+    float cornerCut = 0;
 };
 
 struct VxlDoor {
     int boxA = 0, boxB = 1;
     // The opening on the shared wall: along the wall's horizontal axis (x or
-    // y), and from z low to z high.
+    // y), and from z low to z high. Between a floor and a ceiling: along x,
+    // and from y low to y high in the z fields.
     float alongLow = 0, alongHigh = 0, zLow = 0, zHigh = 0;
     int material = -1; // none: an open doorway
     uint32_t adjoinFlags = VXL_ADJOIN_OPEN | VXL_ADJOIN_BOUNDARY;
