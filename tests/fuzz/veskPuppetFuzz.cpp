@@ -9,6 +9,7 @@
 #include "Engine/veskWorld.h"
 #include "FuzzSampleLevel.h"
 #include "FuzzTarget.h"
+#include "Render/gfxKeyframe.h"
 #include "dgSample.h"
 
 std::vector<std::string> fuzzSeeds() {
