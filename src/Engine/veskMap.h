@@ -29,7 +29,6 @@ enum : uint32_t {
 };
 // A sector the map leaves out (the walk still goes through it).
 constexpr uint32_t SECTOR_NO_MAP = 0x10;
-constexpr uint32_t SURFACE_FLOOR = 0x1;
 
 constexpr float VESKMAP_MIN_SCALE = 10.0f;
 constexpr float VESKMAP_MAX_SCALE = 300.0f;

@@ -63,15 +63,71 @@ void resetActiveList() {
     g_tail.next = nullptr;
 }
 
-// Draws every polygon's span list, in polygon order, and empties it.
-void drawSpanLists() {
+// Colour-keyed polygons, farthest first: the order their spans are drawn
+// over what lies behind them.
+int32_t g_keyedOrder[RASTSPAN_MAX_POLYS];
+int32_t g_keyedCount = 0;
+
+// Polygons of the flush with their kept spans, by pool position.
+struct KeptSpan {
+    tSpan* span;
+    tSpanPoly* owner;
+};
+KeptSpan g_kept[RASTSPAN_MAX_SPANS];
+
+// Draws the opaque polygons' span lists in polygon order, then the keyed
+// ones, and empties them. Drawn while a line is being resolved (midLine),
+// keyed spans of that line are kept: polygons behind them may still emit
+// spans there, which must be drawn first. They move to the start of the
+// pool, unless they would fill it.
+void drawSpanLists(bool midLine) {
     for (int32_t i = 0; i < g_polyCount; ++i) {
         tSpanPoly* p = &g_polys[i];
-        if (!p->spanHead) continue;
+        if (!p->spanHead || p->keyed) continue;
         if (p->emit) p->emit(p);
         p->spanHead = p->spanTail = nullptr;
     }
-    g_spanCount = 0;
+    int32_t kept = 0;
+    if (midLine)
+        for (int32_t k = 0; k < g_keyedCount; ++k) {
+            const tSpanPoly* p = &g_polys[g_keyedOrder[k]];
+            if (!p->spanTail || p->spanTail->y != g_curLine) continue;
+            for (tSpan* s = p->spanHead; s; s = s->next) kept += s->y == g_curLine;
+        }
+    if (kept >= g_spanLimit) kept = 0;
+    int32_t n = 0;
+    for (int32_t k = 0; k < g_keyedCount; ++k) {
+        tSpanPoly* p = &g_polys[g_keyedOrder[k]];
+        if (!p->spanHead) continue;
+        // The line's spans are the list's tail.
+        tSpan* before = nullptr;
+        tSpan* tail = p->spanHead;
+        if (kept)
+            while (tail && tail->y != g_curLine) before = tail, tail = tail->next;
+        else
+            tail = nullptr;
+        if (tail != p->spanHead) {
+            if (before) before->next = nullptr;
+            if (p->emit) p->emit(p);
+        }
+        for (tSpan* s = tail; s; s = s->next) g_kept[n++] = {s, p};
+        p->spanHead = p->spanTail = nullptr;
+    }
+    // Each polygon's spans lie in pool order, and each moves down or stays.
+    std::sort(g_kept, g_kept + n,
+              [](const KeptSpan& a, const KeptSpan& b) { return a.span < b.span; });
+    for (int32_t i = 0; i < n; ++i) {
+        tSpan* s = &g_spans[i];
+        if (s != g_kept[i].span) *s = *g_kept[i].span;
+        s->next = nullptr;
+        tSpanPoly* p = g_kept[i].owner;
+        if (p->spanTail)
+            p->spanTail->next = s;
+        else
+            p->spanHead = s;
+        p->spanTail = s;
+    }
+    g_spanCount = n;
 }
 
 // P's span from s to e (whole pixels, 16.16), cut to the clip columns.
@@ -81,7 +137,7 @@ void emitSpan(tSpanPoly* p, int32_t s, int32_t e) {
     int32_t n = (e - s) >> 16;
     if (n <= 0) return;
     if (g_spanCount >= g_spanLimit) {
-        drawSpanLists();
+        drawSpanLists(true);
         ++rastSpanBuffer_stats.drains;
     }
     tSpan* span = &g_spans[g_spanCount++];
@@ -93,8 +149,11 @@ void emitSpan(tSpanPoly* p, int32_t s, int32_t e) {
 
     const tSpanEdge* L = p->leftEdge;
     const tSpanEdge* R = p->rightEdge;
-    int32_t w =
-        rastTables_Index(rastFixed_Sub(rastFixed_Ceil16(R->x), rastFixed_Ceil16(L->x)) >> 16);
+    // The polygon's whole width on the line, for the affine and light steps.
+    auto width = [L, R] {
+        return rastTables_Index(rastFixed_Sub(rastFixed_Ceil16(R->x), rastFixed_Ceil16(L->x)) >>
+                                16);
+    };
     int32_t dx = rastFixed_Sub(s, L->x);
     float f = (float)dx * (1.0f / 65536.0f);
     span->invZ = p->invZDx * f + L->invZ;
@@ -103,7 +162,7 @@ void emitSpan(tSpanPoly* p, int32_t s, int32_t e) {
         span->uOverZ = p->uOverZDx * f + L->uOverZ;
         span->vOverZ = p->vOverZDx * f + L->vOverZ;
     } else if (p->kind == SPANKIND_AFFINE) {
-        int32_t r16 = rastTables_aRecip16[w];
+        int32_t r16 = rastTables_aRecip16[width()];
         int32_t du = rastFixed_Mul16(rastFixed_Sub(R->u, L->u), r16);
         int32_t dv = rastFixed_Mul16(rastFixed_Sub(R->v, L->v), r16);
         int32_t m = p->mipLevel;
@@ -114,7 +173,7 @@ void emitSpan(tSpanPoly* p, int32_t s, int32_t e) {
     }
     if (p->gouraud) {
         int32_t dl = rastFixed_LightStep(
-            rastFixed_Mul16(rastFixed_Sub(R->light, L->light), rastTables_aRecip16[w]));
+            rastFixed_Mul16(rastFixed_Sub(R->light, L->light), rastTables_aRecip16[width()]));
         span->lightStep = dl;
         span->light = rastFixed_Add(L->light, rastFixed_Mul16(dx, dl));
     }
@@ -126,22 +185,39 @@ void emitSpan(tSpanPoly* p, int32_t s, int32_t e) {
     p->spanTail = span;
 }
 
+// P's 1/z at x on the current line, from its opening edge.
+inline float depthAt(const tSpanPoly* p, const tSpanEdge* l, int32_t x) {
+    return l->invZ + ((float)rastFixed_Sub(x, l->x) * (1.0f / 65536.0f)) * p->depthDx;
+}
+
 // Whether P, opening at E, is in front of Q at E's x. Order keys of equal low
 // halves and different high halves layer without depth; otherwise 1/z
 // decides, then the faster growth of 1/z to the right; a full tie keeps Q.
+// Depths are compared halfway along the run both cover: polygons that touch
+// along an edge (a crate standing on the floor) meet at E with equal 1/z,
+// where rounding alone would pick the one in front for the rest of the line.
 bool inFront(const tSpanPoly* p, const tSpanEdge* e, const tSpanPoly* q) {
     uint32_t kp = p->orderKey, kq = q->orderKey;
     if ((kp & 0xFFFF) == (kq & 0xFFFF) && (kp >> 16) != (kq >> 16)) return (kp >> 16) > (kq >> 16);
-    const tSpanEdge* l = q->leftEdge;
-    float zq = l->invZ + ((float)rastFixed_Sub(e->x, l->x) * (1.0f / 65536.0f)) * q->invZDx;
-    float zp = e->invZ;
+    int32_t end = std::min(p->rightEdge->x, q->rightEdge->x);
+    int32_t x = end > e->x ? (int32_t)(((int64_t)e->x + end) >> 1) : e->x;
+    float zp = depthAt(p, e, x), zq = depthAt(q, q->leftEdge, x);
     if (zp > zq) return true;
-    if (zp == zq) return p->invZDx > q->invZDx;
+    if (zp == zq) return p->depthDx > q->depthDx;
     return false;
+}
+
+// Whether P, on the stack, shows: nothing opaque lies in front of it.
+inline bool shows(const tSpanPoly* p) {
+    for (const tSpanPoly* q = p->nearer; q; q = q->nearer)
+        if (!q->keyed) return false;
+    return true;
 }
 
 // Resolves the current line: walks the active edges keeping the front
 // polygon and, behind it, the others covering the current x, nearest first.
+// A polygon emits a span while it shows; keyed polygons hide nothing, so
+// what lies behind them down to the first opaque polygon shows too.
 void scanLine() {
     tSpanPoly* front = nullptr;
     for (tSpanEdge* e = g_head.next; e != &g_tail; e = e->next) {
@@ -160,18 +236,21 @@ void scanLine() {
                     rastFixed_Sub(rastFixed_Ceil16(R->x), rastFixed_Ceil16(L->x)) >> 16);
                 p->invZDx = (R->invZ - L->invZ) * rastTables_aRecip[w];
                 p->invZDxFixed = rastFixed_FromFloat(p->invZDx);
+                // The drawn gradient spreads the change over the whole
+                // pixels covered, which is far off on narrow lines.
+                int64_t width = (int64_t)R->x - L->x;
+                p->depthDx = width > 0 ? (R->invZ - L->invZ) * (65536.0f / (float)width) : 0.0f;
+            } else {
+                p->depthDx = p->invZDx;
             }
             if (!front) {
                 front = p;
                 p->nearer = p->farther = nullptr;
-                p->spanStartX = at;
             } else if (inFront(p, e, front)) {
-                emitSpan(front, front->spanStartX, at);
                 p->farther = front;
                 front->nearer = p;
                 p->nearer = nullptr;
                 front = p;
-                p->spanStartX = at;
             } else {
                 tSpanPoly* q = front;
                 for (;;) {
@@ -192,15 +271,28 @@ void scanLine() {
                     q = next;
                 }
             }
+            if (shows(p)) {
+                p->spanStartX = at;
+                // What it hides now: down to the first opaque polygon.
+                if (!p->keyed)
+                    for (tSpanPoly* q = p->farther; q; q = q->farther) {
+                        emitSpan(q, q->spanStartX, at);
+                        if (!q->keyed) break;
+                    }
+            }
         } else {
             if (--p->crossings != 0) continue;
-            if (p == front) {
+            if (shows(p)) {
                 emitSpan(p, p->spanStartX, at);
+                if (!p->keyed)
+                    for (tSpanPoly* q = p->farther; q; q = q->farther) {
+                        q->spanStartX = at;
+                        if (!q->keyed) break;
+                    }
+            }
+            if (p == front) {
                 front = p->farther;
-                if (front) {
-                    front->nearer = nullptr;
-                    front->spanStartX = at;
-                }
+                if (front) front->nearer = nullptr;
             } else {
                 if (p->farther) p->farther->nearer = p->nearer;
                 if (p->nearer) p->nearer->farther = p->farther;
@@ -395,7 +487,7 @@ void rastSpanBuffer_BeginFlush() {
     g_minBucket = kBuckets;
     g_maxBucket = -1;
     resetActiveList();
-    g_spanCount = g_edgeCount = g_polyCount = 0;
+    g_spanCount = g_edgeCount = g_polyCount = g_keyedCount = 0;
     rastSpanBuffer_stats.polys = rastSpanBuffer_stats.edges = 0;
     rastSpanBuffer_stats.spans = rastSpanBuffer_stats.drains = 0;
 
@@ -455,6 +547,7 @@ int rastSpanBuffer_SetupPolygon(tDrawPoly* dp) {
     p->edgeSetup = nullptr;
     p->kind = SPANKIND_UNTEXTURED;
     p->gouraud = 0;
+    p->keyed = 0;
     p->orderKey = dp->orderKey;
     ++g_polyCount;
     ++rastSpanBuffer_stats.polys;
@@ -481,12 +574,19 @@ int rastSpanBuffer_SetupPolygon(tDrawPoly* dp) {
     if (gfxRender_options.zMode != RENDER_ZMODE_WRITE) return 1;
     if (!tablesPresent(k, dp->colormap)) return 1;
     k.setup(p, cel, light);
+    p->keyed = key;
     return 1;
 }
 
 void rastSpanBuffer_Flush(tDrawPoly* polys, uint32_t count) {
     if (!g_target.ok) return;
     for (uint32_t i = 0; i < count; ++i) rastSpanBuffer_SetupPolygon(&polys[i]);
+    g_keyedCount = 0;
+    for (int32_t i = 0; i < g_polyCount; ++i)
+        if (g_polys[i].keyed) g_keyedOrder[g_keyedCount++] = i;
+    std::stable_sort(g_keyedOrder, g_keyedOrder + g_keyedCount, [](int32_t a, int32_t b) {
+        return g_polys[a].drawPoly->minDepth > g_polys[b].drawPoly->minDepth;
+    });
     for (int32_t i = 0; i < g_polyCount; ++i)
         if (!addEdges(&g_polys[i])) g_polys[i].emit = nullptr;
     rastSpanBuffer_stats.edges = (uint32_t)g_edgeCount;
@@ -535,6 +635,6 @@ void rastSpanBuffer_Flush(tDrawPoly* polys, uint32_t count) {
     }
     g_minBucket = kBuckets;
     g_maxBucket = -1;
-    drawSpanLists();
-    g_polyCount = 0;
+    drawSpanLists(false);
+    g_polyCount = g_keyedCount = 0;
 }

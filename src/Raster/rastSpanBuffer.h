@@ -64,9 +64,11 @@ struct tSpanPoly {
     int32_t spanStartX; // 16.16, whole pixels: where the pending span begins
     float invZDx;       // d(1/z)/dx
     int32_t invZDxFixed;
+    float depthDx;     // d(1/z)/dx over the line's exact width, for the in-front test
     uint32_t orderKey; // the draw polygon's
     int32_t kind;      // tSpanKind
     int32_t gouraud;   // light per vertex, carried along the spans
+    int32_t keyed;     // colour-keyed: hides nothing behind it
     tSpan* spanHead;
     tSpan* spanTail;
     tSpanEmit emit;

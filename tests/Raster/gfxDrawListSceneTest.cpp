@@ -76,7 +76,7 @@ TEST_F(gfxDrawListSceneTest, SpritesCloudAndBeamThroughTheSpanBuffer) {
         int32_t maxGeometry;
         uint32_t crc;
     } cases[] = {
-        {"scene-span-textured", GEOMETRY_TEXTURE, 3779687105u},
+        {"scene-span-textured", GEOMETRY_TEXTURE, 3718728911u},
         {"scene-span-solid", GEOMETRY_SOLID, 227460090u},
     };
     for (const Case& c : cases) {

@@ -240,6 +240,39 @@ TEST_F(rastSpanBufferTest, VisibilityByDepthOrderKeyAndTies) {
     }
 }
 
+// A crate's side standing on a floor tile, as the reference room projects
+// them: the side's lower edge lies on the floor, so the two meet with equal
+// 1/z where the side opens on each line below the tile's top, and rounding
+// there once let the floor hide the side for the rest of the line.
+TEST_F(rastSpanBufferTest, ASideStandingOnTheFloorStaysInFront) {
+    TestCanvas canvas(432, 416, 8);
+    TestPolys polys;
+    polys.add({{320, 367.799988f, 4},
+               {320, 410.400024f, 3},
+               {426.5f, 410.400024f, 3},
+               {399.875f, 367.799988f, 4}},
+              1);
+    const V side[4] = {{389.45285f, 324.101654f, 3.9971149f},
+                       {389.45285f, 367.892242f, 3.9971149f},
+                       {400.483978f, 388.2052f, 3.44927144f},
+                       {400.483978f, 337.459412f, 3.44927144f}};
+    polys.add({side[0], side[1], side[2], side[3]}, 2);
+    draw(polys);
+    // Every pixel centre half a pixel inside the side's lower edge and its
+    // upright edges is the side's.
+    int inside = 0, wrong = 0;
+    for (int y = 360; y < 389; ++y)
+        for (int x = 390; x <= 400; ++x) {
+            double t = (x - side[1].x) / (double)(side[2].x - side[1].x);
+            double bottom = side[1].y + t * (side[2].y - side[1].y);
+            if (y > bottom - 0.5) continue;
+            ++inside;
+            wrong += canvas.pixel(x, y) != 2;
+        }
+    EXPECT_GT(inside, 150);
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(rastSpanBufferTest, AHiddenMiddleSplitsTheFarSpan) {
     TestCanvas canvas(20, 3, 8);
     TestPolys polys;

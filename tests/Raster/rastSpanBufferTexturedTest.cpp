@@ -181,6 +181,83 @@ TEST_F(rastSpanBufferTexturedTest, KeyedDepthSaturatesLikeTheFill) {
     }
 }
 
+// Grates over a back wall: keyed polygons hide nothing, so their holes show
+// the grate or the wall behind them, with its depth; an opaque polygon in
+// front still hides them. Queued in either order, and with a span pool that
+// drains mid-line, the picture is the same.
+TEST_F(rastSpanBufferTexturedTest, KeyedPolygonsLetWhatIsBehindShowThrough) {
+    TestCanvas canvas(32, 8, 8);
+    TestColormap cm;
+    // Texels four pixels wide: bars of 7 (or 9) and holes, alternating.
+    TestTexture barsA(64, 64, 1, true, [](int, int x, int) { return (uint8_t)(x & 1 ? 7 : 0); });
+    TestTexture barsB(64, 64, 1, true, [](int, int x, int) { return (uint8_t)(x & 1 ? 0 : 9); });
+    struct Grate {
+        TestTexture* tex;
+        int x0, x1;
+        float z;
+    } grates[] = {{&barsA, 4, 20, 2}, {&barsB, 12, 28, 1}};
+    // What shows a quarter texel into each texel column (where the mappings
+    // with and without rounding bias agree).
+    auto expected = [&](int x) -> uint32_t {
+        if (x >= 24 && x < 30) return 5;
+        for (int g = 1; g >= 0; --g) {
+            const Grate& gr = grates[g];
+            if (x < gr.x0 || x >= gr.x1) continue;
+            uint8_t t = gr.tex->texel(0, (x - gr.x0) / 4, 0);
+            if (t) return t;
+        }
+        return 3;
+    };
+    for (int32_t texture : {0, 1}) {
+        std::vector<uint8_t> first;
+        for (bool reversed : {false, true})
+            for (int32_t limit : {RASTSPAN_MAX_SPANS, 16}) {
+                canvas.clear(0, 0);
+                TestPolys polys;
+                polys.colormap = cm.get();
+                polys.add({{-1, -1, 8}, {-1, 9, 8}, {33, 9, 8}, {33, -1, 8}}, 3);
+                for (int k = 0; k < 2; ++k) {
+                    const Grate& g = grates[reversed ? 1 - k : k];
+                    float x0 = (float)g.x0, x1 = (float)g.x1, u1 = (float)(g.x1 - g.x0) / 4;
+                    tDrawPoly& p = polys.add({{x0, -1, g.z, 0, 0},
+                                              {x0, 9, g.z, 0, 2},
+                                              {x1, 9, g.z, u1, 2},
+                                              {x1, -1, g.z, u1, 0}});
+                    p.material = g.tex->get();
+                    p.geometryMode = GEOMETRY_TEXTURE;
+                    p.textureMode = texture;
+                }
+                polys.add({{24, -1, 0.5f}, {24, 9, 0.5f}, {30, 9, 0.5f}, {30, -1, 0.5f}}, 5);
+                rastSpanBuffer_SetSpanLimit(limit);
+                draw(polys);
+                rastSpanBuffer_SetSpanLimit(RASTSPAN_MAX_SPANS);
+                std::string name = "texture " + std::to_string(texture) +
+                                   (reversed ? ", reversed" : "") + ", pool " +
+                                   std::to_string(limit);
+                if (limit == 16) {
+                    EXPECT_GT(rastSpanBuffer_stats.drains, 0u) << name;
+                }
+                const uint16_t wall = *canvas.depthAt(0, 4);
+                for (int y = 0; y < 8; ++y)
+                    for (int x = 0; x < 32; ++x) {
+                        if ((x & 3) != 1) continue; // a quarter into each texel
+                        uint32_t want = expected(x);
+                        EXPECT_EQ(canvas.pixel(x, y), want) << name << " at " << x << ", " << y;
+                        if (want == 3) {
+                            EXPECT_EQ(*canvas.depthAt(x, y), wall) << name << " " << x;
+                        }
+                        if (want == 7 || want == 9) {
+                            EXPECT_GT(*canvas.depthAt(x, y), wall) << name;
+                        }
+                    }
+                if (first.empty())
+                    first = canvas.rawColor();
+                else
+                    EXPECT_EQ(canvas.rawColor(), first) << name;
+            }
+    }
+}
+
 TEST_F(rastSpanBufferTexturedTest, TextureModesAndTheirMaximum) {
     TestTexture tex(64, 64, 1, false,
                     [](int, int x, int y) { return (uint8_t)(1 + ((x + y) & 63)); });
