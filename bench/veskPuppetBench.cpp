@@ -9,6 +9,8 @@
 #include "BenchMain.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskPuppet.h"
+#include "Engine/veskSector.h"
+#include "Engine/veskSurface.h"
 #include "Engine/veskTemplate.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
