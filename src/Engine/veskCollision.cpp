@@ -180,7 +180,12 @@ void searchSurfaces(tSweep& s, tSector* sector) {
         uint32_t kind = veskIntersect_SweepSurface(&s.start, &s.dir, s.length, s.radius, &face,
                                                    w->vertices, &t, &normal, flags);
         if (!kind) continue;
-        if (!(gfxVector_Dot3(&s.dir, &face.normal) < 0.0f) && !(flags & SEARCH_STATIC)) continue;
+        // A rim met coming out from behind the plane counts when the sweep
+        // heads into it.
+        const bool into =
+            gfxVector_Dot3(&s.dir, &face.normal) < 0.0f ||
+            ((kind & (HIT_EDGE | HIT_VERTEX)) && gfxVector_Dot3(&s.dir, &normal) < 0.0f);
+        if (!into && !(flags & SEARCH_STATIC)) continue;
         if (tCollisionHit* h = addHit(*s.level, kind | HIT_SURFACE, t)) {
             h->surface = surf;
             h->normal = normal;
@@ -213,15 +218,18 @@ int veskCollision_Startup() {
     for (auto& row : g_table)
         for (auto& e : row) e = tCollisionHandler{};
     for (auto& h : g_surfaceHandlers) h = nullptr;
-    // The actor, weapon and item routines (actor-actor, actor-player,
-    // actor-cog, weapon against actors, players, debris, cogs and items,
-    // item-player) and the actor and weapon surface routines join the table
-    // with their modules.
+    veskCollision_SetHandler(THING_ACTOR, THING_ACTOR, veskActor_HitThing, nullptr);
+    veskCollision_SetHandler(THING_ACTOR, THING_PLAYER, veskActor_HitThing, nullptr);
+    veskCollision_SetHandler(THING_ACTOR, THING_COG, veskActor_HitThing, nullptr);
+    // The weapon routines (against actors, players, debris, cogs and items)
+    // and the weapon surface routine join the table with their module.
     veskCollision_SetHandler(THING_PLAYER, THING_PLAYER, veskCollision_ThingResponse, nullptr);
     veskCollision_SetHandler(THING_PLAYER, THING_COG, veskCollision_ThingResponse, nullptr);
     veskCollision_SetHandler(THING_DEBRIS, THING_ACTOR, veskCollision_DebrisHit, nullptr);
     veskCollision_SetHandler(THING_DEBRIS, THING_PLAYER, veskCollision_DebrisHit, nullptr);
     veskCollision_SetHandler(THING_DEBRIS, THING_DEBRIS, veskCollision_ThingResponse, nullptr);
+    veskCollision_SetHandler(THING_ITEM, THING_PLAYER, veskItem_Touched, nullptr);
+    veskCollision_SetSurfaceHandler(THING_ACTOR, veskActor_HitSurface);
     g_top = -1;
     for (auto& r : g_refused) r = 0;
     g_started = 1;

@@ -87,6 +87,54 @@ Projection projectionOf(const tVector3& n) {
     return p;
 }
 
+// The earliest t in [from, length] at which the sweep of radius r meets an
+// edge or a vertex of the face with its centre on the front of the plane:
+// the sphere has reached the plane beside the polygon and, going on, meets
+// its rim. The kind, or 0.
+uint32_t sweepRim(const tVector3& s, const tVector3& d, float from, float length, float r,
+                  const tFace* face, const tVector3* vertices, float* tOut, tVector3* closestOut) {
+    const tVector3& n = face->normal;
+    const tVector3& p0 = vertexOf(face, vertices, 0);
+    uint32_t kind = 0;
+    float best = length;
+    auto take = [&](float t, const tVector3& q, uint32_t k) {
+        if (!(t >= from && t <= best)) return;
+        if (zeroed(dot(sub(along(s, d, t), p0), n)) < 0.0f) return;
+        best = t;
+        kind = k;
+        *closestOut = q;
+    };
+    // The first root of |w + d t|^2 = r^2 with the parts along u taken out.
+    auto firstRoot = [&](const tVector3& w, const tVector3& dd, float* t) {
+        const float a = dot(dd, dd), b = dot(w, dd), c = dot(w, w) - r * r;
+        if (a <= 0.0f || b >= 0.0f) return false;
+        const float disc = b * b - a * c;
+        if (disc < 0.0f) return false;
+        *t = (-b - stdMath_Sqrt(disc)) / a;
+        return true;
+    };
+    const uint32_t count = face->numVertices;
+    for (uint32_t i = 0; i < count; ++i) {
+        const tVector3& a = vertexOf(face, vertices, i);
+        const tVector3& b = vertexOf(face, vertices, i + 1 < count ? i + 1 : 0);
+        tVector3 u = sub(b, a);
+        const float edgeLen = gfxVector_Normalize3InPlace(&u);
+        const tVector3 w = sub(s, a);
+        float t;
+        if (edgeLen > 0.0f) {
+            const tVector3 wp = sub(w, {u.x * dot(w, u), u.y * dot(w, u), u.z * dot(w, u)});
+            const tVector3 dp = sub(d, {u.x * dot(d, u), u.y * dot(d, u), u.z * dot(d, u)});
+            if (firstRoot(wp, dp, &t)) {
+                const float at = dot(sub(along(s, d, t), a), u);
+                if (at >= 0.0f && at <= edgeLen) take(t, along(a, u, at), INTERSECT_EDGE);
+            }
+        }
+        if (firstRoot(w, d, &t)) take(t, a, INTERSECT_VERTEX);
+    }
+    *tOut = best;
+    return kind;
+}
+
 } // namespace
 
 int veskIntersect_SweepSphere(const tVector3* start, const tVector3* dir, float length,
@@ -199,7 +247,26 @@ uint32_t veskIntersect_SweepSurface(const tVector3* start, const tVector3* dir, 
                                     float* tOut, tVector3* normalOut, uint32_t flags) {
     const tVector3& n = face->normal;
     const tVector3& p0 = vertexOf(face, vertices, 0);
+    const bool moving = radius > 0.0f && !(flags & INTERSECT_STATIC);
     PlaneHit h = planeTest(*start, *dir, length, radius, n, p0, flags);
+    if (!h.hit && moving) {
+        // A centre coming out from behind the plane beside the polygon (the
+        // sphere entering through an adjoin beside this wall) meets its rim
+        // from the front.
+        const float behind = zeroed(dot(sub(*start, p0), n)), a = dot(n, *dir);
+        if (!(behind < 0.0f && a > 0.0f) || -behind > a * length) return 0;
+        float t;
+        tVector3 closest;
+        const uint32_t kind =
+            sweepRim(*start, *dir, -behind / a, length, radius, face, vertices, &t, &closest);
+        if (!kind) return 0;
+        *tOut = t;
+        if (normalOut) {
+            *normalOut = sub(along(*start, *dir, t), closest);
+            gfxVector_Normalize3InPlace(normalOut);
+        }
+        return kind;
+    }
     if (!h.hit) return 0;
     if (!(flags & INTERSECT_STATIC) && dot(n, *dir) >= 0.0f) return 0;
     // The contact point, moved onto the plane.
@@ -208,13 +275,22 @@ uint32_t veskIntersect_SweepSurface(const tVector3* start, const tVector3* dir, 
     p = along(p, n, -off);
     tVector3 closest = p;
     uint32_t kind = veskIntersect_PointInFace(&p, radius, face, vertices, &closest);
+    float t = h.t;
+    tVector3 from = *start;
+    // Reaching the plane beside the polygon, a moving sphere may still meet
+    // its rim further on (a ball rising past a lintel): without this it
+    // would sink into the wall.
+    if (!kind && moving) {
+        kind = sweepRim(*start, *dir, h.t, length, radius, face, vertices, &t, &closest);
+        from = along(*start, *dir, t);
+    }
     if (!kind) return 0;
-    *tOut = h.t;
+    *tOut = t;
     if (normalOut) {
         if (kind == INTERSECT_FACE) {
             *normalOut = n;
         } else {
-            *normalOut = sub(*start, closest);
+            *normalOut = sub(from, closest);
             gfxVector_Normalize3InPlace(normalOut);
         }
     }

@@ -51,7 +51,11 @@ int veskIntersect_SweepPlane(const tVector3* start, const tVector3* dir, float l
                              const tVector3* normal, const tVector3* point, float* tOut,
                              uint32_t flags);
 // Against a polygon whose vertex indices index `vertices`: the kind, or 0.
-// Without INTERSECT_STATIC a face met from behind or edge-on is no hit.
+// Without INTERSECT_STATIC a face met from behind or edge-on is no hit. The
+// polygon is tested where the sphere reaches its plane; a sphere reaching
+// the plane beside it, or coming out from behind the plane beside it, is
+// swept on against its edges and vertices while its centre is in front
+// (normal from the contact towards the centre there).
 uint32_t veskIntersect_SweepSurface(const tVector3* start, const tVector3* dir, float length,
                                     float radius, const tFace* face, const tVector3* vertices,
                                     float* tOut, tVector3* normalOut, uint32_t flags);

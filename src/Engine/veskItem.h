@@ -1,12 +1,19 @@
-// Items: pick-ups that go or respawn when taken. For now the per-type block
-// of item things.
+// Items: pick-ups. A player who touches one makes the item's scripts
+// decide; a taken item goes for good, or hides and respawns at its place
+// after a randomised time.
 #pragma once
 
 #include <cstdint>
 
 #include "Render/gfxVector.h"
 
+struct tCollisionHit;
+struct tConffileArg;
 struct tSector;
+struct tThing;
+
+// Item type flags.
+enum : uint32_t { ITEM_RESPAWNS_MULTI = 0x1, ITEM_RESPAWNS_SINGLE = 0x2 };
 
 // The per-type block of item things.
 struct tItemInfo {
@@ -17,3 +24,13 @@ struct tItemInfo {
     float respawnFactor; // a multiplayer factor per other active player
     uint32_t nextTouch;  // game ms before which a touch is ignored
 };
+
+// The item's start: its spawn place.
+void veskItem_Init(tThing* item);
+// The collision answer of an item and a player: never stops the move.
+int veskItem_Touched(tThing* item, tThing* player, tCollisionHit* hit, int swapped);
+void veskItem_Take(tThing* item, tThing* taker, int fromNetwork);
+// The end of a taken item's lifetime.
+void veskItem_Respawn(tThing* item);
+// One item word; 1 when taken.
+int veskItem_ParseParams(tConffileArg* arg, tThing* thing, int wordId);

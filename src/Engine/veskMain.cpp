@@ -297,14 +297,15 @@ int autosave() {
 }
 
 // "created" to every thing's class script; actors are scaled by the
-// difficulty once actors exist.
+// difficulty.
 int beginPlayThings() {
     const tWorld* w = veskWorld_pCurWorld;
     for (uint32_t i = 0; w && w->things && i < w->sizeThings; ++i) {
-        const tThing& t = w->things[i];
+        tThing& t = w->things[i];
         if (t.type != THING_FREE && t.classCog)
             veskServices_Tell(svc().script.sendMessage, t.classCog, (int)COGMSG_CREATED,
                               (int)COGREF_THING, (int)t.index, 0, 0, 0);
+        if (t.type == THING_ACTOR) veskActor_ScaleBySkill(&t);
     }
     return 1;
 }

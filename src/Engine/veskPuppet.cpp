@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Engine/veskActor.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskMaterial.h"
 #include "Engine/veskPlayerAction.h"
@@ -21,10 +22,6 @@
 #include "General/stdRand.h"
 #include "Render/gfxKeyframe.h"
 #include "Render/gfxModel.h"
-
-// The player actions are built beside this module and may be missing from
-// the link: a jump marker then makes no jump.
-[[gnu::weak]] void veskPlayerAction_Jump(tThing* thing, float scale);
 
 namespace {
 
@@ -46,9 +43,6 @@ constexpr float kTurnScale = 0.0002f;
 constexpr float kTurnRate = 0.01f;
 constexpr float kMarkerWeight = 0.5f;
 
-// Actor type flags read here; the actors own them.
-constexpr uint32_t kActorFalling = 0x10000;     // "falling" sounds
-constexpr uint32_t kActorSwimming = 0x40000000; // always in water
 // AI block flags.
 constexpr uint32_t kAITurning = 0x8;
 constexpr uint32_t kAIJumped = 0x1;
@@ -460,7 +454,7 @@ void veskPuppet_Reset(tThing* t) {
     }
     tPuppetState* s = t->puppet;
     *s = tPuppetState{};
-    s->moveMode = ((typeFlags(t) & kActorSwimming) || inWater(t)) ? 1 : 0;
+    s->moveMode = ((typeFlags(t) & ACTOR_SWIMS) || inWater(t)) ? 1 : 0;
     setRow(s);
     s->mainTrack = s->deathTrack = s->fidgetTrack = -1;
 }
@@ -569,7 +563,7 @@ float veskPuppet_ChooseMovement(tThing* t) {
     tPuppetState* s = t->puppet;
     const tPhysicsInfo* phys = t->moveType == MOVE_PHYSICS ? &t->moveInfo.physics : nullptr;
     const tVector3 v = phys ? phys->velocity : tVector3{};
-    const bool water = (typeFlags(t) & kActorSwimming) || inWater(t);
+    const bool water = (typeFlags(t) & ACTOR_SWIMS) || inWater(t);
 
     enum { kNone, kAir, kForward, kSide } axis = kNone;
     float speed = 0.0f, forward = 0.0f;
@@ -646,13 +640,13 @@ float veskPuppet_ChooseMovement(tThing* t) {
     if (e == s->movement) return speed;
     uint32_t& flags = typeFlags(t);
     if (submode == SUBMODE_FALL) {
-        if (!(t->flags & THINGF_DEAD) && !(flags & kActorFalling)) {
+        if (!(t->flags & THINGF_DEAD) && !(flags & ACTOR_FALLING)) {
             veskSoundClass_PlayMode(t, SOUNDMODE_FALLING);
-            flags |= kActorFalling;
+            flags |= ACTOR_FALLING;
         }
-    } else if (flags & kActorFalling) {
+    } else if (flags & ACTOR_FALLING) {
         veskSoundClass_StopMode(t, SOUNDMODE_FALLING);
-        flags &= ~kActorFalling;
+        flags &= ~ACTOR_FALLING;
     }
     veskPuppet_PlayMovement(t, e);
     return speed;
@@ -752,8 +746,7 @@ void veskPuppet_MarkerHandler(void* owner, int track, int event) {
     case PUPPETEVENT_JUMP:
     case PUPPETEVENT_JUMP_HIGH:
         if (!t->attachFlags) break;
-        if (veskPlayerAction_Jump)
-            veskPlayerAction_Jump(t, event == PUPPETEVENT_JUMP ? 1.0f : 2.0f);
+        veskPlayerAction_Jump(t, event == PUPPETEVENT_JUMP ? 1.0f : 2.0f);
         if (tAIBlock* block = aiBlockOf(t)) {
             const uint32_t f =
                 veskServices_Ask(veskServices_cur.ai.getBlockFlags, 0u, (const tAIBlock*)block);

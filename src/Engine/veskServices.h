@@ -45,6 +45,7 @@ constexpr float VESK_NO_ANSWER = -9999.987f;
 
 // Script message ids the engine sends.
 enum {
+    COGMSG_ACTIVATE = 1,
     COGMSG_REMOVED = 2,
     COGMSG_STARTUP = 3,
     COGMSG_BLOCKED = 5,
@@ -53,9 +54,14 @@ enum {
     COGMSG_CROSSED = 8,
     COGMSG_DAMAGED = 10,
     COGMSG_ARRIVED = 11,
+    COGMSG_KILLED = 12,
     COGMSG_TOUCHED = 14,
     COGMSG_CREATED = 15,
+    COGMSG_RESPAWN = 23,
+    COGMSG_TAKEN = 26,
     COGMSG_SPLASH = 39,
+    COGMSG_PREBLOCK = 41,
+    COGMSG_ATTACHKILLED = 43,
 };
 // Sender and source kinds.
 enum { COGREF_NONE = 0, COGREF_BIN = 1, COGREF_THING = 3, COGREF_SECTOR = 5, COGREF_SURFACE = 6 };
@@ -173,6 +179,8 @@ struct tPlayerServices {
     void (*addTint)(float r, float g, float b) = nullptr;
     void (*setFlashRGB)(float r, float g, float b) = nullptr;
     int (*isSameTeam)(tThing* a, tThing* b) = nullptr;
+    // Slot 0..numSlots - 1 of the players' values, none outside.
+    tPlayerInfo* (*getSlot)(int slot) = nullptr;
     // Fields of a slot record: flags (0x1 active, 0x2 has a start place),
     // start placement, start sector and team.
     uint32_t (*getSlotFlags)(const tPlayerInfo* player) = nullptr;

@@ -8,6 +8,7 @@
 #include "Engine/veskMaterial.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskServices.h"
+#include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
 #include "General/stdConffile.h"
 #include "General/stdPlatform.h"
@@ -256,6 +257,13 @@ int veskSurface_GetCenter(const tSurface* s, tVector3* out) {
     out->y += s->face.normal.y * 0.0002f;
     out->z += s->face.normal.z * 0.0002f;
     return veskIntersect_SphereInSector(out, 0.0f, s->sector);
+}
+
+void veskSurface_Damaged(tSurface* surface, tThing* source, float amount, uint32_t damageClass) {
+    if (veskServices_Players()->multiplayer && source && (source->flags & THINGF_REMOTE)) return;
+    if (!(surface->flags & SURFACE_SCRIPT_LINKS)) return;
+    veskServices_Ask(veskServices_cur.script.sendMessageToSurfaceEx, 0.0f, surface, source,
+                     (int)COGMSG_DAMAGED, amount, (float)damageClass, 0.0f, 0.0f);
 }
 
 void veskSurface_MarkChanged(tSurface* s) {

@@ -9,6 +9,7 @@
 #include "Render/gfxFace.h"
 
 struct tSector;
+struct tThing;
 struct tWorld;
 
 enum {
@@ -98,6 +99,10 @@ void veskSurface_OpenAdjoin(tAdjoin* adjoin);
 // outside its sector. 1 when the point is inside.
 int veskSurface_GetCenter(const tSurface* surface, tVector3* out);
 
+// Damage reaching the surface: a surface with script links hears
+// "damaged" with the source, the amount and the class, unless the source is
+// another machine's in a multiplayer game.
+void veskSurface_Damaged(tSurface* surface, tThing* source, float amount, uint32_t damageClass);
 // Flags the surface changed and queues it for the next network update
 // (at most 32 a frame; one surface may be queued twice).
 void veskSurface_MarkChanged(tSurface* surface);

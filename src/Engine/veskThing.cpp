@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "Engine/veskCollision.h"
+#include "Engine/veskItem.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskPuppet.h"
 #include "Engine/veskSector.h"
@@ -414,8 +415,10 @@ void findFloorOnceLoaded(tThing* t) {
 }
 
 void startType(tThing* t) {
-    // Items, explosions and particles start here once their modules exist.
+    if (t->type == THING_ITEM) veskItem_Init(t);
+    if (t->type == THING_EXPLOSION) veskExplosion_Create(t);
     if (t->puppetClass) veskPuppet_Reset(t);
+    // Particles start here once their module exists.
     if (t->controller == CONTROL_AI) veskServices_Tell(veskServices_cur.ai.newBlock, t);
     if (t->soundClass) veskSoundClass_PlayMode(t, SOUNDMODE_CREATE);
 }
@@ -720,19 +723,27 @@ float veskThing_Damage(tThing* thing, tThing* source, float amount, uint32_t dam
     if (scriptsHear(thing))
         amount = veskServices_Ask(script().sendMessageToThingEx, amount, thing, source,
                                   (int)COGMSG_DAMAGED, amount, (float)damageClass, 0.0f, 0.0f);
-    // Actors and players take what is left, and weapons have their lives
-    // shortened, once their modules exist.
+    if (!(amount > 0.0f)) return amount;
+    if (thing->type == THING_ACTOR || thing->type == THING_PLAYER)
+        return amount - veskActor_Damage(thing, source, amount, damageClass);
+    // Weapons have their lives shortened once their module exists.
     return amount;
 }
 
 void veskThing_Expire(tThing* thing) {
     switch (thing->type) {
-    // Actors become corpses, weapons explode, items respawn or go, corpses
-    // end and particles thin out in their own modules; a player lives on.
     case THING_ACTOR:
-    case THING_WEAPON:
+        veskActor_MakeCorpse(thing);
+        break;
     case THING_ITEM:
+        veskItem_Respawn(thing);
+        break;
     case THING_CORPSE:
+        veskActor_CorpseExpire(thing);
+        break;
+    // Weapons explode and particles thin out in their own modules; a
+    // player lives on.
+    case THING_WEAPON:
     case THING_PLAYER:
     case THING_PARTICLE:
         break;
@@ -784,8 +795,11 @@ void veskThing_TickAll(float frameSecs, uint32_t frameMs) {
         if (t->type == THING_FREE) continue;
         if (t->controller == CONTROL_AI)
             veskServices_Tell(veskServices_cur.ai.moveThingTick, t, frameSecs);
+        else if (t->controller == CONTROL_EXPLOSION && t->type == THING_EXPLOSION)
+            veskExplosion_Tick(t);
         if (t->type == THING_PLAYER && t->player)
             veskServices_Tell(veskServices_cur.players.tickEffects, t->player, frameSecs);
+        if (t->type == THING_ACTOR || t->type == THING_PLAYER) veskActor_Tick(t, frameMs);
         if (t->type == THING_FREE) continue;
         if (g_tickHook && t->gameFlags) g_tickHook(t);
         if (t->type == THING_FREE) continue;
@@ -876,8 +890,22 @@ int veskThing_ParseParam(tConffileArg* arg, tThing* thing) {
     int id = (int)(intptr_t)stdHashTable_Find(g_words, arg->key);
     if (!id) return 0;
     if (isGeneralWord(id)) return veskThing_ParseParamGeneral(arg, thing, id);
-    // The type's words (actors, players, weapons, items, explosions,
-    // particles) are read by their modules once they exist.
+    switch (thing->type) {
+    case THING_ACTOR:
+    case THING_PLAYER:
+        if (veskActor_ParseParams(arg, thing, id)) return 1;
+        break;
+    case THING_ITEM:
+        if (veskItem_ParseParams(arg, thing, id)) return 1;
+        break;
+    case THING_EXPLOSION:
+        if (veskExplosion_ParseParams(arg, thing, id)) return 1;
+        break;
+    default:
+        break;
+    }
+    // The words of weapons and particles are read by their modules once
+    // they exist.
     if (thing->moveType == MOVE_PHYSICS && veskPhysics_ParseParams(arg, thing, id)) return 1;
     if (thing->moveType == MOVE_PATH && veskTrackThing_ParseParams(arg, thing, id)) return 1;
     if (thing->controller == CONTROL_AI)

@@ -49,11 +49,6 @@ void setTotal(uint32_t ms) {
 }
 
 } // namespace
-
-uint32_t veskTime_LastStamp() {
-    return g_lastStamp;
-}
-
 void veskTime_Tick() {
     uint32_t t = now();
     uint32_t ms = clamp(t - g_lastStamp);
@@ -92,4 +87,8 @@ void veskTime_SetLimits(uint32_t minMs, uint32_t maxMs) {
 void veskTime_ForceDelta(uint32_t ms) {
     g_lastStamp = now();
     advance(clamp(ms));
+}
+
+uint32_t veskTime_LastStamp() {
+    return g_lastStamp;
 }

@@ -58,6 +58,18 @@ inline std::string messageName(int message) {
         return "touched";
     case COGMSG_CROSSED:
         return "crossed";
+    case COGMSG_ACTIVATE:
+        return "activate";
+    case COGMSG_KILLED:
+        return "killed";
+    case COGMSG_ATTACHKILLED:
+        return "attachkilled";
+    case COGMSG_TAKEN:
+        return "taken";
+    case COGMSG_RESPAWN:
+        return "respawn";
+    case COGMSG_PREBLOCK:
+        return "preblock";
     default:
         return std::to_string(message);
     }

@@ -40,10 +40,15 @@ TEST_F(veskCollisionTest, TableOfPairs) {
         {THING_DEBRIS, THING_PLAYER, veskCollision_DebrisHit, 0},
         {THING_ACTOR, THING_DEBRIS, veskCollision_DebrisHit, 1},
         {THING_DEBRIS, THING_DEBRIS, veskCollision_ThingResponse, 0},
-        // Cogs meet no cogs, and the actor, weapon and item routines are
+        {THING_ACTOR, THING_ACTOR, veskActor_HitThing, 0},
+        {THING_PLAYER, THING_ACTOR, veskActor_HitThing, 1},
+        {THING_ACTOR, THING_COG, veskActor_HitThing, 0},
+        {THING_ITEM, THING_PLAYER, veskItem_Touched, 0},
+        {THING_PLAYER, THING_ITEM, veskItem_Touched, 1},
+        // Cogs meet no cogs, items no actors, and the weapon routines are
         // not there yet.
         {THING_COG, THING_COG, nullptr, 0},
-        {THING_ACTOR, THING_PLAYER, nullptr, 0},
+        {THING_ITEM, THING_ACTOR, nullptr, 0},
         {THING_WEAPON, THING_PLAYER, nullptr, 0},
     };
     for (const Case& c : cases) {
@@ -52,6 +57,8 @@ TEST_F(veskCollisionTest, TableOfPairs) {
         EXPECT_EQ(e->handler, c.handler) << c.a << " " << c.b;
         EXPECT_EQ(e->swapped, c.swapped) << c.a << " " << c.b;
     }
+    EXPECT_EQ(veskCollision_GetSurfaceHandler(THING_ACTOR), veskActor_HitSurface);
+    EXPECT_EQ(veskCollision_GetSurfaceHandler(THING_PLAYER), nullptr);
     EXPECT_EQ(veskCollision_GetHandler(12, 0), nullptr);
     EXPECT_EQ(veskCollision_GetHandler(0, -1), nullptr);
     EXPECT_EQ(veskCollision_Startup(), 0); // once

@@ -205,6 +205,68 @@ TEST(veskIntersectSweepTest, SweepSurfaceKindsAndNormals) {
               0u);
 }
 
+// A sphere reaching a wall's plane beside the polygon (under a lintel, or
+// coming out through a doorway beside it) meets the rim further on, where
+// its centre is the radius from the edge or vertex, on the front side.
+TEST(veskIntersectSweepTest, RimMetAfterThePlane) {
+    // A lintel over a doorway in the wall x = 0 facing +x, and the wall
+    // y = 0 facing -y east of a doorway, met from behind it.
+    Poly lintel({{0, 0, 1}, {0, 1, 1}, {0, 1, 2}, {0, 0, 2}}, {1, 0, 0});
+    Poly jamb({{1, 0, 0}, {3, 0, 0}, {3, 0, 2}, {1, 0, 2}}, {0, -1, 0});
+    struct Case {
+        const char* name;
+        const Poly& poly;
+        tVector3 start, dir;
+        float r;
+        uint32_t kind;
+        float t;
+        tVector3 closest;
+    } cases[] = {
+        {"rising past the lintel",
+         lintel,
+         {0.5f, 0.5f, 0.2f},
+         {-0.6f, 0, 0.8f},
+         0.5f,
+         INTERSECT_EDGE,
+         0.44644f,
+         {0, 0.5f, 1}},
+        {"beside its corner",
+         lintel,
+         {0.5f, 1.3f, 0.2f},
+         {-0.6f, 0, 0.8f},
+         0.5f,
+         INTERSECT_VERTEX,
+         0.54808f,
+         {0, 1, 1}},
+        {"out through the doorway",
+         jamb,
+         {-0.05f, 0.6f, 0.5f},
+         {0.8f, -0.6f, 0},
+         0.2f,
+         INTERSECT_EDGE,
+         1.06771f,
+         {1, 0, 0.5f}},
+        {"too short to reach it", lintel, {0.5f, 0.5f, 0.2f}, {-0.6f, 0, 0.8f}, 0.5f, 0, 0.4f, {}},
+    };
+    for (const Case& c : cases) {
+        float t = -1;
+        tVector3 n{};
+        const float length = c.kind ? 5.0f : c.t;
+        uint32_t kind = veskIntersect_SweepSurface(&c.start, &c.dir, length, c.r, &c.poly.face,
+                                                   c.poly.vertices.data(), &t, &n, 0);
+        EXPECT_EQ(kind, c.kind) << c.name;
+        if (!kind) continue;
+        EXPECT_NEAR(t, c.t, 1e-4) << c.name;
+        tVector3 centre = {c.start.x + c.dir.x * t, c.start.y + c.dir.y * t,
+                           c.start.z + c.dir.z * t};
+        tVector3 want = {centre.x - c.closest.x, centre.y - c.closest.y, centre.z - c.closest.z};
+        EXPECT_NEAR(gfxVector_Normalize3InPlace(&want), c.r, 1e-4) << c.name;
+        EXPECT_NEAR(n.x, want.x, 1e-4) << c.name;
+        EXPECT_NEAR(n.y, want.y, 1e-4) << c.name;
+        EXPECT_NEAR(n.z, want.z, 1e-4) << c.name;
+    }
+}
+
 TEST(veskIntersectSweepTest, AdjoinTestIsThePlaneForSpheres) {
     Poly f = floorSquare();
     tVector3 outside = {1.4f, 0.5f, 2};

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/veskActor.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskSurface.h"
 #include "General/stdRand.h"
@@ -723,6 +724,56 @@ TEST_F(veskPuppetTest, FootstepsSoundByGroundAndStep) {
     EXPECT_EQ(numPlaying(t), 3);
 }
 
+TEST_F(veskPuppetTest, AnActorsDeathPlaysItsDeathSubmodeAndHoldsTheTrack) {
+    dg::PupFile f = movingClass();
+    f.modes[0].entries.push_back(line("death2", "d.key", 0x4));
+    tThing* first = walker(f);
+    ASSERT_NE(first, nullptr);
+    // A killing blow plays "death"; "death2" only when a script answering
+    // "killed" set the health below -10. Whatever played before is stopped.
+    struct Case {
+        bool scriptSetsHealth;
+        const char* key;
+    } cases[] = {{false, "fire.key"}, {true, "d.key"}};
+    for (const Case& c : cases) {
+        tThing* t =
+            veskThing_Create(first->templ, &first->pos, &first->orient, first->sector, nullptr);
+        ASSERT_NE(t, nullptr);
+        ASSERT_NE(t->puppet, nullptr);
+        t->attachFlags = ATTACH_SURFACE;
+        t->attachedTo.surface = &veskWorld_pCurWorld->surfaces[0];
+        ASSERT_EQ(choose(t, {0, 0.3f, 0}), SUBMODE_WALK);
+        const int walking = t->puppet->mainTrack;
+        ASSERT_GE(walking, 0);
+        veskServices_cur.script.sendMessageToThing = nullptr;
+        if (c.scriptSetsHealth) {
+            t->flags |= THINGF_CLASS_COG;
+            veskServices_cur.script.sendMessageToThing = [](tThing* v, tThing*, int m) {
+                if (m == COGMSG_KILLED) v->typeInfo.actor.health = -20.0f;
+            };
+        }
+        t->typeInfo.actor.health = 20.0f;
+        veskActor_Damage(t, nullptr, 25.0f, DAMAGE_IMPACT);
+        veskServices_cur.script.sendMessageToThing = nullptr;
+        const int death = t->puppet->deathTrack;
+        ASSERT_GE(death, 0) << c.key;
+        const tPuppet* p = t->render.puppet;
+        EXPECT_EQ(p->tracks[death].keyframe, keyframe(c.key)) << c.key;
+        EXPECT_TRUE(p->tracks[death].flags & PUPPET_TRACK_ENDHOLD) << c.key;
+        for (int i = 0; i < PUPPET_MAX_TRACKS; ++i) {
+            if (i == death) continue;
+            EXPECT_EQ(p->tracks[i].flags, 0u) << c.key << " track " << i;
+        }
+        EXPECT_EQ(t->puppet->mainTrack, -1) << c.key;
+        // Two seconds on, past the keyframe's end, the body still lies in
+        // its last frame.
+        t->moveInfo.physics.velocity = {0, 0, 0};
+        for (int i = 0; i < 4; ++i) veskPuppet_Tick(t, 0.5f);
+        EXPECT_EQ(t->puppet->deathTrack, death) << c.key;
+        EXPECT_EQ(p->tracks[death].keyframe, keyframe(c.key)) << c.key;
+    }
+}
+
 TEST_F(veskPuppetTest, ATrackThatEndsIsNoLongerMainDeathOrFidget) {
     tThing* t = walker(movingClass());
     ASSERT_NE(t, nullptr);
@@ -791,13 +842,23 @@ TEST_F(veskPuppetTest, MarkersAttackJumpAndSetGameFlags) {
     EXPECT_EQ(g_attacks[2].which + std::to_string(g_attacks[2].a) + std::to_string(g_attacks[2].b),
               "charge97");
     EXPECT_EQ(g_attacks[2].flags, 0x8u);
-    // A jump marker in the air does nothing; on the ground the AI hears it.
+    // A jump marker in the air does nothing; on the ground the body jumps
+    // (twice as high for marker 12) and the AI hears it.
+    t->typeInfo.actor.jumpSpeed = 1.5f;
+    t->moveInfo.physics.velocity = {0, 0, 0};
     veskPuppet_MarkerHandler(t, 0, PUPPETEVENT_JUMP);
     EXPECT_EQ(aiFlags, 0u);
-    t->attachFlags = ATTACH_SURFACE;
-    t->attachedTo.surface = &veskWorld_pCurWorld->surfaces[0];
-    veskPuppet_MarkerHandler(t, 0, PUPPETEVENT_JUMP_HIGH);
-    EXPECT_EQ(aiFlags, 0x1u);
+    EXPECT_EQ(t->moveInfo.physics.velocity.z, 0.0f);
+    for (int e : {PUPPETEVENT_JUMP, PUPPETEVENT_JUMP_HIGH}) {
+        aiFlags = 0;
+        t->moveInfo.physics.velocity = {0, 0, 0};
+        t->attachFlags = ATTACH_SURFACE;
+        t->attachedTo.surface = &veskWorld_pCurWorld->surfaces[0];
+        veskPuppet_MarkerHandler(t, 0, e);
+        EXPECT_EQ(aiFlags, 0x1u);
+        EXPECT_FLOAT_EQ(t->moveInfo.physics.velocity.z, e == PUPPETEVENT_JUMP ? 1.5f : 3.0f);
+        EXPECT_EQ(t->attachFlags, 0u);
+    }
     t->controller = CONTROL_NONE;
     t->aiBlock = nullptr;
     // Game flags.

@@ -334,9 +334,18 @@ TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
         used.push_back((int)i);
         EXPECT_EQ(veskSector_FindAtPos(w, &t.pos), t.sector) << t.name;
     }
-    EXPECT_EQ(used, (std::vector<int>{0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13}));
+    EXPECT_EQ(used, (std::vector<int>{0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
     EXPECT_EQ(w->things[0].type, THING_PLAYER);
     EXPECT_STREQ(w->things[3].templ->name, "crate");
+    // The medkits come back; the barrel bursts into a blast with three chips.
+    EXPECT_EQ(w->things[1].typeInfo.item.typeFlags,
+              (uint32_t)ITEM_RESPAWNS_MULTI | ITEM_RESPAWNS_SINGLE);
+    EXPECT_EQ(w->things[1].typeInfo.item.respawn, 30.0f);
+    const tActorInfo& barrel = w->things[14].typeInfo.actor;
+    EXPECT_EQ(barrel.typeFlags, (uint32_t)ACTOR_EXPLODES | ACTOR_NO_BREATH);
+    ASSERT_NE(barrel.explode, nullptr);
+    EXPECT_EQ(barrel.explode->typeInfo.explosion.debris[2], veskTemplate_Find("chip"));
+    EXPECT_EQ(barrel.explode->typeInfo.explosion.blastTime, 800u);
 
     // The walker's left step on hard ground is heard from a unit away while
     // the step lasts (an eighth of a second), and then nothing.

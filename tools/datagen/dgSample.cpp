@@ -493,9 +493,9 @@ VxlFile sampleStaticWorld() {
     VxlFile f;
     f.withGeometry = false;
     f.materials = {{"dflt.mat"}, {"plates.mat"}};
-    // The templates every level shares. Words of modules still to come
-    // (physics, actors, items) are written already; the engine skips the
-    // ones it does not read yet.
+    // The templates every level shares. Words of modules still to come are
+    // written already; the engine skips the ones it does not read yet. Items
+    // respawn in both kinds of game.
     f.templates = {
         templateLine("player", "none",
                      "type=player collide=1 move=physics size=0.18 movesize=0.18 "
@@ -572,6 +572,18 @@ VxlFile sampleLevel1() {
         // Things that move on paths; their frames come with each thing.
         templateLine("door", "none", "type=cog collide=1 move=path size=0.4 movesize=0.4"),
         templateLine("lift", "none", "type=cog collide=1 move=path size=0.5 movesize=0.5"),
+        // An explosive barrel: shot to death it bursts into a blast that
+        // throws three chips, pushes and burns what it sees, and flashes.
+        templateLine("chip", "none",
+                     "type=debris move=physics size=0.03 movesize=0.03 timer=1.5 mass=1 "
+                     "physflags=0x1 airdrag=0.2"),
+        templateLine("blast", "none",
+                     "type=explosion timer=1 light=0.1 maxlight=1.5 blasttime=0.8 range=1.5 "
+                     "force=20 damage=30 damageclass=0x4 flashrgb=(120/80/20) debris=chip "
+                     "debris=chip debris=chip"),
+        templateLine("barrel", "none",
+                     "type=actor collide=1 move=physics size=0.2 movesize=0.2 mass=30 "
+                     "physflags=0x4041 health=10 maxhealth=10 typeflags=0x60 explode=blast"),
     };
     f.thingCapacity = 256;
     auto thing = [](int index, const char* templ, const char* name, VxlVec3 pos, float yaw,
@@ -609,6 +621,7 @@ VxlFile sampleLevel1() {
         // A lift on the landing, between its floor and a unit and a half up.
         thing(13, "lift", "lift1", {30, 2, 2}, 0, kLanding,
               "numframes=2 frame=(30/2/2:0/0/0) frame=(30/2/3.5:0/0/0)"),
+        thing(14, "barrel", "barrel1", {15, 6, 0.2f}, 0, kCourt),
     };
     return f;
 }
