@@ -7,6 +7,7 @@
 #include "Engine/veskCollision.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskPhysics.h"
+#include "Engine/veskPuppet.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskServices.h"
 #include "Engine/veskSoundClass.h"
@@ -19,8 +20,6 @@
 #include "Render/gfxModel.h"
 
 namespace {
-
-tActorPuppetCalls g_puppet;
 
 // Drowning: damage once past this much air time, then every kDrownEvery.
 constexpr uint32_t kDrownAfter = 20000;
@@ -97,7 +96,8 @@ const tModel* jointedModel(const tThing* t) {
 
 // The node of a joint slot when it is one of the model's.
 tVector3* jointAngles(tThing* t, const tModel* model, int slot) {
-    int node = veskActor_JointNode(t, slot);
+    if (!t->puppetClass) return nullptr;
+    int node = t->puppetClass->joints[slot];
     if (node < 0 || (uint32_t)node >= model->numNodes) return nullptr;
     return &t->render.nodeRotations[node];
 }
@@ -113,26 +113,6 @@ bool readPositive(const char* text, float* out) {
 }
 
 } // namespace
-
-// ---- The puppet ----
-
-void veskActor_SetPuppetCalls(const tActorPuppetCalls* calls) {
-    g_puppet = calls ? *calls : tActorPuppetCalls{};
-}
-
-int veskActor_PlaySubmode(tThing* thing, int submode) {
-    if (!thing->puppetClass || !g_puppet.playSubmode) return -1;
-    return g_puppet.playSubmode(thing, submode);
-}
-
-void veskActor_StopPuppet(tThing* thing) {
-    if (thing->puppetClass && g_puppet.stopAll) g_puppet.stopAll(thing);
-}
-
-int veskActor_JointNode(const tThing* thing, int slot) {
-    if (!thing->puppetClass || !g_puppet.jointNode) return -1;
-    return g_puppet.jointNode(thing, slot);
-}
 
 // ---- Health ----
 
@@ -206,7 +186,7 @@ float veskActor_Damage(tThing* victim, tThing* source, float amount, uint32_t da
         }
     }
     if (victim->puppetClass && source && source != victim && unitRandom() < amount * 0.05f)
-        veskActor_PlaySubmode(victim, PUPPET_SUBMODE_HIT);
+        veskPuppet_PlaySubmode(victim, SUBMODE_HIT, nullptr);
     veskActor_HurtSound(victim, amount, damageClass);
     return amount;
 }
@@ -246,10 +226,10 @@ void veskActor_Kill(tThing* victim, tThing* killer, uint32_t damageClass) {
         if (veskWorld_pCurWorld && veskWorld_pCurWorld->cameraFocus == victim)
             veskCamera_MakeCurrent(veskCamera_GetSlot(kDeathCamera));
         if (victim->puppetClass) {
-            veskActor_StopPuppet(victim);
-            int track = veskActor_PlaySubmode(victim, a.health >= -10.0f ? PUPPET_SUBMODE_DEATH
-                                                                         : PUPPET_SUBMODE_DEATH2);
-            if (g_puppet.setDeathTrack) g_puppet.setDeathTrack(victim, track);
+            veskPuppet_StopAll(victim);
+            int track = veskPuppet_PlaySubmode(
+                victim, a.health >= -10.0f ? SUBMODE_DEATH : SUBMODE_DEATH2, nullptr);
+            if (victim->puppet) victim->puppet->deathTrack = track;
         }
     }
     if (victim->moveType == MOVE_PHYSICS) victim->moveInfo.physics.flags &= ~PHYSICS_CROUCHING;
@@ -349,9 +329,9 @@ int veskActor_WeaponHitTest(tThing* projectile, tThing* actor, tCollisionHit* hi
     gfxVector_Normalize3InPlace(&o.right);
     gfxVector_Cross3(&o.up, &o.right, &o.forward);
     veskSoundClass_PlayModeRandom(projectile, SOUNDMODE_DEFLECTED);
-    veskActor_PlaySubmode(actor, gfxVector_Dot3(&actor->orient.up, &d) > 0.0f
-                                     ? PUPPET_SUBMODE_BLOCK
-                                     : PUPPET_SUBMODE_BLOCK2);
+    veskPuppet_PlaySubmode(
+        actor, gfxVector_Dot3(&actor->orient.up, &d) > 0.0f ? SUBMODE_BLOCK : SUBMODE_BLOCK2,
+        nullptr);
     projectile->typeInfo.weapon.typeFlags &= ~0x1u;
     projectile->parent = actor;
     projectile->parentSignature = actor->signature;

@@ -76,33 +76,6 @@ struct tActorInfo {
     uint32_t voiceBusyTime; // kept by the sound mixer
 };
 
-// What actors, explosions, items and player actions ask of a thing's
-// puppet. The puppet module installs its calls; until then, and for an
-// empty entry, no puppet plays and no thing has joints.
-struct tActorPuppetCalls {
-    // The submode of the thing's current row; its track, or -1.
-    int (*playSubmode)(tThing* thing, int submode) = nullptr;
-    void (*stopAll)(tThing* thing) = nullptr;
-    void (*setDeathTrack)(tThing* thing, int track) = nullptr;
-    // The model node of the class's joint slot 0..9, or -1.
-    int (*jointNode)(const tThing* thing, int slot) = nullptr;
-};
-// Null empties every entry.
-void veskActor_SetPuppetCalls(const tActorPuppetCalls* calls);
-// Puppet submodes played here.
-enum {
-    PUPPET_SUBMODE_DEATH = 7,
-    PUPPET_SUBMODE_DEATH2 = 11,
-    PUPPET_SUBMODE_HIT = 12,
-    PUPPET_SUBMODE_ACTIVATE = 23,
-    PUPPET_SUBMODE_BLOCK = 29,
-    PUPPET_SUBMODE_BLOCK2 = 30,
-};
-// The puppet entries through the installed calls: -1, nothing, -1 without.
-int veskActor_PlaySubmode(tThing* thing, int submode);
-void veskActor_StopPuppet(tThing* thing);
-int veskActor_JointNode(const tThing* thing, int slot);
-
 // Health and max health x0.8 at difficulty 0, x1.2 at 2.
 void veskActor_ScaleBySkill(tThing* thing);
 // Breathing, every frame.

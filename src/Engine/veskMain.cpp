@@ -12,6 +12,7 @@
 #include "Engine/veskMaterial.h"
 #include "Engine/veskModel.h"
 #include "Engine/veskParticle.h"
+#include "Engine/veskPuppet.h"
 #include "Engine/veskRender.h"
 #include "Engine/veskSky.h"
 #include "Engine/veskSound.h"
@@ -103,7 +104,7 @@ const tStep kStartup[] = {
     {"ai", [] { return call(svc().ai.startup); }},
     {"sprite", [] { return veskSprite_Startup(); }},
     {"particle", [] { return veskParticle_Startup(); }},
-    {"puppet", nullptr},
+    {"puppet", [] { return veskPuppet_Startup(); }},
     {"aiclass", [] { return call(svc().ai.classStartup); }},
     {"soundclass", [] { return veskSoundClass_Startup(); }},
     {"material", [] { return veskMaterial_Startup(); }},
@@ -151,7 +152,11 @@ const tStep kShutdown[] = {
          return 1;
      }},
     {"aiclass", [] { return call(svc().ai.classShutdown); }},
-    {"puppet", nullptr},
+    {"puppet",
+     [] {
+         veskPuppet_Shutdown();
+         return 1;
+     }},
     {"particle",
      [] {
          veskParticle_Shutdown();

@@ -30,7 +30,11 @@ enum {
     ENGINE_MODE_ENDED = 5,
 };
 enum { ENGINE_SUBMODE_MULTIPLAYER = 0x1, ENGINE_SUBMODE_PAUSED = 0x8 };
-enum { ENGINE_DEBUG_AI_OFF = 0x1, ENGINE_DEBUG_SLOW_MOTION = 0x400 };
+enum {
+    ENGINE_DEBUG_AI_OFF = 0x1,
+    ENGINE_DEBUG_NO_PUPPETS = 0x2, // puppets neither choose nor advance
+    ENGINE_DEBUG_SLOW_MOTION = 0x400,
+};
 
 constexpr int VESKMAIN_TITLE_SIZE = 32;
 

@@ -3,6 +3,7 @@
 #include "Engine/veskActor.h"
 #include "Engine/veskCollision.h"
 #include "Engine/veskPhysics.h"
+#include "Engine/veskPuppet.h"
 #include "Engine/veskServices.h"
 #include "Engine/veskSoundClass.h"
 #include "Engine/veskSoundMixer.h"
@@ -56,11 +57,11 @@ void veskPlayerAction_Activate(tThing* thing) {
     const uint32_t stamp = veskTime_LastStamp();
     if (players().multiplayer && stamp - g_lastActivate < kActivateEveryMs) return;
     g_lastActivate = stamp;
-    int track = veskActor_PlaySubmode(thing, PUPPET_SUBMODE_ACTIVATE);
+    int track = veskPuppet_PlaySubmode(thing, SUBMODE_ACTIVATE, nullptr);
     if (track >= 0 && players().netMode) {
         uint32_t serial = (uint32_t)(track + 1) | ((uint32_t)(players().localSlot + 1) << 16);
-        veskServices_Tell(veskServices_cur.game.syncSendPuppetMode, thing,
-                          (int)PUPPET_SUBMODE_ACTIVATE, serial, -1, 0xFFu);
+        veskServices_Tell(veskServices_cur.game.syncSendPuppetMode, thing, (int)SUBMODE_ACTIVATE,
+                          serial, -1, 0xFFu);
     }
     // The eye: the body's head turns it and its eye offset (in world axes)
     // moves it.

@@ -8,6 +8,7 @@
 #include "Engine/veskMain.h"
 #include "Engine/veskMaterial.h"
 #include "Engine/veskModel.h"
+#include "Engine/veskPuppet.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskServices.h"
 #include "Engine/veskSky.h"
@@ -22,6 +23,7 @@
 #include "Render/gfxColormap.h"
 #include "Render/gfxDrawList.h"
 #include "Render/gfxFacePrep.h"
+#include "Render/gfxKeyframe.h"
 #include "Render/gfxMaterial.h"
 #include "Render/gfxModel.h"
 #include "Render/gfxParticle.h"
@@ -579,6 +581,7 @@ void resetLists() {
 int veskRender_Startup() {
     gfxMaterial_SetLoadHook(veskMaterial_Load);
     gfxModel_SetLoadHook(veskModel_Load);
+    gfxKeyframe_SetLoadHook(veskPuppet_LoadKeyframe);
     g_flags = 0;
     g_thingDraw = nullptr;
     g_cut = 1;
@@ -588,6 +591,7 @@ int veskRender_Startup() {
 void veskRender_Shutdown() {
     gfxMaterial_SetLoadHook(nullptr);
     gfxModel_SetLoadHook(nullptr);
+    gfxKeyframe_SetLoadHook(nullptr);
 }
 
 int veskRender_Open() {

@@ -11,6 +11,7 @@
 #include "Engine/veskItem.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskModel.h"
+#include "Engine/veskPuppet.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskServices.h"
 #include "Engine/veskSoundClass.h"
@@ -192,12 +193,14 @@ void renderRelink(tThing* t) {
     case RENDERTHING_POLYLINE:
         gfxThing_SetPolyline(&r, from.shown.polyline);
         break;
-    case RENDERTHING_MODEL: // its own node arrays; the puppet joins with puppets
+    case RENDERTHING_MODEL: // its own node arrays
         gfxThing_SetModel(&r, from.shown.model);
         break;
     default:
         break;
     }
+    // Its own puppet plays its own tracks.
+    if (from.puppet) gfxPuppet_New(&r);
     r.cel = from.cel;
     r.geoset = from.geoset;
 }
@@ -462,7 +465,7 @@ void startType(tThing* t) {
     if (t->type == THING_ITEM) veskItem_Init(t);
     if (t->type == THING_EXPLOSION) veskExplosion_Create(t);
     if (t->type == THING_PARTICLE) veskParticle_Create(t);
-    // The puppet resets once its module exists.
+    if (t->puppetClass) veskPuppet_Reset(t);
     if (t->controller == CONTROL_AI) veskServices_Tell(veskServices_cur.ai.newBlock, t);
     if (t->soundClass) veskSoundClass_PlayMode(t, SOUNDMODE_CREATE);
 }
@@ -651,7 +654,7 @@ void veskThing_ReleaseParts(tThing* thing) {
     if (thing->controller == CONTROL_AI) veskServices_Tell(veskServices_cur.ai.freeBlock, thing);
     thing->aiBlock = nullptr;
     if (thing->type == THING_PARTICLE) veskParticle_Free(thing);
-    // The puppet goes here once its module exists.
+    veskPuppet_Free(thing);
     renderFree(thing);
     veskSoundMixer_StopThingSoundsNow(thing);
     thing->type = THING_FREE;
@@ -863,7 +866,7 @@ void veskThing_TickAll(float frameSecs, uint32_t frameMs) {
             veskTrackThing_Tick(t, frameSecs);
         if (t->type == THING_FREE) continue;
         veskThing_MoveByVelocity(t, frameSecs);
-        // The puppet step joins here with puppets.
+        if (t->puppet) veskPuppet_Tick(t, frameSecs);
     }
 }
 
@@ -1045,7 +1048,15 @@ int veskThing_ParseParamGeneral(tConffileArg* arg, tThing* t, int wordId) {
     case THINGWORD_SOUNDCLASS:
         t->soundClass = veskSoundClass_Load(value);
         return 1;
-    // Puppets come with their module; "attach" has no reader.
+    case THINGWORD_PUPPET:
+        t->puppetClass = veskPuppet_LoadClass(value);
+        if (!t->puppetClass) return 1;
+        if (!t->render.puppet) gfxPuppet_New(&t->render);
+        // A thing in play (not a template) that is already set up gets its
+        // state now.
+        if (t->type != THING_FREE && veskThing_IsValid(t)) veskPuppet_Reset(t);
+        return 1;
+    // "attach" has no reader.
     default:
         return 0;
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Engine/veskCollision.h"
+#include "Engine/veskPuppet.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskServices.h"
 #include "Engine/veskSoundClass.h"
@@ -171,7 +172,7 @@ void veskThing_UnlinkFromSector(tThing* thing) {
 
 void veskThing_EnterWater(tThing* thing, int quiet) {
     thing->flags |= THINGF_IN_WATER;
-    // A puppet swims from here once puppets exist.
+    veskPuppet_SetMoveMode(thing, 1);
     if (thing->flags & THINGF_DIES_IN_WATER) {
         veskThing_Destroy(thing);
         return;
@@ -187,8 +188,8 @@ void veskThing_EnterWater(tThing* thing, int quiet) {
 
 void veskThing_LeaveWater(tThing* thing, int quiet) {
     thing->flags &= ~THINGF_IN_WATER;
-    // The puppet stops swimming here once puppets exist. The sound plays
-    // quiet or not.
+    veskPuppet_SetMoveMode(thing, 0);
+    // The sound plays quiet or not.
     if (thing->soundClass)
         veskSoundClass_PlayMode(
             thing, physics(thing) && gfxVector_Len3(&thing->moveInfo.physics.velocity) < 1.0f
@@ -220,8 +221,9 @@ void veskThing_AttachToSurface(tThing* thing, tSurface* surface, int quiet) {
     if ((surface->flags & SURFACE_SCRIPT_LINKS) && heard(thing))
         veskServices_Tell(script().sendMessageToSurface, surface, thing, (int)COGMSG_ENTERED);
     if (quiet || moved) return;
-    // The puppet's "land" follows here once puppets exist.
     landingSounds(thing, impactSpeed(thing, surface->face.normal), surfaceLanding(surface->flags));
+    if (physics(thing) && !(thing->moveInfo.physics.flags & PHYSICS_CROUCHING))
+        veskPuppet_PlaySubmode(thing, SUBMODE_LAND, nullptr);
 }
 
 void veskThing_AttachToFace(tThing* thing, tThing* carrier, tFace* face, const tVector3* vertices,

@@ -11,6 +11,7 @@
 #include "Engine/veskMaterial.h"
 #include "Engine/veskModel.h"
 #include "Engine/veskParticle.h"
+#include "Engine/veskPuppet.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskServices.h"
 #include "Engine/veskSound.h"
@@ -227,6 +228,8 @@ const tWorldSection kBuiltIn[] = {
     {"archlighting", veskArchLighting_ParseArchlighting},
     {"cogs", parseCogs},
     {"cogscripts", parseCogScripts},
+    {"keyframes", veskPuppet_ParseKeyframes},
+    {"animclass", veskPuppet_ParseAnimclass},
     {"aiclass", parseAIClasses},
     {"sounds", veskSound_ParseSounds},
     {"soundclass", veskSoundClass_ParseSoundclass},
@@ -527,6 +530,9 @@ void veskWorld_Free(tWorld* w) {
     veskServices_Tell(veskServices_cur.ai.classFreeClasses, w);
     if (w->soundClasses) veskSoundClass_FreeAll(w);
     if (w->archLights) veskArchLighting_FreeAll(w);
+    // After the things, which point at classes and keyframes.
+    if (w->puppetClasses) veskPuppet_FreeClasses(w);
+    if (w->keyframes) veskPuppet_FreeKeys(w);
     w->flags &= ~(uint32_t)WORLD_LOADED;
 }
 

@@ -1,5 +1,6 @@
 #include "Engine/veskActor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "Engine/veskCamera.h"
 #include "Engine/veskCollision.h"
 #include "Engine/veskMain.h"
+#include "Engine/veskPuppet.h"
 #include "General/stdRand.h"
 #include "Render/gfxModel.h"
 
@@ -300,18 +302,16 @@ TEST_F(veskActorTest, SkillScalesHealth) {
 // A model of four nodes with node angles, and a class whose joint slots
 // name the nodes in `joints` (-1 none).
 struct Jointed {
-    static inline int joints[10];
+    tPuppetClass cls{};
     tModel model{};
     tVector3 rotations[4]{};
-    void dress(tThing* t) {
+    void dress(tThing* t, const int (&joints)[PUPPET_NUM_JOINTS]) {
+        std::copy(joints, joints + PUPPET_NUM_JOINTS, cls.joints);
         model.numNodes = 4;
         t->render.type = RENDERTHING_MODEL;
         t->render.shown.model = &model;
         t->render.nodeRotations = rotations;
-        t->puppetClass = reinterpret_cast<tPuppetClass*>(this);
-        tActorPuppetCalls calls;
-        calls.jointNode = [](const tThing*, int slot) { return joints[slot]; };
-        veskActor_SetPuppetCalls(&calls);
+        t->puppetClass = &cls;
     }
 };
 
@@ -322,9 +322,7 @@ TEST_F(veskActorTest, HeadAnglesBendOnlyTheModelsOwnNodes) {
     Jointed j;
     // Slot 1 node 0, slot 2 node 9 (not the model's), slot 5 node 1, slot 6
     // none, slot 7 node 2, slot 8 node 4 (one past the last).
-    int joints[10] = {-1, 0, 9, -1, -1, 1, -1, 2, 4, -1};
-    std::copy(joints, joints + 10, Jointed::joints);
-    j.dress(a);
+    j.dress(a, {-1, 0, 9, -1, -1, 1, -1, 2, 4, -1});
     a->typeInfo.actor.typeFlags = ACTOR_HEAD_MOVED;
     const tVector3 angles{20.0f, 30.0f, 0.0f};
     veskActor_SetHeadAngles(a, &angles);
@@ -343,7 +341,6 @@ TEST_F(veskActorTest, HeadAnglesBendOnlyTheModelsOwnNodes) {
     EXPECT_FLOAT_EQ(j.rotations[0].x, 10.0f);
     EXPECT_FLOAT_EQ(j.rotations[2].x, 20.0f);
     a->puppetClass = nullptr;
-    veskActor_SetPuppetCalls(nullptr);
 }
 
 TEST_F(veskActorTest, ActorWords) {

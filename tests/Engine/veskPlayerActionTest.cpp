@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ActorFixture.h"
+#include "Engine/veskPuppet.h"
 #include "Engine/veskSurface.h"
 
 namespace {
@@ -86,18 +87,16 @@ TEST_F(veskPlayerActionTest, JumpByGroundAndState) {
 }
 
 TEST_F(veskPlayerActionTest, ActivationsInAMultiplayerGameAreSpaced) {
-    static int played;
-    played = 0;
-    tActorPuppetCalls calls;
-    calls.playSubmode = [](tThing*, int submode) {
-        played += submode == PUPPET_SUBMODE_ACTIVATE;
-        return 0;
-    };
-    veskActor_SetPuppetCalls(&calls);
     tWorld* w = openRooms(bodies());
     ASSERT_NE(w, nullptr) << testSinks().error;
     tThing* hero = fake::ActorTest::make("hero", &w->sectors[0]);
-    hero->puppetClass = reinterpret_cast<tPuppetClass*>(hero);
+    // A class without keyframes: an activation that goes through still
+    // plays its submode, which stamps the puppet's last activity.
+    tPuppetClass cls{};
+    hero->puppetClass = &cls;
+    veskPuppet_Reset(hero);
+    ASSERT_NE(hero->puppet, nullptr);
+    constexpr uint32_t kUnplayed = 0xFFFFFFFFu;
     struct Case {
         int multiplayer;
         uint32_t apart;
@@ -105,18 +104,22 @@ TEST_F(veskPlayerActionTest, ActivationsInAMultiplayerGameAreSpaced) {
     } cases[] = {{1, 200, 1}, {1, 300, 2}, {0, 100, 2}};
     for (const Case& c : cases) {
         fake::g_players.multiplayer = c.multiplayer;
-        played = 0;
+        int played = 0;
         veskPlayerAction_Reset();
         fake::g_clock = 10000;
         veskTime_Reset();
+        hero->puppet->lastActivity = kUnplayed;
         veskPlayerAction_Activate(hero);
+        played += hero->puppet->lastActivity != kUnplayed;
         fake::g_clock += c.apart;
         veskTime_Tick();
+        hero->puppet->lastActivity = kUnplayed;
         veskPlayerAction_Activate(hero);
+        played += hero->puppet->lastActivity != kUnplayed;
         EXPECT_EQ(played, c.acted) << c.multiplayer << " " << c.apart;
     }
+    veskPuppet_Free(hero);
     hero->puppetClass = nullptr;
-    veskActor_SetPuppetCalls(nullptr);
 }
 
 TEST_F(veskPlayerActionTest, TheFirstScriptedThingOrSurfaceInFrontIsActivated) {

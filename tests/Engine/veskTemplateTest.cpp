@@ -111,11 +111,12 @@ TEST_F(veskTemplateTest, Words) {
          }},
         {"aiclass=guard.ai", 1, [](const tThing& t) { return t.controller == CONTROL_AI; }},
         {"soundclass=none", 1, [](const tThing& t) { return t.soundClass == nullptr; }},
+        // Taken, though no world here lists puppet classes.
+        {"puppet=walker.pup", 1, [](const tThing& t) { return t.puppetClass == nullptr; }},
         // Words without a reader yet, and one that never has one.
         {"attach=1", 0, nullptr},
         {"model3d=crate.3do", 0, nullptr},
         {"sprite=flare.spr", 0, nullptr},
-        {"puppet=walker.pup", 0, nullptr},
         {"particle=sparks.par", 0, nullptr},
         {"mass=5", 0, [](const tThing& t) { return t.moveInfo.physics.mass == 0; }},
         {"health=5", 0, nullptr},

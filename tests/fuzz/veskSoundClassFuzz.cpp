@@ -3,17 +3,12 @@
 // 95 only, each list's count in its first variant, sounds of the level's
 // list), and the class is freed again.
 #include <cstdlib>
-#include <filesystem>
 
-#include "Engine/veskMain.h"
 #include "Engine/veskSound.h"
 #include "Engine/veskSoundClass.h"
 #include "Engine/veskWorld.h"
-#include "FuzzFiles.h"
+#include "FuzzSampleLevel.h"
 #include "FuzzTarget.h"
-#include "Platform/stdSound.h"
-#include "dgBytes.h"
-#include "dgCmp.h"
 #include "dgSample.h"
 
 std::vector<std::string> fuzzSeeds() {
@@ -27,35 +22,8 @@ std::vector<std::string> fuzzSeeds() {
             dg::sndText(odd)};
 }
 
-namespace {
-
-// The engine started on a loopback output over the sample files, the sample
-// level open (its sounds listed, the resources it names at hand), in the
-// scratch folder.
-void setUp() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    std::string dir = fuzzfiles::scratchDir();
-    for (const dg::SampleFile& f : dg::sampleMaterials())
-        dg::writeFile(dir + "/" + f.path, f.bytes);
-    for (const dg::SampleFile& f : dg::sampleSounds()) dg::writeFile(dir + "/" + f.path, f.bytes);
-    for (const dg::SampleFile& f : dg::sampleWorldResources())
-        dg::writeFile(dir + "/" + f.path, f.bytes);
-    for (const dg::SampleFile& f : dg::sampleLevels()) dg::writeFile(dir + "/" + f.path, f.bytes);
-    dg::writeFile(dir + "/misc/cmp/sample.cmp",
-                  dg::cmpBytes(dg::cmpFromPalette(dg::samplePalette(), false)));
-    std::filesystem::current_path(dir);
-    stdSound_UseLoopback(22050);
-    if (!veskMain_Startup(stdPlatform_pHS) || !veskMain_LoadStatic("static.vxl") ||
-        !veskMain_OpenLevel("level1.vxl"))
-        abort();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    setUp();
+    fuzzsample::openLevel1();
     fuzzfiles::put("misc/snd/input.snd", data, size);
     const tWorld* w = veskWorld_pCurWorld;
     const uint32_t sounds = w->numSounds;

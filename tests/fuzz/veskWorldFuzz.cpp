@@ -104,6 +104,10 @@ void setUp() {
     for (const dg::SampleFile& f : dg::sampleWorldResources())
         dg::writeFile(dir + "/" + f.path, f.bytes);
     for (const dg::SampleFile& f : dg::sampleSounds()) dg::writeFile(dir + "/" + f.path, f.bytes);
+    // The sample level's keyframes and puppet class.
+    for (const dg::SampleFile& f : dg::sampleModels()) dg::writeFile(dir + "/" + f.path, f.bytes);
+    for (const dg::SampleFile& f : dg::sampleAnimation())
+        dg::writeFile(dir + "/" + f.path, f.bytes);
     dg::writeFile(dir + "/misc/cmp/sample.cmp",
                   dg::cmpBytes(dg::cmpFromPalette(dg::samplePalette(), false)));
     dg::VxlFile shared = dg::sampleStaticWorld();

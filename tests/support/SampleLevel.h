@@ -27,7 +27,8 @@
 #include "dgSample.h"
 #include "dgVxl.h"
 
-// The sample materials, levels, the resources they name and sounds, and the sample colormap without
+// The sample materials, levels, the resources and animation they name and
+// sounds, and the sample colormap without
 // its costly blending tables (a second's work for every test process).
 inline const std::vector<dg::SampleFile>& sampleLevelFiles() {
     static const std::vector<dg::SampleFile> files = [] {
@@ -36,6 +37,7 @@ inline const std::vector<dg::SampleFile>& sampleLevelFiles() {
             {"misc/cmp/sample.cmp", dg::cmpBytes(dg::cmpFromPalette(dg::samplePalette(), false))});
         for (const dg::SampleFile& f : dg::sampleLevels()) all.push_back(f);
         for (const dg::SampleFile& f : dg::sampleWorldResources()) all.push_back(f);
+        for (const dg::SampleFile& f : dg::sampleAnimation()) all.push_back(f);
         for (const dg::SampleFile& f : dg::sampleSounds()) all.push_back(f);
         return all;
     }();

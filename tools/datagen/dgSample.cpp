@@ -661,6 +661,11 @@ VxlFile sampleLevel1() {
     }
     f.soundCount = (int64_t)f.sounds.size() + 8;
     f.soundClasses = {"player.snd", "walker.snd"};
+    // The walker's keyframes, with room for a few that scripts play.
+    f.keyframes = {"figure.key",  "figstand.key", "figrun.key",
+                   "figfire.key", "figdeath.key", "figfidget.key"};
+    f.keyframeCount = (int64_t)f.keyframes.size() + 4;
+    f.puppets = {"walker.pup"};
     f.sectors[kStore].sound = "hum.wav";
     f.sectors[kStore].soundVolume = 0.6f;
     f.models = {"crate.3do"};
@@ -684,7 +689,7 @@ VxlFile sampleLevel1() {
         templateLine("walker", "none",
                      "type=actor collide=1 move=physics size=0.18 movesize=0.18 "
                      "thingflags=0x20000001 mass=60 physflags=0x4a4f height=0.2 health=40 "
-                     "maxhealth=40 soundclass=walker.snd"),
+                     "maxhealth=40 soundclass=walker.snd model3d=figure.3do puppet=walker.pup"),
         // Things that move on paths; their frames come with each thing.
         templateLine("door", "none", "type=cog collide=1 move=path size=0.4 movesize=0.4"),
         templateLine("lift", "none", "type=cog collide=1 move=path size=0.5 movesize=0.5"),

@@ -11,6 +11,7 @@
 #include "dgKey.h"
 #include "dgMat.h"
 #include "dgPar.h"
+#include "dgPup.h"
 #include "dgSnd.h"
 #include "dgSpr.h"
 #include "dgVxl.h"
@@ -60,6 +61,20 @@ KeyFile sampleFigureWalk();
 // "3do/dflt.3do", "3do/crate.3do", "3do/door.3do", "3do/figure.3do",
 // "3do/key/figure.key".
 std::vector<SampleFile> sampleModels();
+// The figure's other keyframes and its puppet class: a breathing stand, a
+// run (run footfall markers 8 and 9), a shot of the right arm (AI fire
+// marker 3), a fall that holds its last frame (corpse marker 10) and a look
+// about played once; the class "walker.pup" plays them by submode on land,
+// armed and swimming, and names its head and torso joints.
+KeyFile sampleFigureStand();
+KeyFile sampleFigureRun();
+KeyFile sampleFigureFire();
+KeyFile sampleFigureDeath();
+KeyFile sampleFigureFidget();
+PupFile sampleWalkerPuppet();
+// "3do/key/figstand.key", "figrun.key", "figfire.key", "figdeath.key",
+// "figfidget.key" and "misc/pup/walker.pup".
+std::vector<SampleFile> sampleAnimation();
 // A burst of 96 sparks on the flare material's cels, about a unit across.
 ParFile sampleCloud();
 // "misc/spr/default.spr" (the default material), "misc/spr/plates.spr" (a

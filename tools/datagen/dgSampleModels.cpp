@@ -201,6 +201,31 @@ Vec restPos(int i) {
     return p.parent < 0 ? p.joint : sub(p.joint, kParts[p.parent].joint);
 }
 
+// A node turning about its pitch axis through the (frame, pitch) stops, the
+// last turning back to the first at the end of `frames`; a stop may carry
+// a yaw as well.
+KeyNode turning(int node, int frames, std::vector<std::pair<float, float>> pitches,
+                std::vector<float> yaws = {}) {
+    KeyNode n;
+    n.number = node;
+    n.mesh = kParts[node].name;
+    Vec pos = restPos(node);
+    for (size_t i = 0; i < pitches.size(); ++i) {
+        KeyEntry e;
+        e.frame = pitches[i].first;
+        e.flags = 2;
+        e.pos = pos;
+        const float yaw = i < yaws.size() ? yaws[i] : 0.0f;
+        const float nextYaw = yaws.empty() ? 0.0f : i + 1 < yaws.size() ? yaws[i + 1] : yaws[0];
+        e.rot = {pitches[i].second, yaw, 0};
+        const auto& next = i + 1 < pitches.size() ? pitches[i + 1] : pitches[0];
+        float span = (i + 1 < pitches.size() ? next.first : (float)frames) - e.frame;
+        e.drot = {(next.second - e.rot[0]) / span, (nextYaw - yaw) / span, 0};
+        n.entries.push_back(e);
+    }
+    return n;
+}
+
 } // namespace
 
 ThreeDoFile sampleFigure() {
@@ -245,24 +270,6 @@ KeyFile sampleFigureWalk() {
     key.markerSection = true;
     key.markers = {{0.0f, 1}, {16.0f, 2}};
 
-    auto turning = [](int node, std::vector<std::pair<float, float>> pitches) {
-        KeyNode n;
-        n.number = node;
-        n.mesh = kParts[node].name;
-        Vec pos = restPos(node);
-        for (size_t i = 0; i < pitches.size(); ++i) {
-            KeyEntry e;
-            e.frame = pitches[i].first;
-            e.flags = 2;
-            e.pos = pos;
-            e.rot = {pitches[i].second, 0, 0};
-            const auto& next = i + 1 < pitches.size() ? pitches[i + 1] : pitches[0];
-            float span = (i + 1 < pitches.size() ? next.first : 32.0f) - e.frame;
-            e.drot = {(next.second - e.rot[0]) / span, 0, 0};
-            n.entries.push_back(e);
-        }
-        return n;
-    };
     KeyNode hips;
     hips.number = 0;
     hips.mesh = "hips";
@@ -278,12 +285,12 @@ KeyFile sampleFigureWalk() {
     }
     key.nodes = {
         hips,
-        turning(3, {{0, -20}, {16, 20}}),         // left arm
-        turning(4, {{0, 20}, {16, -20}}),         // right arm
-        turning(5, {{0, 25}, {16, -25}}),         // left thigh
-        turning(6, {{0, -25}, {16, 25}}),         // right thigh
-        turning(7, {{0, 0}, {16, 0}, {24, -45}}), // left knee
-        turning(8, {{0, 0}, {8, -45}, {16, 0}}),  // right knee
+        turning(3, 32, {{0, -20}, {16, 20}}),         // left arm
+        turning(4, 32, {{0, 20}, {16, -20}}),         // right arm
+        turning(5, 32, {{0, 25}, {16, -25}}),         // left thigh
+        turning(6, 32, {{0, -25}, {16, 25}}),         // right thigh
+        turning(7, 32, {{0, 0}, {16, 0}, {24, -45}}), // left knee
+        turning(8, 32, {{0, 0}, {8, -45}, {16, 0}}),  // right knee
     };
     return key;
 }
@@ -294,6 +301,141 @@ std::vector<SampleFile> sampleModels() {
             {"3do/door.3do", threeDoText(sampleDoor())},
             {"3do/figure.3do", threeDoText(sampleFigure())},
             {"3do/key/figure.key", keyText(sampleFigureWalk())}};
+}
+
+} // namespace dg
+
+namespace dg {
+
+KeyFile sampleFigureStand() {
+    // Breathing: the torso leans a little and back, the arms hang.
+    KeyFile key;
+    key.type = kTorso | kArms | kLegs;
+    key.frames = 16;
+    key.fps = 8.0f;
+    key.joints = kNumParts;
+    key.nodes = {turning(1, 16, {{0, 0}, {8, 3}}),  turning(3, 16, {{0, 0}, {8, -3}}),
+                 turning(4, 16, {{0, 0}, {8, -3}}), turning(5, 16, {{0, 0}}),
+                 turning(6, 16, {{0, 0}}),          turning(7, 16, {{0, 0}}),
+                 turning(8, 16, {{0, 0}})};
+    return key;
+}
+
+KeyFile sampleFigureRun() {
+    // A one-second stride, wider than the walk, the torso leaning in; run
+    // footfall markers 8 and 9.
+    KeyFile key;
+    key.type = kTorso | kArms | kLegs;
+    key.frames = 16;
+    key.fps = 16.0f;
+    key.joints = kNumParts;
+    key.markerSection = true;
+    key.markers = {{0.0f, 8}, {8.0f, 9}};
+    key.nodes = {
+        turning(1, 16, {{0, 12}}),
+        turning(3, 16, {{0, -40}, {8, 40}}),
+        turning(4, 16, {{0, 40}, {8, -40}}),
+        turning(5, 16, {{0, 40}, {8, -40}}),
+        turning(6, 16, {{0, -40}, {8, 40}}),
+        turning(7, 16, {{0, 0}, {8, 0}, {12, -70}}),
+        turning(8, 16, {{0, 0}, {4, -70}, {8, 0}}),
+    };
+    return key;
+}
+
+KeyFile sampleFigureFire() {
+    // The right arm comes up level, the shot at frame 6 (the AI's fire
+    // marker), and down again.
+    KeyFile key;
+    key.type = kArms;
+    key.frames = 12;
+    key.fps = 12.0f;
+    key.joints = kNumParts;
+    key.markerSection = true;
+    key.markers = {{6.0f, 3}};
+    key.nodes = {turning(4, 12, {{0, 0}, {4, 90}, {8, 90}})};
+    return key;
+}
+
+KeyFile sampleFigureDeath() {
+    // Knees give, then the body falls back; it lies still on the last
+    // frame, where the corpse hits the ground (marker 10).
+    KeyFile key;
+    key.type = kHips | kTorso | kHead | kArms | kLegs;
+    key.frames = 24;
+    key.fps = 16.0f;
+    key.joints = kNumParts;
+    key.markerSection = true;
+    key.markers = {{23.0f, 10}};
+    KeyNode hips;
+    hips.number = 0;
+    hips.mesh = "hips";
+    for (auto [frame, drop, pitch] :
+         {std::array<float, 3>{0, 0, 0}, {8, 0.3f, 0}, {23, 0.8f, -85}}) {
+        KeyEntry e;
+        e.frame = frame;
+        e.pos = restPos(0);
+        e.pos[2] -= drop;
+        e.rot = {pitch, 0, 0};
+        hips.entries.push_back(e);
+    }
+    key.nodes = {hips, turning(5, 24, {{0, 0}, {8, 60}, {23, 10}}),
+                 turning(6, 24, {{0, 0}, {8, 60}, {23, 10}}),
+                 turning(7, 24, {{0, 0}, {8, -90}, {23, -5}}),
+                 turning(8, 24, {{0, 0}, {8, -90}, {23, -5}})};
+    return key;
+}
+
+KeyFile sampleFigureFidget() {
+    // A look to either side and back, played once.
+    KeyFile key;
+    key.type = kHead;
+    key.frames = 24;
+    key.fps = 12.0f;
+    key.joints = kNumParts;
+    key.nodes = {turning(2, 24, {{0, 0}, {6, 0}, {12, 0}, {18, 0}}, {0, 40, 0, -40})};
+    return key;
+}
+
+PupFile sampleWalkerPuppet() {
+    auto line = [](const char* submode, const char* key, uint32_t flags, int low, int high) {
+        return PupEntry{submode, key, flags, low, high, ""};
+    };
+    PupMode land;
+    land.row = 0;
+    land.entries = {
+        line("stand", "figstand.key", 0, 0, 1),      line("walk", "figure.key", 0, 1, 2),
+        line("run", "figrun.key", 0, 1, 2),          line("walkback", "figure.key", 0, 1, 2),
+        line("strafeleft", "figure.key", 0, 1, 2),   line("straferight", "figure.key", 0, 1, 2),
+        line("turnleft", "figstand.key", 0, 0, 1),   line("turnright", "figstand.key", 0, 0, 1),
+        line("drop", "figstand.key", 0, 0, 1),       line("fall", "figstand.key", 0, 0, 1),
+        line("fire", "figfire.key", 0x20, 2, 3),     line("death", "figdeath.key", 0x14, 5, 5),
+        line("death2", "figdeath.key", 0x14, 5, 5),  line("fidget", "figfidget.key", 0x2, 1, 2),
+        line("fidget2", "figfidget.key", 0x2, 1, 2),
+    };
+    // Armed and swimming rows move alike.
+    PupMode armed;
+    armed.row = 1;
+    armed.basedOn = 0;
+    PupMode swimming;
+    swimming.row = 3;
+    swimming.basedOn = 0;
+    swimming.entries = {line("stand", "figfidget.key", 0, 0, 1)};
+    PupFile f;
+    f.modes = {land, armed, swimming};
+    // The head and the torso turn with the head angles; what it holds is
+    // drawn at the right arm.
+    f.joints = {{1, 2}, {2, 1}, {3, 4}, {4, 3}};
+    return f;
+}
+
+std::vector<SampleFile> sampleAnimation() {
+    return {{"3do/key/figstand.key", keyText(sampleFigureStand())},
+            {"3do/key/figrun.key", keyText(sampleFigureRun())},
+            {"3do/key/figfire.key", keyText(sampleFigureFire())},
+            {"3do/key/figdeath.key", keyText(sampleFigureDeath())},
+            {"3do/key/figfidget.key", keyText(sampleFigureFidget())},
+            {"misc/pup/walker.pup", pupText(sampleWalkerPuppet())}};
 }
 
 } // namespace dg

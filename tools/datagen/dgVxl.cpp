@@ -203,6 +203,8 @@ std::string vxlText(const VxlFile& f) {
     if (f.withGeometry) geometry(out, f);
     archLighting(out, f);
     nameList(out, "soundclass", "soundclasses", f.soundClasses, f.soundClassCount);
+    nameList(out, "keyframes", "keyframes", f.keyframes, f.keyframeCount);
+    nameList(out, "animclass", "puppets", f.puppets, f.puppetCount);
     if (!f.templates.empty() || f.templateCount != -1) {
         out += "section: templates\n";
         int64_t count = f.templateCount != -1 ? f.templateCount : (int64_t)f.templates.size();

@@ -25,6 +25,8 @@
 //                "nummeshes: m", and per mesh a line "mesh j",
 //                "numvertices: v" and v lines "k light red green blue"
 //   soundclass   "world soundclasses n", lines "i: name", "end"
+//   keyframes    "world keyframes n", lines "i: name", "end"
+//   animclass    "world puppets n", lines "i: name", "end"
 //   templates    "world templates n", lines "name base param=value ...",
 //                "end"
 //   things       "world things capacity", lines "index template name x y z
@@ -172,6 +174,12 @@ struct VxlFile {
     int64_t soundCount = -1; // written in place of sounds.size() when not -1
     std::vector<std::string> soundClasses;
     int64_t soundClassCount = -1; // in place of soundClasses.size() when not -1
+    // "keyframes" and "animclass" likewise, before the templates that name
+    // puppet classes.
+    std::vector<std::string> keyframes;
+    int64_t keyframeCount = -1;
+    std::vector<std::string> puppets;
+    int64_t puppetCount = -1;
     bool withMaterials = true;
     std::vector<VxlMaterial> materials;
     int64_t materialCount = -1; // written in place of materials.size() when not -1

@@ -172,6 +172,8 @@ int main(int argc, char** argv) {
     ok = ok && writeFonts(out);
     ok = ok && writeBitmaps(out);
     ok = ok && dg::writeSampleRenderData(out);
+    for (const dg::SampleFile& f : dg::sampleAnimation())
+        ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);
     for (const dg::SampleFile& f : dg::sampleLevels())
         ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);
     const dg::SampleFile strings = dg::sampleEngineStrings();
