@@ -12,6 +12,7 @@
 #include "Engine/veskItem.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskPhysics.h"
+#include "Engine/veskPuppet.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskServices.h"
 #include "Engine/veskSoundClass.h"
@@ -36,7 +37,9 @@ tWeaponActorHooks actorHooks() {
     h.weaponHitTest = [](tThing* actor, tThing* projectile, tCollisionHit* hit) {
         return veskActor_WeaponHitTest(projectile, actor, hit);
     };
-    h.playSubmode = [](tThing* thing, int submode) { veskActor_PlaySubmode(thing, submode); };
+    h.playSubmode = [](tThing* thing, int submode) {
+        veskPuppet_PlaySubmode(thing, submode, nullptr);
+    };
     return h;
 }
 tWeaponActorHooks g_hooks = actorHooks();
