@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchEngine.h"
 #include "BenchMain.h"
 #include "Engine/veskCollision.h"
 #include "Engine/veskIntersect.h"
@@ -39,10 +40,6 @@ struct Sweep {
 std::vector<Sweep> g_sweeps;
 std::vector<const tSurface*> g_solid;
 tThing* g_player;
-
-int quiet(const char*, ...) {
-    return 0;
-}
 
 float rnd() {
     return (float)stdRand_Next() / (float)STDRAND_MAX;
@@ -148,21 +145,7 @@ BENCHMARK(BM_PhysicsStep);
 
 struct Setup {
     Setup() {
-        stdHost_Initialize(&g_hs);
-        g_hs.printStatus = g_hs.printInfo = g_hs.printWarning = quiet;
-        stdPlatform_Startup(&g_hs);
-        g_dir = (std::filesystem::temp_directory_path() / "orvane-bench-collision").string();
-        for (const dg::SampleFile& f : dg::sampleMaterials())
-            dg::writeFile(g_dir + "/" + f.path, f.bytes);
-        dg::writeFile(g_dir + "/misc/cmp/sample.cmp",
-                      dg::cmpBytes(dg::cmpFromPalette(dg::samplePalette(), false)));
-        for (const dg::SampleFile& f : dg::sampleSounds())
-            dg::writeFile(g_dir + "/" + f.path, f.bytes);
-        for (const dg::SampleFile& f : dg::sampleLevels())
-            dg::writeFile(g_dir + "/" + f.path, f.bytes);
-        std::filesystem::current_path(g_dir);
-        veskMain_Startup(&g_hs);
-        veskMain_LoadStatic("static.vxl");
+        g_dir = benchengine::start(&g_hs, "orvane-bench-collision");
         veskTime_ForceDelta(20);
         if (!veskMain_OpenLevel("level1.vxl")) {
             std::printf("the level did not load\n");
@@ -178,13 +161,7 @@ struct Setup {
                     g_player ? "found" : "missing");
         benchRatio("BM_Search", "BM_BruteForce");
     }
-    ~Setup() {
-        veskMain_CloseLevel();
-        veskMain_FreeStatic();
-        veskMain_Shutdown();
-        std::error_code ec;
-        std::filesystem::remove_all(g_dir, ec);
-    }
+    ~Setup() { benchengine::stop(g_dir); }
 } g_setup;
 
 } // namespace

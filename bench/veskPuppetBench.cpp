@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchEngine.h"
 #include "BenchMain.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskPuppet.h"
@@ -27,10 +28,6 @@ std::string g_dir;
 std::vector<tThing*> g_walkers;
 
 constexpr int kWalkers = 100;
-
-int quiet(const char*, ...) {
-    return 0;
-}
 
 dg::VxlFile level() {
     dg::VxlFile f;
@@ -62,20 +59,8 @@ BENCHMARK(BM_PuppetTick);
 
 struct Setup {
     Setup() {
-        stdHost_Initialize(&g_hs);
-        g_hs.printStatus = g_hs.printInfo = g_hs.printWarning = quiet;
-        stdPlatform_Startup(&g_hs);
-        g_dir = (std::filesystem::temp_directory_path() / "orvane-bench-puppet").string();
-        std::vector<dg::SampleFile> files = dg::sampleMaterials();
-        for (const auto& list : {dg::sampleLevels(), dg::sampleModels(), dg::sampleAnimation()})
-            files.insert(files.end(), list.begin(), list.end());
-        for (const dg::SampleFile& f : files) dg::writeFile(g_dir + "/" + f.path, f.bytes);
-        dg::writeFile(g_dir + "/misc/cmp/sample.cmp",
-                      dg::cmpBytes(dg::cmpFromPalette(dg::samplePalette(), false)));
+        g_dir = benchengine::start(&g_hs, "orvane-bench-puppet");
         dg::writeFile(g_dir + "/vxl/walkers.vxl", dg::vxlText(level()));
-        std::filesystem::current_path(g_dir);
-        veskMain_Startup(&g_hs);
-        veskMain_LoadStatic("static.vxl");
         if (!veskMain_OpenLevel("walkers.vxl")) {
             std::printf("the level did not load\n");
             return;
@@ -108,13 +93,7 @@ struct Setup {
         }
         std::printf("%zu walkers on four tracks\n", g_walkers.size());
     }
-    ~Setup() {
-        veskMain_CloseLevel();
-        veskMain_FreeStatic();
-        veskMain_Shutdown();
-        std::error_code ec;
-        std::filesystem::remove_all(g_dir, ec);
-    }
+    ~Setup() { benchengine::stop(g_dir); }
 } g_setup;
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchEngine.h"
 #include "BenchMain.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskSector.h"
@@ -26,10 +27,6 @@ std::string g_dir;
 std::vector<int> g_ids;
 
 constexpr int kThings = 1000;
-
-int quiet(const char*, ...) {
-    return 0;
-}
 
 dg::VxlFile level() {
     dg::VxlFile f;
@@ -89,20 +86,8 @@ BENCHMARK(BM_GetById);
 
 struct Setup {
     Setup() {
-        stdHost_Initialize(&g_hs);
-        g_hs.printStatus = g_hs.printInfo = g_hs.printWarning = quiet;
-        stdPlatform_Startup(&g_hs);
-        g_dir = (std::filesystem::temp_directory_path() / "orvane-bench-thing").string();
-        for (const dg::SampleFile& f : dg::sampleMaterials())
-            dg::writeFile(g_dir + "/" + f.path, f.bytes);
-        dg::writeFile(g_dir + "/misc/cmp/sample.cmp",
-                      dg::cmpBytes(dg::cmpFromPalette(dg::samplePalette(), false)));
-        for (const dg::SampleFile& f : dg::sampleLevels())
-            dg::writeFile(g_dir + "/" + f.path, f.bytes);
+        g_dir = benchengine::start(&g_hs, "orvane-bench-thing");
         dg::writeFile(g_dir + "/vxl/things.vxl", dg::vxlText(level()));
-        std::filesystem::current_path(g_dir);
-        veskMain_Startup(&g_hs);
-        veskMain_LoadStatic("static.vxl");
         if (!veskMain_OpenLevel("things.vxl")) {
             std::printf("the level did not load\n");
             return;
@@ -112,13 +97,7 @@ struct Setup {
             if (tThing* t = make(i & 1 ? "post" : "spark", i)) g_ids.push_back(t->thingId);
         std::printf("%zu things, %zu bytes each\n", g_ids.size(), sizeof(tThing));
     }
-    ~Setup() {
-        veskMain_CloseLevel();
-        veskMain_FreeStatic();
-        veskMain_Shutdown();
-        std::error_code ec;
-        std::filesystem::remove_all(g_dir, ec);
-    }
+    ~Setup() { benchengine::stop(g_dir); }
 } g_setup;
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchEngine.h"
 #include "BenchMain.h"
 #include "Engine/veskCollision.h"
 #include "Engine/veskMain.h"
@@ -31,10 +32,6 @@ constexpr int kFlying = 256;
 constexpr float kRange = 30.0f;
 const tVector3 kStart = {0.5f, 2.0f, 1.0f};
 const tVector3 kEast = {1, 0, 0};
-
-int quiet(const char*, ...) {
-    return 0;
-}
 
 dg::VxlFile level() {
     dg::VxlFile f;
@@ -174,20 +171,8 @@ BENCHMARK(BM_FlyingUpdate);
 
 struct Setup {
     Setup() {
-        stdHost_Initialize(&g_hs);
-        g_hs.printStatus = g_hs.printInfo = g_hs.printWarning = quiet;
-        stdPlatform_Startup(&g_hs);
-        g_dir = (std::filesystem::temp_directory_path() / "orvane-bench-weapon").string();
-        for (const dg::SampleFile& f : dg::sampleMaterials())
-            dg::writeFile(g_dir + "/" + f.path, f.bytes);
-        dg::writeFile(g_dir + "/misc/cmp/sample.cmp",
-                      dg::cmpBytes(dg::cmpFromPalette(dg::samplePalette(), false)));
-        for (const dg::SampleFile& f : dg::sampleLevels())
-            dg::writeFile(g_dir + "/" + f.path, f.bytes);
+        g_dir = benchengine::start(&g_hs, "orvane-bench-weapon");
         dg::writeFile(g_dir + "/vxl/weapons.vxl", dg::vxlText(level()));
-        std::filesystem::current_path(g_dir);
-        veskMain_Startup(&g_hs);
-        veskMain_LoadStatic("static.vxl");
         if (!veskMain_OpenLevel("weapons.vxl")) {
             std::printf("the level did not load\n");
             return;
@@ -201,13 +186,7 @@ struct Setup {
         std::printf("%zu projectiles in flight\n", g_flying.size());
         benchRatio("BM_RayStepWithTrail", "BM_CollisionSearch");
     }
-    ~Setup() {
-        veskMain_CloseLevel();
-        veskMain_FreeStatic();
-        veskMain_Shutdown();
-        std::error_code ec;
-        std::filesystem::remove_all(g_dir, ec);
-    }
+    ~Setup() { benchengine::stop(g_dir); }
 } g_setup;
 
 } // namespace
