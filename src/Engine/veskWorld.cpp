@@ -794,6 +794,7 @@ int veskWorld_Scan(const char* text, const char* format, ...) {
         int longs = 0;
         for (; *p && strchr("hlLjzt", *p); ++p) longs += *p == 'l' || *p == 'L' ? 1 : 0;
         const char conversion = *p;
+        if (!conversion) break;
         if (conversion == '[') {
             if (p[1] == '^') ++p;
             if (p[1] == ']') ++p;
