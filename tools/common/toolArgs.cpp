@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace tool {
 
@@ -81,6 +82,13 @@ void Args::reject() const {
 void Args::refuse(const std::string& why) const {
     fprintf(stderr, "%s: %s\n%s", g_program, why.c_str(), usage_);
     exit(2);
+}
+
+bool folderThere(const std::string& folder) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec)) return true;
+    fail("cannot open %s", folder.c_str());
+    return false;
 }
 
 const char* program() {

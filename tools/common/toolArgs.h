@@ -53,6 +53,10 @@ private:
     const char* usage_;
 };
 
+// Whether the folder is there; when not, says "cannot open FOLDER" as a
+// failure.
+bool folderThere(const std::string& folder);
+
 // The program's name as Args was given it ("orvane" before).
 const char* program();
 

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -20,6 +19,7 @@
 #include "Platform/stdWindow.h"
 #include "toolArgs.h"
 #include "toolShot.h"
+#include "toolWindow.h"
 
 namespace {
 
@@ -116,10 +116,7 @@ void tick() {
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
 }
 
-bool g_shutDown = false;
-
 void shutdown() {
-    g_shutDown = true;
     leakCheck_PinLibraries();
     stdWindow_RemoveMsgHandler(onMessage);
     stdDisplay_CloseDevice();
@@ -146,14 +143,7 @@ int main(int argc, char** argv) {
         if (!g_maxFrames) g_maxFrames = 3;
         stdWindow_SetSingleInstance(0);
     }
-    std::error_code ec;
-    if (!std::filesystem::is_directory(g_folder, ec)) {
-        tool::fail("cannot open %s", g_folder.c_str());
-        return 1;
-    }
-    const tWindowGameHooks hooks = {.startup = startup, .tick = tick, .shutdown = shutdown};
-    stdWindow_SetGameHooks(&hooks);
-    const int status = stdWindow_Main(nullptr, nullptr, "", SW_SHOWNORMAL, "Orvane display");
-    if (!g_shutDown) shutdown(); // a start-up that failed half way
-    return tool::exitStatus(status);
+    if (!tool::folderThere(g_folder)) return 1;
+    return toolWindow_Run("Orvane display",
+                          {.startup = startup, .tick = tick, .shutdown = shutdown});
 }

@@ -22,6 +22,7 @@
 #include "dgWav.h"
 #include "toolArgs.h"
 #include "toolShot.h"
+#include "toolWindow.h"
 
 namespace {
 
@@ -157,10 +158,7 @@ void tick() {
     g_virtualClock += kStepMs;
 }
 
-bool g_shutDown = false;
-
 void shutdown() {
-    g_shutDown = true;
     leakCheck_PinLibraries();
     if (g_open) {
         // A movie that showed nothing could not be played.
@@ -202,11 +200,10 @@ int main(int argc, char** argv) {
         tool::fail(shape ? "cannot play %s: it is no movie" : "cannot open %s", g_movie.c_str());
         return 1;
     }
-    const tWindowGameHooks hooks = {startup, tick, shutdown};
-    stdWindow_SetGameHooks(&hooks);
-    const int status = stdWindow_Main(nullptr, nullptr, "", SW_SHOWNORMAL, "Orvane movie");
-    if (!g_shutDown) shutdown(); // a start-up that failed half way
-    if (!g_shotPath.empty() && !g_shotTaken)
+    const int status = toolWindow_Run("Orvane movie", {startup, tick, shutdown});
+    if (!g_shotPath.empty() && !g_shotTaken && !tool::failed()) {
         tool::fail("no frame shown to write %s", g_shotPath.c_str());
-    return tool::exitStatus(status);
+        return 1;
+    }
+    return status;
 }

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <utility>
@@ -38,6 +37,7 @@
 #include "Render/gfxThing.h"
 #include "toolArgs.h"
 #include "toolShot.h"
+#include "toolWindow.h"
 
 namespace {
 
@@ -386,10 +386,7 @@ void tick() {
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
 }
 
-bool g_shutDown = false;
-
 void shutdown() {
-    g_shutDown = true;
     leakCheck_PinLibraries();
     stdWindow_RemoveMsgHandler(onMessage);
     gfxRender_Close();
@@ -435,14 +432,6 @@ int main(int argc, char** argv) {
         if (!g_maxFrames) g_maxFrames = 3;
         stdWindow_SetSingleInstance(0);
     }
-    std::error_code ec;
-    if (!std::filesystem::is_directory(g_folder, ec)) {
-        tool::fail("cannot open %s", g_folder.c_str());
-        return 1;
-    }
-    const tWindowGameHooks hooks = {startup, tick, shutdown};
-    stdWindow_SetGameHooks(&hooks);
-    const int status = stdWindow_Main(nullptr, nullptr, "", SW_SHOWNORMAL, "Orvane render view");
-    if (!g_shutDown) shutdown(); // a start-up that failed half way
-    return tool::exitStatus(status);
+    if (!tool::folderThere(g_folder)) return 1;
+    return toolWindow_Run("Orvane render view", {startup, tick, shutdown});
 }

@@ -108,11 +108,8 @@ int main(int argc, char** argv) {
     const std::string folder = words.size() > 0 ? words[0] : "build/sample";
     const std::string out =
         std::filesystem::absolute(words.size() > 1 ? words[1] : "soundtour.wav").string();
+    if (!tool::folderThere(folder)) return 1;
     std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
-        tool::fail("cannot open %s", folder.c_str());
-        return 1;
-    }
     if (!std::filesystem::exists(folder + "/vxl/level1.vxl", ec)) {
         tool::fail("cannot open %s/vxl/level1.vxl", folder.c_str());
         return 1;

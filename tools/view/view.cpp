@@ -41,6 +41,7 @@
 #include "Render/gfxDrawList.h"
 #include "Render/gfxRender.h"
 #include "toolArgs.h"
+#include "toolWindow.h"
 
 namespace {
 
@@ -455,10 +456,7 @@ void tick() {
     std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs / 2));
 }
 
-bool g_shutDown = false;
-
 void shutdown() {
-    g_shutDown = true;
     leakCheck_PinLibraries();
     stdWindow_RemoveMsgHandler(onMessage);
     veskMap_Close();
@@ -512,9 +510,5 @@ int main(int argc, char** argv) {
     }
     stdHost_Initialize(&g_hs);
     if (!findData()) return 1;
-    const tWindowGameHooks hooks = {startup, tick, shutdown};
-    stdWindow_SetGameHooks(&hooks);
-    const int status = stdWindow_Main(nullptr, nullptr, "", SW_SHOWNORMAL, "Orvane view");
-    if (!g_shutDown) shutdown(); // a start-up that failed half way
-    return tool::exitStatus(status);
+    return toolWindow_Run("Orvane view", {startup, tick, shutdown});
 }
