@@ -91,10 +91,6 @@ bool folderThere(const std::string& folder) {
     return false;
 }
 
-const char* program() {
-    return g_program;
-}
-
 int fail(const char* format, ...) {
     char text[1024];
     va_list args;

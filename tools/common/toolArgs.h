@@ -57,9 +57,6 @@ private:
 // failure.
 bool folderThere(const std::string& folder);
 
-// The program's name as Args was given it ("orvane" before).
-const char* program();
-
 // Prints "PROGRAM: text" and a line end on the error output and marks the
 // run as failed. Always 0, for start-up hooks that answer 0 on failure.
 int fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
