@@ -46,7 +46,7 @@ constexpr uint32_t kStepMs = 20; // a pass when rendering the sound ourselves
 
 tHostServices g_hs;
 std::string g_movie, g_wavPath, g_shotPath;
-int g_paused = 0, g_shotTaken = 0, g_open = 0;
+int g_paused = 0, g_shotTaken = 0, g_open = 0, g_ended = 0;
 std::vector<int16_t> g_heard;
 uint32_t g_virtualClock = 0;
 
@@ -135,6 +135,7 @@ int startup(const char*) {
 void tick() {
     if (!g_paused) {
         if (stdVideo_TickMovie()) {
+            g_ended = 1;
             stdWindow_PostMessage(stdApp_GetWindow(), WM_CLOSE, 0, 0);
             return;
         }
@@ -161,8 +162,9 @@ void tick() {
 void shutdown() {
     leakCheck_PinLibraries();
     if (g_open) {
-        // A movie that showed nothing could not be played.
-        if (!ZBTFlarn_GetMovie()->framesShown) tool::fail("cannot play %s", g_movie.c_str());
+        // A movie that ended without showing anything could not be played.
+        if (g_ended && !ZBTFlarn_GetMovie()->framesShown)
+            tool::fail("cannot play %s", g_movie.c_str());
         stdVideo_CloseMovie();
     }
     stdVideo_Shutdown();
