@@ -146,6 +146,16 @@ TEST_F(movieplayTest, PlaysTheOpeningMovieWithItsSound) {
         for (int channel : {0, 1}) EXPECT_GT(h.loudness(channel, s, s + 1), 0.01) << s;
 }
 
+// A movie cut short before its first frame was shown cannot be played.
+TEST_F(movieplayTest, AMovieCutBeforeItsFirstFrameFails) {
+    writeFile("cut.san", testReadFile(kSample + "/video/vxrintro.san").substr(0, 40000));
+    const Ran r = inWork(std::string(ORVANE_MOVIEPLAY) + " -wav heard.wav " + tempPath("cut.san"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("orvane-movieplay: cannot play " + tempPath("cut.san") + "\n"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST_F(moviedumpTest, WritesEveryFrameAndTheSound) {
     const Ran r =
         inWork(std::string(ORVANE_MOVIEDUMP) + " " + kSample + "/video/vxrintro.san dump");
