@@ -81,10 +81,9 @@ protected:
         f.cogScripts = {"bind.cog", "shared.cog"};
         f.cogScriptCount = 4;
         const std::vector<std::string> all = {
-            "3",        "4",          "9999",      "6",           "1",        "2",
-            "walker",   "crate",      "figure.key", "hum.wav",    "bricks.mat", "dflt.mat",
-            "crate.3do", "nothere.3do", "someai",  "(1/2/3)",     "(1/2)",    "2.5",
-            "7",        "1"};
+            "3",      "4",          "9999",    "6",          "1",        "2",         "walker",
+            "crate",  "figure.key", "hum.wav", "bricks.mat", "dflt.mat", "crate.3do", "nothere.3do",
+            "someai", "(1/2/3)",    "(1/2)",   "2.5",        "7",        "1"};
         f.cogs = {{"bind.cog", all, ""},
                   {"broken.cog", {}, ""},
                   {"bind.cog", {"2"}, ""},
@@ -170,8 +169,8 @@ TEST_F(veskCogLevelTest, BindsLinksAndSendsLoadingThenShutdown) {
         uint32_t thing;
         int32_t linkId;
         uint32_t mask;
-    } things[] = {{0, 3, 0, 0x401}, {0, 6, 3, 0x404}, {1, 2, 0, 0x401}, {1, 0, 0, 0x401},
-                  {1, 6, 3, 0x404}};
+    } things[] = {
+        {0, 3, 0, 0x401}, {0, 6, 3, 0x404}, {1, 2, 0, 0x401}, {1, 0, 0, 0x401}, {1, 6, 3, 0x404}};
     for (int i = 0; i < 5; ++i) {
         const tCogThingLink& k = l.things[i];
         EXPECT_EQ(k.cog, cog(things[i].cog)) << i;
@@ -288,8 +287,7 @@ TEST_F(veskCogLevelTest, BrokenSectionsFailTheLevel) {
         int opens;
     } cases[] = {
         {"scripts count negative", "section: cogscripts\nworld scripts -1\nend\n", 0},
-        {"scripts count beyond 32 bits", "section: cogscripts\nworld scripts 4294967297\nend\n",
-         0},
+        {"scripts count beyond 32 bits", "section: cogscripts\nworld scripts 4294967297\nend\n", 0},
         {"cogs count beyond the cog numbers", "section: cogs\nworld cogs 32768\nend\n", 0},
         {"cogs count not a number", "section: cogs\nworld cogs many\nend\n", 0},
         {"header of other words", "section: cogs\nworld things 2\nend\n", 0},

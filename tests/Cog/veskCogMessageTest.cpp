@@ -64,10 +64,10 @@ protected:
         auto unlinked = [](const char* answers, const char* answer) {
             return dg::VxlCog{"probe.cog", {"-1", "-1", "-1", answers, answer}, ""};
         };
-        f.cogs = {linked("1", "1"),   linked("1", "2"),       linked("0", "0"),
-                  {"actors.cog", {"3", "-1", "-1", "0", "0"}, ""},
-                  unlinked("0", "0"), unlinked("1", "5"),     unlinked("1", "0"),
-                  {"both.cog", {}, ""}};
+        f.cogs = {linked("1", "1"),   linked("1", "2"),
+                  linked("0", "0"),   {"actors.cog", {"3", "-1", "-1", "0", "0"}, ""},
+                  unlinked("0", "0"), unlinked("1", "5"),
+                  unlinked("1", "0"), {"both.cog", {}, ""}};
         writeLevel("msg.vxl", f);
         ASSERT_EQ(veskMain_OpenLevel("msg.vxl"), 1) << testSinks().error;
         w = veskWorld_pCurWorld;
@@ -89,7 +89,7 @@ TEST_F(veskCogMessageTest, Delivery) {
         const char* name;
         std::function<float(tWorld*)> send;
         float result;
-        std::vector<int> cogs;        // that ran, in order
+        std::vector<int> cogs;         // that ran, in order
         std::vector<float> firstParam; // each one's first parameter, when given
     };
     const Case cases[] = {
