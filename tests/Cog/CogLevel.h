@@ -30,6 +30,27 @@ inline std::vector<CogRecord> g_records;
 // Network cog messages the client sent: "message target".
 inline std::vector<std::string> g_sent;
 
+// A cog that records its own index for the messages of the engine's tests
+// and answers `answer` when `answers` is set. Its references: a thing (with
+// the options given), a sector (link id 4) and a surface (link id 5).
+inline dg::CogFile recorderScript(const char* thingOptions) {
+    dg::CogFile f;
+    f.symbols = {{"thing", "t", std::nullopt, {}},
+                 {"sector", "s", std::nullopt, {"linkid=4"}},
+                 {"surface", "f", std::nullopt, {"linkid=5"}},
+                 {"int", "answers", std::nullopt, {}},
+                 {"flex", "answer", std::nullopt, {}}};
+    if (*thingOptions) f.symbols[0].options = {thingOptions};
+    for (const char* m : {"activated", "startup", "damaged", "pulse", "touched", "entered", "user0",
+                          "trigger", "playeraction"})
+        f.symbols.push_back({"message", m, std::nullopt, {}});
+    f.code = "activated: startup: damaged: pulse: touched: entered: user0: trigger: playeraction:\n"
+             "  record(getselfcog());\n"
+             "  if (answers) returnex(answer);\n"
+             "  return;\n";
+    return f;
+}
+
 class CogLevelTest : public fake::EngineTest {
 protected:
     void SetUp() override {
@@ -83,6 +104,37 @@ protected:
     }
 
     static tCog* cog(int index) { return veskCog_GetCog(index); }
+
+    // Runs the code as the handler of "user0" of a cog outside the worlds
+    // (index 100), its symbols declared first. 1, or 0 when it does not
+    // compile.
+    int run(const std::string& code, const std::vector<dg::CogSymbol>& symbols = {}) {
+        dg::CogFile f;
+        f.symbols = symbols;
+        f.symbols.push_back({"message", "user0", std::nullopt, {}});
+        f.code = "user0:\n" + code;
+        writeScript("run.cog", f);
+        freeRunner();
+        if (!veskCogParse_LoadScript(tempPath("cog/run.cog").c_str(), &runnerScript, 0) ||
+            !veskCog_InitCog(&runner, &runnerScript))
+            return 0;
+        runner.index = 100;
+        if (setup) setup(&runner);
+        veskCogVM_StartMessage(&runner, runnerScript.numHandlers - 1);
+        return 1;
+    }
+    void freeRunner() {
+        veskCog_FreeCog(&runner);
+        veskCog_FreeScript(&runnerScript);
+    }
+    void TearDown() override {
+        freeRunner();
+        EngineTest::TearDown();
+    }
+
+    tCogScript runnerScript{};
+    tCog runner{};
+    void (*setup)(tCog* cog) = nullptr; // called before the runner starts
 
 public:
     // A symbol's value in the cog's table, by name.

@@ -23,31 +23,12 @@ enum {
     kPlayerAction = 44,
 };
 
-// Records its own index and answers `answer` when `answers` is set.
-dg::CogFile probe(const char* thingOptions) {
-    dg::CogFile f;
-    f.symbols = {{"thing", "t", std::nullopt, {}},
-                 {"sector", "s", std::nullopt, {"linkid=4"}},
-                 {"surface", "f", std::nullopt, {"linkid=5"}},
-                 {"int", "answers", std::nullopt, {}},
-                 {"flex", "answer", std::nullopt, {}}};
-    if (*thingOptions) f.symbols[0].options = {thingOptions};
-    for (const char* m : {"activated", "startup", "damaged", "pulse", "touched", "entered", "user0",
-                          "trigger", "playeraction"})
-        f.symbols.push_back({"message", m, std::nullopt, {}});
-    f.code = "activated: startup: damaged: pulse: touched: entered: user0: trigger: playeraction:\n"
-             "  record(getselfcog());\n"
-             "  if (answers) returnex(answer);\n"
-             "  return;\n";
-    return f;
-}
-
 class veskCogMessageTest : public CogLevelTest {
 protected:
     void SetUp() override {
         CogLevelTest::SetUp();
-        writeScript("probe.cog", probe(""));
-        writeScript("actors.cog", probe("mask=0x4"));
+        writeScript("probe.cog", recorderScript(""));
+        writeScript("actors.cog", recorderScript("mask=0x4"));
         dg::CogFile both;
         both.symbols = {{"message", "activated", std::nullopt, {}},
                         {"message", "activate", std::nullopt, {}}};
