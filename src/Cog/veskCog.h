@@ -344,6 +344,9 @@ struct tCogSurfaceLink {
 // close.
 struct tCogLinks {
     tCogThingLink things[COG_MAX_LINKS];
+    // The things of the links again, packed: the scan for a thing's links
+    // reads only these.
+    const tThing* thingKeys[COG_MAX_LINKS];
     int32_t numThings;
     tCogSectorLink sectors[COG_MAX_LINKS];
     int32_t numSectors;

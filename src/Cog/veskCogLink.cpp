@@ -84,6 +84,7 @@ bool isThingLive(const tThing* t) {
 void addThingLink(tCog* cog, tThing* t, int32_t linkId, uint32_t mask) {
     tCogLinks& l = veskCog_links;
     if (l.numThings >= COG_MAX_LINKS) return;
+    l.thingKeys[l.numThings] = t;
     l.things[l.numThings++] = {t, t->signature, cog, linkId, mask};
     t->flags |= THINGF_CLASS_COG;
 }
@@ -217,7 +218,7 @@ int veskCog_LinkSurface(tCog* cog, tSurface* surface, int32_t linkId, uint32_t m
 int veskCog_IsThingLinked(const tThing* thing) {
     const tCogLinks& l = veskCog_links;
     for (int32_t i = 0; i < l.numThings; ++i)
-        if (l.things[i].thing == thing) return 1;
+        if (l.thingKeys[i] == thing) return 1;
     return 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include "Cog/veskCog.h"
 #include "Cog/veskCogParse.h"
+#include "Cog/veskCogVM.h"
 #include "Engine/veskWorld.h"
 #include "General/stdConffile.h"
 #include "General/stdHashTable.h"
@@ -103,6 +104,14 @@ int takeInstanceValues(tCog* cog) {
     return 1;
 }
 
+// Keeps the links whose cog the test leaves, in their order.
+template <typename Link, typename Test> void dropLinks(Link* links, int32_t* count, Test gone) {
+    int32_t kept = 0;
+    for (int32_t i = 0; i < *count; ++i)
+        if (!gone(links[i].cog)) links[kept++] = links[i];
+    *count = kept;
+}
+
 } // namespace
 
 int veskCog_AllocScripts(tWorld* w, int n) {
@@ -194,6 +203,16 @@ int32_t veskCog_CountCogs() {
 
 void veskCog_FreeWorldCogs(tWorld* w) {
     if (!w) return;
+    // No cog outside the world may keep naming one of its cogs.
+    auto inWorld = [w](const tCog* c) { return c && c >= w->cogs && c < w->cogs + w->numCogs; };
+    if (inWorld(veskCog_pMasterCog)) veskCog_pMasterCog = nullptr;
+    if (inWorld(veskCog_pActionCog)) veskCog_pActionCog = nullptr;
+    if (inWorld(veskCogVM_pWakeCog)) veskCogVM_pWakeCog = nullptr;
+    dropLinks(veskCog_links.things, &veskCog_links.numThings, inWorld);
+    for (int32_t i = 0; i < veskCog_links.numThings; ++i)
+        veskCog_links.thingKeys[i] = veskCog_links.things[i].thing;
+    dropLinks(veskCog_links.sectors, &veskCog_links.numSectors, inWorld);
+    dropLinks(veskCog_links.surfaces, &veskCog_links.numSurfaces, inWorld);
     if (w->cogs) {
         for (uint32_t i = 0; i < w->numCogs; ++i) veskCog_FreeCog(&w->cogs[i]);
         hs()->memFree(w->cogs);

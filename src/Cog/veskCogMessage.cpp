@@ -189,9 +189,9 @@ float veskCog_SendMessageToThingEx(tThing* thing, tThing* source, int message, f
     const tCogLinks& l = veskCog_links;
     const int32_t count = l.numThings;
     for (int32_t i = 0; i < count; ++i) {
+        if (l.thingKeys[i] != thing) continue;
         const tCogThingLink& k = l.things[i];
-        if (k.thing != thing || k.signature != thing->signature || !(k.mask & src.maskBit))
-            continue;
+        if (k.signature != thing->signature || !(k.mask & src.maskBit)) continue;
         fold(message,
              veskCog_SendMessageEx(k.cog, message, COGTYPE_THING, self, src.type, src.index,
                                    k.linkId, p[0], p[1], p[2], p[3]),

@@ -313,7 +313,9 @@ TEST_F(veskCogMessageTest, PlayerActionVeto) {
         veskCog_actionMask = c.mask;
         EXPECT_EQ(veskCog_CheckPlayerAction(c.action, 7, 0.5f), c.allowed) << c.cog << c.action;
         ASSERT_EQ(recordsOf(kPlayerAction).size(), c.asked);
-        if (c.asked) EXPECT_EQ(g_records[0].p0, (float)c.action);
+        if (c.asked) {
+            EXPECT_EQ(g_records[0].p0, (float)c.action);
+        }
     }
 }
 

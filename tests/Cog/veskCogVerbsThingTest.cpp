@@ -82,7 +82,9 @@ TEST_F(veskCogVerbsThingTest, PathFrames) {
         veskTrackThing_Stop(door);
         ASSERT_EQ(run(c.call), 1);
         EXPECT_EQ((p.flags & PATH_MOVING) != 0, c.moves) << c.call;
-        if (c.moves) EXPECT_EQ(p.speed, c.speed) << c.call;
+        if (c.moves) {
+            EXPECT_EQ(p.speed, c.speed) << c.call;
+        }
         EXPECT_EQ(runner.stackCount, 0) << c.call;
     }
     ASSERT_EQ(run("record(getcurframe(10)); record(getcurframe(0)); record(getcurframe(-1));"), 1);

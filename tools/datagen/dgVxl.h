@@ -261,7 +261,7 @@ struct VxlBox {
     float cornerCut = 0;
     // On walls without a doorway; the surfaces of a wall's panel follow the
     // pieces of the wall around it.
-    std::vector<VxlPanel> panels;
+    std::vector<VxlPanel> panels = {};
 };
 
 struct VxlDoor {
