@@ -112,68 +112,66 @@ template <typename Link, typename Test> void dropLinks(Link* links, int32_t* cou
     *count = kept;
 }
 
+// A zeroed array of n records, none used; the report on failure.
+template <typename T>
+int allocRecords(int n, T** array, uint32_t* size, uint32_t* count, const char* failure) {
+    T* a = n > 0 ? (T*)hs()->memAlloc(sizeof(T) * (size_t)n) : nullptr;
+    if (!a) {
+        STD_ERROR("%s", failure);
+        return 0;
+    }
+    memset(a, 0, sizeof(T) * (size_t)n);
+    *array = a;
+    *size = (uint32_t)n;
+    *count = 0;
+    return 1;
+}
+
+// A section of a count line and lines up to "end": a count of 0 reads
+// nothing more; each line of two words or more is handed to `line`, which
+// answers 0 to fail the section.
+template <typename Line>
+int readSection(tWorld* w, int pass, bool met, const char* word, int (*alloc)(tWorld*, int),
+                Line line) {
+    if (pass || !w || met) return 0;
+    int n = 0;
+    if (!readHeader(word, &n)) return 0;
+    if (n == 0) return 1;
+    if (!alloc(w, n)) return 0;
+    while (stdConffile_ReadArgs()) {
+        if (!strcmp(arg(0).key, "end")) break;
+        if (numArgs() < 2 || !line()) return 0;
+    }
+    return 1;
+}
+
 } // namespace
 
 int veskCog_AllocScripts(tWorld* w, int n) {
-    tCogScript* a = n > 0 ? (tCogScript*)hs()->memAlloc(sizeof(tCogScript) * (size_t)n) : nullptr;
-    if (!a) {
-        STD_ERROR("Memory alloc failure initializing COG scripts.\n");
-        return 0;
-    }
-    memset(a, 0, sizeof(tCogScript) * (size_t)n);
-    w->cogScripts = a;
-    w->sizeCogScripts = (uint32_t)n;
-    w->numCogScripts = 0;
-    return 1;
+    return allocRecords(n, &w->cogScripts, &w->sizeCogScripts, &w->numCogScripts,
+                        "Memory alloc failure initializing COG scripts.\n");
 }
 
 int veskCog_AllocCogs(tWorld* w, int n) {
-    tCog* a = n > 0 ? (tCog*)hs()->memAlloc(sizeof(tCog) * (size_t)n) : nullptr;
-    if (!a) {
-        STD_ERROR("Memory alloc failure initializing COGs.\n");
-        return 0;
-    }
-    memset(a, 0, sizeof(tCog) * (size_t)n);
-    w->cogs = a;
-    w->sizeCogs = (uint32_t)n;
-    w->numCogs = 0;
-    return 1;
+    return allocRecords(n, &w->cogs, &w->sizeCogs, &w->numCogs,
+                        "Memory alloc failure initializing COGs.\n");
 }
 
 int veskCog_LoadScriptsSection(tWorld* w, int pass) {
-    if (pass || !w) return 0;
     // Met twice, the first scripts would be lost with their index entries.
-    if (w->cogScripts) return 0;
-    int n = 0;
-    if (!readHeader("scripts", &n)) return 0;
-    if (n == 0) return 1;
-    if (!veskCog_AllocScripts(w, n)) return 0;
-    while (stdConffile_ReadArgs()) {
-        if (!strcmp(arg(0).key, "end")) break;
-        if (numArgs() < 2) return 0;
-        if (w->numCogScripts >= w->sizeCogScripts) continue;
-        findOrCompile(w, arg(1).key);
-    }
-    return 1;
+    return readSection(w, pass, w && w->cogScripts, "scripts", veskCog_AllocScripts, [w] {
+        if (w->numCogScripts < w->sizeCogScripts) findOrCompile(w, arg(1).key);
+        return 1;
+    });
 }
 
 int veskCog_LoadCogsSection(tWorld* w, int pass) {
-    if (pass || !w) return 0;
-    if (w->cogs) return 0;
-    int n = 0;
-    if (!readHeader("cogs", &n)) return 0;
-    if (n == 0) return 1;
-    if (!veskCog_AllocCogs(w, n)) return 0;
-    while (stdConffile_ReadArgs()) {
-        if (!strcmp(arg(0).key, "end")) break;
-        if (numArgs() < 2) return 0;
+    return readSection(w, pass, w && w->cogs, "cogs", veskCog_AllocCogs, [w] {
         tCog* cog = newCog(w, arg(1).key);
-        if (cog && !takeInstanceValues(cog)) {
-            STD_ERROR("Memory alloc failure initializing COGs.\n");
-            return 0;
-        }
-    }
-    return 1;
+        if (!cog || takeInstanceValues(cog)) return 1;
+        STD_ERROR("Memory alloc failure initializing COGs.\n");
+        return 0;
+    });
 }
 
 tCogScript* veskCog_LoadScript(const char* name, int) {
