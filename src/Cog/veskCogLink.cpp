@@ -18,6 +18,7 @@
 #include "Engine/veskTemplate.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
+#include "General/stdPath.h"
 #include "Render/gfxKeyframe.h"
 #include "Render/gfxMaterial.h"
 #include "Render/gfxModel.h"
@@ -50,6 +51,8 @@ int32_t aiClassIndex(const char* name) {
 }
 
 int resourceIndex(int32_t type, const char* text) {
+    // A text that names a file becomes part of a path.
+    if (type != COGTYPE_TEMPLATE && !stdPath_IsPlainName(text, COG_NAME_SIZE - 1)) return -1;
     switch (type) {
     case COGTYPE_TEMPLATE: {
         const tTemplate* t = veskTemplate_Find(text);

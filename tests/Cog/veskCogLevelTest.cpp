@@ -36,6 +36,7 @@ dg::CogFile bindScript() {
         {"sound", "snd", std::nullopt, {}},
         {"material", "mat", std::nullopt, {}},
         {"material", "smat", std::nullopt, {}},
+        {"material", "pathmat", std::string("..\\bricks.mat"), {}},
         {"model", "mdl", std::nullopt, {}},
         {"model", "nomdl", std::string("nothere.3do"), {}},
         {"ai", "aic", std::nullopt, {}},
@@ -81,9 +82,11 @@ protected:
         f.cogScripts = {"bind.cog", "shared.cog"};
         f.cogScriptCount = 4;
         const std::vector<std::string> all = {
-            "3",      "4",          "9999",    "6",          "1",        "2",         "walker",
-            "crate",  "figure.key", "hum.wav", "bricks.mat", "dflt.mat", "crate.3do", "nothere.3do",
-            "someai", "(1/2/3)",    "(1/2)",   "2.5",        "7",        "1"};
+            "3",          "4",        "9999",           "6",          "1",
+            "2",          "walker",   "crate",          "figure.key", "hum.wav",
+            "bricks.mat", "dflt.mat", "..\\bricks.mat", "crate.3do",  "nothere.3do",
+            "someai",     "(1/2/3)",  "(1/2)",          "2.5",        "7",
+            "1"};
         f.cogs = {{"bind.cog", all, ""},
                   {"broken.cog", {}, ""},
                   {"bind.cog", {"2"}, ""},
@@ -138,6 +141,7 @@ TEST_F(veskCogLevelTest, BindsLinksAndSendsLoadingThenShutdown) {
         {"mat", veskMaterial_Load("bricks.mat", 0, 0)->index},
         {"smat", veskMaterial_Load("dflt.mat", 0, 0)->index},
         {"mdl", veskModel_Load("crate.3do", 1)->index},
+        {"pathmat", -1},
         {"nomdl", -1},
         {"aic", -1},
         {"in", 7},
@@ -158,6 +162,7 @@ TEST_F(veskCogLevelTest, BindsLinksAndSendsLoadingThenShutdown) {
     EXPECT_EQ(intOf(cog(1), "t1"), 2);
     EXPECT_EQ(intOf(cog(1), "tlate"), 6);
     EXPECT_EQ(intOf(cog(1), "nomdl"), -1);
+    EXPECT_EQ(intOf(cog(1), "pathmat"), -1); // a name with a folder is no file name
     EXPECT_EQ(intOf(cog(1), "in"), 0);
 
     // Links: nolink and local references make none, nor an index out of
