@@ -104,6 +104,201 @@ template <int kBpp, int kLight, int kLog2W> void affine(const tSpan& s, const tS
     }
 }
 
+#if defined(__SSE2__)
+// One run of a perspective span as the drawers take it: [u, v, du, dv], the
+// fixed coordinates of its first pixel and their steps.
+typedef __m128i tRunFixed;
+
+template <int k> inline __m128i broadcast(__m128i c) {
+    return _mm_shuffle_epi32(c, k * 0x55);
+}
+
+// [0, d, 2d, 3d] of a broadcast d.
+inline __m128i ramp(__m128i d) {
+    const __m128i odd = _mm_setr_epi32(0, -1, 0, -1), high = _mm_setr_epi32(0, 0, -1, -1);
+    return _mm_add_epi32(_mm_and_si128(d, odd), _mm_and_si128(_mm_add_epi32(d, d), high));
+}
+
+// The texel offsets of `groups` groups of four pixels of a run: the
+// coordinates of four pixels stepped together, each masked and shifted into
+// a row offset and a column.
+template <int kLog2W>
+inline void texelOffsets(const tTexLevel& t, tRunFixed c, int32_t groups, uint32_t* out) {
+    const __m128i du = broadcast<2>(c), dv = broadcast<3>(c);
+    __m128i U = _mm_add_epi32(broadcast<0>(c), ramp(du));
+    __m128i V = _mm_add_epi32(broadcast<1>(c), ramp(dv));
+    const __m128i dU = _mm_slli_epi32(du, 2), dV = _mm_slli_epi32(dv, 2);
+    const __m128i uMask = _mm_set1_epi32((int)(kLog2W ? ((1u << kLog2W) - 1) << 16 : t.uMask));
+    const __m128i vMask = _mm_set1_epi32((int)t.vMask);
+    const __m128i shift = _mm_cvtsi32_si128(kLog2W ? 16 - kLog2W : 16 - t.widthShift);
+    for (int32_t g = 0; g < groups; ++g) {
+        const __m128i col = _mm_srli_epi32(_mm_and_si128(U, uMask), 16);
+        const __m128i row = _mm_and_si128(_mm_srl_epi32(V, shift), vMask);
+        _mm_store_si128((__m128i*)(out + 4 * g), _mm_or_si128(row, col));
+        U = _mm_add_epi32(U, dU);
+        V = _mm_add_epi32(V, dV);
+    }
+}
+
+// The light-table row offsets (row x 256) of `groups` groups of four from
+// light l stepping d a group member.
+inline void lightRows(uint32_t l, uint32_t d, int32_t groups, uint32_t* out) {
+    const __m128i D = _mm_set1_epi32((int)d);
+    __m128i L = _mm_add_epi32(_mm_set1_epi32((int)l), ramp(D));
+    const __m128i dL = _mm_slli_epi32(D, 2);
+    const __m128i mask = _mm_set1_epi32(63 << 8);
+    for (int32_t g = 0; g < groups; ++g) {
+        _mm_store_si128((__m128i*)(out + 4 * g), _mm_and_si128(_mm_srli_epi32(L, 8), mask));
+        L = _mm_add_epi32(L, dL);
+    }
+}
+
+// The run's fixed coordinates from the exact ones at its start (u0, v0) and
+// end point (u1, v1) over the steps `scale` (65536 / n) stands for; see
+// rastPersp_Fixed.
+template <int kConv>
+inline tRunFixed runFixed(float u0, float v0, float u1, float v1, float scale,
+                          const tPerspSteps& g) {
+    const __m128 a = _mm_mul_ps(_mm_setr_ps(u0, v0, u1 - u0, v1 - v0),
+                                _mm_setr_ps(65536.0f, 65536.0f, scale, scale));
+    __m128i c;
+    if constexpr (kConv == RASTCONV_FLOOR) {
+        const __m128i t = _mm_cvttps_epi32(a);
+        c = _mm_add_epi32(t, _mm_castps_si128(_mm_cmplt_ps(a, _mm_cvtepi32_ps(t))));
+    } else {
+        c = _mm_cvttps_epi32(a);
+    }
+    c = _mm_sra_epi32(c, _mm_cvtsi32_si128(g.mipLevel));
+    return _mm_add_epi32(c, _mm_setr_epi32(g.uBias, g.vBias, 0, 0));
+}
+
+// Where a run of n pixels leaves its coordinates: [u + n du, v + n dv, ..].
+inline tRunFixed runEnd(tRunFixed c, int32_t n) {
+    alignas(16) int32_t r[4];
+    _mm_store_si128((__m128i*)r, c);
+    return _mm_setr_epi32(rastFixed_AddSteps(r[0], n, r[2]), rastFixed_AddSteps(r[1], n, r[3]), 0,
+                          0);
+}
+
+// The pixels of a perspective span, run by run, and its depth after them.
+// 8-bit targets convert by truncation and light gouraud full runs in pixel
+// pairs; 16-bit targets floor and light every pixel.
+template <int kBpp, int kLight, int kLog2W> struct PerspDrawer {
+    typedef rastTexel_Pixel<kBpp, kLight> Px;
+    typedef typename Px::Type T;
+    static constexpr bool kGouraud = kLight == RASTLIGHT_GOURAUD;
+    static constexpr bool kPairs = kBpp == 8 && kGouraud;
+
+    T* d;
+    tTexLevel t;
+    const void* table; // light row or table (8-bit), colour row or table (16-bit)
+    uint32_t l, dl;
+
+    // n pixels, 1..16.
+    void run(int32_t n, tRunFixed c, bool full) {
+        alignas(16) uint32_t at[16];
+        alignas(16) uint32_t rows[16];
+        T* const out = d;
+        const uint8_t* const texels = t.texels;
+        const T* const tab = (const T*)table;
+        d = out + n;
+        if (full) {
+            texelOffsets<kLog2W>(t, c, 4, at);
+            if constexpr (kGouraud) {
+                lightRows(l, kPairs ? 2 * dl : dl, kPairs ? 2 : 4, rows);
+                l += 16 * dl;
+            }
+#pragma GCC unroll 16
+            for (int32_t i = 0; i < 16; ++i) out[i] = pixel(tab, texels[at[i]], rows, i);
+            return;
+        }
+        texelOffsets<kLog2W>(t, c, (n + 3) >> 2, at);
+        if constexpr (kGouraud) {
+            lightRows(l, dl, (n + 3) >> 2, rows);
+            l += (uint32_t)n * dl;
+        }
+        for (int32_t i = 0; i < n; ++i) out[i] = pixelEach(tab, texels[at[i]], rows, i);
+    }
+
+    // A pixel of a full run; pairs share a row.
+    static T pixel(const T* tab, uint32_t texel, const uint32_t* rows, int32_t i) {
+        if constexpr (kPairs)
+            return tab[rows[i >> 1] + texel];
+        else
+            return pixelEach(tab, texel, rows, i);
+    }
+    static T pixelEach(const T* tab, uint32_t texel, const uint32_t* rows, int32_t i) {
+        if constexpr (kGouraud)
+            return tab[rows[i] + texel];
+        else if constexpr (kBpp == 8 && kLight == RASTLIGHT_UNLIT)
+            return (T)texel;
+        else
+            return tab[texel];
+    }
+};
+
+template <int kBpp, int kLight, int kLog2W> void persp(const tSpan& s, const tSpanDrawState& st) {
+    constexpr int kConv = kBpp == 8 ? RASTCONV_TRUNC : RASTCONV_FLOOR;
+    PerspDrawer<kBpp, kLight, kLog2W> out = {firstPixel<kBpp>(st, s), levelOf(st),
+                                             kBpp == 8 ? (const void*)st.lightRow
+                                                       : (const void*)st.colorRow16,
+                                             (uint32_t)s.light, (uint32_t)s.lightStep};
+    const tPerspSteps g = stepsOf(st);
+    const tPerspRuns runs = rastPersp_Split(s.x, s.count);
+    const float invZ = s.invZ, uz = s.uOverZ, vz = s.vOverZ;
+
+    float z = 1.0f / invZ;
+    float u = uz * z, v = vz * z;
+    tRunFixed last = _mm_setzero_si128(); // where the last run's stepping ended
+    bool before = false;
+    float W, U, V; // 1/z, u/z, v/z at the end point of the next run
+    if (runs.head > 0) {
+        const int32_t h = runs.head;
+        const float n = (float)h;
+        float we = n * g.zStep + invZ, ue = n * g.uzStep + uz, ve = n * g.vzStep + vz;
+        float ze = 1.0f / we;
+        float uEnd = ue * ze, vEnd = ve * ze;
+        const tRunFixed c = runFixed<kConv>(u, v, uEnd, vEnd, rastTables_aRecip[h] * 65536.0f, g);
+        out.run(h, c, false);
+        last = c, before = true;
+        u = uEnd, v = vEnd;
+        W = we + g.zStep16, U = ue + g.uzStep16, V = ve + g.vzStep16;
+    } else {
+        W = invZ + g.zStep16, U = uz + g.uzStep16, V = vz + g.vzStep16;
+    }
+    for (int32_t k = 0; k < runs.full; ++k) {
+        float ze = 1.0f / W;
+        float uEnd = U * ze, vEnd = V * ze;
+        const tRunFixed c = runFixed<kConv>(u, v, uEnd, vEnd, 4096.0f, g);
+        out.run(16, c, true);
+        last = c, before = true;
+        u = uEnd, v = vEnd;
+        W += g.zStep16, U += g.uzStep16, V += g.vzStep16;
+    }
+    if (runs.tail >= 2) {
+        // Interpolated to the tail's own last pixel.
+        const int32_t k = runs.tail - 1;
+        const float n = (float)k;
+        float wl = (n * g.zStep - g.zStep16) + W;
+        float ul = (n * g.uzStep - g.uzStep16) + U;
+        float vl = (n * g.vzStep - g.vzStep16) + V;
+        float zl = 1.0f / wl;
+        float uLast = ul * zl, vLast = vl * zl;
+        out.run(runs.tail, runFixed<kConv>(u, v, uLast, vLast, rastTables_aRecip[k] * 65536.0f, g),
+                false);
+    } else if (runs.tail == 1) {
+        // No divide: where the run before stepped to, or the span's own start.
+        const int32_t before16 = runs.full > 0 ? 16 : runs.head;
+        out.run(1, before ? runEnd(last, before16) : runFixed<kConv>(u, v, u, v, 0.0f, g), false);
+    }
+    if (st.depth) {
+        if (st.depthShift == 6)
+            writeDepth<6>(s, st);
+        else
+            writeDepth<-1>(s, st);
+    }
+}
+#else
 // The pixels of perspective runs. With kPairs (8-bit gouraud), a full run
 // lights pixel pairs through eight rows taken every second pixel.
 template <int kBpp, int kLight, int kLog2W, bool kPairs> struct OpaqueRuns {
@@ -113,8 +308,6 @@ template <int kBpp, int kLight, int kLog2W, bool kPairs> struct OpaqueRuns {
     tTexLight lt;
     uint32_t light, lightStep;
 
-    // Everything the loops read is copied into locals first: the stores are
-    // bytes, which may alias anything reached through a pointer.
     void run(int32_t n, int32_t u0, int32_t du, int32_t v0, int32_t dv, bool full) {
         typename Px::Type* const out = d;
         const tTexLevel tl = t;
@@ -144,8 +337,6 @@ template <int kBpp, int kLight, int kLog2W, bool kPairs> struct OpaqueRuns {
     }
 };
 
-// 8-bit targets convert by truncation and light gouraud full runs in pairs;
-// 16-bit targets floor and light every pixel.
 template <int kBpp, int kLight, int kLog2W> void persp(const tSpan& s, const tSpanDrawState& st) {
     constexpr bool kPairs = kBpp == 8 && kLight == RASTLIGHT_GOURAUD;
     OpaqueRuns<kBpp, kLight, kLog2W, kPairs> out = {firstPixel<kBpp>(st, s), levelOf(st),
@@ -153,7 +344,14 @@ template <int kBpp, int kLight, int kLog2W> void persp(const tSpan& s, const tSp
                                                     (uint32_t)s.lightStep};
     rastPersp_Span<kBpp == 8 ? RASTCONV_TRUNC : RASTCONV_FLOOR>(s.x, s.count, s.invZ, s.uOverZ,
                                                                 s.vOverZ, stepsOf(st), out);
+    if (st.depth) {
+        if (st.depthShift == 6)
+            writeDepth<6>(s, st);
+        else
+            writeDepth<-1>(s, st);
+    }
 }
+#endif
 
 // The pixels of key spans: texel 0 is skipped; depth follows every pixel.
 template <int kBpp, int kLight> struct KeyRuns {
