@@ -13,7 +13,8 @@ namespace {
 // kShift < 0: the state's shift. While both ends of the span fit 16 bits,
 // which is every span of a world farther than the near plane, the values
 // step in 32 bits without a test per pixel.
-template <int kShift> void writeDepth(const tSpan& span, const tSpanDrawState& st) {
+template <int kShift>
+[[gnu::always_inline]] inline void writeDepth(const tSpan& span, const tSpanDrawState& st) {
     const int32_t shift = kShift >= 0 ? kShift : st.depthShift;
     uint16_t* out = (uint16_t*)(st.depth + (int64_t)span.y * st.depthStride) + span.x;
     const int32_t n = span.count;
@@ -27,20 +28,22 @@ template <int kShift> void writeDepth(const tSpan& span, const tSpanDrawState& s
         int32_t i = 0;
 #if defined(__SSE2__)
         // Eight at a time: each value's low 16 bits sign-extended, so that
-        // the saturating pack keeps them exactly.
+        // the saturating pack keeps them exactly. The last eight end on the
+        // span's last pixel, overlapping the ones before.
         if (n >= 8) {
-            __m128i a = _mm_setr_epi32((int)z, (int)(z + d), (int)(z + 2 * d), (int)(z + 3 * d));
-            __m128i b = _mm_add_epi32(a, _mm_set1_epi32((int)(4 * d)));
-            const __m128i step = _mm_set1_epi32((int)(8 * d));
+            const __m128i ramp = _mm_setr_epi32(0, (int)d, (int)(2 * d), (int)(3 * d));
+            const __m128i half = _mm_set1_epi32((int)(4 * d));
             const __m128i count = _mm_cvtsi32_si128(shift);
-            for (; i + 8 <= n; i += 8) {
-                __m128i x = _mm_srai_epi32(_mm_slli_epi32(_mm_srl_epi32(a, count), 16), 16);
-                __m128i y = _mm_srai_epi32(_mm_slli_epi32(_mm_srl_epi32(b, count), 16), 16);
-                _mm_storeu_si128((__m128i*)(out + i), _mm_packs_epi32(x, y));
-                a = _mm_add_epi32(a, step);
-                b = _mm_add_epi32(b, step);
-            }
-            z += (uint32_t)i * d;
+            auto eight = [&](int32_t at) {
+                const __m128i a = _mm_add_epi32(_mm_set1_epi32((int)(z + (uint32_t)at * d)), ramp);
+                const __m128i b = _mm_add_epi32(a, half);
+                const __m128i x = _mm_srai_epi32(_mm_slli_epi32(_mm_srl_epi32(a, count), 16), 16);
+                const __m128i y = _mm_srai_epi32(_mm_slli_epi32(_mm_srl_epi32(b, count), 16), 16);
+                _mm_storeu_si128((__m128i*)(out + at), _mm_packs_epi32(x, y));
+            };
+            for (; i + 8 <= n; i += 8) eight(i);
+            if (i < n) eight(n - 8);
+            return;
         }
 #endif
         for (; i < n; ++i, z += d) out[i] = (uint16_t)(z >> shift);
@@ -123,7 +126,8 @@ inline __m128i ramp(__m128i d) {
 // coordinates of four pixels stepped together, each masked and shifted into
 // a row offset and a column.
 template <int kLog2W>
-inline void texelOffsets(const tTexLevel& t, tRunFixed c, int32_t groups, uint32_t* out) {
+[[gnu::always_inline]] inline void texelOffsets(const tTexLevel& t, tRunFixed c, int32_t groups,
+                                                uint32_t* out) {
     const __m128i du = broadcast<2>(c), dv = broadcast<3>(c);
     __m128i U = _mm_add_epi32(broadcast<0>(c), ramp(du));
     __m128i V = _mm_add_epi32(broadcast<1>(c), ramp(dv));
@@ -142,7 +146,8 @@ inline void texelOffsets(const tTexLevel& t, tRunFixed c, int32_t groups, uint32
 
 // The light-table row offsets (row x 256) of `groups` groups of four from
 // light l stepping d a group member.
-inline void lightRows(uint32_t l, uint32_t d, int32_t groups, uint32_t* out) {
+[[gnu::always_inline]] inline void lightRows(uint32_t l, uint32_t d, int32_t groups,
+                                             uint32_t* out) {
     const __m128i D = _mm_set1_epi32((int)d);
     __m128i L = _mm_add_epi32(_mm_set1_epi32((int)l), ramp(D));
     const __m128i dL = _mm_slli_epi32(D, 2);
@@ -195,7 +200,7 @@ template <int kBpp, int kLight, int kLog2W> struct PerspDrawer {
     uint32_t l, dl;
 
     // n pixels, 1..16.
-    void run(int32_t n, tRunFixed c, bool full) {
+    [[gnu::always_inline]] inline void run(int32_t n, tRunFixed c, bool full) {
         alignas(16) uint32_t at[16];
         alignas(16) uint32_t rows[16];
         T* const out = d;
@@ -217,7 +222,23 @@ template <int kBpp, int kLight, int kLog2W> struct PerspDrawer {
             lightRows(l, dl, (n + 3) >> 2, rows);
             l += (uint32_t)n * dl;
         }
-        for (int32_t i = 0; i < n; ++i) out[i] = pixelEach(tab, texels[at[i]], rows, i);
+        int32_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            out[i] = pixelEach(tab, texels[at[i]], rows, i);
+            out[i + 1] = pixelEach(tab, texels[at[i + 1]], rows, i + 1);
+            out[i + 2] = pixelEach(tab, texels[at[i + 2]], rows, i + 2);
+            out[i + 3] = pixelEach(tab, texels[at[i + 3]], rows, i + 3);
+        }
+        switch (n - i) {
+        case 3:
+            out[i + 2] = pixelEach(tab, texels[at[i + 2]], rows, i + 2);
+            [[fallthrough]];
+        case 2:
+            out[i + 1] = pixelEach(tab, texels[at[i + 1]], rows, i + 1);
+            [[fallthrough]];
+        case 1:
+            out[i] = pixelEach(tab, texels[at[i]], rows, i);
+        }
     }
 
     // A pixel of a full run; pairs share a row.

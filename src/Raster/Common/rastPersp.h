@@ -44,7 +44,7 @@ struct tPerspRuns {
     int32_t tail; // 1 to 16 pixels, or 0 when the head covers the span
 };
 
-inline tPerspRuns rastPersp_Split(int32_t x, int32_t count) {
+[[gnu::always_inline]] inline tPerspRuns rastPersp_Split(int32_t x, int32_t count) {
     tPerspRuns r = {0, 0, 0};
     int32_t a = x & 15;
     if (a) r.head = count < 16 - a ? count : 16 - a;
