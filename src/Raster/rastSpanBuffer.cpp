@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "General/stdPlatform.h"
 #include "Raster/Common/rastFixed.h"
@@ -304,13 +307,20 @@ void scanLine() {
 // One line down: every kind's edges alike (the steps a kind does not carry
 // are 0).
 inline void stepEdge(tSpanEdge* e) {
+#if defined(__SSE2__)
+    const __m128i a = _mm_loadu_si128((const __m128i*)&e->x);
+    _mm_storeu_si128((__m128i*)&e->x, _mm_add_epi32(a, _mm_loadu_si128((const __m128i*)&e->xStep)));
+    const __m128 f = _mm_loadu_ps(&e->invZ);
+    _mm_storeu_ps(&e->invZ, _mm_add_ps(f, _mm_loadu_ps(&e->invZStep)));
+#else
     e->x = rastFixed_Add(e->x, e->xStep);
-    e->invZ += e->invZStep;
-    e->uOverZ += e->uOverZStep;
-    e->vOverZ += e->vOverZStep;
     e->u = rastFixed_Add(e->u, e->uStep);
     e->v = rastFixed_Add(e->v, e->vStep);
     e->light = rastFixed_Add(e->light, e->lightStep);
+    e->invZ += e->invZStep;
+    e->uOverZ += e->uOverZStep;
+    e->vOverZ += e->vOverZStep;
+#endif
 }
 
 void unlink(tSpanEdge* e) {

@@ -50,6 +50,7 @@ inline bool frameEdge(tSpanEdge* e, const tSpanPoly* p, int32_t a, int32_t b, Ed
     // What the kind does not carry stays where it is.
     e->xStep = e->u = e->uStep = e->v = e->vStep = e->light = e->lightStep = 0;
     e->invZ = e->invZStep = e->uOverZ = e->uOverZStep = e->vOverZ = e->vOverZStep = 0.0f;
+    e->zero = e->zeroStep = 0.0f;
     return true;
 }
 
