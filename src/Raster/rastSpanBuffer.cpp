@@ -588,8 +588,7 @@ int rastSpanBuffer_SetupPolygon(tDrawPoly* dp) {
     return 1;
 }
 
-void rastSpanBuffer_Flush(tDrawPoly* polys, uint32_t count) {
-    if (!g_target.ok) return;
+void rastSpanBuffer_AddPolygons(tDrawPoly* polys, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) rastSpanBuffer_SetupPolygon(&polys[i]);
     g_keyedCount = 0;
     for (int32_t i = 0; i < g_polyCount; ++i)
@@ -600,6 +599,15 @@ void rastSpanBuffer_Flush(tDrawPoly* polys, uint32_t count) {
     for (int32_t i = 0; i < g_polyCount; ++i)
         if (!addEdges(&g_polys[i])) g_polys[i].emit = nullptr;
     rastSpanBuffer_stats.edges = (uint32_t)g_edgeCount;
+}
+
+void rastSpanBuffer_ScanLine() {
+    scanLine();
+}
+
+void rastSpanBuffer_Flush(tDrawPoly* polys, uint32_t count) {
+    if (!g_target.ok) return;
+    rastSpanBuffer_AddPolygons(polys, count);
 
     for (int32_t b = g_minBucket; b <= g_maxBucket; ++b) {
         g_curLine = g_lineBase + b;
@@ -648,3 +656,24 @@ void rastSpanBuffer_Flush(tDrawPoly* polys, uint32_t count) {
     drawSpanLists(false);
     g_polyCount = g_keyedCount = 0;
 }
+
+// Every kind's edges step alike (the steps a kind does not carry are 0); the
+// line walk steps them inline.
+#define RAST_STEP(kind)                                                                            \
+    void rastSpanBuffer_StepEdge##kind##Left(tSpanEdge* e) {                                       \
+        stepEdge(e);                                                                               \
+    }                                                                                              \
+    void rastSpanBuffer_StepEdge##kind##Right(tSpanEdge* e) {                                      \
+        stepEdge(e);                                                                               \
+    }
+RAST_STEP(Wire)
+RAST_STEP(Solid)
+RAST_STEP(SolidFlat)
+RAST_STEP(SolidGouraud)
+RAST_STEP(AffineUnlit)
+RAST_STEP(AffineFlat)
+RAST_STEP(AffineGouraud)
+RAST_STEP(PerspUnlit)
+RAST_STEP(PerspFlat)
+RAST_STEP(PerspGouraud)
+#undef RAST_STEP

@@ -186,6 +186,11 @@ void rastSpanBuffer_ResetCount();
 void rastSpanBuffer_BeginFlush();
 // Draws the polygons in queue order and keeps no reference to them.
 void rastSpanBuffer_Flush(tDrawPoly* polys, uint32_t count);
+// Takes the polygons into the flush in queue order (rastSpanBuffer_SetupPolygon)
+// and buckets their edges by line.
+void rastSpanBuffer_AddPolygons(tDrawPoly* polys, uint32_t count);
+// Resolves the current line: the spans of the polygons in front along it.
+void rastSpanBuffer_ScanLine();
 // Takes one polygon into the flush: 1 when taken (also when no setup runs
 // for it), 0 when refused: the pool is full, the capped geometry is 0, or
 // its vertices are missing, fewer than 1 or more than 32, not finite, not in
@@ -195,6 +200,28 @@ int rastSpanBuffer_SetupPolygon(tDrawPoly* poly);
 // The span pool's size for the next flushes, 1..RASTSPAN_MAX_SPANS (tests
 // show that draining early changes no pixel).
 void rastSpanBuffer_SetSpanLimit(int32_t limit);
+
+// One line down an edge of a kind, opening (left) or closing (right).
+void rastSpanBuffer_StepEdgeWireLeft(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgeWireRight(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgeSolidLeft(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgeSolidRight(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgeSolidFlatLeft(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgeSolidFlatRight(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgeSolidGouraudLeft(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgeSolidGouraudRight(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgeAffineUnlitLeft(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgeAffineUnlitRight(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgeAffineFlatLeft(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgeAffineFlatRight(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgeAffineGouraudLeft(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgeAffineGouraudRight(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgePerspUnlitLeft(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgePerspUnlitRight(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgePerspFlatLeft(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgePerspFlatRight(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgePerspGouraudLeft(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgePerspGouraudRight(tSpanEdge* edge);
 
 // The untextured kinds.
 void rastSpanBuffer_SetupWire(tSpanPoly* poly, tMaterialCel* cel);

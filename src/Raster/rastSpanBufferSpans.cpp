@@ -445,26 +445,156 @@ template <int kBpp, int kLight, bool kPersp, int kLog2W> constexpr tSpanDrawer m
 
 } // namespace
 
-#define RAST_FAMILY(name, bpp, light, isPersp)                                                     \
-    const tSpanDrawerFamily name = {                                                               \
-        member<bpp, light, isPersp, 0>(), member<bpp, light, isPersp, 3>(),                        \
-        member<bpp, light, isPersp, 4>(), member<bpp, light, isPersp, 5>(),                        \
-        member<bpp, light, isPersp, 6>(), member<bpp, light, isPersp, 7>(),                        \
-        member<bpp, light, isPersp, 8>()};
+// A member of a family by name: the drawer of its kind, target depth and
+// lighting for levels of any width (log2 width 0) or one width.
+#define RAST_MEMBER(name, bpp, light, isPersp, log2w)                                              \
+    void name(const tSpan& s, const tSpanDrawState& st) {                                          \
+        member<bpp, light, isPersp, log2w>()(s, st);                                               \
+    }
+RAST_MEMBER(rastSpanBufferSpans_Affine8, 8, RASTLIGHT_UNLIT, false, 0)
+RAST_MEMBER(rastSpanBufferSpans_Affine8W8, 8, RASTLIGHT_UNLIT, false, 3)
+RAST_MEMBER(rastSpanBufferSpans_Affine8W16, 8, RASTLIGHT_UNLIT, false, 4)
+RAST_MEMBER(rastSpanBufferSpans_Affine8W32, 8, RASTLIGHT_UNLIT, false, 5)
+RAST_MEMBER(rastSpanBufferSpans_Affine8W64, 8, RASTLIGHT_UNLIT, false, 6)
+RAST_MEMBER(rastSpanBufferSpans_Affine8W128, 8, RASTLIGHT_UNLIT, false, 7)
+RAST_MEMBER(rastSpanBufferSpans_Affine8W256, 8, RASTLIGHT_UNLIT, false, 8)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat8, 8, RASTLIGHT_FLAT, false, 0)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat8W8, 8, RASTLIGHT_FLAT, false, 3)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat8W16, 8, RASTLIGHT_FLAT, false, 4)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat8W32, 8, RASTLIGHT_FLAT, false, 5)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat8W64, 8, RASTLIGHT_FLAT, false, 6)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat8W128, 8, RASTLIGHT_FLAT, false, 7)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat8W256, 8, RASTLIGHT_FLAT, false, 8)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud8, 8, RASTLIGHT_GOURAUD, false, 0)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud8W8, 8, RASTLIGHT_GOURAUD, false, 3)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud8W16, 8, RASTLIGHT_GOURAUD, false, 4)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud8W32, 8, RASTLIGHT_GOURAUD, false, 5)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud8W64, 8, RASTLIGHT_GOURAUD, false, 6)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud8W128, 8, RASTLIGHT_GOURAUD, false, 7)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud8W256, 8, RASTLIGHT_GOURAUD, false, 8)
+RAST_MEMBER(rastSpanBufferSpans_Affine16, 16, RASTLIGHT_UNLIT, false, 0)
+RAST_MEMBER(rastSpanBufferSpans_Affine16W8, 16, RASTLIGHT_UNLIT, false, 3)
+RAST_MEMBER(rastSpanBufferSpans_Affine16W16, 16, RASTLIGHT_UNLIT, false, 4)
+RAST_MEMBER(rastSpanBufferSpans_Affine16W32, 16, RASTLIGHT_UNLIT, false, 5)
+RAST_MEMBER(rastSpanBufferSpans_Affine16W64, 16, RASTLIGHT_UNLIT, false, 6)
+RAST_MEMBER(rastSpanBufferSpans_Affine16W128, 16, RASTLIGHT_UNLIT, false, 7)
+RAST_MEMBER(rastSpanBufferSpans_Affine16W256, 16, RASTLIGHT_UNLIT, false, 8)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat16, 16, RASTLIGHT_FLAT, false, 0)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat16W8, 16, RASTLIGHT_FLAT, false, 3)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat16W16, 16, RASTLIGHT_FLAT, false, 4)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat16W32, 16, RASTLIGHT_FLAT, false, 5)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat16W64, 16, RASTLIGHT_FLAT, false, 6)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat16W128, 16, RASTLIGHT_FLAT, false, 7)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat16W256, 16, RASTLIGHT_FLAT, false, 8)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud16, 16, RASTLIGHT_GOURAUD, false, 0)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud16W8, 16, RASTLIGHT_GOURAUD, false, 3)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud16W16, 16, RASTLIGHT_GOURAUD, false, 4)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud16W32, 16, RASTLIGHT_GOURAUD, false, 5)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud16W64, 16, RASTLIGHT_GOURAUD, false, 6)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud16W128, 16, RASTLIGHT_GOURAUD, false, 7)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud16W256, 16, RASTLIGHT_GOURAUD, false, 8)
+RAST_MEMBER(rastSpanBufferSpans_Persp8, 8, RASTLIGHT_UNLIT, true, 0)
+RAST_MEMBER(rastSpanBufferSpans_Persp8W8, 8, RASTLIGHT_UNLIT, true, 3)
+RAST_MEMBER(rastSpanBufferSpans_Persp8W16, 8, RASTLIGHT_UNLIT, true, 4)
+RAST_MEMBER(rastSpanBufferSpans_Persp8W32, 8, RASTLIGHT_UNLIT, true, 5)
+RAST_MEMBER(rastSpanBufferSpans_Persp8W64, 8, RASTLIGHT_UNLIT, true, 6)
+RAST_MEMBER(rastSpanBufferSpans_Persp8W128, 8, RASTLIGHT_UNLIT, true, 7)
+RAST_MEMBER(rastSpanBufferSpans_Persp8W256, 8, RASTLIGHT_UNLIT, true, 8)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat8, 8, RASTLIGHT_FLAT, true, 0)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat8W8, 8, RASTLIGHT_FLAT, true, 3)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat8W16, 8, RASTLIGHT_FLAT, true, 4)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat8W32, 8, RASTLIGHT_FLAT, true, 5)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat8W64, 8, RASTLIGHT_FLAT, true, 6)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat8W128, 8, RASTLIGHT_FLAT, true, 7)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat8W256, 8, RASTLIGHT_FLAT, true, 8)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud8, 8, RASTLIGHT_GOURAUD, true, 0)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud8W8, 8, RASTLIGHT_GOURAUD, true, 3)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud8W16, 8, RASTLIGHT_GOURAUD, true, 4)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud8W32, 8, RASTLIGHT_GOURAUD, true, 5)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud8W64, 8, RASTLIGHT_GOURAUD, true, 6)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud8W128, 8, RASTLIGHT_GOURAUD, true, 7)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud8W256, 8, RASTLIGHT_GOURAUD, true, 8)
+RAST_MEMBER(rastSpanBufferSpans_Persp16, 16, RASTLIGHT_UNLIT, true, 0)
+RAST_MEMBER(rastSpanBufferSpans_Persp16W8, 16, RASTLIGHT_UNLIT, true, 3)
+RAST_MEMBER(rastSpanBufferSpans_Persp16W16, 16, RASTLIGHT_UNLIT, true, 4)
+RAST_MEMBER(rastSpanBufferSpans_Persp16W32, 16, RASTLIGHT_UNLIT, true, 5)
+RAST_MEMBER(rastSpanBufferSpans_Persp16W64, 16, RASTLIGHT_UNLIT, true, 6)
+RAST_MEMBER(rastSpanBufferSpans_Persp16W128, 16, RASTLIGHT_UNLIT, true, 7)
+RAST_MEMBER(rastSpanBufferSpans_Persp16W256, 16, RASTLIGHT_UNLIT, true, 8)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat16, 16, RASTLIGHT_FLAT, true, 0)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat16W8, 16, RASTLIGHT_FLAT, true, 3)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat16W16, 16, RASTLIGHT_FLAT, true, 4)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat16W32, 16, RASTLIGHT_FLAT, true, 5)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat16W64, 16, RASTLIGHT_FLAT, true, 6)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat16W128, 16, RASTLIGHT_FLAT, true, 7)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat16W256, 16, RASTLIGHT_FLAT, true, 8)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud16, 16, RASTLIGHT_GOURAUD, true, 0)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud16W8, 16, RASTLIGHT_GOURAUD, true, 3)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud16W16, 16, RASTLIGHT_GOURAUD, true, 4)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud16W32, 16, RASTLIGHT_GOURAUD, true, 5)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud16W64, 16, RASTLIGHT_GOURAUD, true, 6)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud16W128, 16, RASTLIGHT_GOURAUD, true, 7)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud16W256, 16, RASTLIGHT_GOURAUD, true, 8)
+#undef RAST_MEMBER
 
-RAST_FAMILY(rastSpanBufferSpans_aAffine8, 8, RASTLIGHT_UNLIT, false)
-RAST_FAMILY(rastSpanBufferSpans_aAffineFlat8, 8, RASTLIGHT_FLAT, false)
-RAST_FAMILY(rastSpanBufferSpans_aAffineGouraud8, 8, RASTLIGHT_GOURAUD, false)
-RAST_FAMILY(rastSpanBufferSpans_aAffine16, 16, RASTLIGHT_UNLIT, false)
-RAST_FAMILY(rastSpanBufferSpans_aAffineFlat16, 16, RASTLIGHT_FLAT, false)
-RAST_FAMILY(rastSpanBufferSpans_aAffineGouraud16, 16, RASTLIGHT_GOURAUD, false)
-RAST_FAMILY(rastSpanBufferSpans_aPersp8, 8, RASTLIGHT_UNLIT, true)
-RAST_FAMILY(rastSpanBufferSpans_aPerspFlat8, 8, RASTLIGHT_FLAT, true)
-RAST_FAMILY(rastSpanBufferSpans_aPerspGouraud8, 8, RASTLIGHT_GOURAUD, true)
-RAST_FAMILY(rastSpanBufferSpans_aPersp16, 16, RASTLIGHT_UNLIT, true)
-RAST_FAMILY(rastSpanBufferSpans_aPerspFlat16, 16, RASTLIGHT_FLAT, true)
-RAST_FAMILY(rastSpanBufferSpans_aPerspGouraud16, 16, RASTLIGHT_GOURAUD, true)
-#undef RAST_FAMILY
+const tSpanDrawerFamily rastSpanBufferSpans_aAffine8 = {
+    rastSpanBufferSpans_Affine8,    rastSpanBufferSpans_Affine8W8,  rastSpanBufferSpans_Affine8W16,
+    rastSpanBufferSpans_Affine8W32, rastSpanBufferSpans_Affine8W64, rastSpanBufferSpans_Affine8W128,
+    rastSpanBufferSpans_Affine8W256};
+const tSpanDrawerFamily rastSpanBufferSpans_aAffineFlat8 = {
+    rastSpanBufferSpans_AffineFlat8,    rastSpanBufferSpans_AffineFlat8W8,
+    rastSpanBufferSpans_AffineFlat8W16, rastSpanBufferSpans_AffineFlat8W32,
+    rastSpanBufferSpans_AffineFlat8W64, rastSpanBufferSpans_AffineFlat8W128,
+    rastSpanBufferSpans_AffineFlat8W256};
+const tSpanDrawerFamily rastSpanBufferSpans_aAffineGouraud8 = {
+    rastSpanBufferSpans_AffineGouraud8,    rastSpanBufferSpans_AffineGouraud8W8,
+    rastSpanBufferSpans_AffineGouraud8W16, rastSpanBufferSpans_AffineGouraud8W32,
+    rastSpanBufferSpans_AffineGouraud8W64, rastSpanBufferSpans_AffineGouraud8W128,
+    rastSpanBufferSpans_AffineGouraud8W256};
+const tSpanDrawerFamily rastSpanBufferSpans_aAffine16 = {
+    rastSpanBufferSpans_Affine16,    rastSpanBufferSpans_Affine16W8,
+    rastSpanBufferSpans_Affine16W16, rastSpanBufferSpans_Affine16W32,
+    rastSpanBufferSpans_Affine16W64, rastSpanBufferSpans_Affine16W128,
+    rastSpanBufferSpans_Affine16W256};
+// 16-bit unlit and flat drawers are one routine: only their colour rows
+// differ.
+const tSpanDrawerFamily rastSpanBufferSpans_aAffineFlat16 = {
+    rastSpanBufferSpans_Affine16,    rastSpanBufferSpans_Affine16W8,
+    rastSpanBufferSpans_Affine16W16, rastSpanBufferSpans_Affine16W32,
+    rastSpanBufferSpans_Affine16W64, rastSpanBufferSpans_Affine16W128,
+    rastSpanBufferSpans_Affine16W256};
+const tSpanDrawerFamily rastSpanBufferSpans_aAffineGouraud16 = {
+    rastSpanBufferSpans_AffineGouraud16,    rastSpanBufferSpans_AffineGouraud16W8,
+    rastSpanBufferSpans_AffineGouraud16W16, rastSpanBufferSpans_AffineGouraud16W32,
+    rastSpanBufferSpans_AffineGouraud16W64, rastSpanBufferSpans_AffineGouraud16W128,
+    rastSpanBufferSpans_AffineGouraud16W256};
+const tSpanDrawerFamily rastSpanBufferSpans_aPersp8 = {
+    rastSpanBufferSpans_Persp8,    rastSpanBufferSpans_Persp8W8,  rastSpanBufferSpans_Persp8W16,
+    rastSpanBufferSpans_Persp8W32, rastSpanBufferSpans_Persp8W64, rastSpanBufferSpans_Persp8W128,
+    rastSpanBufferSpans_Persp8W256};
+const tSpanDrawerFamily rastSpanBufferSpans_aPerspFlat8 = {
+    rastSpanBufferSpans_PerspFlat8,    rastSpanBufferSpans_PerspFlat8W8,
+    rastSpanBufferSpans_PerspFlat8W16, rastSpanBufferSpans_PerspFlat8W32,
+    rastSpanBufferSpans_PerspFlat8W64, rastSpanBufferSpans_PerspFlat8W128,
+    rastSpanBufferSpans_PerspFlat8W256};
+const tSpanDrawerFamily rastSpanBufferSpans_aPerspGouraud8 = {
+    rastSpanBufferSpans_PerspGouraud8,    rastSpanBufferSpans_PerspGouraud8W8,
+    rastSpanBufferSpans_PerspGouraud8W16, rastSpanBufferSpans_PerspGouraud8W32,
+    rastSpanBufferSpans_PerspGouraud8W64, rastSpanBufferSpans_PerspGouraud8W128,
+    rastSpanBufferSpans_PerspGouraud8W256};
+const tSpanDrawerFamily rastSpanBufferSpans_aPersp16 = {
+    rastSpanBufferSpans_Persp16,    rastSpanBufferSpans_Persp16W8,  rastSpanBufferSpans_Persp16W16,
+    rastSpanBufferSpans_Persp16W32, rastSpanBufferSpans_Persp16W64, rastSpanBufferSpans_Persp16W128,
+    rastSpanBufferSpans_Persp16W256};
+const tSpanDrawerFamily rastSpanBufferSpans_aPerspFlat16 = {
+    rastSpanBufferSpans_Persp16,    rastSpanBufferSpans_Persp16W8,  rastSpanBufferSpans_Persp16W16,
+    rastSpanBufferSpans_Persp16W32, rastSpanBufferSpans_Persp16W64, rastSpanBufferSpans_Persp16W128,
+    rastSpanBufferSpans_Persp16W256};
+const tSpanDrawerFamily rastSpanBufferSpans_aPerspGouraud16 = {
+    rastSpanBufferSpans_PerspGouraud16,    rastSpanBufferSpans_PerspGouraud16W8,
+    rastSpanBufferSpans_PerspGouraud16W16, rastSpanBufferSpans_PerspGouraud16W32,
+    rastSpanBufferSpans_PerspGouraud16W64, rastSpanBufferSpans_PerspGouraud16W128,
+    rastSpanBufferSpans_PerspGouraud16W256};
 
 const tSpanDrawer* rastSpanBufferSpans_Family(int32_t kind, int32_t bpp, int32_t light) {
     static const tSpanDrawer* const kTable[2][2][3] = {
