@@ -219,12 +219,8 @@ template <int kBpp, int kLight, int kLog2W> struct PerspDrawer {
         }
         texelOffsets<kLog2W>(t, c, (n + 3) >> 2, at);
         if constexpr (kGouraud) {
-            // One light a pixel, stepped here.
-            uint32_t ll = l;
-            for (int32_t i = 0; i < n; ++i, ll += dl)
-                out[i] = tab[((ll >> 8) & (63 << 8)) + texels[at[i]]];
-            l = ll;
-            return;
+            lightRows(l, dl, (n + 3) >> 2, rows);
+            l += (uint32_t)n * dl;
         }
         int32_t i = 0;
         for (; i + 4 <= n; i += 4) {
