@@ -121,26 +121,14 @@ void rastDirect_SetupPersp(float distance) {
     rastFill_SetupTexture<true, true, false>(&rastDirect_fillState, distance);
 }
 
-#define RAST_WALK(name, depth, geom, light, left)                                                  \
-    int name(tEdgeWalker* w) {                                                                     \
-        return rastFill_WalkNext<depth, geom, light, left>(w, rastDirect_fillState);               \
+#define RAST_WALK(base, geom, light)                                                               \
+    int rastDirect_Walk##base##Left(tEdgeWalker* w) {                                              \
+        return rastFill_WalkNext<false, geom, light, true>(w, rastDirect_fillState);               \
+    }                                                                                              \
+    int rastDirect_Walk##base##Right(tEdgeWalker* w) {                                             \
+        return rastFill_WalkNext<false, geom, light, false>(w, rastDirect_fillState);              \
     }
-RAST_WALK(rastDirect_WalkSolidLeft, false, FILLGEOM_SOLID, RASTLIGHT_UNLIT, true)
-RAST_WALK(rastDirect_WalkSolidRight, false, FILLGEOM_SOLID, RASTLIGHT_UNLIT, false)
-RAST_WALK(rastDirect_WalkSolidFlatLeft, false, FILLGEOM_SOLID, RASTLIGHT_FLAT, true)
-RAST_WALK(rastDirect_WalkSolidFlatRight, false, FILLGEOM_SOLID, RASTLIGHT_FLAT, false)
-RAST_WALK(rastDirect_WalkSolidGouraudLeft, false, FILLGEOM_SOLID, RASTLIGHT_GOURAUD, true)
-RAST_WALK(rastDirect_WalkSolidGouraudRight, false, FILLGEOM_SOLID, RASTLIGHT_GOURAUD, false)
-RAST_WALK(rastDirect_WalkAffineLeft, false, FILLGEOM_AFFINE, RASTLIGHT_UNLIT, true)
-RAST_WALK(rastDirect_WalkAffineRight, false, FILLGEOM_AFFINE, RASTLIGHT_UNLIT, false)
-RAST_WALK(rastDirect_WalkAffineFlatLeft, false, FILLGEOM_AFFINE, RASTLIGHT_FLAT, true)
-RAST_WALK(rastDirect_WalkAffineFlatRight, false, FILLGEOM_AFFINE, RASTLIGHT_FLAT, false)
-RAST_WALK(rastDirect_WalkAffineGouraudLeft, false, FILLGEOM_AFFINE, RASTLIGHT_GOURAUD, true)
-RAST_WALK(rastDirect_WalkAffineGouraudRight, false, FILLGEOM_AFFINE, RASTLIGHT_GOURAUD, false)
-RAST_WALK(rastDirect_WalkPerspLeft, false, FILLGEOM_PERSP, RASTLIGHT_UNLIT, true)
-RAST_WALK(rastDirect_WalkPerspRight, false, FILLGEOM_PERSP, RASTLIGHT_UNLIT, false)
-RAST_WALK(rastDirect_WalkPerspGouraudLeft, false, FILLGEOM_PERSP, RASTLIGHT_GOURAUD, true)
-RAST_WALK(rastDirect_WalkPerspGouraudRight, false, FILLGEOM_PERSP, RASTLIGHT_GOURAUD, false)
+RASTFILL_WALKERS(RAST_WALK)
 #undef RAST_WALK
 
 #define RAST_SPAN(name, bpp, geom, light, variant)                                                 \

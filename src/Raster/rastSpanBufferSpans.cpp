@@ -110,7 +110,7 @@ template <int kBpp, int kLight, int kLog2W> void affine(const tSpan& s, const tS
 #if defined(__SSE2__)
 // One run of a perspective span as the drawers take it: [u, v, du, dv], the
 // fixed coordinates of its first pixel and their steps.
-typedef __m128i tRunFixed;
+typedef tPerspRun tRunFixed;
 
 template <int k> inline __m128i broadcast(__m128i c) {
     return _mm_shuffle_epi32(c, k * 0x55);
@@ -158,33 +158,6 @@ template <int kLog2W>
     }
 }
 
-// The run's fixed coordinates from the exact ones at its start (u0, v0) and
-// end point (u1, v1) over the steps `scale` (65536 / n) stands for; see
-// rastPersp_Fixed.
-template <int kConv>
-inline tRunFixed runFixed(float u0, float v0, float u1, float v1, float scale,
-                          const tPerspSteps& g) {
-    const __m128 a = _mm_mul_ps(_mm_setr_ps(u0, v0, u1 - u0, v1 - v0),
-                                _mm_setr_ps(65536.0f, 65536.0f, scale, scale));
-    __m128i c;
-    if constexpr (kConv == RASTCONV_FLOOR) {
-        const __m128i t = _mm_cvttps_epi32(a);
-        c = _mm_add_epi32(t, _mm_castps_si128(_mm_cmplt_ps(a, _mm_cvtepi32_ps(t))));
-    } else {
-        c = _mm_cvttps_epi32(a);
-    }
-    c = _mm_sra_epi32(c, _mm_cvtsi32_si128(g.mipLevel));
-    return _mm_add_epi32(c, _mm_setr_epi32(g.uBias, g.vBias, 0, 0));
-}
-
-// Where a run of n pixels leaves its coordinates: [u + n du, v + n dv, ..].
-inline tRunFixed runEnd(tRunFixed c, int32_t n) {
-    alignas(16) int32_t r[4];
-    _mm_store_si128((__m128i*)r, c);
-    return _mm_setr_epi32(rastFixed_AddSteps(r[0], n, r[2]), rastFixed_AddSteps(r[1], n, r[3]), 0,
-                          0);
-}
-
 // The pixels of a perspective span, run by run, and its depth after them.
 // 8-bit targets convert by truncation and light gouraud full runs in pixel
 // pairs; 16-bit targets floor and light every pixel.
@@ -200,7 +173,7 @@ template <int kBpp, int kLight, int kLog2W> struct PerspDrawer {
     uint32_t l, dl;
 
     // n pixels, 1..16.
-    [[gnu::always_inline]] inline void run(int32_t n, tRunFixed c, bool full) {
+    [[gnu::always_inline]] inline void runFixed(int32_t n, tRunFixed c, bool full) {
         alignas(16) uint32_t at[16];
         alignas(16) uint32_t rows[16];
         T* const out = d;
@@ -264,54 +237,7 @@ template <int kBpp, int kLight, int kLog2W> void persp(const tSpan& s, const tSp
                                              kBpp == 8 ? (const void*)st.lightRow
                                                        : (const void*)st.colorRow16,
                                              (uint32_t)s.light, (uint32_t)s.lightStep};
-    const tPerspSteps g = stepsOf(st);
-    const tPerspRuns runs = rastPersp_Split(s.x, s.count);
-    const float invZ = s.invZ, uz = s.uOverZ, vz = s.vOverZ;
-
-    float z = 1.0f / invZ;
-    float u = uz * z, v = vz * z;
-    tRunFixed last = _mm_setzero_si128(); // where the last run's stepping ended
-    bool before = false;
-    float W, U, V; // 1/z, u/z, v/z at the end point of the next run
-    if (runs.head > 0) {
-        const int32_t h = runs.head;
-        const float n = (float)h;
-        float we = n * g.zStep + invZ, ue = n * g.uzStep + uz, ve = n * g.vzStep + vz;
-        float ze = 1.0f / we;
-        float uEnd = ue * ze, vEnd = ve * ze;
-        const tRunFixed c = runFixed<kConv>(u, v, uEnd, vEnd, rastTables_aRecip[h] * 65536.0f, g);
-        out.run(h, c, false);
-        last = c, before = true;
-        u = uEnd, v = vEnd;
-        W = we + g.zStep16, U = ue + g.uzStep16, V = ve + g.vzStep16;
-    } else {
-        W = invZ + g.zStep16, U = uz + g.uzStep16, V = vz + g.vzStep16;
-    }
-    for (int32_t k = 0; k < runs.full; ++k) {
-        float ze = 1.0f / W;
-        float uEnd = U * ze, vEnd = V * ze;
-        const tRunFixed c = runFixed<kConv>(u, v, uEnd, vEnd, 4096.0f, g);
-        out.run(16, c, true);
-        last = c, before = true;
-        u = uEnd, v = vEnd;
-        W += g.zStep16, U += g.uzStep16, V += g.vzStep16;
-    }
-    if (runs.tail >= 2) {
-        // Interpolated to the tail's own last pixel.
-        const int32_t k = runs.tail - 1;
-        const float n = (float)k;
-        float wl = (n * g.zStep - g.zStep16) + W;
-        float ul = (n * g.uzStep - g.uzStep16) + U;
-        float vl = (n * g.vzStep - g.vzStep16) + V;
-        float zl = 1.0f / wl;
-        float uLast = ul * zl, vLast = vl * zl;
-        out.run(runs.tail, runFixed<kConv>(u, v, uLast, vLast, rastTables_aRecip[k] * 65536.0f, g),
-                false);
-    } else if (runs.tail == 1) {
-        // No divide: where the run before stepped to, or the span's own start.
-        const int32_t before16 = runs.full > 0 ? 16 : runs.head;
-        out.run(1, before ? runEnd(last, before16) : runFixed<kConv>(u, v, u, v, 0.0f, g), false);
-    }
+    rastPersp_Span<kConv>(s.x, s.count, s.invZ, s.uOverZ, s.vOverZ, stepsOf(st), out);
     if (st.depth) {
         if (st.depthShift == 6)
             writeDepth<6>(s, st);

@@ -145,26 +145,14 @@ void rastZBuffer_SetupPersp(float distance) {
     rastFill_SetupTexture<true, false, true>(&rastZBuffer_fillState, distance);
 }
 
-#define RAST_WALK(name, depth, geom, light, left)                                                  \
-    int name(tEdgeWalker* w) {                                                                     \
-        return rastFill_WalkNext<depth, geom, light, left>(w, rastZBuffer_fillState);              \
+#define RAST_WALK(base, geom, light)                                                               \
+    int rastZBuffer_##base##LeftEdge(tEdgeWalker* w) {                                             \
+        return rastFill_WalkNext<true, geom, light, true>(w, rastZBuffer_fillState);               \
+    }                                                                                              \
+    int rastZBuffer_##base##RightEdge(tEdgeWalker* w) {                                            \
+        return rastFill_WalkNext<true, geom, light, false>(w, rastZBuffer_fillState);              \
     }
-RAST_WALK(rastZBuffer_SolidLeftEdge, true, FILLGEOM_SOLID, RASTLIGHT_UNLIT, true)
-RAST_WALK(rastZBuffer_SolidRightEdge, true, FILLGEOM_SOLID, RASTLIGHT_UNLIT, false)
-RAST_WALK(rastZBuffer_SolidFlatLeftEdge, true, FILLGEOM_SOLID, RASTLIGHT_FLAT, true)
-RAST_WALK(rastZBuffer_SolidFlatRightEdge, true, FILLGEOM_SOLID, RASTLIGHT_FLAT, false)
-RAST_WALK(rastZBuffer_SolidGouraudLeftEdge, true, FILLGEOM_SOLID, RASTLIGHT_GOURAUD, true)
-RAST_WALK(rastZBuffer_SolidGouraudRightEdge, true, FILLGEOM_SOLID, RASTLIGHT_GOURAUD, false)
-RAST_WALK(rastZBuffer_AffineLeftEdge, true, FILLGEOM_AFFINE, RASTLIGHT_UNLIT, true)
-RAST_WALK(rastZBuffer_AffineRightEdge, true, FILLGEOM_AFFINE, RASTLIGHT_UNLIT, false)
-RAST_WALK(rastZBuffer_AffineFlatLeftEdge, true, FILLGEOM_AFFINE, RASTLIGHT_FLAT, true)
-RAST_WALK(rastZBuffer_AffineFlatRightEdge, true, FILLGEOM_AFFINE, RASTLIGHT_FLAT, false)
-RAST_WALK(rastZBuffer_AffineGouraudLeftEdge, true, FILLGEOM_AFFINE, RASTLIGHT_GOURAUD, true)
-RAST_WALK(rastZBuffer_AffineGouraudRightEdge, true, FILLGEOM_AFFINE, RASTLIGHT_GOURAUD, false)
-RAST_WALK(rastZBuffer_PerspLeftEdge, true, FILLGEOM_PERSP, RASTLIGHT_UNLIT, true)
-RAST_WALK(rastZBuffer_PerspRightEdge, true, FILLGEOM_PERSP, RASTLIGHT_UNLIT, false)
-RAST_WALK(rastZBuffer_PerspGouraudLeftEdge, true, FILLGEOM_PERSP, RASTLIGHT_GOURAUD, true)
-RAST_WALK(rastZBuffer_PerspGouraudRightEdge, true, FILLGEOM_PERSP, RASTLIGHT_GOURAUD, false)
+RASTFILL_WALKERS(RAST_WALK)
 #undef RAST_WALK
 
 #define RAST_SPAN(name, bpp, geom, light, variant)                                                 \

@@ -392,6 +392,18 @@ template <int kFlags> inline void rastFill_Step(tEdgeWalker* w) {
     ++w->y;
 }
 
+// The walker pairs of the fillers by name, with the geometry and lighting
+// whose edges they carry.
+#define RASTFILL_WALKERS(X)                                                                        \
+    X(Solid, FILLGEOM_SOLID, RASTLIGHT_UNLIT)                                                      \
+    X(SolidFlat, FILLGEOM_SOLID, RASTLIGHT_FLAT)                                                   \
+    X(SolidGouraud, FILLGEOM_SOLID, RASTLIGHT_GOURAUD)                                             \
+    X(Affine, FILLGEOM_AFFINE, RASTLIGHT_UNLIT)                                                    \
+    X(AffineFlat, FILLGEOM_AFFINE, RASTLIGHT_FLAT)                                                 \
+    X(AffineGouraud, FILLGEOM_AFFINE, RASTLIGHT_GOURAUD)                                           \
+    X(Persp, FILLGEOM_PERSP, RASTLIGHT_UNLIT)                                                      \
+    X(PerspGouraud, FILLGEOM_PERSP, RASTLIGHT_GOURAUD)
+
 // The scan-line loop: both walkers from the top vertex, then per line the
 // span between them, the left walker and the right walker stepped or moved
 // onto their next edges, until either chain ends. Lines below the clip

@@ -65,10 +65,32 @@ template <int kConv> inline int32_t rastPersp_Fix(float x) {
     return stdMath_TruncToInt(x);
 }
 
-// A run's fixed coordinates: its start (u, v) and its steps (du, dv).
+// A run's fixed coordinates: its start (u, v) and its steps (du, dv); as
+// the kernel carries them, [u, v, du, dv] in one vector where there is one.
 struct tPerspFixed {
     int32_t u, v, du, dv;
 };
+#if defined(__SSE2__)
+typedef __m128i tPerspRun;
+
+inline tPerspFixed rastPersp_Unpack(tPerspRun c) {
+    alignas(16) int32_t r[4];
+    _mm_store_si128((__m128i*)r, c);
+    return {r[0], r[1], r[2], r[3]};
+}
+inline tPerspRun rastPersp_Pack(const tPerspFixed& f) {
+    return _mm_setr_epi32(f.u, f.v, f.du, f.dv);
+}
+#else
+typedef tPerspFixed tPerspRun;
+
+inline tPerspFixed rastPersp_Unpack(tPerspRun c) {
+    return c;
+}
+inline tPerspRun rastPersp_Pack(const tPerspFixed& f) {
+    return f;
+}
+#endif
 
 // The start of a run at (u0, v0) and its steps towards (u1, v1) at `scale`
 // (65536 / n): the products 65536 x u0, 65536 x v0, (u1 - u0) x scale,
@@ -77,8 +99,8 @@ struct tPerspFixed {
 // a coordinate beyond 32 bits converts to 0x80000000 (the masks keep any
 // texel it picks inside the level).
 template <int kConv>
-inline tPerspFixed rastPersp_Fixed(float u0, float v0, float u1, float v1, float scale,
-                                   const tPerspSteps& g) {
+inline tPerspRun rastPersp_Fixed(float u0, float v0, float u1, float v1, float scale,
+                                 const tPerspSteps& g) {
 #if defined(__SSE2__)
     const __m128 a = _mm_mul_ps(_mm_setr_ps(u0, v0, u1 - u0, v1 - v0),
                                 _mm_setr_ps(65536.0f, 65536.0f, scale, scale));
@@ -93,10 +115,7 @@ inline tPerspFixed rastPersp_Fixed(float u0, float v0, float u1, float v1, float
         c = _mm_cvttps_epi32(a);
     }
     c = _mm_sra_epi32(c, _mm_cvtsi32_si128(g.mipLevel));
-    c = _mm_add_epi32(c, _mm_setr_epi32(g.uBias, g.vBias, 0, 0));
-    alignas(16) int32_t r[4];
-    _mm_store_si128((__m128i*)r, c);
-    return {r[0], r[1], r[2], r[3]};
+    return _mm_add_epi32(c, _mm_setr_epi32(g.uBias, g.vBias, 0, 0));
 #else
     const int32_t m = g.mipLevel;
     return {rastFixed_Add(rastPersp_Fix<kConv>(u0 * 65536.0f) >> m, g.uBias),
@@ -117,22 +136,22 @@ template <class Out> inline bool rastPersp_Begin(Out& out, int32_t n) {
         return true;
 }
 
-// Draws the span through out.run(n, u, du, v, dv, full) once per run: n
-// pixels whose fixed coordinates start at (u, v) and step by (du, dv) in
-// 16.16 texels of the mip level; `full` marks the runs of 16 between a head
-// and a tail. The first pixel's 1/z, u/z and v/z are invZ, uz and vz. With
-// kTailDivide a tail's step divides the difference by its steps instead of
-// multiplying by the reciprocal. An Out policy with a converting() hears of
-// the span's first conversion to a fixed coordinate before it is made (and
-// may switch the rounding there: every float value live at that point is
-// pinned to it).
+// Draws the span through out.run(n, u, du, v, dv, full) once per run (or
+// out.runFixed(n, run, full), the four in one tPerspRun): n pixels whose
+// fixed coordinates start at (u, v) and step by (du, dv) in 16.16 texels of
+// the mip level; `full` marks the runs of 16 between a head and a tail. The
+// first pixel's 1/z, u/z and v/z are invZ, uz and vz. With kTailDivide a
+// tail's step divides the difference by its steps instead of multiplying by
+// the reciprocal. An Out policy with a converting() hears of the span's
+// first conversion to a fixed coordinate before it is made (and may switch
+// the rounding there: every float value live at that point is pinned to it).
 template <int kConv, class Out, bool kTailDivide = false>
-inline void rastPersp_Span(int32_t x, int32_t count, float invZ, float uz, float vz,
-                           const tPerspSteps& g, Out& out) {
+[[gnu::always_inline]] inline void rastPersp_Span(int32_t x, int32_t count, float invZ, float uz,
+                                                  float vz, const tPerspSteps& g, Out& out) {
     const tPerspRuns runs = rastPersp_Split(x, count);
     bool converted = false;
     // The first conversion comes with the values live at it.
-    auto settle = [&](auto&... live) {
+    auto settle = [&](auto&... live) __attribute__((always_inline)) {
         if constexpr (requires { out.converting(); }) {
             if (!converted) {
                 rastRound_Before(live...);
@@ -143,20 +162,32 @@ inline void rastPersp_Span(int32_t x, int32_t count, float invZ, float uz, float
         converted = true;
     };
     // With a divisor, the steps divide the differences by it instead.
-    auto fixed = [&](float u0, float v0, float u1, float v1, float scale, float divisor = 0.0f) {
-        tPerspFixed c = rastPersp_Fixed<kConv>(u0, v0, u1, v1, scale, g);
+    auto fixed = [&](float u0, float v0, float u1, float v1, float scale, float divisor = 0.0f)
+        __attribute__((always_inline)) {
+        tPerspRun c = rastPersp_Fixed<kConv>(u0, v0, u1, v1, scale, g);
         if (divisor != 0.0f) {
-            c.du = rastPersp_Fix<kConv>((u1 - u0) / divisor * 65536.0f) >> g.mipLevel;
-            c.dv = rastPersp_Fix<kConv>((v1 - v0) / divisor * 65536.0f) >> g.mipLevel;
+            tPerspFixed f = rastPersp_Unpack(c);
+            f.du = rastPersp_Fix<kConv>((u1 - u0) / divisor * 65536.0f) >> g.mipLevel;
+            f.dv = rastPersp_Fix<kConv>((v1 - v0) / divisor * 65536.0f) >> g.mipLevel;
+            c = rastPersp_Pack(f);
         }
         return c;
+    };
+    auto run = [&](int32_t n, tPerspRun c, bool full) __attribute__((always_inline)) {
+        if constexpr (requires { out.runFixed(n, c, full); }) {
+            out.runFixed(n, c, full);
+        } else {
+            const tPerspFixed f = rastPersp_Unpack(c);
+            out.run(n, f.u, f.du, f.v, f.dv, full);
+        }
     };
 
     float z = 1.0f / invZ;
     float u = uz * z, v = vz * z;
-    int32_t fu = 0, fv = 0; // where the last run's stepping ended
-    bool before = false;    // a run came before
-    float W, U, V;          // 1/z, u/z, v/z at the end point of the next run
+    tPerspRun last{};    // the last run drawn
+    int32_t lastN = 0;   // and its pixels
+    bool before = false; // a run came before
+    float W, U, V;       // 1/z, u/z, v/z at the end point of the next run
     if (runs.head > 0) {
         const float n = (float)runs.head;
         float we = n * g.zStep + invZ, ue = n * g.uzStep + uz, ve = n * g.vzStep + vz;
@@ -167,10 +198,9 @@ inline void rastPersp_Span(int32_t x, int32_t count, float invZ, float uz, float
             // A step over n pixels: the difference times 65536 / n, that
             // factor from the float reciprocal (a power of two times it, so
             // exact).
-            const tPerspFixed c = fixed(u, v, uEnd, vEnd, rastTables_aRecip[runs.head] * 65536.0f);
-            out.run(runs.head, c.u, c.du, c.v, c.dv, false);
-            fu = rastFixed_AddSteps(c.u, runs.head, c.du);
-            fv = rastFixed_AddSteps(c.v, runs.head, c.dv);
+            last = fixed(u, v, uEnd, vEnd, rastTables_aRecip[runs.head] * 65536.0f);
+            run(runs.head, last, false);
+            lastN = runs.head;
             before = true;
         }
         u = uEnd, v = vEnd;
@@ -183,10 +213,9 @@ inline void rastPersp_Span(int32_t x, int32_t count, float invZ, float uz, float
         float uEnd = U * ze, vEnd = V * ze;
         if (rastPersp_Begin(out, 16)) {
             settle(u, v, uEnd, vEnd, W, U, V);
-            const tPerspFixed c = fixed(u, v, uEnd, vEnd, 4096.0f);
-            out.run(16, c.u, c.du, c.v, c.dv, true);
-            fu = rastFixed_AddSteps(c.u, 16, c.du);
-            fv = rastFixed_AddSteps(c.v, 16, c.dv);
+            last = fixed(u, v, uEnd, vEnd, 4096.0f);
+            run(16, last, true);
+            lastN = 16;
             before = true;
         } else {
             before = false;
@@ -205,17 +234,22 @@ inline void rastPersp_Span(int32_t x, int32_t count, float invZ, float uz, float
         float uLast = ul * zl, vLast = vl * zl;
         if (!rastPersp_Begin(out, runs.tail)) return;
         settle(u, v, uLast, vLast);
-        const tPerspFixed c =
-            fixed(u, v, uLast, vLast, rastTables_aRecip[k] * 65536.0f, kTailDivide ? n : 0.0f);
-        out.run(runs.tail, c.u, c.du, c.v, c.dv, false);
+        run(runs.tail,
+            fixed(u, v, uLast, vLast, rastTables_aRecip[k] * 65536.0f, kTailDivide ? n : 0.0f),
+            false);
     } else if (runs.tail == 1) {
         // No divide: where the run before stepped to, or the span's own start.
         if (!rastPersp_Begin(out, 1)) return;
-        if (!before) {
+        tPerspFixed f;
+        if (before) {
+            f = rastPersp_Unpack(last);
+            f.u = rastFixed_AddSteps(f.u, lastN, f.du);
+            f.v = rastFixed_AddSteps(f.v, lastN, f.dv);
+        } else {
             settle(u, v);
-            const tPerspFixed c = fixed(u, v, u, v, 0.0f);
-            fu = c.u, fv = c.v;
+            f = rastPersp_Unpack(fixed(u, v, u, v, 0.0f));
         }
-        out.run(1, fu, 0, fv, 0, false);
+        f.du = f.dv = 0;
+        run(1, rastPersp_Pack(f), false);
     }
 }
