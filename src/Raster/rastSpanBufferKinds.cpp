@@ -329,10 +329,17 @@ template <int kKind, int kLight> void emitTextured(tSpanPoly* p) {
     if (!family) return;
     copyTexturedState(p, st);
     st.spanDrawer = family[rastTexel_Member(st.levelStride)];
-    if (kKind == SPANKIND_PERSP && st.bpp == 8) {
-        // Their divides, products and sums round toward zero.
-        tRastTowardZero rounding;
-        for (const tSpan* s = p->spanHead; s; s = s->next) st.spanDrawer(*s, st);
+    if (kKind == SPANKIND_PERSP) {
+        // The drawer of the same width for the whole list at once.
+        const tSpanListDrawer draw =
+            rastSpanBufferSpans_PerspLists(st.bpp, kLight)[rastTexel_Member(st.levelStride)];
+        if (st.bpp == 8) {
+            // Their divides, products and sums round toward zero.
+            tRastTowardZero rounding;
+            draw(p->spanHead, st);
+        } else {
+            draw(p->spanHead, st);
+        }
         return;
     }
     for (const tSpan* s = p->spanHead; s; s = s->next) st.spanDrawer(*s, st);

@@ -231,7 +231,8 @@ template <int kBpp, int kLight, int kLog2W> struct PerspDrawer {
     }
 };
 
-template <int kBpp, int kLight, int kLog2W> void persp(const tSpan& s, const tSpanDrawState& st) {
+template <int kBpp, int kLight, int kLog2W>
+[[gnu::always_inline]] inline void perspOne(const tSpan& s, const tSpanDrawState& st) {
     constexpr int kConv = kBpp == 8 ? RASTCONV_TRUNC : RASTCONV_FLOOR;
     PerspDrawer<kBpp, kLight, kLog2W> out = {firstPixel<kBpp>(st, s), levelOf(st),
                                              kBpp == 8 ? (const void*)st.lightRow
@@ -244,6 +245,19 @@ template <int kBpp, int kLight, int kLog2W> void persp(const tSpan& s, const tSp
         else
             writeDepth<-1>(s, st);
     }
+}
+
+template <int kBpp, int kLight, int kLog2W> void persp(const tSpan& s, const tSpanDrawState& st) {
+    perspOne<kBpp, kLight, kLog2W>(s, st);
+}
+
+// A polygon's whole span list, the state held in a copy of its own that no
+// pixel store can change, so that it is read once rather than again after
+// every store.
+template <int kBpp, int kLight, int kLog2W>
+void perspList(const tSpan* first, const tSpanDrawState& state) {
+    const tSpanDrawState st = state;
+    for (const tSpan* s = first; s; s = s->next) perspOne<kBpp, kLight, kLog2W>(*s, st);
 }
 #else
 // The pixels of perspective runs. With kPairs (8-bit gouraud), a full run
@@ -284,6 +298,11 @@ template <int kBpp, int kLight, int kLog2W, bool kPairs> struct OpaqueRuns {
     }
 };
 
+template <int kBpp, int kLight, int kLog2W> void persp(const tSpan& s, const tSpanDrawState& st);
+template <int kBpp, int kLight, int kLog2W>
+void perspList(const tSpan* first, const tSpanDrawState& st) {
+    for (const tSpan* s = first; s; s = s->next) persp<kBpp, kLight, kLog2W>(*s, st);
+}
 template <int kBpp, int kLight, int kLog2W> void persp(const tSpan& s, const tSpanDrawState& st) {
     constexpr bool kPairs = kBpp == 8 && kLight == RASTLIGHT_GOURAUD;
     OpaqueRuns<kBpp, kLight, kLog2W, kPairs> out = {firstPixel<kBpp>(st, s), levelOf(st),
@@ -534,6 +553,25 @@ const tSpanDrawer* rastSpanBufferSpans_Family(int32_t kind, int32_t bpp, int32_t
           rastSpanBufferSpans_aPerspGouraud16}}};
     if ((bpp != 8 && bpp != 16) || light < 0 || light > 2) return nullptr;
     return kTable[kind == SPANKIND_PERSP][bpp == 16][light];
+}
+
+namespace {
+template <int kBpp, int kLight> constexpr tSpanListFamily perspLists() {
+    constexpr int kL = kBpp == 16 ? light16(kLight) : kLight;
+    return {perspList<kBpp, kL, 0>, perspList<kBpp, kL, 3>, perspList<kBpp, kL, 4>,
+            perspList<kBpp, kL, 5>, perspList<kBpp, kL, 6>, perspList<kBpp, kL, 7>,
+            perspList<kBpp, kL, 8>};
+}
+constexpr tSpanListFamily kPerspLists[2][3] = {
+    {perspLists<8, RASTLIGHT_UNLIT>(), perspLists<8, RASTLIGHT_FLAT>(),
+     perspLists<8, RASTLIGHT_GOURAUD>()},
+    {perspLists<16, RASTLIGHT_UNLIT>(), perspLists<16, RASTLIGHT_FLAT>(),
+     perspLists<16, RASTLIGHT_GOURAUD>()}};
+} // namespace
+
+const tSpanListDrawer* rastSpanBufferSpans_PerspLists(int32_t bpp, int32_t light) {
+    if ((bpp != 8 && bpp != 16) || light < 0 || light > 2) return nullptr;
+    return kPerspLists[bpp == 16][light].data();
 }
 
 void rastSpanBuffer_SpanAffineUnlitKey8(const tSpan& s, const tSpanDrawState& st) {

@@ -4,6 +4,8 @@
 // state names; none of them tests depth or clips.
 #pragma once
 
+#include <array>
+
 #include "Raster/Common/rastTexel.h"
 #include "Raster/rastSpanBuffer.h"
 
@@ -140,6 +142,14 @@ void rastSpanBuffer_SpanPerspFlatKey8(const tSpan& span, const tSpanDrawState& s
 void rastSpanBuffer_SpanPerspFlatKey16(const tSpan& span, const tSpanDrawState& st);
 void rastSpanBuffer_SpanPerspGouraudKey8(const tSpan& span, const tSpanDrawState& st);
 void rastSpanBuffer_SpanPerspGouraudKey16(const tSpan& span, const tSpanDrawState& st);
+
+// The perspective drawers of a target depth (8 or 16) and lighting
+// (tRastLight) as list drawers: each member draws a polygon's whole span
+// list, span by span as its drawer of the same width would; null for other
+// targets.
+typedef void (*tSpanListDrawer)(const tSpan* first, const tSpanDrawState& st);
+typedef std::array<tSpanListDrawer, RASTTEXEL_MEMBERS> tSpanListFamily;
+const tSpanListDrawer* rastSpanBufferSpans_PerspLists(int32_t bpp, int32_t light);
 
 // The key span of a kind, target depth and lighting; null for other targets.
 tSpanDrawer rastSpanBufferSpans_KeySpan(int32_t kind, int32_t bpp, int32_t light);
