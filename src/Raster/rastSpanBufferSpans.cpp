@@ -108,10 +108,6 @@ template <int kBpp, int kLight, int kLog2W> void affine(const tSpan& s, const tS
 }
 
 #if defined(__SSE2__)
-// One run of a perspective span as the drawers take it: [u, v, du, dv], the
-// fixed coordinates of its first pixel and their steps.
-typedef tPerspRun tRunFixed;
-
 template <int k> inline __m128i broadcast(__m128i c) {
     return _mm_shuffle_epi32(c, k * 0x55);
 }
@@ -126,7 +122,7 @@ inline __m128i ramp(__m128i d) {
 // coordinates of four pixels stepped together, each masked and shifted into
 // a row offset and a column.
 template <int kLog2W>
-[[gnu::always_inline]] inline void texelOffsets(const tTexLevel& t, tRunFixed c, int32_t groups,
+[[gnu::always_inline]] inline void texelOffsets(const tTexLevel& t, tPerspRun c, int32_t groups,
                                                 uint32_t* out) {
     const __m128i du = broadcast<2>(c), dv = broadcast<3>(c);
     __m128i U = _mm_add_epi32(broadcast<0>(c), ramp(du));
@@ -173,7 +169,7 @@ template <int kBpp, int kLight, int kLog2W> struct PerspDrawer {
     uint32_t l, dl;
 
     // n pixels, 1..16.
-    [[gnu::always_inline]] inline void runFixed(int32_t n, tRunFixed c, bool full) {
+    [[gnu::always_inline]] inline void runFixed(int32_t n, tPerspRun c, bool full) {
         alignas(16) uint32_t at[16];
         alignas(16) uint32_t rows[16];
         T* const out = d;
