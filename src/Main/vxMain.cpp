@@ -51,6 +51,7 @@ FILE* g_debugLog = nullptr;
 int g_backEnds = 0;
 int g_vxSection = 0;
 void (*g_idleHook)() = nullptr;
+void (*g_hostSetup)(tHostServices*) = nullptr;
 
 void copyBounded(char* out, const char* text) {
     snprintf(out, VXMAIN_PATH_SIZE, "%s", text);
@@ -198,6 +199,7 @@ int vxMain_Run(int argc, char** argv, tGameScreensInstall install) {
 int vxMain_Startup(const char* commandLine) {
     g_exitCode = 0;
     vxMain_pHS = stdHost_Initialize(&g_hs);
+    if (g_hostSetup) g_hostSetup(&g_hs);
     setDefaults();
 
     std::vector<std::string> split;
@@ -363,6 +365,10 @@ void vxMain_ShutdownVxSection() {
 
 int vxMain_ParseVxSection(tWorld*, int pass) {
     return pass == 0 ? 1 : 0;
+}
+
+void vxMain_SetHostSetup(void (*setup)(tHostServices* hs)) {
+    g_hostSetup = setup;
 }
 
 void vxMain_SetIdleHook(void (*hook)()) {

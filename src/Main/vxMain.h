@@ -80,6 +80,10 @@ void vxMain_ShutdownVxSection();
 // Accepts the section on the first pass without reading a line of it.
 int vxMain_ParseVxSection(tWorld* world, int pass);
 
+// Called with the game's host services record right after the start-up
+// filled it, before anything uses it (a test counts its allocations or
+// holds its clock). Null: none.
+void vxMain_SetHostSetup(void (*setup)(tHostServices* hs));
 // Called after every idle pass of the loop, for programs that drive the
 // game from outside (tests, scripted input). Null: none.
 void vxMain_SetIdleHook(void (*hook)());
