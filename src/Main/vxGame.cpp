@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "Engine/veskCamera.h"
 #include "Engine/veskMain.h"
@@ -145,8 +146,8 @@ void setViewSize(int32_t size) {
     vxGame_SetupView();
 }
 
-// A 3-D frame as a 24-bit picture.
-tBitmap* deviceShot() {
+// A frame of more than 8 bits per pixel as a 24-bit picture.
+tBitmap* wideShot() {
     tVBuffer* copy = stdDisplay_NewVBuffer(&g.display->format, 0, 0, nullptr);
     if (!copy) return nullptr;
     stdDisplay_Blit(copy, g.draw, 0, 0, nullptr, 0);
@@ -174,27 +175,44 @@ void vxGame_ResetDisplaySettings() {
     ds.textureMode = 1;
 }
 
-void vxGame_ChooseDisplay() {
+int vxGame_SelectDisplay(const tDisplayDeviceDesc* wanted, int width, int height, int bpp) {
     tDisplaySettings& ds = vxGame_displaySettings;
-    const tDisplayDeviceDesc fullscreen = {STDDISPLAY_DEVICE_FULLSCREEN, 0, 0, 1, 1};
-    ds.device = stdDisplay_FindDevice(&fullscreen);
+    const int device = stdDisplay_FindDevice(wanted);
     const tDisplayState* st = stdDisplay_GetState();
-    const bool wasOpen = st->deviceOpen;
-    if (!wasOpen && !stdDisplay_OpenDevice(ds.device)) return;
-    tDisplayMode wanted{};
-    wanted.format.width = 640;
-    wanted.format.height = 480;
-    wanted.format.colorFormat.bpp = 8;
-    ds.mode = stdDisplay_FindMode(&wanted, st->modes, st->numModes);
-    const tDisplayMode chosen = st->modes[ds.mode];
+    const bool wasOpen = st->deviceOpen && st->deviceIndex == device;
+    if (!wasOpen) {
+        stdDisplay_CloseDevice();
+        if (!stdDisplay_OpenDevice(device)) return 0;
+    }
+    tDisplayMode want{};
+    want.format.width = width;
+    want.format.height = height;
+    want.format.colorFormat.bpp = bpp;
+    if (bpp > 8) {
+        want.format.colorFormat.colorMode = STDCOLOR_RGB;
+        want.format.colorFormat.redBits = 5;
+        want.format.colorFormat.greenBits = 6;
+        want.format.colorFormat.blueBits = 5;
+    }
+    const int mode = stdDisplay_FindMode(&want, st->modes, st->numModes);
+    const tVBufferFormat found = st->modes[mode].format;
     if (!wasOpen) stdDisplay_CloseDevice();
-    if (chosen.format.colorFormat.bpp != 8) vxWin_FatalError("ERR_NEED_256_COLOR", "");
-    vxGame_BuildViewSizes(chosen.format.width, chosen.format.height, ds.viewSizes);
-    vxGame_lastGoodSettings = ds;
+    ds.device = device;
+    ds.mode = mode;
+    vxGame_BuildViewSizes(found.width, found.height, ds.viewSizes);
+    return found.colorFormat.bpp;
 }
 
-void vxGame_Startup() {
-    if (g.started || !stdDisplay_Startup()) return;
+void vxGame_ChooseDisplay() {
+    const tDisplayDeviceDesc fullscreen = {STDDISPLAY_DEVICE_FULLSCREEN, 0, 0, 1, 1};
+    const int bpp = vxGame_SelectDisplay(&fullscreen, 640, 480, 8);
+    if (bpp != 0 && bpp != 8) vxWin_FatalError("ERR_NEED_256_COLOR", "");
+    vxGame_lastGoodSettings = vxGame_displaySettings;
+}
+
+int vxGame_Startup() {
+    if (g.started) return 1;
+    if (!stdDisplay_Startup()) return 0;
     static const double kGamma[VXGAME_NUM_GAMMA_LEVELS] = {
         1.0, 1 / 1.1, 1 / 1.2, 1 / 1.4, 1 / 1.6, 1 / 1.8, 1 / 1.9, 1 / 2.0, 1 / 2.1, 1 / 2.3};
     stdDisplay_SetGammaTable(VXGAME_NUM_GAMMA_LEVELS, kGamma);
@@ -204,6 +222,7 @@ void vxGame_Startup() {
     veskCamera_Startup();
     if (!vxGame_bSettingsRead) vxGame_ChooseDisplay();
     g.started = 1;
+    return 1;
 }
 
 void vxGame_Shutdown() {
@@ -347,7 +366,7 @@ void vxGame_SetupView() {
     if (g.canvas) veskCamera_SetCanvas(g.canvas, mode->aspect);
 }
 
-void vxGame_Draw() {
+void vxGame_DrawScene() {
     if (!g.open) return;
     const tDisplaySettings& ds = vxGame_displaySettings;
     if (ds.bClearDisplay || ds.geometryMode <= 2)
@@ -367,9 +386,18 @@ void vxGame_Draw() {
     gfxRender_EndFrame();
     ++vxGame_numFrames;
     statistics();
+}
+
+void vxGame_Present() {
+    if (!g.open) return;
     if (g.device3D) std3D_DrawOverlay();
     if (vxMain_options.bRecord) vxGame_Screenshot();
     present();
+}
+
+void vxGame_Draw() {
+    vxGame_DrawScene();
+    vxGame_Present();
 }
 
 void vxGame_BuildViewSizes(int width, int height, tViewSize* table) {
@@ -407,7 +435,7 @@ void vxGame_GammaStep() {
 int vxGame_Screenshot() {
     if (!g.draw) return 0;
     tHostServices* hs = stdPlatform_pHS;
-    const char* pattern = g.device3D ? "SHOT%04d.BMP" : "SHOT%04d.PCX";
+    const char* pattern = g.draw->format.colorFormat.bpp == 8 ? "SHOT%04d.PCX" : "SHOT%04d.BMP";
     char name[32];
     bool found = false;
     for (; vxGame_shotCounter <= VXGAME_MAX_SHOT && !found;) {
@@ -423,10 +451,17 @@ int vxGame_Screenshot() {
                     VXGAME_MAX_SHOT);
         return 0;
     }
-    int ok = 0;
-    if (g.device3D) {
-        tBitmap* shot = deviceShot();
-        ok = shot && stdBmp_Write(name, shot);
+    return vxGame_WriteShot(name);
+}
+
+int vxGame_WriteShot(const char* name) {
+    if (!g.draw || !name) return 0;
+    const size_t n = strlen(name);
+    const bool eight = g.draw->format.colorFormat.bpp == 8;
+    const bool pcx = eight && n >= 4 && strcasecmp(name + n - 4, ".pcx") == 0;
+    if (!eight) {
+        tBitmap* shot = wideShot();
+        const int ok = shot && stdBmp_Write(name, shot);
         stdBitmap_Free(shot);
         return ok;
     }
@@ -437,7 +472,7 @@ int vxGame_Screenshot() {
     const int32_t ownFlags = shot->flags;
     shot->palette = stdDisplay_GetPalette();
     shot->flags |= STDBITMAP_HAS_PALETTE;
-    ok = stdPcx_Write(name, shot);
+    const int ok = pcx ? stdPcx_Write(name, shot) : stdBmp_Write(name, shot);
     shot->palette = own;
     shot->flags = ownFlags;
     stdBitmap_Free(shot);

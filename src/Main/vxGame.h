@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct tCanvas;
+struct tDisplayDeviceDesc;
 struct tVBuffer;
 
 constexpr int VXGAME_NUM_VIEW_SIZES = 11;
@@ -60,10 +61,17 @@ void vxGame_ResetDisplaySettings();
 // view sizes of that mode. The display must be started.
 void vxGame_ChooseDisplay();
 
+// The device most like the wanted one and its mode nearest width x height at
+// the bits per pixel (16: 5-6-5), into the settings with the view sizes of
+// that mode. The bits per pixel of the mode found; 0 (settings untouched)
+// when the device does not open.
+int vxGame_SelectDisplay(const tDisplayDeviceDesc* wanted, int width, int height, int bpp);
+
 // Starts the display layer, sets the gamma table, starts the palette
 // effects and the cameras, and chooses the display unless the stored
-// settings were read. Nothing when the display does not start.
-void vxGame_Startup();
+// settings were read. 0, with nothing started, when the display does not
+// start.
+int vxGame_Startup();
 void vxGame_Shutdown();
 
 // Opens the chosen device and mode for play with the level's palette, the
@@ -79,18 +87,26 @@ tCanvas* vxGame_GetCanvas();
 
 // The canvas and the renderer's modes for the view size.
 void vxGame_SetupView();
-// One frame, presented.
+// One frame, presented: the scene, what is drawn over it, a screenshot when
+// recording, and the present.
 void vxGame_Draw();
+// The two halves of a frame, for a program that draws over the scene itself.
+void vxGame_DrawScene();
+void vxGame_Present();
 // The view-size table for a mode.
 void vxGame_BuildViewSizes(int width, int height, tViewSize* table);
 void vxGame_ViewSizeUp();
 void vxGame_ViewSizeDown();
 // The next gamma level, 9 wrapping to 0.
 void vxGame_GammaStep();
-// "SHOT%04d.PCX" (software) or "SHOT%04d.BMP" (3-D device) with the first
+// "SHOT%04d.PCX" (8-bit) or "SHOT%04d.BMP" (3-D device, 16-bit) with the first
 // number from the counter on that no file holds, in the user folder. 1, or
 // 0 when no picture was written (every number taken: a warning).
 int vxGame_Screenshot();
+// The frame as a picture file: PCX when the name ends in ".pcx" and the
+// frame is 8-bit, else BMP (8-bit with its palette, or 24-bit). The colours
+// are those the screen shows. 1, or 0 when nothing was written.
+int vxGame_WriteShot(const char* name);
 // The game palette once more, after the program was away.
 void vxGame_ReapplyPalette();
 

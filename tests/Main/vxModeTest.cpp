@@ -27,7 +27,9 @@ protected:
     }
     // A level started as a new game, played: the display open.
     void play(const char* level = "level1.vxl") {
-        if (!veskWorld_pStaticWorld) ASSERT_EQ(veskMain_LoadStatic("static.vxl"), 1);
+        if (!veskWorld_pStaticWorld) {
+            ASSERT_EQ(veskMain_LoadStatic("static.vxl"), 1);
+        }
         vxMode_StartNewGame(level);
         ASSERT_TRUE(reach(VXMODE_PLAY)) << testSinks().error;
         ASSERT_EQ(vxMode_state.displayOpen, 1);
