@@ -10,6 +10,8 @@
 #include "Main/vxStrings.h"
 #include "TestHost.h"
 #include "dgBytes.h"
+#include "dgGob.h"
+#include "dgSample.h"
 #include "dgUni.h"
 
 namespace {
@@ -92,6 +94,43 @@ TEST_F(vxStringsTest, ATextIsAFormatOnlyWithTheExpectedConversions) {
     char16_t small[6];
     vxStrings_Format(small, 6, "GAME_GAMMA", "d", 7);
     EXPECT_EQ(narrow(small), "Brigh");
+}
+
+TEST_F(vxStringsTest, TheSampleTextsHoldEveryKeyTheGameShowsWithItsConversions) {
+    for (const dg::GobMember& m : dg::sampleArchiveMembers()) {
+        if (m.name == "ui\\vxstrings.uni") {
+            ASSERT_TRUE(dg::writeFile(tempPath("ui/vxstrings.uni"), m.data));
+        }
+    }
+    vxStrings_Shutdown();
+    ASSERT_EQ(vxStrings_Startup(), 1);
+    const struct {
+        const char* key;
+        const char* conversions;
+    } keys[] = {
+        {"ERROR", ""},
+        {"ERR_NEED_256_COLOR", ""},
+        {"ERR_CANNOT_LOAD_FILE", "s"},
+        {"ERR_CANNOT_LOAD_LEVEL", ""},
+        {"ERR_OUT_OF_MEMORY", ""},
+        {"ERR_BAD_EPISODE_FILE", "dd"},
+        {"ERR_INVALID_EPISODE", "s"},
+        {"ERR_CHANGING_VIDEO_MODE", ""},
+        {"ERR_CHANGING_VIDEO_DESC", ""},
+        {"ERR_CHANGING_VIDEO_ABORT", ""},
+        {"GAME_INTERNALCAM", ""},
+        {"GAME_EXTERNALCAM", ""},
+        {"GAME_SCREENSIZE", "d"},
+        {"GAME_GAMMA", "d"},
+        {"GAME_SCREENSHOT", ""},
+        {"GUI_SLQUICKSAVE", ""},
+        {"GUI_SLGAMEQUICKSAVED", ""},
+    };
+    for (const auto& k : keys) {
+        const char16_t* text = vxStrings_Find(k.key);
+        ASSERT_NE(text, nullptr) << k.key;
+        EXPECT_EQ(stdString_WideFormatMatches(text, k.conversions), 1) << k.key;
+    }
 }
 
 } // namespace

@@ -23,6 +23,24 @@ std::vector<GobMember> sampleArchiveMembers() {
             {"GUI_NO", 0, "No"},
             {"GUI_QUIT_CONFIRM", 0, "Leave the game?"},
             {"GUI_LOADING", 0, "Loading %s"},
+            // The game layer's errors, notices and quicksave.
+            {"ERR_CANNOT_LOAD_FILE", 0, "The file %s cannot be loaded."},
+            {"ERR_CANNOT_LOAD_LEVEL", 0, "The level cannot be loaded."},
+            {"ERR_OUT_OF_MEMORY", 0, "Orvane has run out of memory."},
+            {"ERR_BAD_EPISODE_FILE", 0,
+             "The episode's entry %d goes to %d, which it does not hold."},
+            {"ERR_INVALID_EPISODE", 0, "(%s: no episode)"},
+            {"ERR_CHANGING_VIDEO_MODE", 0, "Display"},
+            {"ERR_CHANGING_VIDEO_DESC", 0,
+             "The chosen display cannot be opened; the one that last worked is tried again."},
+            {"ERR_CHANGING_VIDEO_ABORT", 0, "No display can be opened for the game."},
+            {"GAME_INTERNALCAM", 0, "Through the eyes"},
+            {"GAME_EXTERNALCAM", 0, "From behind"},
+            {"GAME_SCREENSIZE", 0, "View size %d"},
+            {"GAME_GAMMA", 0, "Brightness %d"},
+            {"GAME_SCREENSHOT", 0, "Screenshot taken"},
+            {"GUI_SLQUICKSAVE", 0, "Quick save"},
+            {"GUI_SLGAMEQUICKSAVED", 0, "Game saved"},
         },
         uni);
     std::string notes =
@@ -127,19 +145,12 @@ std::string sampleNoise(uint32_t w, uint32_t h, uint32_t seed) {
     return px;
 }
 
-std::string sampleNoise565(uint32_t w, uint32_t h, uint32_t seed) {
+std::string sampleGrate(uint32_t w, uint32_t h, uint32_t seed) {
     std::string px;
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x) {
-            double n = valueNoise(x, y, w, h, seed);
-            uint16_t v = 0;
-            if (n >= 0.3) {
-                int r = (int)(120 + n * 130), g = (int)(60 + n * 70), b = (int)(30 + n * 30);
-                v = (uint16_t)((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
-                if (v == 0) v = 1;
-            }
-            px.push_back((char)v);
-            px.push_back((char)(v >> 8));
+            const double n = valueNoise(x, y, w, h, seed);
+            px.push_back(n < 0.3 ? (char)0 : grey(60 + (int)(n * 160)));
         }
     return px;
 }
@@ -215,12 +226,12 @@ std::vector<SampleFile> sampleMaterials() {
     noise.textures = {matMipTexture(128, 64, 1, sampleNoise(128, 64, 5), 3)};
     files.push_back({"mat/noise.mat", matBytes(noise)});
 
-    // A 16-bit grate whose holes are the colour key.
+    // A grate whose holes are the colour key, in the level's 8-bit colours
+    // so that every drawing path shows it.
     MatFile grate;
     grate.type = 2;
-    grate.format = bmFormat565();
     grate.cels = {matTextureCel(0)};
-    MatTexture t = matMipTexture(32, 32, 2, sampleNoise565(32, 32, 9), 3);
+    MatTexture t = matMipTexture(32, 32, 1, sampleGrate(32, 32, 9), 3);
     t.flags = 1;
     t.colorKey = 0;
     grate.textures = {t};

@@ -30,9 +30,8 @@ int writeSampleArchive(const std::string& outDir);
 std::string sampleBricks(uint32_t width, uint32_t height);
 std::string samplePlates(uint32_t width, uint32_t height, bool lit);
 std::string sampleNoise(uint32_t width, uint32_t height, uint32_t seed);
-// Value noise as 16-bit 5-6-5 pixels of a rusty hue; pixels under a
-// threshold are the colour key 0 (holes).
-std::string sampleNoise565(uint32_t width, uint32_t height, uint32_t seed);
+// Bars of grey in the noise's pattern, index 0 (the colour key) in the holes.
+std::string sampleGrate(uint32_t width, uint32_t height, uint32_t seed);
 // A round glow of side x side 8-bit texels for flare cel `cel` (0..3), texel
 // 0 outside it and in holes of its halo.
 std::string sampleFlare(uint32_t side, uint32_t cel);
