@@ -165,14 +165,7 @@ tBitmap* wideShot() {
 } // namespace
 
 void vxGame_ResetDisplaySettings() {
-    tDisplaySettings& ds = vxGame_displaySettings;
-    ds = tDisplaySettings{};
-    ds.viewSize = 5;
-    ds.bRGBVertex = 1;
-    ds.minTextureDimension = 1;
-    ds.geometryMode = 4;
-    ds.lightingMode = 3;
-    ds.textureMode = 1;
+    vxGame_displaySettings = tDisplaySettings{};
 }
 
 int vxGame_SelectDisplay(const tDisplayDeviceDesc* wanted, int width, int height, int bpp) {

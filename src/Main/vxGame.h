@@ -24,23 +24,23 @@ struct tViewSize {
 // writes the stored values; until then the defaults hold: the first
 // full-screen device at 640 x 480 in 8-bit colour, drawn in software.
 struct tDisplaySettings {
-    int32_t device;   // in the display layer's device list
-    int32_t mode;     // in that device's mode list
-    int32_t device3D; // in its 3-D device list, or VXGAME_SOFTWARE_3D
-    uint8_t displayGuid[16];
-    uint8_t device3DGuid[16];
-    int32_t b3DAccel;
-    int32_t viewSize; // 0..10
-    tViewSize viewSizes[VXGAME_NUM_VIEW_SIZES];
-    int32_t gammaLevel; // 0..9
-    int32_t bRGBVertex;
-    int32_t minTextureDimension;
-    int32_t geometryMode; // 1..4, the most the scene draws
-    int32_t lightingMode; // 0..3
-    int32_t textureMode;  // 0 affine, 1 perspective-correct
-    int32_t bNoPageFlip;
-    int32_t bSysBackbuffer; // draw into a buffer of its own, copied to the screen
-    int32_t bClearDisplay;  // clear the screen before every frame
+    int32_t device = 0;   // in the display layer's device list
+    int32_t mode = 0;     // in that device's mode list
+    int32_t device3D = 0; // in its 3-D device list, or VXGAME_SOFTWARE_3D
+    uint8_t displayGuid[16] = {};
+    uint8_t device3DGuid[16] = {};
+    int32_t b3DAccel = 0;
+    int32_t viewSize = 5; // 0..10
+    tViewSize viewSizes[VXGAME_NUM_VIEW_SIZES] = {};
+    int32_t gammaLevel = 0; // 0..9
+    int32_t bRGBVertex = 1;
+    int32_t minTextureDimension = 1;
+    int32_t geometryMode = 4; // 1..4, the most the scene draws
+    int32_t lightingMode = 3; // 0..3
+    int32_t textureMode = 1;  // 0 affine, 1 perspective-correct
+    int32_t bNoPageFlip = 0;
+    int32_t bSysBackbuffer = 0; // draw into a buffer of its own, copied to the screen
+    int32_t bClearDisplay = 0;  // clear the screen before every frame
 };
 
 extern tDisplaySettings vxGame_displaySettings;

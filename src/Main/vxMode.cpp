@@ -32,8 +32,11 @@ uint32_t now() {
     return stdPlatform_pHS->clockMs();
 }
 
+// At most 127 characters, always terminated.
 void copyName(char* out, const char* name) {
-    snprintf(out, VXMODE_NAME_SIZE, "%s", name ? name : "");
+    const size_t n = name ? strnlen(name, VXMODE_NAME_SIZE - 1) : 0;
+    memmove(out, name ? name : "", n);
+    out[n] = 0;
 }
 
 bool multiplayer() {

@@ -89,6 +89,19 @@ TEST_F(vxGameTest, TheViewSizeStepsStopAtTheEnds) {
     EXPECT_GT(display.presents, 0);
 }
 
+TEST_F(vxGameTest, AFrameShowsTheLevelFromThePlayersEyes) {
+    vxGame_displaySettings.viewSize = 10;
+    open();
+    vxGame_Draw();
+    EXPECT_EQ(vxGame_numFrames, 1u);
+    EXPECT_EQ(veskRender_scene.numVisible, 5u) << "the hall, the corridor and beyond";
+    // The frame shown covers the screen.
+    int black = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) black += display.pixel(x, y) == 0;
+    EXPECT_LT(black, 640 * 480 / 100);
+}
+
 TEST_F(vxGameTest, GammaStepsRoundAndAStoredLevelIsHeld) {
     vxGame_displaySettings.gammaLevel = 10;
     open();
