@@ -201,7 +201,7 @@ struct Setup {
         stdPlatform_Startup(stdHost_Initialize(&g_hs));
         veskCog_Startup();
         veskCog_RegisterVerb(veskCog_pGlobals, verbHalf, "half");
-        g_dir = (std::filesystem::temp_directory_path() / "orvane-bench-cog").string();
+        g_dir = benchFolder() + "/cog";
         dg::CogFile loop;
         loop.symbols = {{"message", "startup", {}, {}}};
         loop.code = "startup:\n"
