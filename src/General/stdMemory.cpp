@@ -324,21 +324,21 @@ void stdMemory_PoolFree(tMemoryPools* pools, void* block) {
 
     FreeIndex fx = indexOf(pools, index);
     uint32_t c = h.size & kSizeMask;
+    // Both neighbours are read at once, so that their two cache misses
+    // overlap (the first block's "neighbour before" is itself, allocated).
+    unsigned char* prev = start - h.prev;
     PoolHeader next = readHeader(start + c);
+    PoolHeader ph = readHeader(prev);
     if (!(next.size & kAllocatedBit) && next.size) { // the end mark adds nothing
         fx.remove(start + c, next.size);
         c += next.size;
     }
     uint16_t prevSize = h.prev;
-    if (h.prev != 0) {
-        unsigned char* prev = start - h.prev;
-        PoolHeader ph = readHeader(prev);
-        if (!(ph.size & kAllocatedBit)) {
-            fx.remove(prev, ph.size);
-            c += ph.size;
-            start = prev;
-            prevSize = ph.prev;
-        }
+    if (!(ph.size & kAllocatedBit)) {
+        fx.remove(prev, ph.size);
+        c += ph.size;
+        start = prev;
+        prevSize = ph.prev;
     }
     writeHeader(start, (uint16_t)c, prevSize, h.pool);
     setPrev(start + c, (uint16_t)c);
