@@ -53,12 +53,11 @@ enum COG_OPCODE {
 const char* veskCogVM_OpcodeName(int32_t opcode);
 int32_t veskCogVM_OperandWords(int32_t opcode);
 
-// Pushes; a full stack drops its oldest cell first. Inline, like the pops
-// below, since every verb call goes through them.
+// Pushes; a full stack drops its oldest cell first.
 void veskCogVM_PushValue(tCog* cog, const tCogValue* value);
-inline void veskCogVM_PushInt(tCog* cog, int32_t value);
-inline void veskCogVM_PushFlex(tCog* cog, float value);
-inline void veskCogVM_PushVector(tCog* cog, float x, float y, float z);
+void veskCogVM_PushInt(tCog* cog, int32_t value);
+void veskCogVM_PushFlex(tCog* cog, float value);
+void veskCogVM_PushVector(tCog* cog, float x, float y, float z);
 void veskCogVM_ClearStack(tCog* cog);
 
 // A symbol id is replaced by its symbol's value (once; COGVALUE_NONE when it
@@ -68,11 +67,11 @@ tCogValue veskCogVM_ResolveValue(const tCog* cog, const tCogValue* value);
 // Pops. An empty stack, or a type a pop cannot convert, gives its default.
 int veskCogVM_PopRawValue(tCog* cog, tCogValue* out);
 int veskCogVM_PopValue(tCog* cog, tCogValue* out);
-inline float veskCogVM_PopFlex(tCog* cog);               // 0.0
-inline int32_t veskCogVM_PopInt(tCog* cog);              // -1; a flex rounds down
-inline int veskCogVM_PopVector(tCog* cog, float out[3]); // (0, 0, 0) and 0
-const char* veskCogVM_PopString(tCog* cog);              // none
-int32_t veskCogVM_PopSymbolId(tCog* cog);                // 0
+float veskCogVM_PopFlex(tCog* cog);               // 0.0
+int32_t veskCogVM_PopInt(tCog* cog);              // -1; a flex rounds down
+int veskCogVM_PopVector(tCog* cog, float out[3]); // (0, 0, 0) and 0
+const char* veskCogVM_PopString(tCog* cog);       // none
+int32_t veskCogVM_PopSymbolId(tCog* cog);         // 0
 
 // Translates the script's code for the run loop (script->starts): the
 // stack code becomes operations on cells (constants, the cog's symbols and
@@ -107,6 +106,9 @@ enum { COGVM_MAX_NESTED_RUNS = 32 };
 void veskCogVM_SetJumpBudget(int64_t jumps);
 
 // ---- The inline pops and pushes ------------------------------------------
+//
+// Every verb call goes through them, so the pushes and the number pops
+// declared above are defined here.
 
 // The slot a push writes when the count is out of 0..63: a count outside
 // the stack is reset, a full stack drops its oldest cell.
