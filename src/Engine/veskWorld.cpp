@@ -25,6 +25,7 @@
 #include "General/stdConffile.h"
 #include "General/stdPath.h"
 #include "General/stdPlatform.h"
+#include "General/stdString.h"
 #include "General/stdUtil.h"
 #include "Render/gfxColormap.h"
 #include "Render/gfxGeometry.h"
@@ -119,7 +120,8 @@ int parseCopyright(tWorld*, int) {
 
 int parseHeader(tWorld* w, int) {
     int version = 0;
-    if (!stdConffile_ReadLine() || sscanf(line(), "version %d", &version) != 1 || version != 1)
+    if (!stdConffile_ReadLine() || stdString_Scan(line(), "version %d", &version) != 1 ||
+        version != 1)
         return 0;
     // Every line is read whether or not it scans; the values that scan are
     // stored.
@@ -160,7 +162,8 @@ int parseColormaps(tWorld* w) {
     for (int i = 0; i < n; ++i) {
         int index = 0;
         char name[kPathSize];
-        if (!stdConffile_ReadLine() || sscanf(line(), " %d: %127s", &index, name) != 2) return 0;
+        if (!stdConffile_ReadLine() || stdString_Scan(line(), " %d: %127s", &index, name) != 2)
+            return 0;
         // The name becomes a path.
         if (!stdPath_IsPlainName(name, kMaxName)) return 0;
         char path[sizeof kColormapFolder + kPathSize];
@@ -277,7 +280,7 @@ int runSection(tWorld* w, int index, int pass) {
 int sectionLoop(tWorld* w, int pass) {
     while (stdConffile_ReadLine()) {
         char name[VESKWORLD_NAME_SIZE];
-        if (sscanf(line(), " section: %31s", name) != 1) continue;
+        if (stdString_Scan(line(), " section: %31s", name) != 1) continue;
         int index = veskWorld_FindSection(name);
         if (index < 0) continue;
         if (!runSection(w, index, pass)) return 0;
@@ -732,7 +735,7 @@ int veskWorld_CountFits(int64_t count, int minBytes) {
 
 int veskWorld_ReadCount(const char* pattern, int minBytes, int* count) {
     long long n = 0;
-    if (!stdConffile_ReadLine() || sscanf(stdConffile_cur.line, pattern, &n) != 1) return 0;
+    if (!stdConffile_ReadLine() || stdString_Scan(stdConffile_cur.line, pattern, &n) != 1) return 0;
     if (n < 0 || n > INT32_MAX || !veskWorld_CountFits(n, minBytes)) return 0;
     *count = (int)n;
     return 1;
@@ -740,7 +743,7 @@ int veskWorld_ReadCount(const char* pattern, int minBytes, int* count) {
 
 int veskWorld_ReadCapacity(const char* pattern, int64_t limit, int* count) {
     long long n = 0;
-    if (!stdConffile_ReadLine() || sscanf(stdConffile_cur.line, pattern, &n) != 1) return 0;
+    if (!stdConffile_ReadLine() || stdString_Scan(stdConffile_cur.line, pattern, &n) != 1) return 0;
     if (n < 0 || n > limit || n > INT32_MAX) return 0;
     *count = (int)n;
     return 1;
@@ -750,7 +753,7 @@ int veskWorld_ArgInt(int i, int* out) {
     const char* text = stdConffile_cur.args.args[i].key;
     char* end = nullptr;
     errno = 0;
-    long long v = strtoll(text, &end, 10);
+    long long v = stdString_ToInt(text, &end);
     if (end == text || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return 0;
     *out = (int)v;
     return 1;
@@ -760,7 +763,7 @@ int veskWorld_ArgHex(int i, uint32_t* out) {
     const char* text = stdConffile_cur.args.args[i].key;
     char* end = nullptr;
     errno = 0;
-    unsigned long long v = strtoull(text, &end, 16);
+    unsigned long long v = stdString_ToHex(text, &end);
     if (end == text || errno == ERANGE || v > UINT32_MAX) return 0;
     *out = (uint32_t)v;
     return 1;
@@ -769,7 +772,7 @@ int veskWorld_ArgHex(int i, uint32_t* out) {
 int veskWorld_ArgFloat(int i, float* out) {
     const char* text = stdConffile_cur.args.args[i].key;
     char* end = nullptr;
-    float v = strtof(text, &end);
+    float v = stdString_ToFloat(text, &end);
     if (end == text || !std::isfinite(v)) return 0;
     *out = v;
     return 1;
@@ -779,7 +782,7 @@ int veskWorld_Scan(const char* text, const char* format, ...) {
     va_list args, again;
     va_start(args, format);
     va_copy(again, args);
-    const int got = vsscanf(text, format, args);
+    const int got = stdString_ScanV(text, format, args);
     va_end(args);
     // Walk the conversions made, checking each float; "%n" and suppressed
     // ones are not counted.
