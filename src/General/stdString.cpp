@@ -424,26 +424,18 @@ bool quickFloat(const char* p, bool strict, float* out, const char** end) {
     bool negative = *p == '-';
     if (*p == '+' || *p == '-') ++p;
     if (p[0] == '0' && (p[1] | 0x20) == 'x') return false;
+    // Up to 19 digits fit the integer; leading zeros count among them.
     uint64_t m = 0;
-    int digits = 0, exp10 = 0;
-    bool any = false;
-    for (; isDigit(*p); ++p, any = true) {
-        if (m == 0 && *p == '0') continue;
-        if (++digits > 17) return false;
-        m = m * 10 + (uint64_t)(*p - '0');
-    }
+    const char* first = p;
+    for (; isDigit(*p); ++p) m = m * 10 + (uint64_t)(*p - '0');
+    int digits = (int)(p - first), exp10 = 0;
     if (*p == '.') {
-        for (++p; isDigit(*p); ++p, any = true) {
-            if (m == 0 && *p == '0') {
-                --exp10;
-                continue;
-            }
-            if (++digits > 17) return false;
-            m = m * 10 + (uint64_t)(*p - '0');
-            --exp10;
-        }
+        const char* fraction = ++p;
+        for (; isDigit(*p); ++p) m = m * 10 + (uint64_t)(*p - '0');
+        exp10 = -(int)(p - fraction);
+        digits -= exp10;
     }
-    if (!any) return false;
+    if (digits == 0 || digits > 19) return false;
     if ((*p | 0x20) == 'e') {
         const char* q = p + 1;
         bool down = *q == '-';
@@ -478,15 +470,14 @@ bool quickFloat(const char* p, bool strict, float* out, const char** end) {
 bool quickInt(const char* p, int maxDigits, long long* out, const char** end) {
     bool negative = *p == '-';
     if (*p == '+' || *p == '-') ++p;
-    if (!isDigit(*p)) return false;
-    long long v = 0;
-    int digits = 0;
-    for (; isDigit(*p); ++p) {
-        if (v == 0 && *p == '0') continue;
-        if (++digits > maxDigits) return false;
-        v = v * 10 + (*p - '0');
-    }
-    *out = negative ? -v : v;
+    const char* first = p;
+    uint64_t v = 0; // 19 digits fit
+    for (; isDigit(*p) && p - first < 19; ++p) v = v * 10 + (uint64_t)(*p - '0');
+    if (p == first || isDigit(*p)) return false;
+    // Leading zeros are no digits of the value.
+    while (*first == '0' && first + 1 < p) ++first;
+    if (p - first > maxDigits) return false;
+    *out = negative ? -(long long)v : (long long)v;
     *end = p;
     return true;
 }
