@@ -101,9 +101,11 @@ void freeArray(void* p) {
     if (p) hs()->memFree(p);
 }
 
+} // namespace
+
 // ---- Sections of this module ----
 
-int parseCopyright(tWorld*, int) {
+int veskWorld_ParseCopyright(tWorld*, int) {
     // Each piece is the first 32 bytes of the line, zero-filled: whatever a
     // short line left of an earlier one in the reader's buffer is not part
     // of it.
@@ -118,7 +120,7 @@ int parseCopyright(tWorld*, int) {
     return 1;
 }
 
-int parseHeader(tWorld* w, int) {
+int veskWorld_ParseHeader(tWorld* w, int) {
     int version = 0;
     if (!stdConffile_ReadLine() || stdString_Scan(line(), "version %d", &version) != 1 ||
         version != 1)
@@ -151,6 +153,8 @@ int parseHeader(tWorld* w, int) {
     }
     return 1;
 }
+
+namespace {
 
 int parseColormaps(tWorld* w) {
     int n = 0;
@@ -204,12 +208,16 @@ int parseVertices(tWorld* w) {
     return 1;
 }
 
-int parseGeoresource(tWorld* w, int pass) {
+} // namespace
+
+int veskWorld_ParseGeoresource(tWorld* w, int pass) {
     // Met twice, the first arrays would be lost.
     if (w->colormaps || w->vertices || w->texVertices || w->surfaces || w->adjoins) return 0;
     veskWorld_ReportProgress(50.0f);
     return parseColormaps(w) && parseVertices(w) && veskSurface_ParseSurfaces(w, pass);
 }
+
+namespace {
 
 // The neighbours' sections; without the neighbour the lines are skipped.
 int parseCogs(tWorld* w, int pass) {
@@ -224,9 +232,9 @@ int parseAIClasses(tWorld* w, int pass) {
 
 // In registration order.
 const tWorldSection kBuiltIn[] = {
-    {"georesource", parseGeoresource},
-    {"copyright", parseCopyright},
-    {"header", parseHeader},
+    {"georesource", veskWorld_ParseGeoresource},
+    {"copyright", veskWorld_ParseCopyright},
+    {"header", veskWorld_ParseHeader},
     {"sectors", veskSector_ParseSectors},
     {"models", veskModel_ParseModels},
     {"sprites", veskSprite_ParseSprites},
