@@ -114,6 +114,7 @@ struct FreeIndex {
         else
             x->first[c] = ref;
         x->nonEmpty[c >> 6] |= 1ull << (c & 63);
+        x->nonEmptyWords |= (uint16_t)(1u << (c >> 6));
     }
 
     // Lists are short (a class holds few blocks of one chunk), so a block is
@@ -135,15 +136,19 @@ struct FreeIndex {
             setLinkNext(at(before), linkNext(p));
         else
             x->first[c] = linkNext(p);
-        if (!x->first[c]) x->nonEmpty[c >> 6] &= ~(1ull << (c & 63));
+        if (!x->first[c] && !(x->nonEmpty[c >> 6] &= ~(1ull << (c & 63))))
+            x->nonEmptyWords &= (uint16_t) ~(1u << (c >> 6));
     }
 
-    // The first non-empty class from c up, or -1.
+    // The first non-empty class from c up, or -1: in c's word, else in the
+    // next word that is not empty.
     int firstClassFrom(int c) const {
         int w = c >> 6;
         uint64_t bits = x->nonEmpty[w] & (~0ull << (c & 63));
-        while (!bits) {
-            if (++w == STDMEMORY_CLASS_WORDS) return -1;
+        if (!bits) {
+            unsigned words = x->nonEmptyWords & ~((2u << w) - 1);
+            if (!words) return -1;
+            w = std::countr_zero(words);
             bits = x->nonEmpty[w];
         }
         return w * 64 + std::countr_zero(bits);
@@ -151,9 +156,9 @@ struct FreeIndex {
 
     // The last non-empty class, or -1.
     int lastClass() const {
-        for (int w = STDMEMORY_CLASS_WORDS - 1; w >= 0; --w)
-            if (x->nonEmpty[w]) return w * 64 + 63 - std::countl_zero(x->nonEmpty[w]);
-        return -1;
+        if (!x->nonEmptyWords) return -1;
+        int w = 31 - std::countl_zero((uint32_t)x->nonEmptyWords);
+        return w * 64 + 63 - std::countl_zero(x->nonEmpty[w]);
     }
 
     // Of the blocks above the exact classes the smallest or the largest, the
@@ -410,6 +415,8 @@ int checkIndex(tMemoryPools* pools, int index) {
     const tMemoryFreeIndex& x = pools->index[index];
     FreeIndex fx = indexOf(pools, index);
     int listed = 0;
+    for (int w = 0; w < STDMEMORY_CLASS_WORDS; ++w)
+        if (((x.nonEmptyWords >> w) & 1) != (x.nonEmpty[w] != 0)) return 0;
     for (int c = 0; c < STDMEMORY_CLASS_COUNT; ++c) {
         bool bit = (x.nonEmpty[c >> 6] >> (c & 63)) & 1;
         if (bit != (x.first[c] != 0)) return 0;
