@@ -33,6 +33,29 @@ inline tCogSymbol* symbolOf(tCog* cog, int32_t id) {
     return veskCogParse_GetSymbol(cog->symbols, id);
 }
 
+// The binary operations of both run loops, in opcode order: name, how the
+// operands read (FLEX and COMPARE as floats, INT as integers) and what is
+// made of them.
+#define COG_COMPARE_OPS(X)                                                                         \
+    X(gt, COMPARE, l > r)                                                                          \
+    X(lt, COMPARE, l < r)                                                                          \
+    X(eq, COMPARE, l == r)                                                                         \
+    X(le, COMPARE, l <= r)                                                                         \
+    X(ge, COMPARE, l >= r)
+#define COG_BINARY_OPS(X)                                                                          \
+    X(add, FLEX, l + r)                                                                            \
+    X(sub, FLEX, l - r)                                                                            \
+    X(mul, FLEX, l* r)                                                                             \
+    X(div, FLEX, r == 0.0f ? 0.0f : l / r)                                                         \
+    X(mod, FLEX, fmodf(l, r))                                                                      \
+    COG_COMPARE_OPS(X)                                                                             \
+    X(and, INT, l&& r)                                                                             \
+    X(or, INT, l || r)                                                                             \
+    X(ne, INT, l != r)                                                                             \
+    X(bitand, INT, l& r)                                                                           \
+    X(bitor, INT, l | r)                                                                           \
+    X(bitxor, INT, l ^ r)
+
 inline float arith(int32_t op, float l, float r) {
     switch (op) {
     case COGOP_ADD:
@@ -362,22 +385,9 @@ op_pushvec : {
     ++sp;
     DISPATCH();
 }
-    FLEX_OP(op_add, l + r)
-    FLEX_OP(op_sub, l - r)
-    FLEX_OP(op_mul, l * r)
-    FLEX_OP(op_div, r == 0.0f ? 0.0f : l / r)
-    FLEX_OP(op_mod, fmodf(l, r))
-    COMPARE_OP(op_gt, l > r)
-    COMPARE_OP(op_lt, l < r)
-    COMPARE_OP(op_eq, l == r)
-    COMPARE_OP(op_le, l <= r)
-    COMPARE_OP(op_ge, l >= r)
-    INT_OP(op_and, l && r)
-    INT_OP(op_or, l || r)
-    INT_OP(op_ne, l != r)
-    INT_OP(op_bitand, l & r)
-    INT_OP(op_bitor, l | r)
-    INT_OP(op_bitxor, l ^ r)
+#define OPERATION(name, kind, expr) kind##_OP(op_##name, expr)
+    COG_BINARY_OPS(OPERATION)
+#undef OPERATION
 op_not : {
     int32_t v = POP_INT() == 0;
     PUSH_WORD(COGVALUE_INT, i, v);
@@ -1094,32 +1104,14 @@ k_bad:
     cog->stackCount = (int32_t)(BP() - stack);
     return 0;
 
-    FLEX_OP(k_add, l + r)
-    FLEX_OP(k_sub, l - r)
-    FLEX_OP(k_mul, l * r)
-    FLEX_OP(k_div, r == 0.0f ? 0.0f : l / r)
-    FLEX_OP(k_mod, fmodf(l, r))
-    COMPARE_OP(k_gt, l > r)
-    COMPARE_OP(k_lt, l < r)
-    COMPARE_OP(k_eq, l == r)
-    COMPARE_OP(k_le, l <= r)
-    COMPARE_OP(k_ge, l >= r)
-    INT_OP(k_and, l && r)
-    INT_OP(k_or, l || r)
-    INT_OP(k_ne, l != r)
-    INT_OP(k_bitand, l & r)
-    INT_OP(k_bitor, l | r)
-    INT_OP(k_bitxor, l ^ r)
-    COMPARE_JUMP(k_jf_gt, l > r, false)
-    COMPARE_JUMP(k_jf_lt, l < r, false)
-    COMPARE_JUMP(k_jf_eq, l == r, false)
-    COMPARE_JUMP(k_jf_le, l <= r, false)
-    COMPARE_JUMP(k_jf_ge, l >= r, false)
-    COMPARE_JUMP(k_jt_gt, l > r, true)
-    COMPARE_JUMP(k_jt_lt, l < r, true)
-    COMPARE_JUMP(k_jt_eq, l == r, true)
-    COMPARE_JUMP(k_jt_le, l <= r, true)
-    COMPARE_JUMP(k_jt_ge, l >= r, true)
+#define OPERATION(name, kind, expr) kind##_OP(k_##name, expr)
+    COG_BINARY_OPS(OPERATION)
+#undef OPERATION
+#define OPERATION(name, kind, expr)                                                                \
+    COMPARE_JUMP(k_jf_##name, expr, false)                                                         \
+    COMPARE_JUMP(k_jt_##name, expr, true)
+    COG_COMPARE_OPS(OPERATION)
+#undef OPERATION
 k_not:
     RESULT(COGVALUE_INT, i, (int32_t)(INT(1) == 0));
 k_neg:
