@@ -122,9 +122,15 @@ std::vector<VxlTemplate> sampleProjectileTemplates();
 // way, a crate falling into the court and a lift on the landing (0-13); then
 // a plate sprite on a post, a cloud of embers scattered about a point, a
 // burst of sparks from "sample.par", and a brick crate model lit by the
-// level's arch lighting (14-17).
+// level's arch lighting (14-17). Its cogs: 0 "door.cog" on the door (thing
+// 10), 1 "switch.cog" on a two-cel switch of the corridor's north wall
+// beside it, which opens the door through cog 0, and 2 "trap.cog" on the
+// ramp (sector 4).
 VxlFile sampleLevel1();
-// "vxl/static.vxl" and "vxl/level1.vxl".
+// The index of the level's switch surface.
+int sampleSwitchSurface(const VxlFile& level);
+// "vxl/static.vxl" and "vxl/level1.vxl", and the scripts of the level
+// ("cog/door.cog", "cog/switch.cog", "cog/trap.cog").
 std::vector<SampleFile> sampleLevels();
 
 } // namespace dg
