@@ -667,14 +667,19 @@ private:
         if (pc >= 0 && pc <= limit && isStart[pc]) leader[pc] = 1;
     }
 
-    Cell& at(int32_t place) { return stack[place + COG_STACK_SIZE]; }
+    // The cells below `lowest` were never touched in this stretch: they are
+    // the stack's own (real). Touching one below makes those between real.
+    Cell& at(int32_t place) {
+        for (; lowest > place; --lowest) stack[lowest - 1 + COG_STACK_SIZE] = Cell{REAL, -1, 0, -1};
+        return stack[place + COG_STACK_SIZE];
+    }
 
     void begin(int32_t pc) {
         segOp = numOps;
         segPc = pc;
         ints[pc] = numOps;
         depth = need = peak = 0;
-        for (Cell& c : stack) c = Cell{REAL, -1, 0, -1};
+        lowest = 0;
         open = true;
         skipping = false;
     }
@@ -776,7 +781,7 @@ private:
     // Stores the constants and symbol ids below `top` into their stack
     // cells, in runs of neighbouring cells.
     void store(int32_t top, int32_t pc) {
-        for (int32_t p = -COG_STACK_SIZE; p < top;) {
+        for (int32_t p = lowest; p < top;) {
             if (at(p).kind != CONSTANT && at(p).kind != SYMBOL) {
                 ++p;
                 continue;
@@ -951,7 +956,7 @@ private:
 
     // The stretch being translated.
     Cell stack[2 * COG_STACK_SIZE + 1];
-    int32_t depth = 0, need = 0, peak = 0, segOp = 0, segPc = 0;
+    int32_t depth = 0, need = 0, peak = 0, segOp = 0, segPc = 0, lowest = 0;
     bool open = false, skipping = false;
 };
 
