@@ -28,8 +28,10 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override {
         std::vector<Run> shown;
+        // A single run has no aggregates to stand for it.
         for (const Run& r : runs)
-            if (!aggregatesOnly || r.run_type == Run::RT_Aggregate) shown.push_back(r);
+            if (!aggregatesOnly || r.run_type == Run::RT_Aggregate || r.repetitions <= 1)
+                shown.push_back(r);
         if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
         for (const Run& r : runs) {
             if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
