@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "General/stdPlatform.h"
 
 namespace {
@@ -230,8 +234,18 @@ void setLargest(tMemoryPools* pools, int i, unsigned char* block) {
 // 0x7FFF - m is added (no lane exceeds 31729, so none carries).
 int firstPoolWithRoom(const tMemoryPools* pools, uint32_t m) {
     const uint64_t add = (0x7FFFu - m) * kLaneOnes;
-    int words = (pools->numInUse + 3) / 4;
-    for (int w = 0; w < words; ++w) {
+    int words = (pools->numInUse + 3) / 4, w = 0;
+#if defined(__SSE2__)
+    // Eight entries a step: every lane is below 0x8000, so a signed compare
+    // tells the same.
+    const __m128i need = _mm_set1_epi16((short)m);
+    for (; w + 1 < words; w += 2) {
+        __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pools->room[w]));
+        int hit = _mm_movemask_epi8(_mm_cmpgt_epi16(lanes, need));
+        if (hit) return w * 4 + std::countr_zero((unsigned)hit) / 2;
+    }
+#endif
+    for (; w < words; ++w) {
         uint64_t hit = (pools->room[w] + add) & kLaneHigh;
         if (hit) return w * 4 + std::countr_zero(hit) / 16;
     }
