@@ -149,6 +149,24 @@ TEST_F(vxResTest, OnlyAPlainEpisodeNameIsMounted) {
     }
 }
 
+TEST_F(vxResTest, TheDiscsResourceArchivesCountWhateverTheInstallType) {
+    const std::string disc = tempPath("disc");
+    archive(disc + "/gamedata/resource/d.gob", "misc\\disc.txt", "disc resource");
+    put(disc + "/gamedata/episode/story/misc/e.txt", "disc episode");
+    start();
+    // As the installation's values are read: the disc root first, while the
+    // install type is still 0, then the type (9 when missing).
+    vxRes_SetCDPath(disc.c_str());
+    vxRes_SetInstallType(9);
+    vxRes_MountEpisode("story");
+    EXPECT_EQ(read("misc\\disc.txt"), "disc resource");
+    EXPECT_EQ(vxRes_aLists[VXRES_LIST_DISC_EPISODE].folder[0], 0);
+    EXPECT_EQ(read("misc\\e.txt"), "");
+    vxRes_SetInstallType(0);
+    vxRes_MountEpisode("story");
+    EXPECT_EQ(read("misc\\e.txt"), "disc episode");
+}
+
 TEST_F(vxResTest, PathsHandedOutOpenOnTheirOwn) {
     put(program_ + "/video/loose.san", "loose");
     archive(program_ + "/resource/m.gob", "video\\packed.san", "packed");
