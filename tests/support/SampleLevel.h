@@ -113,8 +113,8 @@ inline void sampleLevel_Close() {
 }
 
 // The renderer opened as the viewer opens it, in software (8-bit, vertex
-// lighting) or on the 3-D device (16-bit, triangles and the polygon
-// fillers): each frame on a cleared depth buffer, the world colormap current
+// lighting) or on the 3-D device (16-bit, triangles, the polygon fillers
+// and coloured vertex light): each frame on a cleared depth buffer, the world colormap current
 // (the device given its palette).
 inline void sampleLevel_OpenRenderer(bool device) {
     gfxRender_Close();
@@ -123,7 +123,8 @@ inline void sampleLevel_OpenRenderer(bool device) {
     gfxColormap_pPalColormap = nullptr;
     tWorld* w = veskWorld_pCurWorld;
     veskRender_RefreshColormap(device && w && w->numColormaps ? w->colormaps[0].palette : nullptr);
-    veskRender_SetFlags(device ? RENDERF_VERTEX_LIGHT | RENDERF_TRIANGLES | RENDERF_POLY_FILLERS
+    veskRender_SetFlags(device ? RENDERF_VERTEX_LIGHT | RENDERF_TRIANGLES | RENDERF_POLY_FILLERS |
+                                     RENDERF_DEVICE_VERTEX
                                : RENDERF_VERTEX_LIGHT);
 }
 
