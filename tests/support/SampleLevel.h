@@ -57,13 +57,17 @@ struct SampleView {
     float pitch, yaw;
 };
 
-// The player start (the hall, and the corridor, the court, the ramp and
-// the landing through the doorways in line), the court's corner looking up past the crates at the
-// ceiling sky, and the store looking through the grate into the court.
+// The player start (the hall with its lamp, its switch and a crate, and
+// the corridor with the door and a medkit, the court, the ramp and the
+// landing through the doorways in line), the court's corner looking up past
+// the crates and the barrel at the ceiling sky, the store looking past its
+// medkit through the grate into the court, and the landing from the head of
+// the ramp, down at the lift.
 inline constexpr SampleView kSampleViews[] = {
     {"start", {2.0f, 4.0f, 0.2f}, 0.0f, -90.0f},
     {"court", {21.5f, 0.5f, 0.6f}, 20.0f, 45.0f},
     {"store", {21.0f, 13.0f, 0.6f}, 0.0f, 135.0f},
+    {"landing", {28.8f, 4.0f, 2.3f}, -15.0f, -150.0f},
 };
 inline constexpr int kNumSampleViews = (int)(sizeof kSampleViews / sizeof kSampleViews[0]);
 
