@@ -225,8 +225,8 @@ TEST_F(veskCollisionSceneTest, TheDoorBlocksWhereItsLeafStands) {
         float y;
         float endX;
     } cases[] = {
-        {3.4f, 9.0f - 0.05f - player->size}, // into the leaf (y 3 .. 3.8)
-        {4.5f, 9.3f},                        // beside it
+        {3.4f, 9.0f - 0.05f - player->size}, // into the leaf (y 3 .. 4.3)
+        {4.7f, 9.3f},                        // beside it
     };
     for (const Case& c : cases) {
         const tVector3 from = {8.3f, c.y, 0.2f};

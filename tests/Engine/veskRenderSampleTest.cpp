@@ -16,11 +16,11 @@
 namespace {
 
 // The player start in 8-bit colour at 640 x 480: the hall with its spark
-// cloud, its lamp, the switch beside the doorway and the crate in its baked
-// light; the door's leaf and a medkit in the corridor, and the court beyond.
-// When the level changes, look at the PNG the test writes and pin its CRC
-// here.
-constexpr uint32_t kStartCrc = 0x30A4CF86;
+// cloud, its lamp and the crate in its baked light; in the corridor the
+// door's leaf, the switch at the foot of the left wall and a medkit beyond,
+// and the court through the gap. When the level changes, look at the PNG
+// the test writes and pin its CRC here.
+constexpr uint32_t kStartCrc = 0xEB6E68A3;
 
 class veskRenderSampleTest : public fake::EngineTest {
 protected:

@@ -18,6 +18,7 @@
 #include "Engine/veskSoundClass.h"
 #include "Engine/veskSoundMixer.h"
 #include "Engine/veskStrings.h"
+#include "Engine/veskSurface.h"
 #include "Engine/veskTemplate.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
@@ -206,9 +207,9 @@ TEST_F(mkdataTest, SampleModelsAndWalkLoad) {
     struct {
         const char* name;
         uint32_t geosets, nodes;
-    } models[] = {{"crate.3do", 1, 1},  {"door.3do", 2, 2},   {"medkit.3do", 1, 1},
-                  {"lift.3do", 1, 1},   {"barrel.3do", 1, 1}, {"lamp.3do", 1, 1},
-                  {"switch.3do", 1, 1}, {"figure.3do", 1, 9}};
+    } models[] = {{"crate.3do", 1, 1}, {"door.3do", 2, 2},   {"medkit.3do", 1, 1},
+                  {"lift.3do", 1, 1},  {"barrel.3do", 1, 1}, {"lamp.3do", 1, 1},
+                  {"figure.3do", 1, 9}};
     for (const auto& want : models) {
         tModel* m = gfxModel_Load(tempPath(std::string("3do/") + want.name).c_str());
         ASSERT_NE(m, nullptr) << want.name << ": " << testSinks().error;
@@ -358,8 +359,8 @@ TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
         used.push_back((int)i);
         EXPECT_EQ(veskSector_FindAtPos(w, &t.pos), t.sector) << t.name;
     }
-    EXPECT_EQ(used, (std::vector<int>{0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
-                                      19}));
+    EXPECT_EQ(used,
+              (std::vector<int>{0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
     EXPECT_EQ(w->things[0].type, THING_PLAYER);
     EXPECT_STREQ(w->things[3].templ->name, "crate");
     // The medkits come back; the barrel bursts into a blast with three chips.
@@ -409,7 +410,6 @@ TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
         {10, "door.3do", {"door.mat", "doorknob.mat"}},
         {13, "lift.3do", {"lift.mat"}},
         {14, "barrel.3do", {"barrel.mat"}},
-        {19, "switch.3do", {"switch.mat"}},
     };
     for (const Shown& s : shown) {
         const tRenderThing& r = w->things[s.thing].render;
@@ -420,8 +420,12 @@ TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
             names.push_back(r.shown.model->materials[i]->name);
         EXPECT_EQ(names, s.materials) << s.model;
     }
-    // The door is met by the faces of its leaf.
+    // The door is met by the faces of its leaf; the switch on the wall is
+    // a surface on a material of its own.
     EXPECT_EQ(w->things[10].collideType, 3);
+    const tSurface& button = w->surfaces[dg::sampleSwitchSurface(dg::sampleLevel1())];
+    ASSERT_NE(button.face.material, nullptr);
+    EXPECT_STREQ(button.face.material->name, "switch.mat");
 
     // Every resource the level names: the plate sprite, the scattered embers
     // and the sparks of the cloud file, each a cloud of its own, and the

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dgBytes.h"
+#include "dgCog.h"
 #include "dgText.h"
 #include "dgUni.h"
 #include "dgWav.h"
@@ -264,16 +265,17 @@ std::string barrelSides(uint32_t w, uint32_t h) {
     return px;
 }
 
-// A wall plate: a square button, red while off and green while on, the
-// middle half of each side inside a dark rim, so that every further level
-// (a texel of each 2 x 2) still shows it in the middle.
+// A wall switch: a square button, red while off and green while on, in a
+// dark plate. The level's switch is 0.4 of a unit across at 32 texels a
+// unit, so it shows the first 12.8 texels of each side: the button takes
+// texels 3 to 9, in its middle.
 std::string switchPlate(uint32_t side, bool on) {
     std::string px;
     for (uint32_t y = 0; y < side; ++y)
         for (uint32_t x = 0; x < side; ++x) {
-            const bool button =
-                x >= side / 4 && x < side * 3 / 4 && y >= side / 4 && y < side * 3 / 4;
-            px.push_back(button ? (on ? kGreen : kRed) : grey(90));
+            const bool button = x >= 3 && x < 10 && y >= 3 && y < 10;
+            const bool edge = x == 0 || y == 0 || x == 12 || y == 12;
+            px.push_back(button ? (on ? kGreen : kRed) : grey(edge ? 60 : 110));
         }
     return px;
 }
@@ -712,10 +714,12 @@ VxlFile sampleStaticWorld() {
         templateLine("item", "none",
                      "type=item collide=1 move=none size=0.1 movesize=0.1 typeflags=0x3"),
         templateLine("prop", "none", "type=cog collide=1 move=none size=0.3 movesize=0.3"),
+        // Its height keeps the crate resting on the floor, where a thing
+        // without one keeps its model's radius above it.
         templateLine("crate", "none",
                      "type=cog collide=1 move=physics size=0.25 movesize=0.25 "
                      "thingflags=0x400000 mass=40 physflags=0x1 airdrag=0.5 surfdrag=3 "
-                     "staticdrag=0.3 model3d=crate.3do"),
+                     "staticdrag=0.3 height=0.25 model3d=crate.3do"),
     };
     return f;
 }
@@ -774,9 +778,10 @@ std::vector<VxlTemplate> sampleProjectileTemplates() {
 }
 
 VxlFile sampleLevel1() {
-    enum { kBricks, kPlates, kNoise, kGrate, kDefault };
+    enum { kBricks, kPlates, kNoise, kGrate, kDefault, kSwitch };
     VxlFile f;
-    f.materials = {{"bricks.mat"}, {"plates.mat"}, {"noise.mat"}, {"grate.mat"}, {"dflt.mat"}};
+    f.materials = {{"bricks.mat"}, {"plates.mat"}, {"noise.mat"},
+                   {"grate.mat"},  {"dflt.mat"},   {"switch.mat"}};
     f.colormaps = {"sample.cmp"};
     // The door's riveted leaf is drawn up to 8 units away, its plain leaf
     // beyond.
@@ -787,6 +792,9 @@ VxlFile sampleLevel1() {
     corridor.light = 0.6f;
     corridor.hasTint = true;
     corridor.tint = {0.1f, 0.0f, 0.2f};
+    // A switch of two cels on the north wall, by the door's first frame, at
+    // the player's eye: a button, red while off and green while on.
+    corridor.panels = {{3, 8.0f, 8.4f, 0.0f, 0.4f, kSwitch}};
     VxlBox court{{14, 0, 0}, {22, 8, 5}, kBricks, kPlates, kNoise};
     court.ceilingFlags = VXL_SURFACE_CEILING_SKY;
     court.light = 1.0f;
@@ -826,7 +834,7 @@ VxlFile sampleLevel1() {
     f.sectors[kStore].soundVolume = 0.6f;
     // The models of the level's things; the crate's comes with the static
     // world's template.
-    f.models = {"door.3do", "medkit.3do", "lift.3do", "barrel.3do", "lamp.3do", "switch.3do"};
+    f.models = {"door.3do", "medkit.3do", "lift.3do", "barrel.3do", "lamp.3do"};
     f.sprites = {"plates.spr"};
     // The crate's light baked for where it stands: brighter towards its top
     // and warmer towards the lamp.
@@ -869,10 +877,8 @@ VxlFile sampleLevel1() {
         templateLine("barrel", "none",
                      "type=actor collide=1 move=physics size=0.2 movesize=0.2 mass=30 "
                      "physflags=0x4041 health=10 maxhealth=10 typeflags=0x60 explode=blast "
-                     "model3d=barrel.3do"),
+                     "height=0.2 model3d=barrel.3do"),
         templateLine("plaque", "prop", "sprite=plates.spr"),
-        // A plate on a wall with a button that scripts switch.
-        templateLine("switch", "prop", "size=0.1 movesize=0.1 model3d=switch.3do"),
         templateLine("embers", "none",
                      "type=particle move=none typeflags=0x4 count=48 material=flare.mat "
                      "elementsize=0.05 minsize=0.2 range=0.6"),
@@ -897,7 +903,7 @@ VxlFile sampleLevel1() {
     };
     f.things = {
         thing(0, "player", "start", {2, 4, 0.2f}, -90, kHall, "soundclass=player.snd"),
-        thing(1, "medkit", "medkit1", {11, 4, 0.1f}, 0, kCorridor),
+        thing(1, "medkit", "medkit1", {11, 4.65f, 0.1f}, 0, kCorridor),
         thing(2, "medkit", "medkit2", {20, 12, 0.1f}, 0, kStore),
         thing(3, "crate", "crate1", {16, 2, 0.25f}, 30, kCourt),
         thing(4, "lamp", "lamp1", {7, 7, 0.3f}, 0, kHall),
@@ -912,7 +918,7 @@ VxlFile sampleLevel1() {
         thing(10, "door", "door1", {9, 4, 0.5f}, 0, kCorridor,
               "numframes=3 frame=(9/4/0.5:0/0/0) frame=(11/4/0.5:0/0/0) "
               "frame=(13/4/0.5:0/90/0)"),
-        thing(11, "crate", "crate_in_door", {11, 3.45f, 0.25f}, 0, kCorridor),
+        thing(11, "crate", "crate_in_door", {11, 3.6f, 0.25f}, 0, kCorridor),
         // A crate that starts in the air over the court and falls.
         thing(12, "crate", "crate_falling", {18, 3, 3}, 0, kCourt),
         // A lift on the landing, between its floor and a unit and a half up.
@@ -924,16 +930,40 @@ VxlFile sampleLevel1() {
         thing(17, "sparks", "sparks1", {5, 5, 1.5f}, 0, kHall),
         // The crate whose light is baked: arch-lighting object 0.
         thing(18, "litcrate", "litcrate1", {6, 2, 0.25f}, 0, kHall),
-        // Beside the doorway to the corridor, on the hall's east wall.
-        thing(19, "switch", "switch1", {7.95f, 5.6f, 1.2f}, 0, kHall),
     };
     f.things[18].archLight = 0;
+
+    // The scripts: the door opens when used; the switch on the wall beside
+    // it opens it too, through the door's cog (cog 0); the ramp's trap
+    // pulses while a body stands on it. Room is left for class cogs.
+    f.cogScripts = {"door.cog", "switch.cog", "trap.cog"};
+    f.cogScriptCount = 8;
+    f.cogs = {
+        {"door.cog", {"door=10"}, ""},
+        {"switch.cog", {"button=" + std::to_string(sampleSwitchSurface(f)), "target=0"}, ""},
+        {"trap.cog", {"pit=" + std::to_string((int)kRamp)}, ""},
+    };
+    f.cogCount = 16;
     return f;
 }
 
+int sampleSwitchSurface(const VxlFile& level) {
+    // The corridor's surface on the switch's material.
+    const VxlSector& corridor = level.sectors.at(1);
+    for (int i = corridor.firstSurface; i < corridor.firstSurface + corridor.numSurfaces; ++i) {
+        const int m = level.surfaces[i].material;
+        if (m >= 0 && (size_t)m < level.materials.size() && level.materials[m].name == "switch.mat")
+            return i;
+    }
+    return -1;
+}
+
 std::vector<SampleFile> sampleLevels() {
-    return {{"vxl/static.vxl", vxlText(sampleStaticWorld())},
-            {"vxl/level1.vxl", vxlText(sampleLevel1())}};
+    std::vector<SampleFile> files = {{"vxl/static.vxl", vxlText(sampleStaticWorld())},
+                                     {"vxl/level1.vxl", vxlText(sampleLevel1())}};
+    for (const auto& [name, cog] : sampleCogScripts())
+        files.push_back({"cog/" + name, cogText(cog)});
+    return files;
 }
 
 } // namespace dg

@@ -51,17 +51,17 @@ std::vector<SampleFile> sampleMaterials();
 // (a red cross on white), "lift.mat" (chequer plate, warning stripes),
 // "barrel.mat" (a red drum with yellow hoops), "lamp.mat" and "lampglow.mat"
 // (dark metal, a yellow shade) and "switch.mat" (a button, red off and
-// green on, in two cels).
+// green on, in two cels, for the level's switch on a wall).
 std::vector<SampleFile> sampleThingMaterials();
 SampleFile sampleColormap();
 SampleFile sampleKeyframe();
 // The sample models, each on materials of its own, sized to the things
 // that show them about their centres: a wooden crate, a door leaf of two
 // geosets (riveted near, a plain leaf far) with a handle, a medkit, a lift's
-// block, an explosive barrel, a standing lamp, a wall switch; and a jointed
-// figure (hips, torso, head, arms, thighs and shins; node types 1 hips, 2
-// torso, 4 head, 8 arms, 0x10 legs) with its walk of 32 frames, footfall
-// markers 1 and 2.
+// block, an explosive barrel and a standing lamp; and a jointed figure
+// (hips, torso, head, arms, thighs and shins; node types 1 hips, 2 torso, 4
+// head, 8 arms, 0x10 legs) with its walk of 32 frames, footfall markers 1
+// and 2.
 ThreeDoFile sampleCrate();
 // The model a level gets in place of a missing one: a small solid box on
 // the default material.
@@ -71,12 +71,11 @@ ThreeDoFile sampleMedkit();
 ThreeDoFile sampleLift();
 ThreeDoFile sampleBarrel();
 ThreeDoFile sampleLamp();
-ThreeDoFile sampleSwitch();
 ThreeDoFile sampleFigure();
 KeyFile sampleFigureWalk();
 // "3do/dflt.3do", "3do/crate.3do", "3do/door.3do", "3do/medkit.3do",
-// "3do/lift.3do", "3do/barrel.3do", "3do/lamp.3do", "3do/switch.3do",
-// "3do/figure.3do", "3do/key/figure.key".
+// "3do/lift.3do", "3do/barrel.3do", "3do/lamp.3do", "3do/figure.3do",
+// "3do/key/figure.key".
 std::vector<SampleFile> sampleModels();
 // The figure's other keyframes and its puppet class: a breathing stand, a
 // run (run footfall markers 8 and 9), a shot of the right arm (AI fire
@@ -138,13 +137,18 @@ std::vector<VxlTemplate> sampleProjectileTemplates();
 // actor in the court, a door on a path of three frames whose leaf pushes a
 // crate in its way, a crate falling into the court and a lift on the landing
 // (0-13); then an explosive barrel, a plate sprite on a post, a cloud of
-// embers scattered about a point, a burst of sparks from "sample.par", a
-// crate lit by the level's arch lighting and a switch on the hall's wall
-// (14-19). Every thing that stands for something seen shows its model
-// (sampleModels()); the door is met by the faces of its leaf (collide type
-// 3).
+// embers scattered about a point, a burst of sparks from "sample.par" and a
+// crate lit by the level's arch lighting (14-18). Every thing that stands
+// for something seen shows its model (sampleModels()); the door is met by
+// the faces of its leaf (collide type 3). Its cogs: 0 "door.cog" on the door
+// (thing 10), 1 "switch.cog" on a switch of the corridor's north wall
+// beside it (on "switch.mat", off and on), which opens the door through cog
+// 0, and 2 "trap.cog" on the ramp (sector 4).
 VxlFile sampleLevel1();
-// "vxl/static.vxl" and "vxl/level1.vxl".
+// The index of the level's switch surface.
+int sampleSwitchSurface(const VxlFile& level);
+// "vxl/static.vxl" and "vxl/level1.vxl", and the scripts of the level
+// ("cog/door.cog", "cog/switch.cog", "cog/trap.cog").
 std::vector<SampleFile> sampleLevels();
 
 } // namespace dg

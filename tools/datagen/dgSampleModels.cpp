@@ -173,16 +173,16 @@ ThreeDoFile sampleDefaultModel() {
 ThreeDoFile sampleDoor() {
     ThreeDoFile model;
     model.materials = {"door.mat", "doorknob.mat"};
-    // One leaf of a door hung at its origin: 0.8 wide from -0.2 to -1.0
-    // along y, a tenth thick, standing from half a unit below the origin to
-    // two above, its handle near the free edge. Near: the riveted leaf and
-    // the handle; far: a plain leaf, and the handle's mesh is beyond what the
-    // far geoset holds.
-    const Vec lo = {-0.05f, -1.0f, -0.5f}, hi = {0.05f, -0.2f, 2.0f};
+    // A door's leaf 1.3 wide from -1.0 to 0.3 along y, across its origin,
+    // a tenth thick, standing from half a unit below the origin to two above,
+    // its handle near the edge at +y. Near: the riveted leaf and the handle;
+    // far: a plain leaf, and the handle's mesh is beyond what the far geoset
+    // holds.
+    const Vec lo = {-0.05f, -1.0f, -0.5f}, hi = {0.05f, 0.3f, 2.0f};
     ThreeDoMesh slab = meshNamed("slab", 4);
     addBox(slab, lo, hi, 0, 64.0f, 4);
     ThreeDoMesh handle = meshNamed("handle", 3);
-    addBox(handle, {-0.12f, -0.93f, 0.6f}, {0.12f, -0.85f, 0.68f}, 1, 0.0f, 3);
+    addBox(handle, {-0.12f, 0.16f, 0.6f}, {0.12f, 0.24f, 0.68f}, 1, 0.0f, 3);
     // The far leaf keeps its texture vertices: its material is textured,
     // though it is drawn solid in the cel's colour.
     ThreeDoMesh farSlab = meshNamed("slab", 3);
@@ -232,19 +232,6 @@ ThreeDoFile sampleLamp() {
     addBox(lamp, {-0.02f, -0.02f, -0.26f}, {0.02f, 0.02f, 0.25f}, 0, 0.0f, 3);
     addBox(lamp, {-0.12f, -0.12f, 0.25f}, {0.12f, 0.12f, 0.45f}, 1, 0.0f, 3, 0);
     return oneNode({"lamp.mat", "lampglow.mat"}, lamp);
-}
-
-ThreeDoFile sampleSwitch() {
-    // A square plate on a wall that lies along +x of its centre: its face
-    // (towards -x) shows the material's cel, the button off or on; the rest
-    // takes the texel of the plate's rim.
-    ThreeDoMesh plate = meshNamed("plate", 4);
-    addBox(plate, {-0.05f, -0.15f, -0.15f}, {0.05f, 0.15f, 0.15f}, 0, 16.0f / 0.3f, 4);
-    for (size_t i = 0; i < plate.faces.size(); ++i) {
-        if (plate.faces[i].normal[0] < -0.5f) continue;
-        for (const auto& entry : plate.faces[i].entries) plate.texVertices[entry[1]] = {0.5f, 0.5f};
-    }
-    return oneNode({"switch.mat"}, plate);
 }
 
 namespace {
@@ -393,7 +380,6 @@ std::vector<SampleFile> sampleModels() {
             {"3do/lift.3do", threeDoText(sampleLift())},
             {"3do/barrel.3do", threeDoText(sampleBarrel())},
             {"3do/lamp.3do", threeDoText(sampleLamp())},
-            {"3do/switch.3do", threeDoText(sampleSwitch())},
             {"3do/figure.3do", threeDoText(sampleFigure())},
             {"3do/key/figure.key", keyText(sampleFigureWalk())}};
 }

@@ -1,30 +1,9 @@
-// orvane-view [-path DIR] [-gl] [-walk] [-shot FILE] [-frames N] LEVEL
-//
-// Loads static.vxl and LEVEL from DIR's vxl folder (DIR is the working
-// folder when not given), makes the level's player thing the world's player
-// and the cameras' focus, and draws the level through the engine's draw
-// entry at 640 x 480: in software in 8-bit colour, or with -gl on the 3-D
-// device, full screen in 16-bit colour.
-//
-//   Left/Right   turn the player
-//   Up/Down      move it forward and back
-//   PgUp/PgDn    rise and sink
-//   Tab          the next camera (through the eyes, from behind)
-//   M            the overlay map; + and - zoom it
-//   F12          a screenshot, SHOT0000.PCX on (SHOT0000.BMP on the 3-D device)
-//   Escape       close
-//
-// The player flies: moves that would leave every sector are refused and
-// nothing collides. With -walk it walks instead: the keys turn it and thrust
-// it forward and back, and the engine's update of every thing moves it each
-// frame under physics and collision (PgUp and PgDn do nothing).
-// With -shot it draws N frames (3 unless -frames says), writes FILE (.PCX or
-// .BMP by its name), prints "sectors=S polygons=P covered=C%" (C: pixels
-// changed from the clear colour) and ends; -frames alone ends after N frames.
-// -walk -shot holds forward all along and prints "moved=D inside=I" too: D
-// the distance from the start, I 1 when the player's sector is the one its
-// place lies in.
+// orvane-view: a level of the game data drawn by the engine from its
+// cameras, in software or on the 3-D device, with the overlay map. The usage
+// below says what it does and which keys it takes.
 #include <unistd.h>
+
+#include <SDL.h>
 
 #include <chrono>
 #include <cmath>
@@ -34,12 +13,17 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "Cog/veskCog.h"
 
 #include "Engine/veskCamera.h"
+#include "Engine/veskCollision.h"
 #include "Engine/veskIntersect.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskMap.h"
 #include "Engine/veskPhysics.h"
+#include "Engine/veskPlayerAction.h"
 #include "Engine/veskRender.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskThing.h"
@@ -54,23 +38,73 @@
 #include "General/stdPcx.h"
 #include "General/stdPlatform.h"
 #include "LeakCheck.h"
-#include "Platform/std3DGL.h"
 #include "Platform/stdApp.h"
-#include "Platform/stdDisplaySdl.h"
+#include "Platform/stdBackEnds.h"
 #include "Platform/stdWindow.h"
 #include "Raster/rastEntries.h"
 #include "Render/gfxCanvas.h"
 #include "Render/gfxColormap.h"
 #include "Render/gfxDrawList.h"
 #include "Render/gfxRender.h"
+#include "toolArgs.h"
+#include "toolWindow.h"
 
 namespace {
+
+constexpr char kUsage[] =
+    "usage: orvane-view [-path DIR] [-gl] [-walk] [-press FIRST-LAST:KEY]... [-shot FILE]\n"
+    "                   [-frames N] LEVEL\n"
+    "\n"
+    "Loads static.vxl and LEVEL from DIR's vxl folder (DIR is the working folder\n"
+    "when not given), makes the level's player thing the world's player and the\n"
+    "cameras' focus, begins play with the level's scripts running, and draws the\n"
+    "level through the engine's draw entry at 640 x 480: in software in 8-bit\n"
+    "colour, or with -gl on the 3-D device, full screen in 16-bit colour. Every\n"
+    "frame is one engine tick.\n"
+    "\n"
+    "  Left/Right   turn the player\n"
+    "  Up/Down      move it forward and back\n"
+    "  PgUp/PgDn    rise and sink\n"
+    "  Space        activate what the player faces\n"
+    "  Tab          the next camera (through the eyes, from behind)\n"
+    "  M            the overlay map; + and - zoom it\n"
+    "  F12          a screenshot, SHOT0000.PCX (SHOT0000.BMP on the 3-D device)\n"
+    "  Escape       close\n"
+    "\n"
+    "The player flies: it passes through things and doorways and stops short of\n"
+    "walls, floors and ceilings. With -walk it walks instead: the keys turn it and\n"
+    "thrust it forward and back, and the engine's update of every thing moves it\n"
+    "each frame under physics and collision (PgUp and PgDn do nothing).\n"
+    "With -shot it draws N frames (3 unless -frames says), writes FILE (.pcx or\n"
+    ".bmp by its name), prints \"sectors=S polygons=P covered=C%\" (C: pixels\n"
+    "changed from the clear colour) and \"cogs=C runs=R\" (the cogs of both worlds\n"
+    "and the handlers started in the run), and ends; -frames alone ends after N\n"
+    "frames. Under -shot the engine's clock advances 20 ms a frame, so a run\n"
+    "repeats exactly. -walk -shot holds forward all along and prints\n"
+    "\"moved=D inside=I\" too: D the distance from the start, I 1 when the\n"
+    "player's sector is the one its place lies in. A run with -shot takes no\n"
+    "single-instance lock.\n"
+    "\n"
+    "-press FIRST-LAST:KEY (or N:KEY for one frame; frames count from 0) holds\n"
+    "the key, an SDL key name such as Up, Space, W or \"Left Ctrl\", over those\n"
+    "frames by pushing SDL key events, which the window and input layers both\n"
+    "see; with any -press, -walk -shot holds nothing of its own.\n";
 
 constexpr int kWidth = 640, kHeight = 480;
 constexpr uint8_t kClear = 0;       // palette index of the cleared screen
 constexpr float kTurnSpeed = 90.0f; // degrees a second
 constexpr float kMoveSpeed = 2.0f;  // units a second
+constexpr float kFlyMargin = 0.05f; // how close a flying eye comes to a surface
 constexpr uint32_t kFrameMs = 33;
+constexpr uint32_t kShotFrameMs = 20; // the engine's frame under -shot
+
+// A key held over frames first..last.
+struct tPress {
+    long first, last;
+    SDL_Scancode key;
+};
+std::vector<tPress> g_presses;
+uint32_t g_shotClock = 0; // the engine's clock under -shot
 
 tHostServices g_hs;
 std::filesystem::path g_home; // where the program started: shots go there
@@ -96,8 +130,10 @@ struct tWish {
 // How the player moves by the wish over the frame's seconds.
 typedef void (*tMover)(tThing* thing, const tWish* wish, float secs);
 
-// Flying turns and moves the thing straight by the wish and refuses a move
-// whose end lies in no sector.
+// Flying turns and moves the thing straight by the wish, through doorways
+// into other sectors, and stops it short of walls, floors and ceilings as
+// a camera's eye is stopped: the eye stays in its sector, further from every
+// surface than the camera's near plane. Things are flown through.
 void fly(tThing* thing, const tWish* wish, float secs) {
     if (wish->turn != 0.0f) {
         const tVector3 angles = {0.0f, wish->turn * kTurnSpeed * secs, 0.0f};
@@ -109,27 +145,25 @@ void fly(tThing* thing, const tWish* wish, float secs) {
     gfxVector_Scale3(&to, &thing->orient.forward, wish->ahead * kMoveSpeed * secs);
     to.z += wish->up * kMoveSpeed * secs;
     gfxVector_Add3InPlace(&to, &thing->pos);
-    tSector* sector = veskSector_FindAtPos(veskWorld_pCurWorld, &to);
+    tSector* sector = veskCollision_PlaceEye(thing, thing->sector, &thing->pos, &to, kFlyMargin,
+                                             SEARCH_NO_THINGS);
     if (!sector) return;
     thing->pos = to;
     if (sector != thing->sector) veskThing_MoveToSector(thing, sector, 1);
 }
 
 // Walking hands the wish to the thing's physics as a turn rate and a thrust
-// in its own frame, then runs the engine's update of every thing for the
-// frame: physics turns the thrust into a velocity and collision moves the
-// thing by it, stopping it at walls, sliding it along them and dropping it
-// off edges.
+// in its own frame; the engine's tick then updates every thing: physics
+// turns the thrust into a velocity and collision moves the thing by it,
+// stopping it at walls, sliding it along them and dropping it off edges.
 void walk(tThing* thing, const tWish* wish, float secs) {
     tPhysicsInfo& p = thing->moveInfo.physics;
     p.angularVelocity.y = wish->turn * kTurnSpeed;
     // The thrust that holds the walking speed against the floor's drag; the
     // physics step bounds what it adds in a frame.
     const float drag = p.surfaceDrag > 0.0f ? p.surfaceDrag : 1.0f;
+    (void)secs;
     p.thrust = {0.0f, wish->ahead * kMoveSpeed * drag, 0.0f};
-    veskTime_ForceDelta((uint32_t)(secs * 1000.0f + 0.5f));
-    ++veskMain_frameCount;
-    veskThing_TickAll(veskTime_frameSecs, veskTime_frameMs);
 }
 
 tMover g_mover = fly;
@@ -141,7 +175,7 @@ void steer(float secs) {
     tWish wish = {};
     if (g_held[VK_LEFT]) wish.turn += 1.0f;
     if (g_held[VK_RIGHT]) wish.turn -= 1.0f;
-    if (g_held[VK_UP] || (g_walk && !g_shot.empty())) wish.ahead += 1.0f;
+    if (g_held[VK_UP] || (g_walk && !g_shot.empty() && g_presses.empty())) wish.ahead += 1.0f;
     if (g_held[VK_DOWN]) wish.ahead -= 1.0f;
     if (g_held[VK_PRIOR]) wish.up += 1.0f;
     if (g_held[VK_NEXT]) wish.up -= 1.0f;
@@ -306,7 +340,7 @@ int writeShot(const std::string& name) {
                           ? stdPcx_Write(name.c_str(), shot)
                           : stdBmp_Write(name.c_str(), shot));
     stdBitmap_Free(shot);
-    if (!ok) fprintf(stderr, "orvane-view: cannot write %s\n", name.c_str());
+    if (!ok) tool::fail("cannot write %s", name.c_str());
     return ok;
 }
 
@@ -348,6 +382,9 @@ int onMessage(tWindowHandle window, uint32_t message, tMsgWParam wParam, tMsgLPa
     case VK_F12:
         screenshot();
         break;
+    case VK_SPACE:
+        if (g_player) veskPlayerAction_Activate(g_player);
+        break;
     default:
         break;
     }
@@ -384,47 +421,66 @@ int openMap() {
     return veskMap_Open(&s);
 }
 
+// The SDL key events that make frame `frame` hold what the presses ask.
+void pushKeys(long frame) {
+    for (const tPress& p : g_presses) {
+        const bool down = frame == p.first, up = frame == p.last + 1;
+        if (!down && !up) continue;
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = p.key;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(p.key);
+        SDL_PushEvent(&e);
+    }
+}
+
+// "FIRST-LAST:KEY" or "N:KEY".
+bool parsePress(const char* text) {
+    const char* colon = strchr(text, ':');
+    if (!colon) return false;
+    char* end = nullptr;
+    tPress p;
+    p.first = strtol(text, &end, 10);
+    p.last = p.first;
+    if (end != colon && *end == '-') p.last = strtol(end + 1, &end, 10);
+    p.key = SDL_GetScancodeFromName(colon + 1);
+    if (end != colon || p.first < 0 || p.last < p.first || p.key == SDL_SCANCODE_UNKNOWN)
+        return false;
+    g_presses.push_back(p);
+    return true;
+}
+
 int startup(const char*) {
-    stdPlatform_Startup(stdHost_Initialize(&g_hs));
-    if (!stdDisplaySdl_Startup()) return 0;
-    stdDisplay_SetDriver(stdDisplaySdl_GetDriver());
-    if (!stdDisplay_Startup()) return 0;
+    stdPlatform_Startup(&g_hs);
+    if (!stdBackEnds_Startup() || !stdDisplay_Startup()) return tool::fail("no display");
     gfxDrawList_SetRasterEntries(rastEntries_Get());
-    std3D_SetDriver(std3DGL_GetDriver());
     gfxRender_Startup(&g_hs);
 
-    // The engine finds the data by paths under its working folder.
-    if (!g_dir.empty() && chdir(g_dir.c_str()) != 0) {
-        fprintf(stderr, "orvane-view: no folder %s\n", g_dir.c_str());
-        return 0;
-    }
-    veskMain_SetServices(nullptr);
-    if (!veskMain_Startup(&g_hs) || !veskCamera_Startup() || !veskMain_LoadStatic("static.vxl")) {
-        fprintf(stderr, "orvane-view: the static world did not load (vxl/static.vxl)\n");
-        return 0;
-    }
-    if (!veskMain_OpenLevel(g_level.c_str())) {
-        fprintf(stderr, "orvane-view: the level %s did not load\n", g_level.c_str());
-        return 0;
-    }
+    // The scripts run; under -shot the engine's clock is the frame count's.
+    tEngineServices services{};
+    veskCog_FillServices(&services.script);
+    veskMain_SetServices(&services);
+    static tHostServices engineHs = g_hs;
+    if (!g_shot.empty()) engineHs.clockMs = [] { return g_shotClock; };
+    if (!veskMain_Startup(&engineHs) || !veskCamera_Startup() || !veskMain_LoadStatic("static.vxl"))
+        return tool::fail("the static world did not load (vxl/static.vxl)");
+    if (!veskMain_OpenLevel(g_level.c_str()))
+        return tool::fail("the level %s did not load", g_level.c_str());
     tWorld* w = veskWorld_pCurWorld;
     for (int32_t i = 0; w && i <= w->lastThing && !g_player; ++i)
         if (w->things[i].type == THING_PLAYER) g_player = &w->things[i];
-    if (!g_player) {
-        fprintf(stderr, "orvane-view: the level has no player thing\n");
-        return 0;
-    }
+    if (!g_player) return tool::fail("the level has no player thing");
     w->playerThing = w->cameraFocus = g_player;
     g_start = g_player->pos;
     if (g_walk) {
-        if (g_player->moveType != MOVE_PHYSICS) {
-            fprintf(stderr, "orvane-view: the player does not move by physics; it cannot walk\n");
-            return 0;
-        }
+        if (g_player->moveType != MOVE_PHYSICS)
+            return tool::fail("the player does not move by physics; it cannot walk");
         g_mover = walk;
     }
     veskCamera_Open();
-    veskTime_ForceDelta(kFrameMs);
+    veskMain_BeginPlay();
+    pushKeys(0);
 
     stdWindow_AddMsgHandler(onMessage);
     stdWindow_SetActivateHandlers([] { stdDisplay_Deactivate(); }, [] { stdDisplay_Activate(); });
@@ -433,14 +489,19 @@ int startup(const char*) {
                         "mode); drawing in software\n");
         closeScreen();
     }
-    if (!g_3d && !openScreen(false)) return 0;
-    return openMap();
+    if (!g_3d && !openScreen(false)) return tool::fail("the 640 x 480 8-bit screen did not open");
+    return openMap() || tool::fail("the overlay map did not open");
 }
 
 void tick() {
     ++g_frame;
-    steer((float)kFrameMs * 0.001f);
+    // The last frame's length moves a flying player; a walking one moves in
+    // the engine's tick.
+    steer(veskTime_frameMs ? veskTime_frameSecs : (float)kFrameMs * 0.001f);
+    g_shotClock += kShotFrameMs;
+    veskMain_Tick();
     drawFrame();
+    pushKeys(g_frame);
     if (g_maxFrames && g_frame >= g_maxFrames) {
         if (!g_shot.empty()) {
             tVBuffer* back = stdDisplay_GetBackBuffer();
@@ -448,6 +509,7 @@ void tick() {
             writeShot(g_shot);
             printf("sectors=%u polygons=%u covered=%.1f%%\n", veskRender_scene.numVisible,
                    gfxDrawList_GetDrawnCount(), (double)covered);
+            printf("cogs=%d runs=%u\n", veskCog_CountCogs(), veskCog_numStarted);
             if (g_walk) {
                 const tSector* at = veskSector_FindAtPos(veskWorld_pCurWorld, &g_player->pos);
                 const int inside = at && at == g_player->sector &&
@@ -476,40 +538,52 @@ void shutdown() {
     gfxRender_Shutdown();
     stdDisplay_Shutdown();
     gfxColormap_pCurColormap = gfxColormap_pPalColormap = nullptr;
-    stdDisplaySdl_Shutdown();
+    stdBackEnds_Shutdown();
     stdPlatform_Shutdown();
+}
+
+// Whether the data opens: the folder, the static world and the level, as
+// the engine will look for them.
+int findData() {
+    // The engine finds the data by paths under its working folder.
+    if (!g_dir.empty() && chdir(g_dir.c_str()) != 0)
+        return tool::fail("cannot open %s", g_dir.c_str());
+    for (const std::string& name : {std::string("static.vxl"), g_level}) {
+        stdFile_t f = stdHost_FileOpen(("vxl\\" + name).c_str(), "r");
+        if (!f) {
+            const std::string in = g_dir.empty() ? "" : " in " + g_dir;
+            return tool::fail("cannot open vxl/%s%s", name.c_str(), in.c_str());
+        }
+        stdHost_FileClose(f);
+    }
+    return 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (!strcmp(argv[i], "-frames") && i + 1 < argc)
-            g_maxFrames = atol(argv[++i]);
-        else if (!strcmp(argv[i], "-shot") && i + 1 < argc)
-            g_shot = argv[++i];
-        else if (!strcmp(argv[i], "-path") && i + 1 < argc)
-            g_dir = argv[++i];
-        else if (!strcmp(argv[i], "-gl"))
+    tool::Args args(argc, argv, "orvane-view", kUsage);
+    while (args.more())
+        if (args.flag("-gl"))
             g_gl = true;
-        else if (!strcmp(argv[i], "-walk"))
+        else if (args.flag("-walk"))
             g_walk = true;
-        else if (argv[i][0] != '-' && g_level.empty())
-            g_level = argv[i];
-        else
-            g_level.clear(), i = argc;
-    }
-    if (g_level.empty()) {
-        fprintf(stderr, "usage: orvane-view [-path DIR] [-gl] [-walk] [-shot FILE] [-frames N] "
-                        "LEVEL\n");
-        return 2;
-    }
+        else if (args.flag("-press")) {
+            if (!args.more()) args.refuse("-press needs FIRST-LAST:KEY");
+            std::string press;
+            args.word(&press, "FIRST-LAST:KEY");
+            if (!parsePress(press.c_str())) args.refuse("-press " + press + ": not FIRST-LAST:KEY");
+        } else if (!args.number("-frames", &g_maxFrames, 1, 1000000) &&
+                   !args.value("-shot", &g_shot) && !args.value("-path", &g_dir))
+            args.word(&g_level, "LEVEL");
+    args.require(g_level, "LEVEL");
     g_home = std::filesystem::current_path();
     if (!g_shot.empty()) {
         g_shot = std::filesystem::absolute(g_shot).string();
         if (!g_maxFrames) g_maxFrames = 3;
+        stdWindow_SetSingleInstance(0);
     }
-    const tWindowGameHooks hooks = {startup, tick, shutdown};
-    stdWindow_SetGameHooks(&hooks);
-    return stdWindow_Main(nullptr, nullptr, "", SW_SHOWNORMAL, "Orvane view");
+    stdHost_Initialize(&g_hs);
+    if (!findData()) return 1;
+    return toolWindow_Run("Orvane view", {startup, tick, shutdown});
 }
