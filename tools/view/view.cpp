@@ -201,8 +201,7 @@ int openScreen(bool threeD) {
         return 0;
     ds.viewSize = VXGAME_NUM_VIEW_SIZES - 1;
     ds.b3DAccel = threeD ? 1 : 0;
-    ds.device3D = 0;
-    ds.bRGBVertex = 0; // the world lit as the software path lights it
+    ds.device3D = 0; // the device draws coloured light (bRGBVertex), software its one level
     if (!vxGame_OpenDisplay(cm->palette)) return 0;
     g_3d = vxGame_Is3D();
     return 1;
