@@ -205,6 +205,7 @@ std::string vxlText(const VxlFile& f) {
     nameList(out, "soundclass", "soundclasses", f.soundClasses, f.soundClassCount);
     nameList(out, "keyframes", "keyframes", f.keyframes, f.keyframeCount);
     nameList(out, "animclass", "puppets", f.puppets, f.puppetCount);
+    nameList(out, "aiclass", "aiclasses", f.aiClasses, f.aiClassCount);
     if (!f.templates.empty() || f.templateCount != -1) {
         out += "section: templates\n";
         int64_t count = f.templateCount != -1 ? f.templateCount : (int64_t)f.templates.size();
@@ -440,8 +441,8 @@ VxlFile vxlFromBoxes(VxlFile file, const std::vector<VxlBox>& boxes,
         int wallB = sharedWall(boxes[door.boxB], boxes[door.boxA]);
         if (wallA < 0 || wallB < 0) return {};
         int adjoinA = (int)file.adjoins.size(), adjoinB = adjoinA + 1;
-        file.adjoins.push_back({door.adjoinFlags, adjoinB, 0.0f});
-        file.adjoins.push_back({door.adjoinFlags, adjoinA, 0.0f});
+        file.adjoins.push_back({door.adjoinFlags, adjoinB, door.distance});
+        file.adjoins.push_back({door.adjoinFlags, adjoinA, door.distance});
         if (!openings.insert({{door.boxA, wallA}, {&door, adjoinA}}).second ||
             !openings.insert({{door.boxB, wallB}, {&door, adjoinB}}).second)
             return {};

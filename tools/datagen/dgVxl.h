@@ -27,6 +27,7 @@
 //   soundclass   "world soundclasses n", lines "i: name", "end"
 //   keyframes    "world keyframes n", lines "i: name", "end"
 //   animclass    "world puppets n", lines "i: name", "end"
+//   aiclass      "world aiclasses n", lines "i: name", "end"
 //   templates    "world templates n", lines "name base param=value ...",
 //                "end"
 //   things       "world things capacity", lines "index template name x y z
@@ -180,6 +181,9 @@ struct VxlFile {
     int64_t keyframeCount = -1;
     std::vector<std::string> puppets;
     int64_t puppetCount = -1;
+    // "aiclass" likewise, before the templates and things that name classes.
+    std::vector<std::string> aiClasses;
+    int64_t aiClassCount = -1;
     bool withMaterials = true;
     std::vector<VxlMaterial> materials;
     int64_t materialCount = -1; // written in place of materials.size() when not -1
@@ -244,6 +248,7 @@ struct VxlDoor {
     float alongLow = 0, alongHigh = 0, zLow = 0, zHigh = 0;
     int material = -1; // none: an open doorway
     uint32_t adjoinFlags = VXL_ADJOIN_OPEN | VXL_ADJOIN_BOUNDARY;
+    float distance = 0.0f; // of each of its two adjoins
 };
 
 // Fills vertices, texture vertices, adjoins, surfaces and sectors of the
