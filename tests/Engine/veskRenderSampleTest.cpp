@@ -16,9 +16,10 @@
 namespace {
 
 // The player start in 8-bit colour at 640 x 480: the hall with its spark
-// cloud, the crate in its baked light and the walker far off in the court. When the level changes,
-// look at the PNG the test writes and pin its CRC here.
-constexpr uint32_t kStartCrc = 0x9DD3BF50;
+// cloud, the crate in its baked light, the brawler in the corridor and the
+// gunner far off in the court. When the level changes, look at the PNG the
+// test writes and pin its CRC here.
+constexpr uint32_t kStartCrc = 0xBA9619B5;
 
 class veskRenderSampleTest : public fake::EngineTest {
 protected:

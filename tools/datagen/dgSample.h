@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dg3do.h"
+#include "dgAi.h"
 #include "dgCmp.h"
 #include "dgGob.h"
 #include "dgKey.h"
@@ -87,7 +88,7 @@ SampleFile sampleCloudFile();
 // messages the engine shows the player.
 SampleFile sampleEngineStrings();
 // Everything a sample level names besides its materials and colormap: the
-// models, sprites, the cloud and the engine's strings.
+// models, sprites, the cloud, the engine's strings and the AI classes.
 std::vector<SampleFile> sampleWorldResources();
 // Writes them all under OUTDIR. 1 on success.
 int writeSampleRenderData(const std::string& outDir);
@@ -101,6 +102,15 @@ std::vector<SampleFile> sampleSounds();
 // The sound classes alone.
 SndFile samplePlayerClass();
 SndFile sampleWalkerClass();
+
+// The AI classes of the sample level ("misc/ai/"), naming the instincts
+// of the engine: "default.ai" a bystander, "brawler.ai" a fighter at close
+// quarters, "gunner.ai" a marksman and "gunner.ai2" the same, sharper, for
+// the hardest difficulty.
+AiFile sampleBystanderClass();
+AiFile sampleBrawlerClass();
+AiFile sampleGunnerClass(bool sharp);
+std::vector<SampleFile> sampleAiClasses();
 
 // The static world: the materials every level shares ("dflt.mat" first)
 // and the shared templates: "player", "item", "prop" and "crate".
@@ -122,7 +132,11 @@ std::vector<VxlTemplate> sampleProjectileTemplates();
 // way, a crate falling into the court and a lift on the landing (0-13); then
 // a plate sprite on a post, a cloud of embers scattered about a point, a
 // burst of sparks from "sample.par", and a brick crate model lit by the
-// level's arch lighting (14-17).
+// level's arch lighting (14-18); then the enemies (19-21). The enemies are
+// driven by the classes of sampleAiClasses(): a gunner in the court
+// ("walker1", 9) and one in the hall that sees the player start, a brawler
+// in the corridor behind the door and one on the landing. Each doorway's
+// adjoins have a distance of 1.
 VxlFile sampleLevel1();
 // "vxl/static.vxl" and "vxl/level1.vxl".
 std::vector<SampleFile> sampleLevels();
