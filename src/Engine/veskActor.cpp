@@ -103,10 +103,10 @@ tVector3* jointAngles(tThing* t, const tModel* model, int slot) {
 }
 
 bool readFloat(const char* text, float* out) {
-    return sscanf(text, "%f", out) == 1;
+    return veskWorld_Scan(text, "%f", out) == 1;
 }
 bool readVector(const char* text, tVector3* out) {
-    return sscanf(text, "(%f/%f/%f)", &out->x, &out->y, &out->z) == 3;
+    return veskWorld_Scan(text, "(%f/%f/%f)", &out->x, &out->y, &out->z) == 3;
 }
 bool readPositive(const char* text, float* out) {
     return readFloat(text, out) && *out >= 0.0f;

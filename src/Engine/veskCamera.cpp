@@ -3,8 +3,10 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "Engine/veskIntersect.h"
+#include "Engine/veskCollision.h"
+#include "Engine/veskMain.h"
 #include "Engine/veskSector.h"
+#include "Engine/veskSoundMixer.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskTime.h"
 #include "Engine/veskWorld.h"
@@ -46,6 +48,10 @@ bool usable(const tCameraSlot* slot) {
     return n >= 0;
 }
 
+bool inTable(const tCameraSlot* slot) {
+    return slot >= veskCamera_aSlots && slot < veskCamera_aSlots + VESKCAMERA_NUM_SLOTS;
+}
+
 bool isPerson(const tThing* t) {
     return t->type == THING_ACTOR || t->type == THING_PLAYER;
 }
@@ -78,6 +84,36 @@ int initRender(tCameraSlot* slot, float fov, float aspect) {
     return 1;
 }
 
+int initSlot(tCameraSlot* slot, int32_t priority, int32_t type, float fov, float aspect,
+             tCanvas* canvas, tThing* primary, tThing* secondary) {
+    slot->priority = priority;
+    slot->type = type;
+    slot->fov = fov;
+    slot->aspect = aspect;
+    slot->primaryFocus = primary;
+    slot->secondaryFocus = secondary;
+    if (!initRender(slot, fov, aspect)) return 0;
+    if (canvas) gfxCamera_SetCanvas(&slot->render, canvas);
+    slot->pos = slot->angles = slot->offset = tVector3{};
+    slot->extra[0] = slot->extra[1] = slot->extra[2] = 0.0f;
+    slot->view = gfxMatrix_identity;
+    slot->zoomActive = 0;
+    slot->zoomMagnification = slot->zoomScale = 1.0f;
+    slot->zoomTarget = fov;
+    slot->zoomRate = 0.0f;
+    return 1;
+}
+
+// The mixer hears from the current camera.
+int soundCamera(tSoundCamera* out) {
+    const tCameraSlot* slot = veskCamera_pCurCamera;
+    if (!slot) return 0;
+    out->view = slot->view;
+    out->sector = slot->sector;
+    out->firstPerson = slot->type == CAMERA_FIRST_PERSON;
+    return 1;
+}
+
 void firstPerson(tCameraSlot* slot, tThing* f) {
     if (slot->zoomActive) veskCamera_ZoomStep(slot);
     gfxCamera_SetMipScale(slot->zoomScale);
@@ -101,7 +137,7 @@ void firstPerson(tCameraSlot* slot, tThing* f) {
     gfxMatrix_PostTranslate(&slot->view, &g_shakeOffset);
     gfxMatrix_Normalize(&slot->view);
     tVector3 eye = slot->view.pos;
-    slot->sector = veskCamera_PlaceEye(f, f->sector, &f->pos, &eye, 0.0f, 0);
+    slot->sector = veskCollision_TraceSector(f->sector, &f->pos, &eye, 0.0f);
 }
 
 void chase(tCameraSlot* slot, tThing* f) {
@@ -157,7 +193,7 @@ void fixedMatrix(tCameraSlot* slot, tThing* f) {
     slot->view = g_fixedMatrix;
     slot->view.pos = f->pos;
     tVector3 eye = slot->view.pos;
-    slot->sector = veskCamera_PlaceEye(f, f->sector, &f->pos, &eye, 0.0f, 0);
+    slot->sector = veskCollision_TraceSector(f->sector, &f->pos, &eye, 0.0f);
 }
 
 } // namespace
@@ -175,6 +211,7 @@ int veskCamera_Startup() {
     g_cyclePos = 0;
     g_canvasSet = 0;
     g_started = 1;
+    veskSoundMixer_SetCameraFunc(soundCamera);
     return 1;
 }
 
@@ -184,6 +221,7 @@ void veskCamera_Shutdown() {
     veskCamera_pCurCamera = nullptr;
     g_canvasSet = 0;
     g_started = 0;
+    veskSoundMixer_SetCameraFunc(nullptr);
 }
 
 tCameraSlot* veskCamera_GetSlot(int number) {
@@ -201,21 +239,41 @@ int veskCamera_GetSlotNumber(const tCameraSlot* slot) {
 int veskCamera_Init(tCameraSlot* slot, int32_t priority, int32_t type, float fov, float aspect,
                     tCanvas* canvas, tThing* primary, tThing* secondary) {
     if (!usable(slot)) return 0;
-    slot->priority = priority;
-    slot->type = type;
-    slot->fov = fov;
-    slot->aspect = aspect;
-    slot->primaryFocus = primary;
-    slot->secondaryFocus = secondary;
+    return initSlot(slot, priority, type, fov, aspect, canvas, primary, secondary);
+}
+
+tCameraSlot* veskCamera_New(int32_t type, int32_t priority, float fov, float aspect,
+                            tCanvas* canvas, tThing* primary, tThing* secondary) {
+    auto* slot = static_cast<tCameraSlot*>(veskMain_pHS->memAlloc(sizeof(tCameraSlot)));
+    if (!slot) return nullptr;
+    *slot = tCameraSlot{};
+    if (!initSlot(slot, priority, type, fov, aspect, canvas, primary, secondary)) {
+        veskCamera_Free(slot);
+        return nullptr;
+    }
+    return slot;
+}
+
+void veskCamera_Free(tCameraSlot* slot) {
+    // The table's slots are the module's own.
+    if (!slot || inTable(slot)) return;
+    if (veskCamera_pCurCamera == slot) veskCamera_pCurCamera = nullptr;
+    veskCamera_ReleaseRender(slot);
+    veskMain_pHS->memFree(slot);
+}
+
+void veskCamera_ReleaseRender(tCameraSlot* slot) {
+    if (slot && slot->render.frustum) gfxCamera_FreeEntry(&slot->render);
+}
+
+int veskCamera_Reset(tCameraSlot* slot, float aspect, tCanvas* canvas) {
+    if (!slot || (inTable(slot) && !usable(slot))) return 0;
+    // Re-initialised with the field of view it has now (zoomed or not).
+    const float fov = slot->render.frustum ? slot->render.fov : slot->fov;
+    const bool current = gfxCamera_pCurCamera == &slot->render;
     if (!initRender(slot, fov, aspect)) return 0;
     if (canvas) gfxCamera_SetCanvas(&slot->render, canvas);
-    slot->pos = slot->angles = slot->offset = tVector3{};
-    slot->extra[0] = slot->extra[1] = slot->extra[2] = 0.0f;
-    slot->view = gfxMatrix_identity;
-    slot->zoomActive = 0;
-    slot->zoomMagnification = slot->zoomScale = 1.0f;
-    slot->zoomTarget = fov;
-    slot->zoomRate = 0.0f;
+    if (current) gfxCamera_SetCurrent(&slot->render);
     return 1;
 }
 
@@ -225,12 +283,7 @@ int veskCamera_SetCanvas(tCanvas* canvas, float aspect) {
         tCameraSlot* slot = veskCamera_GetSlot(i);
         if (!slot) continue;
         slot->aspect = aspect;
-        // Re-initialised with the field of view it has now (zoomed or not).
-        float fov = slot->render.frustum ? slot->render.fov : slot->fov;
-        bool current = gfxCamera_pCurCamera == &slot->render;
-        if (!initRender(slot, fov, aspect)) continue;
-        gfxCamera_SetCanvas(&slot->render, canvas);
-        if (current) gfxCamera_SetCurrent(&slot->render);
+        veskCamera_Reset(slot, aspect, canvas);
     }
     if (veskCamera_pCurCamera) veskCamera_Update(veskCamera_pCurCamera);
     g_canvasSet = 1;
@@ -366,11 +419,9 @@ void veskCamera_Update(tCameraSlot* slot) {
     decay(&g_shakeAngles, g_shakeAngleRate * veskTime_frameSecs);
 }
 
-tSector* veskCamera_PlaceEye(tThing*, tSector* sector, const tVector3*, tVector3* to, float,
-                             uint32_t) {
-    if (sector && veskIntersect_SphereInSector(to, 0.0f, sector)) return sector;
-    if (tSector* holder = veskSector_FindAtPos(veskWorld_pCurWorld, to)) return holder;
-    return sector;
+tSector* veskCamera_PlaceEye(tThing* ignore, tSector* sector, const tVector3* from, tVector3* to,
+                             float radius, uint32_t searchFlags) {
+    return veskCollision_PlaceEye(ignore, sector, from, to, radius, searchFlags);
 }
 
 void veskCamera_SetShake(const tVector3* offset, const tVector3* angles, float offsetRate,

@@ -63,7 +63,8 @@ extern int32_t veskCamera_changed;         // 1 (or 2) whenever a slot became cu
 extern uint32_t veskCamera_stateFlags;     // bit 0 stops the idle camera
 
 // Sets up every slot of the table but 3 (field of view 90, aspect 1, no
-// canvas, no focus) and slot 1's chase offset. 1.
+// canvas, no focus) and slot 1's chase offset, and makes the current camera
+// the one the sound mixer hears from (shutdown takes it away). 1.
 int veskCamera_Startup();
 // Frees every slot's renderer camera; no current camera.
 void veskCamera_Shutdown();
@@ -78,6 +79,19 @@ int veskCamera_GetSlotNumber(const tCameraSlot* slot);
 // the zoom off. 1, or 0 for a refused slot or when memory runs out.
 int veskCamera_Init(tCameraSlot* slot, int32_t priority, int32_t type, float fov, float aspect,
                     tCanvas* canvas, tThing* primary, tThing* secondary);
+
+// A slot of the caller's own, outside the table, set up as Init does; null
+// when memory runs out. Free releases it with its renderer camera (a slot of
+// the table is refused).
+tCameraSlot* veskCamera_New(int32_t type, int32_t priority, float fov, float aspect,
+                            tCanvas* canvas, tThing* primary, tThing* secondary);
+void veskCamera_Free(tCameraSlot* slot);
+// Frees the slot's renderer camera only.
+void veskCamera_ReleaseRender(tCameraSlot* slot);
+// The renderer camera made again with the field of view it has now (zoomed
+// or not), the aspect and, when given, the canvas; the renderer's current
+// camera stays current. 1, or 0 for slot 3 or when memory runs out.
+int veskCamera_Reset(tCameraSlot* slot, float aspect, tCanvas* canvas);
 
 // Gives every slot's renderer camera the canvas and aspect, keeping its field
 // of view, and updates the current camera once. 0 when a canvas is already
@@ -118,9 +132,9 @@ int veskCamera_ZoomStep(tCameraSlot* slot);
 // focus is none or a released record keeps its view.
 void veskCamera_Update(tCameraSlot* slot);
 // Where an eye wanted at `to` may stand, seen from `from` in `sector`: the
-// sector holding `to`. Until the collision search exists, a stand-in: the
-// start sector when it holds the point, else the first sector that does,
-// else the start sector; `to` is never moved.
+// collision search (radius and flags as given) moves `to` back short of the
+// first wall or thing in the way (items, weapons, things it starts in and
+// `ignore` are passed); the sector of the eye.
 tSector* veskCamera_PlaceEye(tThing* ignore, tSector* sector, const tVector3* from, tVector3* to,
                              float radius, uint32_t searchFlags);
 

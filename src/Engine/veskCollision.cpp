@@ -4,16 +4,20 @@
 
 #include <cmath>
 
+#include "Engine/veskCamera.h"
 #include "Engine/veskIntersect.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskSurface.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskWeapon.h"
 #include "Engine/veskWorld.h"
+#include "Render/gfxCanvas.h"
 
 namespace {
 
 constexpr float kFar = 3.4e38f;
+// How far a screen point is looked for.
+constexpr float kPickDistance = 100.0f;
 
 int g_started;
 tCollisionHandler g_table[THING_NUM_TYPES][THING_NUM_TYPES];
@@ -423,6 +427,19 @@ int veskCollision_RayClear(tSector* sector, const tVector3* from, const tVector3
         clear = veskCollision_SearchNext() == nullptr;
     veskCollision_SearchEnd();
     return clear;
+}
+
+tSurface* veskCollision_PickScreen(float x, float y) {
+    const tCameraSlot* slot = veskCamera_pCurCamera;
+    if (!slot || !slot->sector || !slot->render.canvas) return nullptr;
+    // The point's ray: the projection run backwards, at the focal distance.
+    const tCamera& c = slot->render;
+    const float aspect = c.aspect != 0.0f ? c.aspect : 1.0f;
+    const tVector3 view = {x - c.canvas->centerX, c.focalLength, (c.canvas->centerY - y) / aspect};
+    tVector3 dir;
+    gfxMatrix_TransformVector(&dir, &view, &slot->view);
+    if (!(gfxVector_Normalize3InPlace(&dir) > 0.0f)) return nullptr;
+    return veskCollision_RayHit(slot->sector, &slot->pos, &dir, kPickDistance, 0.0f, nullptr);
 }
 
 tSector* veskCollision_PlaceEye(tThing* ignore, tSector* sector, const tVector3* from, tVector3* to,

@@ -122,6 +122,9 @@ tSurface* veskCollision_RayHit(tSector* sector, const tVector3* start, const tVe
                                float distance, float radius, uint32_t* kind);
 // 1 when the sweep from `from` to `to` meets nothing.
 int veskCollision_RayClear(tSector* sector, const tVector3* from, const tVector3* to, float radius);
+// The surface under a canvas point of the current engine camera, within 100
+// units; none without a camera, its sector or its canvas.
+tSurface* veskCollision_PickScreen(float x, float y);
 // A camera's eye: from `from` in `sector` towards `to`, stopped short of the
 // first surface and of any thing met past the start that is not an item or a
 // weapon (and not `ignore`); `to` is moved there. The sector of the eye.

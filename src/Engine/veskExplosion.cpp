@@ -2,12 +2,14 @@
 
 #include <cstdio>
 
+#include "Engine/veskAnimate.h"
 #include "Engine/veskCollision.h"
 #include "Engine/veskPhysics.h"
 #include "Engine/veskServices.h"
 #include "Engine/veskSurface.h"
 #include "Engine/veskTemplate.h"
 #include "Engine/veskThing.h"
+#include "Engine/veskWorld.h"
 #include "General/stdConffile.h"
 #include "General/stdMath.h"
 #include "General/stdRand.h"
@@ -35,7 +37,7 @@ uint32_t spriteCels(const tThing* t) {
 }
 
 bool readFloat(const char* text, float* out) {
-    return sscanf(text, "%f", out) == 1;
+    return veskWorld_Scan(text, "%f", out) == 1;
 }
 
 } // namespace
@@ -50,10 +52,12 @@ void veskExplosion_Create(tThing* thing) {
     tExplosionInfo& e = thing->typeInfo.explosion;
     e.totalLifetime = thing->lifetime;
     if (e.typeFlags & EXPLOSION_ANIMATED) {
+        // The cels run once over the lifetime and end on the last.
         float rate = veskExplosion_CelRate(spriteCels(thing), e.totalLifetime);
-        // The sprite's cels are animated at this rate once animations
-        // exist; until then the sprite shows its first cel.
-        if (rate == 0.0f) e.typeFlags &= ~EXPLOSION_ANIMATED;
+        if (rate == 0.0f)
+            e.typeFlags &= ~EXPLOSION_ANIMATED;
+        else
+            veskAnimate_Cel(thing, rate, 0);
     }
     if (e.typeFlags & EXPLOSION_RANDOM_ROLL) {
         const tVector3 roll{0.0f, 0.0f, randomDegrees()};

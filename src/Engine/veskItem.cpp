@@ -8,6 +8,7 @@
 #include "Engine/veskServices.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskTime.h"
+#include "Engine/veskWorld.h"
 #include "General/stdConffile.h"
 #include "General/stdMath.h"
 #include "General/stdRand.h"
@@ -143,9 +144,9 @@ int veskItem_ParseParams(tConffileArg* arg, tThing* thing, int wordId) {
         return 1;
     }
     case THINGWORD_RESPAWN:
-        return sscanf(value, "%f", &info.respawn) == 1;
+        return veskWorld_Scan(value, "%f", &info.respawn) == 1;
     case THINGWORD_RESPAWNFACTOR:
-        return sscanf(value, "%f", &info.respawnFactor) == 1;
+        return veskWorld_Scan(value, "%f", &info.respawnFactor) == 1;
     default:
         return 0;
     }

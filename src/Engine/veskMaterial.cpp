@@ -92,17 +92,11 @@ int veskMaterial_ParseMaterials(tWorld* w, int) {
     veskWorld_ReportProgress(5.0f);
     int n = 0;
     if (!veskWorld_ReadCount(" world materials %lld", kMaterialLineBytes, &n)) return 0;
-    if (!ensureHash()) return 0;
     const uint32_t size = (uint32_t)n + VESKMATERIAL_SPARE;
-    w->materials = static_cast<tMaterial*>(hs()->memAlloc(size * sizeof(tMaterial)));
-    w->materialScales = static_cast<tVector2*>(hs()->memAlloc(size * sizeof(tVector2)));
+    if (!veskMaterial_NewArray(w, size)) return 0;
     veskMaterial_FreeOrder();
     g_order = static_cast<tMaterial**>(hs()->memAlloc(size * sizeof(tMaterial*)));
-    if (!w->materials || !w->materialScales || !g_order) return 0;
-    memset(w->materials, 0, size * sizeof(tMaterial));
-    memset(w->materialScales, 0, size * sizeof(tVector2));
-    w->sizeMaterials = size;
-    w->numMaterials = 0;
+    if (!g_order) return 0;
     g_orderSize = (int)size;
     g_orderCount = 0;
     g_orderWorld = w;
@@ -118,13 +112,32 @@ int veskMaterial_ParseMaterials(tWorld* w, int) {
         tMaterial* m = veskMaterial_Load(args.args[1].key, 0, 0);
         if (!m) return 0;
         tVector2& scale = w->materialScales[g_orderCount];
-        if (args.numArgs > 2) sscanf(args.args[2].key, "%f", &scale.x);
-        if (args.numArgs > 3) sscanf(args.args[3].key, "%f", &scale.y);
+        if (args.numArgs > 2) veskWorld_Scan(args.args[2].key, "%f", &scale.x);
+        if (args.numArgs > 3) veskWorld_Scan(args.args[3].key, "%f", &scale.y);
         g_order[g_orderCount++] = m;
         // A count of 0 has no share to report.
         veskWorld_ReportProgress(n ? 5.0f + 45.0f * (float)g_orderCount / (float)n : 50.0f);
     }
     veskWorld_ReportProgress(50.0f);
+    return 1;
+}
+
+int veskMaterial_NewArray(tWorld* w, uint32_t n) {
+    if (!w || w->materials || !ensureHash()) return 0;
+    w->materials = static_cast<tMaterial*>(hs()->memAlloc(n * sizeof(tMaterial)));
+    w->materialScales = static_cast<tVector2*>(hs()->memAlloc(n * sizeof(tVector2)));
+    // Both or neither: the world's free releases the pair together.
+    if (!w->materials || !w->materialScales) {
+        if (w->materials) hs()->memFree(w->materials);
+        if (w->materialScales) hs()->memFree(w->materialScales);
+        w->materials = nullptr;
+        w->materialScales = nullptr;
+        return 0;
+    }
+    memset(w->materials, 0, n * sizeof(tMaterial));
+    memset(w->materialScales, 0, n * sizeof(tVector2));
+    w->sizeMaterials = n;
+    w->numMaterials = 0;
     return 1;
 }
 

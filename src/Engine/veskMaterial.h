@@ -27,6 +27,10 @@ int veskMaterial_Startup();
 void veskMaterial_Shutdown();
 
 int veskMaterial_ParseMaterials(tWorld* world, int pass);
+// A zeroed list of n materials and their scale pairs for a world that has
+// none, the name hash made when missing (the section makes its own the same
+// way). 1, or 0 when the world has a list or memory runs out.
+int veskMaterial_NewArray(tWorld* world, uint32_t n);
 // Into the world being loaded. Null when its list is full or no folder of
 // "mat;3do\mat" holds the file nor "dflt.mat".
 tMaterial* veskMaterial_Load(const char* name, int surface, int videoMemory);

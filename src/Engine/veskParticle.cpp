@@ -93,7 +93,7 @@ bool readInt(const char* text, int32_t* out) {
 }
 
 bool readFloat(const char* text, float* out) {
-    return sscanf(text, "%f", out) == 1;
+    return veskWorld_Scan(text, "%f", out) == 1;
 }
 
 } // namespace

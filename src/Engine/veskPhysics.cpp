@@ -11,6 +11,7 @@
 #include "Engine/veskWorld.h"
 #include "General/stdConffile.h"
 #include "General/stdMath.h"
+#include "Render/gfxModel.h"
 
 namespace {
 
@@ -191,13 +192,12 @@ Probe probeFloor(tThing* t, const tVector3& dir, float distance, float radius, u
 }
 
 bool readFinite(const char* text, float* out) {
-    return sscanf(text, "%f", out) == 1 && std::isfinite(*out);
+    return veskWorld_Scan(text, "%f", out) == 1;
 }
 
 bool readVector(const char* text, tVector3* out) {
     tVector3 v;
-    if (sscanf(text, "(%f/%f/%f)", &v.x, &v.y, &v.z) != 3) return false;
-    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return false;
+    if (veskWorld_Scan(text, "(%f/%f/%f)", &v.x, &v.y, &v.z) != 3) return false;
     *out = v;
     return true;
 }
@@ -440,11 +440,10 @@ void veskPhysics_OrientToNormal(tThing* thing, const tVector3* normal, float rat
 
 float veskPhysics_GetProbeHeight(const tThing* thing) {
     float h = thing->moveInfo.physics.height;
-    if (h == 0.0f) {
-        // A thing shown as a model keeps its model's radius above the floor
-        // once models exist; others keep none of their own.
-        h = 0.0f;
-    }
+    // Without a height of its own a thing shown as a model keeps its
+    // model's radius above the floor.
+    const tRenderThing& r = thing->render;
+    if (h == 0.0f && r.type == RENDERTHING_MODEL && r.shown.model) h = r.shown.model->radius;
     const float least = thing->moveSize + 0.005f;
     return h > least ? h : least;
 }

@@ -664,6 +664,8 @@ void veskRender_SetFlash(float amount, float rate) {
     g_flashRate = rate;
 }
 
+void veskRender_Empty() {}
+
 void veskRender_DecayFlash() {
     if (!g_flashOn) return;
     float sign = g_flashAmount > 0.0f ? 1.0f : -1.0f;

@@ -98,6 +98,8 @@ void veskRender_SetFlash(float amount, float rate);
 // off at 0.
 void veskRender_DecayFlash();
 float veskRender_GetFlash();
+// Does nothing: kept for the callers the table of operations names.
+void veskRender_Empty();
 // The world colormap current and the palette's again; with a 3-D device the
 // materials leave the device and its palette is rebuilt.
 void veskRender_RefreshColormap(const uint8_t* palette);

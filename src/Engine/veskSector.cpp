@@ -8,6 +8,7 @@
 #include "Engine/veskServices.h"
 #include "Engine/veskSound.h"
 #include "Engine/veskSurface.h"
+#include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
 #include "General/stdConffile.h"
 #include "General/stdPlatform.h"
@@ -42,8 +43,8 @@ bool networkGame() {
 }
 
 bool parseBox(const char* pattern, tBox3* box) {
-    return sscanf(line(), pattern, &box->min.x, &box->min.y, &box->min.z, &box->max.x, &box->max.y,
-                  &box->max.z) == 6;
+    return veskWorld_Scan(line(), pattern, &box->min.x, &box->min.y, &box->min.z, &box->max.x,
+                          &box->max.y, &box->max.z) == 6;
 }
 
 int parseSector(tWorld* w, tSector& s) {
@@ -55,11 +56,11 @@ int parseSector(tWorld* w, tSector& s) {
     // One value, or four of which the first counts.
     float light[4];
     if (!next()) return 0;
-    int got =
-        sscanf(line(), " ambient light %f %f %f %f", &light[0], &light[1], &light[2], &light[3]);
+    int got = veskWorld_Scan(line(), " ambient light %f %f %f %f", &light[0], &light[1], &light[2],
+                             &light[3]);
     if (got != 1 && got != 4) return 0;
     s.ambientLight = light[0];
-    if (!next() || sscanf(line(), " extra light %f", &s.extraLight) != 1) return 0;
+    if (!next() || veskWorld_Scan(line(), " extra light %f", &s.extraLight) != 1) return 0;
     int colormap = 0;
     if (!next() || sscanf(line(), " colormap %d", &colormap) != 1) return 0;
     if (colormap < 0 || (uint32_t)colormap >= w->numColormaps) return 0;
@@ -67,7 +68,7 @@ int parseSector(tWorld* w, tSector& s) {
 
     // Optional lines: a line that is not one is tried as the next.
     if (!next()) return 0;
-    if (sscanf(line(), " tint %f %f %f", &s.tint.x, &s.tint.y, &s.tint.z) == 3) {
+    if (veskWorld_Scan(line(), " tint %f %f %f", &s.tint.x, &s.tint.y, &s.tint.z) == 3) {
         if (!next()) return 0;
     } else {
         s.tint = tVector3{};
@@ -80,13 +81,14 @@ int parseSector(tWorld* w, tSector& s) {
     }
     char sound[64];
     float volume = 0.0f;
-    if (sscanf(line(), "sound %63s %f", sound, &volume) == 2) {
+    if (veskWorld_Scan(line(), "sound %63s %f", sound, &volume) == 2) {
         s.ambientSound = veskSound_Load(sound, 0);
         s.ambientSoundVolume = volume;
         if (!next()) return 0;
     }
-    if (sscanf(line(), " center %f %f %f", &s.center.x, &s.center.y, &s.center.z) != 3) return 0;
-    if (!next() || sscanf(line(), " radius %f", &s.radius) != 1) return 0;
+    if (veskWorld_Scan(line(), " center %f %f %f", &s.center.x, &s.center.y, &s.center.z) != 3)
+        return 0;
+    if (!next() || veskWorld_Scan(line(), " radius %f", &s.radius) != 1) return 0;
 
     int m = 0;
     if (!veskWorld_ReadCount(" vertices %lld", kVertexLineBytes, &m)) return 0;
@@ -119,14 +121,30 @@ int veskSector_ParseSectors(tWorld* w, int pass) {
     int n = 0;
     if (!veskWorld_ReadCount(" world sectors %lld", kSectorBytes, &n)) return 0;
     if (n == 0) return 1;
-    w->sectors = static_cast<tSector*>(hs()->memAlloc((size_t)n * sizeof(tSector)));
-    if (!w->sectors) return 0;
-    memset(w->sectors, 0, (size_t)n * sizeof(tSector));
-    w->numSectors = (uint32_t)n;
-    for (int i = 0; i < n; ++i) w->sectors[i].index = (uint32_t)i;
+    if (!veskSector_NewArray(w, (uint32_t)n)) return 0;
     for (int i = 0; i < n; ++i)
         if (!parseSector(w, w->sectors[i])) return 0;
     return 1;
+}
+
+int veskSector_NewArray(tWorld* w, uint32_t count) {
+    if (!w || !count) return 0;
+    w->sectors = static_cast<tSector*>(hs()->memAlloc((size_t)count * sizeof(tSector)));
+    if (!w->sectors) return 0;
+    memset(w->sectors, 0, (size_t)count * sizeof(tSector));
+    w->numSectors = count;
+    veskSector_New(w);
+    return 1;
+}
+
+void veskSector_New(tWorld* w) {
+    for (uint32_t i = 0; w && w->sectors && i < w->numSectors; ++i) {
+        tSector& s = w->sectors[i];
+        s.index = i;
+        s.numSurfaces = 0;
+        s.surfaces = nullptr;
+        s.things = nullptr;
+    }
 }
 
 void veskSector_FreeAll(tWorld* w) {
@@ -172,6 +190,21 @@ void veskSector_CloseAdjoins(tSector* sector) {
 void veskSector_OpenAdjoins(tSector* sector) {
     for (tAdjoin* a = sector->adjoins; a; a = a->next) veskSurface_OpenAdjoin(a);
     sector->flags &= ~(uint32_t)SECTOR_ADJOINS_CLOSED;
+}
+
+int veskSector_ThingCount(const tSector* sector) {
+    int n = 0;
+    // A list is never longer than the things a world can hold.
+    for (const tThing* t = sector->things; t && n <= VESKTHING_MAX_THINGS; t = t->nextInSector) ++n;
+    return n;
+}
+
+int veskSector_PlayerCount(const tSector* sector) {
+    int n = 0, seen = 0;
+    for (const tThing* t = sector->things; t && seen <= VESKTHING_MAX_THINGS;
+         t = t->nextInSector, ++seen)
+        n += t->type == THING_PLAYER;
+    return n;
 }
 
 void veskSector_MarkChanged(tSector* sector, uint32_t changeFlags) {

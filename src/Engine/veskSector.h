@@ -62,6 +62,12 @@ struct tSector {
 
 // The section reader.
 int veskSector_ParseSectors(tWorld* world, int pass);
+// A zeroed array of `count` sectors for the world, each with its index and
+// empty surface and thing lists (the section makes its own the same way). 1,
+// or 0 for none or when memory runs out.
+int veskSector_NewArray(tWorld* world, uint32_t count);
+// Every sector's index set again and its surface and thing lists emptied.
+void veskSector_New(tWorld* world);
 // Frees each sector's vertex indices, then the array; empties the change
 // queue.
 void veskSector_FreeAll(tWorld* world);
@@ -78,6 +84,10 @@ tSector* veskSector_FindAtPos(const tWorld* world, const tVector3* point);
 // those closed that way.
 void veskSector_CloseAdjoins(tSector* sector);
 void veskSector_OpenAdjoins(tSector* sector);
+
+// The things in the sector's list, and those of them that are players.
+int veskSector_ThingCount(const tSector* sector);
+int veskSector_PlayerCount(const tSector* sector);
 
 // Non-zero flags mark the sector changed; in a network game it is queued
 // (flags or-ed into an entry already queued; at most 16).

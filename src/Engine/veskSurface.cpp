@@ -37,10 +37,8 @@ int parseAdjoins(tWorld* w) {
     int n = 0;
     if (!veskWorld_ReadCount(" world adjoins %lld", kAdjoinLineBytes, &n)) return 0;
     if (n == 0) return 1;
-    w->adjoins = static_cast<tAdjoin*>(hs()->memAlloc((size_t)n * sizeof(tAdjoin)));
-    if (!w->adjoins) return 0;
-    memset(w->adjoins, 0, (size_t)n * sizeof(tAdjoin));
-    w->sizeAdjoins = w->numAdjoins = (uint32_t)n;
+    if (!veskSurface_NewAdjoins(w, (uint32_t)n)) return 0;
+    w->numAdjoins = (uint32_t)n;
     for (int i = 0; i < n; ++i) {
         tAdjoin& a = w->adjoins[i];
         int index = 0, mirror = 0;
@@ -152,25 +150,14 @@ int parseSurfaceLine(tWorld* w, tSurface& s) {
 int parseSurfaces(tWorld* w) {
     int m = 0;
     if (!veskWorld_ReadCount(" world surfaces %lld", kSurfaceLineBytes, &m)) return 0;
-    if (m > 0) {
-        w->surfaces = static_cast<tSurface*>(hs()->memAlloc((size_t)m * sizeof(tSurface)));
-        if (!w->surfaces) return 0;
-        memset(w->surfaces, 0, (size_t)m * sizeof(tSurface));
-        w->numSurfaces = (uint32_t)m;
-    }
-    for (int i = 0; i < m; ++i) {
-        tSurface& s = w->surfaces[i];
-        s.index = (uint32_t)i;
-        s.face.index = (uint32_t)i;
-        s.face.cel = -1;
-    }
+    if (m > 0 && !veskSurface_NewArray(w, (uint32_t)m)) return 0;
     for (int i = 0; i < m; ++i)
         if (!parseSurfaceLine(w, w->surfaces[i])) return 0;
     for (int i = 0; i < m; ++i) {
         int index = 0;
         tVector3& n = w->surfaces[i].face.normal;
         if (!stdConffile_ReadLine() ||
-            sscanf(stdConffile_cur.line, "%d: %f %f %f", &index, &n.x, &n.y, &n.z) != 4)
+            veskWorld_Scan(stdConffile_cur.line, "%d: %f %f %f", &index, &n.x, &n.y, &n.z) != 4)
             return 0;
     }
     // An adjoin whose mirror no surface carries would lead nowhere.
@@ -190,6 +177,32 @@ int veskSurface_ParseSurfaces(tWorld* w, int) {
     // The material positions serve this list only.
     veskMaterial_FreeOrder();
     return ok;
+}
+
+int veskSurface_NewArray(tWorld* w, uint32_t count) {
+    if (!w || !count) return 0;
+    w->surfaces = static_cast<tSurface*>(hs()->memAlloc((size_t)count * sizeof(tSurface)));
+    if (!w->surfaces) return 0;
+    memset(w->surfaces, 0, (size_t)count * sizeof(tSurface));
+    w->numSurfaces = count;
+    for (uint32_t i = 0; i < count; ++i) {
+        tSurface& s = w->surfaces[i];
+        gfxFace_Init(&s.face);
+        s.index = s.face.index = i;
+    }
+    return 1;
+}
+
+int veskSurface_NewAdjoins(tWorld* w, uint32_t count) {
+    if (!w) return 0;
+    w->adjoins = nullptr;
+    w->sizeAdjoins = w->numAdjoins = 0;
+    if (!count) return 1;
+    w->adjoins = static_cast<tAdjoin*>(hs()->memAlloc((size_t)count * sizeof(tAdjoin)));
+    if (!w->adjoins) return 0;
+    memset(w->adjoins, 0, (size_t)count * sizeof(tAdjoin));
+    w->sizeAdjoins = count;
+    return 1;
 }
 
 void veskSurface_FreeAll(tWorld* w) {

@@ -76,6 +76,13 @@ struct tSurface {
 // The adjoin and surface lines of the "georesource" section, after the
 // texture vertices. 1, or 0 with the section failed.
 int veskSurface_ParseSurfaces(tWorld* world, int pass);
+// A zeroed array of `count` surfaces for the world, each face initialised and
+// both indices set (the section makes its own the same way). 1, or 0 for
+// none or when memory runs out.
+int veskSurface_NewArray(tWorld* world, uint32_t count);
+// Room for `count` adjoins, none of them used yet; no array for 0. 1, or 0
+// when memory runs out.
+int veskSurface_NewAdjoins(tWorld* world, uint32_t count);
 // Frees every surface's arrays, the surfaces and the adjoins; empties the
 // change queue.
 void veskSurface_FreeAll(tWorld* world);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "Engine/veskAnimate.h"
 #include "Engine/veskCollision.h"
 #include "Engine/veskItem.h"
 #include "Engine/veskMain.h"
@@ -17,6 +18,7 @@
 #include "Engine/veskSoundClass.h"
 #include "Engine/veskSoundMixer.h"
 #include "Engine/veskSprite.h"
+#include "Engine/veskSurface.h"
 #include "Engine/veskTemplate.h"
 #include "Engine/veskWorld.h"
 #include "General/stdConffile.h"
@@ -209,6 +211,13 @@ void renderFree(tThing* t) {
     gfxThing_FreeEntry(&t->render);
 }
 
+// Where a model or sprite is inserted from its origin; zero for the rest.
+tVector3 insertOffset(const tRenderThing& r) {
+    if (r.type == RENDERTHING_MODEL && r.shown.model) return r.shown.model->insertOffset;
+    if (r.type == RENDERTHING_SPRITE && r.shown.sprite) return r.shown.sprite->offset;
+    return {};
+}
+
 // ---- The free-index stack ----
 
 void forgetStack() {
@@ -302,11 +311,36 @@ int newArray(tWorld* w, uint32_t capacity) {
 // ---- Parameters ----
 
 bool readFloat(const char* text, float* out) {
-    return sscanf(text, "%f", out) == 1;
+    return veskWorld_Scan(text, "%f", out) == 1;
 }
 // The general words take no negative number.
 bool readSize(const char* text, float* out) {
     return readFloat(text, out) && *out >= 0.0f;
+}
+
+// Types that share a per-type block give the same answer.
+int typeBlock(int type) {
+    switch (type) {
+    case THING_ACTOR:
+    case THING_PLAYER:
+    case THING_CORPSE:
+        return THING_ACTOR;
+    case THING_WEAPON:
+    case THING_ITEM:
+    case THING_EXPLOSION:
+    case THING_PARTICLE:
+        return type;
+    default:
+        return THING_FREE;
+    }
+}
+
+void freePathFrames(tThing* t) {
+    tPathInfo& p = t->moveInfo.path;
+    if (t->moveType != MOVE_PATH || !p.frames) return;
+    hs()->memFree(p.frames);
+    p.frames = nullptr;
+    p.sizeFrames = p.numFrames = 0;
 }
 
 bool isGeneralWord(int id) {
@@ -616,10 +650,11 @@ tThing* veskThing_Create(tTemplate* templ, const tVector3* pos, const tMatrix34*
 
 tThing* veskThing_CreateAtThing(tTemplate* templ, tThing* other) {
     if (!other || !templ) return nullptr;
-    // The two models' insert offsets join here with models: the thing
-    // stands at the other's place moved by their difference, turned by the
-    // other's orientation. Until then both are zero.
-    const tVector3 offset{};
+    // The thing stands at the other's place moved by the difference of
+    // their insert offsets, turned by the other's orientation.
+    const tVector3 mine = insertOffset(templ->render), theirs = insertOffset(other->render);
+    tVector3 offset;
+    gfxVector_Sub3(&offset, &theirs, &mine);
     tVector3 pos;
     gfxMatrix_TransformVector(&pos, &offset, &other->orient);
     gfxVector_Add3InPlace(&pos, &other->pos);
@@ -630,6 +665,19 @@ tThing* veskThing_CreateAtThing(tTemplate* templ, tThing* other) {
         other->moveInfo.path.frames)
         veskTrackThing_CopyFrames(t, other, &offset);
     return t;
+}
+
+int veskThing_SetModel(tThing* thing, tModel* model) {
+    tRenderThing& r = thing->render;
+    if (!model || (r.type == RENDERTHING_MODEL && r.shown.model == model)) return 0;
+    // The render object is made again for the model; its puppet stays.
+    tPuppet* puppet = r.puppet;
+    r.puppet = nullptr;
+    renderEmpty(thing);
+    const int made = gfxThing_SetModel(&r, model);
+    r.puppet = puppet;
+    thing->renderChanged = 1;
+    return made;
 }
 
 // ---- Removal ----
@@ -651,11 +699,7 @@ void veskThing_ReleaseParts(tThing* thing) {
     // A script that heard "exited" may have put it in another sector: a
     // released record stays in no list.
     veskThing_UnlinkFromSector(thing);
-    if (thing->moveType == MOVE_PATH && thing->moveInfo.path.frames) {
-        hs()->memFree(thing->moveInfo.path.frames);
-        thing->moveInfo.path.frames = nullptr;
-        thing->moveInfo.path.sizeFrames = thing->moveInfo.path.numFrames = 0;
-    }
+    freePathFrames(thing);
     if (thing->controller == CONTROL_AI) veskServices_Tell(veskServices_cur.ai.freeBlock, thing);
     thing->aiBlock = nullptr;
     if (thing->type == THING_PARTICLE) veskParticle_Free(thing);
@@ -808,11 +852,18 @@ void veskThing_Expire(tThing* thing) {
     }
 }
 
-void veskThing_MoveByVelocity(tThing* thing, float) {
+void veskThing_MoveByVelocity(tThing* thing, float frameSecs) {
     if (thing->attachFlags & ATTACH_HELD) return;
     const bool physics = thing->moveType == MOVE_PHYSICS;
     tVector3 v = physics ? thing->moveInfo.physics.frameDisplacement : tVector3{};
-    // An animated surface's motion joins here with surface animations.
+    // A sliding floor carries what stands on it.
+    if ((thing->attachFlags & ATTACH_SURFACE) && thing->attachedTo.surface &&
+        (thing->attachedTo.surface->flags & SURFACE_ANIMATED)) {
+        tVector3 motion;
+        veskAnimate_GetSurfaceMotion(thing->attachedTo.surface, &motion);
+        gfxVector_Scale3InPlace(&motion, frameSecs);
+        gfxVector_Add3InPlace(&v, &motion);
+    }
     if (v.x != 0.0f || v.y != 0.0f || v.z != 0.0f) {
         float len = gfxVector_Normalize3InPlace(&v);
         float moved =
@@ -856,15 +907,15 @@ void veskThing_TickAll(float frameSecs, uint32_t frameMs) {
         if (t->type == THING_PLAYER && t->player)
             veskServices_Tell(veskServices_cur.players.tickEffects, t->player, frameSecs);
         if (t->type == THING_ACTOR || t->type == THING_PLAYER) veskActor_Tick(t, frameMs);
-        if (t->type == THING_FREE) continue;
-        if (g_tickHook && t->gameFlags) g_tickHook(t);
-        if (t->type == THING_FREE) continue;
-        // The explosion and particle controllers and the actor step join
-        // here with their modules. A ray ends in its step and moves no more.
+        // A ray ends in its step and moves no more.
+        bool ended = false;
         if (t->type == THING_WEAPON) {
             veskWeapon_ProjectileTick(t, frameSecs);
-            if (t->flags & THINGF_REMOVE) continue;
+            ended = (t->flags & THINGF_REMOVE) != 0;
         }
+        if (t->type == THING_FREE) continue;
+        if (g_tickHook && t->gameFlags) g_tickHook(t);
+        if (t->type == THING_FREE || ended) continue;
         if (t->moveType == MOVE_PHYSICS)
             veskPhysics_ThingStep(t, frameSecs);
         else if (t->moveType == MOVE_PATH)
@@ -981,12 +1032,17 @@ int veskThing_ParseParamGeneral(tConffileArg* arg, tThing* t, int wordId) {
     const char* value = arg->value;
     float f = 0.0f;
     switch (wordId) {
-    case THINGWORD_TYPE:
-        t->type = veskThing_TypeByName(value);
+    case THINGWORD_TYPE: {
+        const int type = veskThing_TypeByName(value);
+        // The type's block is read afresh: what another type's words wrote
+        // there means nothing to it.
+        if (typeBlock(type) != typeBlock(t->type)) memset(&t->typeInfo, 0, sizeof t->typeInfo);
+        t->type = type;
         if (t->type == THING_ACTOR) t->controller = CONTROL_AI;
         if (t->type == THING_EXPLOSION) t->controller = CONTROL_EXPLOSION;
         if (t->type == THING_PARTICLE) t->controller = CONTROL_PARTICLE;
         return 1;
+    }
     case THINGWORD_COLLIDE: {
         int c = 0;
         if (sscanf(value, "%d", &c) != 1 || c < 0 || c > 3) return 0;
@@ -997,16 +1053,25 @@ int veskThing_ParseParamGeneral(tConffileArg* arg, tThing* t, int wordId) {
         if (!readSize(value, &f)) return 0;
         t->treeSize = f;
         return 1;
-    case THINGWORD_MOVE:
+    case THINGWORD_MOVE: {
+        int type;
         if (strcmp(value, "physics") == 0)
-            t->moveType = MOVE_PHYSICS;
+            type = MOVE_PHYSICS;
         else if (strcmp(value, "path") == 0)
-            t->moveType = MOVE_PATH;
+            type = MOVE_PATH;
         else if (strcmp(value, "none") == 0)
-            t->moveType = MOVE_NONE;
+            type = MOVE_NONE;
         else
             return 0;
+        // Another kind of move starts from an empty block: the words of the
+        // last kind (a velocity, say) are not the new kind's frames.
+        if (type != t->moveType) {
+            freePathFrames(t);
+            memset(&t->moveInfo, 0, sizeof t->moveInfo);
+            t->moveType = type;
+        }
         return 1;
+    }
     case THINGWORD_SIZE:
         if (!readSize(value, &f)) return 0;
         t->moveSize = t->size = f;
@@ -1039,7 +1104,7 @@ int veskThing_ParseParamGeneral(tConffileArg* arg, tThing* t, int wordId) {
         return 1;
     case THINGWORD_ORIENT: {
         tVector3 angles;
-        if (sscanf(value, "(%f/%f/%f)", &angles.x, &angles.y, &angles.z) != 3) return 0;
+        if (veskWorld_Scan(value, "(%f/%f/%f)", &angles.x, &angles.y, &angles.z) != 3) return 0;
         gfxMatrix_BuildAngles(&t->orient, &angles);
         t->orient.pos = tVector3{};
         return 1;

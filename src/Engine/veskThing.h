@@ -29,6 +29,7 @@ struct tCog;
 struct tConffileArg;
 struct tFace;
 struct tGamePlayerInfo; // the game layer's record, opaque here
+struct tModel;
 struct tPlayerInfo;
 struct tPuppetClass;
 struct tPuppetState;
@@ -177,7 +178,7 @@ struct tThing {
     // Names the thing across the network and in saves: a level thing's
     // index, else ((local slot + 1) << 16) | a 16-bit creation counter.
     int32_t thingId;
-    uint32_t renderChanged;
+    uint32_t renderChanged; // set when veskThing_SetModel gives it another model
     int32_t type;
     int32_t moveType;
     int32_t controller;
@@ -268,8 +269,9 @@ int veskThing_TypeByName(const char* name);
 // no record is free.
 tThing* veskThing_Create(tTemplate* templ, const tVector3* pos, const tMatrix34* orient,
                          tSector* sector, tThing* parent);
-// At the other thing's place, with its orientation and sector and it as the
-// parent.
+// At the other thing's place moved by the difference of the two models' (or
+// sprites') insert offsets, turned by its orientation, in the sector a trace
+// from it reaches, with it as the parent.
 tThing* veskThing_CreateAtThing(tTemplate* templ, tThing* other);
 // A free record of the current world with index, id and signature; none
 // when no record is free (for a type other than debris, explosion and
@@ -284,6 +286,9 @@ void veskThing_ApplyTemplate(tThing* thing, const tTemplate* templ);
 // The type's start: per-type start, puppet, AI block, sound, floor.
 void veskThing_SetupType(tThing* thing);
 void veskThing_SetPosOrient(tThing* thing, const tVector3* pos, const tMatrix34* orient);
+// Shows the model, keeping the puppet, and marks the render object changed
+// for the other machines. 0 when it shows that model already (or for none).
+int veskThing_SetModel(tThing* thing, tModel* model);
 
 // Marks it for removal; its class script hears "removed".
 void veskThing_Destroy(tThing* thing);

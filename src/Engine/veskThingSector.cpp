@@ -2,6 +2,7 @@
 // surface, to a face of another thing's model or to another thing.
 #include <cstring>
 
+#include "Engine/veskAnimate.h"
 #include "Engine/veskCollision.h"
 #include "Engine/veskPuppet.h"
 #include "Engine/veskSector.h"
@@ -66,6 +67,12 @@ tVector3 carrierMotion(const tThing* c) {
         return {p.legDirection.x * p.speed, p.legDirection.y * p.speed, p.legDirection.z * p.speed};
     }
     return {};
+}
+
+tVector3 surfaceMotion(const tSurface* s) {
+    tVector3 m;
+    veskAnimate_GetSurfaceMotion(s, &m);
+    return m;
 }
 
 void addMotion(tThing* t, const tVector3& m, float sign) {
@@ -215,9 +222,12 @@ void veskThing_AttachToSurface(tThing* thing, tSurface* surface, int quiet) {
         thing->attachPoint = w->vertices[f.vertexIndices[0]];
     thing->attachFace = &surface->face;
     thing->attachedTo.surface = surface;
-    if (physics(thing)) thing->moveInfo.physics.flags &= ~(uint32_t)PHYSICS_ALIGNED;
-    // An animated surface's motion leaves the velocity here once surface
-    // animations exist.
+    if (physics(thing)) {
+        thing->moveInfo.physics.flags &= ~(uint32_t)PHYSICS_ALIGNED;
+        // On a sliding floor the velocity is kept relative to the floor,
+        // which carries the thing by its own motion.
+        if (surface->flags & SURFACE_ANIMATED) addMotion(thing, surfaceMotion(surface), -1.0f);
+    }
     if ((surface->flags & SURFACE_SCRIPT_LINKS) && heard(thing))
         veskServices_Tell(script().sendMessageToSurface, surface, thing, (int)COGMSG_ENTERED);
     if (quiet || moved) return;
@@ -273,8 +283,8 @@ void veskThing_Detach(tThing* thing) {
         }
     } else if (flags & ATTACH_SURFACE) {
         tSurface* surface = thing->attachedTo.surface;
-        // An animated surface's motion returns to the velocity here once
-        // surface animations exist.
+        if (surface && physics(thing) && (surface->flags & SURFACE_ANIMATED))
+            addMotion(thing, surfaceMotion(surface), 1.0f);
         if (surface && (surface->flags & SURFACE_SCRIPT_LINKS) && local)
             veskServices_Tell(script().sendMessageToSurface, surface, thing, (int)COGMSG_EXITED);
     }

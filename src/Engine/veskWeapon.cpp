@@ -361,7 +361,11 @@ int veskWeapon_ParseParams(tConffileArg* arg, tThing* thing, int wordId) {
     const char* v = arg->value;
     for (const FloatWord& w : kFloatWords)
         if (w.id == wordId) {
-            wi.*w.field = strtof(v, nullptr);
+            // Read as a decimal number (nothing readable gives 0); one that
+            // is not finite is refused.
+            const float f = strtof(v, nullptr);
+            if (!std::isfinite(f)) return 0;
+            wi.*w.field = f;
             return 1;
         }
     for (const TemplateWord& w : kTemplateWords)

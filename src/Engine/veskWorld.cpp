@@ -1,6 +1,8 @@
 #include "Engine/veskWorld.h"
 
 #include <cerrno>
+#include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +28,7 @@
 #include "General/stdUtil.h"
 #include "Render/gfxColormap.h"
 #include "Render/gfxGeometry.h"
+#include "Render/gfxKeyframe.h"
 
 tWorld* veskWorld_pCurWorld;
 tWorld* veskWorld_pStaticWorld;
@@ -66,6 +69,8 @@ tWorldChecksumFunc g_checksum;
 stdFile_t g_levelFile;
 stdFile_t g_sizedFile;
 int64_t g_sizedEnd = -1;
+// The line of the last count that more than the rest of the file would hold.
+int32_t g_countLine;
 
 constexpr char kLevelFolder[] = "vxl";
 constexpr char kColormapFolder[] = "misc\\cmp";
@@ -139,7 +144,7 @@ int parseHeader(tWorld* w, int) {
     for (const auto& row : rows) {
         if (!stdConffile_ReadLine()) return 0;
         float v[4];
-        int got = sscanf(line(), row.format, &v[0], &v[1], &v[2], &v[3]);
+        int got = veskWorld_Scan(line(), row.format, &v[0], &v[1], &v[2], &v[3]);
         for (int i = 0; i < got && i < 4 && row.fields[i]; ++i) *row.fields[i] = v[i];
     }
     return 1;
@@ -177,7 +182,7 @@ int parseVertices(tWorld* w) {
         int index = 0;
         tVector3& v = w->vertices[i];
         if (!stdConffile_ReadLine() ||
-            sscanf(line(), " %d: %f %f %f", &index, &v.x, &v.y, &v.z) != 4)
+            veskWorld_Scan(line(), " %d: %f %f %f", &index, &v.x, &v.y, &v.z) != 4)
             return 0;
     }
     if (!veskWorld_ReadCount(" world texture vertices %lld", kTexVertexLineBytes, &n)) return 0;
@@ -189,7 +194,8 @@ int parseVertices(tWorld* w) {
     for (int i = 0; i < n; ++i) {
         int index = 0;
         tVector2& t = w->texVertices[i];
-        if (!stdConffile_ReadLine() || sscanf(line(), " %d: %f %f", &index, &t.x, &t.y) != 3)
+        if (!stdConffile_ReadLine() ||
+            veskWorld_Scan(line(), " %d: %f %f", &index, &t.x, &t.y) != 3)
             return 0;
     }
     return 1;
@@ -213,33 +219,51 @@ int parseAIClasses(tWorld* w, int pass) {
     return veskServices_Ask(veskServices_cur.ai.classLoadSection, 1, w, pass);
 }
 
-// In registration order; the sections of modules not built yet join them
-// when their modules land.
+// In registration order.
 const tWorldSection kBuiltIn[] = {
     {"georesource", parseGeoresource},
     {"copyright", parseCopyright},
     {"header", parseHeader},
     {"sectors", veskSector_ParseSectors},
+    {"models", veskModel_ParseModels},
+    {"sprites", veskSprite_ParseSprites},
     {"things", veskThing_ParseThings},
     {"templates", veskTemplate_ParseTemplates},
     {"materials", veskMaterial_ParseMaterials},
-    {"models", veskModel_ParseModels},
-    {"sprites", veskSprite_ParseSprites},
-    {"archlighting", veskArchLighting_ParseArchlighting},
+    {"sounds", veskSound_ParseSounds},
     {"cogs", parseCogs},
     {"cogscripts", parseCogScripts},
     {"keyframes", veskPuppet_ParseKeyframes},
     {"animclass", veskPuppet_ParseAnimclass},
     {"aiclass", parseAIClasses},
-    {"sounds", veskSound_ParseSounds},
     {"soundclass", veskSoundClass_ParseSoundclass},
+    {"archlighting", veskArchLighting_ParseArchlighting},
 };
 
 // ---- The loading loop ----
 
 int runSection(tWorld* w, int index, int pass) {
     uint32_t start = hs()->clockMs();
-    if (!g_sections[index].handler(w, pass)) return 0;
+    const int32_t first = stdConffile_cur.lineNum;
+    g_countLine = 0;
+    const int ok = g_sections[index].handler(w, pass);
+    // A section that ran into the end of the file was cut short: its "end"
+    // or its count promised lines the file does not hold. So was one that
+    // failed on a last line without its line end, or on a count that more
+    // lines than the rest of the file can hold would take.
+    const stdFile_t file = stdConffile_GetFileHandle();
+    if (stdConffile_cur.atEnd || (!ok && file && hs()->fileAtEnd && hs()->fileAtEnd(file))) {
+        STD_ERROR("Section '%s' from line %d is cut short by the end of the file at line %d.\n",
+                  g_sections[index].name, first, stdConffile_cur.lineNum);
+        return 0;
+    }
+    if (!ok && g_countLine) {
+        STD_ERROR("Section '%s' from line %d is cut short: the count on line %d promises more "
+                  "than the file holds.\n",
+                  g_sections[index].name, first, g_countLine);
+        return 0;
+    }
+    if (!ok) return 0;
     float seconds = (float)(hs()->clockMs() - start) * 0.001f;
     if (veskServices_cur.players.consolePrint) {
         char text[128];
@@ -510,6 +534,7 @@ void veskWorld_Free(tWorld* w) {
     if (w->models) veskModel_FreeAll(w);
     if (w->sprites) veskSprite_FreeAll(w);
     if (w->particles) veskParticle_FreeAll(w);
+    if (w->keyframes) veskPuppet_FreeKeys(w);
     if (w->templates) veskTemplate_FreeAll(w);
     freeArray(w->vertices);
     freeArray(w->vertexTransformed);
@@ -527,12 +552,10 @@ void veskWorld_Free(tWorld* w) {
     if (w->materials) veskMaterial_FreeAll(w);
     if (w->sounds) veskSound_FreeAll(w);
     veskServices_Tell(veskServices_cur.script.freeWorldCogs, w);
+    if (w->puppetClasses) veskPuppet_FreeClasses(w);
     veskServices_Tell(veskServices_cur.ai.classFreeClasses, w);
     if (w->soundClasses) veskSoundClass_FreeAll(w);
     if (w->archLights) veskArchLighting_FreeAll(w);
-    // After the things, which point at classes and keyframes.
-    if (w->puppetClasses) veskPuppet_FreeClasses(w);
-    if (w->keyframes) veskPuppet_FreeKeys(w);
     w->flags &= ~(uint32_t)WORLD_LOADED;
 }
 
@@ -632,10 +655,31 @@ void veskWorld_GetMemoryStats(const tWorld* w, uint32_t bytes[VESKWORLD_STAT_SLO
     counts[5] = w->numSectors;
     for (uint32_t i = 0; i < w->numSectors; ++i)
         bytes[5] += sizeof(tSector) + w->sectors[i].numVertices * sizeof(int32_t);
+    counts[6] = w->numSounds;
+    for (uint32_t i = 0; i < w->numSounds; ++i) {
+        const tSound& sound = w->sounds[i];
+        // Sample data counts while it is loaded.
+        bytes[6] += sizeof(tSound) + (sound.buffer ? sound.dataSize : 0);
+    }
     counts[10] = w->numModels;
     for (uint32_t i = 0; i < w->numModels; ++i) bytes[10] += veskModel_GetMemSize(&w->models[i]);
+    counts[11] = w->numKeyframes;
+    for (uint32_t i = 0; i < w->numKeyframes; ++i) {
+        const tKeyframe& k = w->keyframes[i];
+        bytes[11] += sizeof(tKeyframe);
+        for (uint32_t n = 0; k.nodes && n < k.numNodes; ++n)
+            bytes[11] += sizeof(tKeyframeNode) + k.nodes[n].numEntries * sizeof(tKeyframeEntry);
+    }
+    counts[12] = w->numPuppetClasses;
+    bytes[12] = w->numPuppetClasses * sizeof(tPuppetClass);
     counts[13] = w->numSprites;
-    bytes[13] = w->numSprites * (uint32_t)sizeof(tSprite);
+    for (uint32_t i = 0; i < w->numSprites; ++i) {
+        const tSprite& sprite = w->sprites[i];
+        const uint32_t corners = sprite.face.numVertices;
+        bytes[13] += sizeof(tSprite) + corners * sizeof(int32_t) +
+                     (sprite.face.texVertexIndices ? corners * sizeof(int32_t) : 0) +
+                     (sprite.texVertices ? corners * sizeof(tVector2) : 0);
+    }
     counts[14] = w->numTemplates;
     bytes[14] = w->numTemplates * sizeof(tTemplate);
     counts[15] = w->sizeThings;
@@ -679,8 +723,11 @@ int veskWorld_CountFits(int64_t count, int minBytes) {
             g_sizedEnd = end;
         }
     }
-    if (end < pos) return 0;
-    return count <= (end - pos) / minBytes;
+    if (end < pos || count > (end - pos) / minBytes) {
+        g_countLine = stdConffile_cur.lineNum;
+        return 0;
+    }
+    return 1;
 }
 
 int veskWorld_ReadCount(const char* pattern, int minBytes, int* count) {
@@ -723,7 +770,57 @@ int veskWorld_ArgFloat(int i, float* out) {
     const char* text = stdConffile_cur.args.args[i].key;
     char* end = nullptr;
     float v = strtof(text, &end);
-    if (end == text) return 0;
+    if (end == text || !std::isfinite(v)) return 0;
     *out = v;
     return 1;
+}
+
+int veskWorld_Scan(const char* text, const char* format, ...) {
+    va_list args, again;
+    va_start(args, format);
+    va_copy(again, args);
+    const int got = vsscanf(text, format, args);
+    va_end(args);
+    // Walk the conversions made, checking each float; "%n" and suppressed
+    // ones are not counted.
+    int made = 0;
+    for (const char* p = format; *p && made < got; ++p) {
+        if (*p != '%') continue;
+        if (!*++p) break;
+        if (*p == '%') continue;
+        const bool suppressed = *p == '*';
+        if (suppressed) ++p;
+        while (*p >= '0' && *p <= '9') ++p;
+        int longs = 0;
+        for (; *p && strchr("hlLjzt", *p); ++p) longs += *p == 'l' || *p == 'L' ? 1 : 0;
+        const char conversion = *p;
+        if (!conversion) break;
+        if (conversion == '[') {
+            if (p[1] == '^') ++p;
+            if (p[1] == ']') ++p;
+            while (p[1] && p[1] != ']') ++p;
+            if (p[1]) ++p;
+        }
+        if (suppressed) continue;
+        if (conversion == 'n') {
+            va_arg(again, void*);
+            continue;
+        }
+        if (!strchr("aAeEfFgG", conversion)) {
+            va_arg(again, void*);
+            ++made;
+            continue;
+        }
+        bool finite;
+        if (longs == 0)
+            finite = std::isfinite(*va_arg(again, float*));
+        else if (*(p - 1) == 'L')
+            finite = std::isfinite(*va_arg(again, long double*));
+        else
+            finite = std::isfinite(*va_arg(again, double*));
+        if (!finite) break;
+        ++made;
+    }
+    va_end(again);
+    return got < 0 ? got : made;
 }

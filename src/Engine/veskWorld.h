@@ -232,7 +232,12 @@ int veskWorld_ReadCount(const char* pattern, int minBytes, int* count);
 int veskWorld_ReadCapacity(const char* pattern, int64_t limit, int* count);
 // Argument `i` of the text reader's current line, read as scanf's "%d",
 // "%x" and "%f" read it (leading blanks, then as much as forms the number);
-// a number that does not fit is refused rather than wrapped. 1 with it.
+// a number that does not fit, and a float that is not finite ("nan", "inf",
+// or too large), is refused rather than kept. 1 with it.
 int veskWorld_ArgInt(int i, int* out);
 int veskWorld_ArgHex(int i, uint32_t* out);
 int veskWorld_ArgFloat(int i, float* out);
+// sscanf for the numbers of level lines: a float conversion that gives a
+// value that is not finite counts as not made, so the count ends before it
+// as it would at any other unreadable number.
+int veskWorld_Scan(const char* text, const char* format, ...) __attribute__((format(scanf, 2, 3)));

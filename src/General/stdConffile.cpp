@@ -214,6 +214,7 @@ int stdConffile_OpenMode(const char* name, const char* mode) {
     c.handle = handle;
     c.line = line;
     c.lineNum = 0;
+    c.atEnd = 0;
     c.isOpen = 1;
     c.args.numArgs = 0;
     g_state = g_scramble ? scrambleStart(name) : 0;
@@ -230,6 +231,7 @@ void stdConffile_Close() {
     c.line = nullptr;
     c.isOpen = 0;
     c.lineNum = 0;
+    c.atEnd = 0;
     c.fileName[0] = 0;
     c.args.numArgs = 0;
     if (g_depth > 0) pop();
@@ -246,6 +248,7 @@ int stdConffile_ReadLineEx(int lowerCase) {
         size_t room = STDCONFFILE_LINE_SIZE - pos;
         if (!hs->fileReadLine(c.handle, buf + pos, (int)room)) {
             buf[pos] = 0;
+            c.atEnd = 1;
             return 0;
         }
         char* text = buf + pos;

@@ -40,6 +40,7 @@ struct tConffile {
     stdFile_t handle; // 0 for none (also for the "none" file)
     int32_t isOpen;
     int32_t lineNum; // physical lines read, skipped ones included
+    int32_t atEnd;   // a read has met the end of the file
     char* line;      // the current logical line (STDCONFFILE_LINE_SIZE bytes)
     tConffileArgList args;
 };

@@ -127,7 +127,10 @@ int FlarnDS_Open(int rate, int channels, int bits, tFlarnSoundBuffer* ring) {
             releaseOwnOutput();
             return 1;
         }
-        stdSound_SetPrimaryFormat(16, 22050);
+        // The output's own mixing format, whatever the movie's rate; a
+        // refusal is reported and the movie plays on.
+        if (!stdSound_SetPrimaryFormat(16, 22050))
+            FlarnDS_Report("Error %08X while creating primary buffer", kFailed);
     } else if (!stdSound_HasOutput()) {
         return 1;
     }
@@ -241,7 +244,8 @@ int FlarnDS_Close(tFlarnSoundBuffer* ring) {
     if (!ring->stream) return 0;
     if (!stdSound_StopStream(streamOf(ring)))
         FlarnDS_Report("Error %08X while stopping the sound buffer!", kFailed);
-    stdSound_FreeStream(streamOf(ring));
+    if (!stdSound_FreeStream(streamOf(ring)))
+        FlarnDS_Report("Error %08X while releasing the sound buffer!", kFailed);
     ring->stream = nullptr;
     ZBTFlarn_FreeBlock(&ring->buffer);
     releaseOwnOutput();

@@ -748,8 +748,9 @@ tSoundStream* stdSound_NewStream(int stereo, uint32_t rate, int bits, uint32_t m
     return st;
 }
 
-void stdSound_FreeStream(tSoundStream* st) {
-    if (!st) return;
+int stdSound_FreeStream(tSoundStream* st) {
+    if (!st) return 0;
+    alGetError();
     for (tSoundStream** p = &g.streams; *p; p = &(*p)->next)
         if (*p == st) {
             *p = st->next;
@@ -759,8 +760,10 @@ void stdSound_FreeStream(tSoundStream* st) {
     alSourcei(st->source, AL_BUFFER, 0);
     alDeleteSources(1, &st->source);
     alDeleteBuffers(st->numMade, st->made);
+    const bool released = alGetError() == AL_NO_ERROR;
     stdPlatform_pHS->memFree(st->staging);
     stdPlatform_pHS->memFree(st);
+    return released ? 1 : 0;
 }
 
 void* stdSound_LockStream(tSoundStream* st, uint32_t size) {

@@ -105,7 +105,8 @@ float stdSound_GainFromMB(int32_t mB);
 // decibel, 0 = full) and the master volume.
 struct tSoundStream;
 tSoundStream* stdSound_NewStream(int stereo, uint32_t rate, int bits, uint32_t maxChunk);
-void stdSound_FreeStream(tSoundStream* stream);
+// 1 when the output released it cleanly; the record is gone either way.
+int stdSound_FreeStream(tSoundStream* stream);
 void* stdSound_LockStream(tSoundStream* stream, uint32_t size);
 int stdSound_UnlockStream(tSoundStream* stream, uint32_t size);
 int stdSound_PlayStream(tSoundStream* stream);

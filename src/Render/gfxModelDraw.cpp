@@ -55,22 +55,22 @@ tModelMesh* meshOf(const tModelNode* node) {
 }
 
 // The light simplification: a polygon whose light is even is drawn with a
-// cheaper lighting mode. Vertex light within 1/64 of the first vertex's
-// counts as even here (the draw list's own rule takes only equal levels),
-// unless the colour vertex light is on; full bright becomes one level of
-// full light through a colormap other than the palette's, as the draw
-// list's rule does for the other modes.
+// cheaper lighting mode. Full minimum light comes first, whatever the mode;
+// then vertex light within 1/64 of the first vertex's counts as even here
+// (the draw list's own rule takes only equal levels), unless the colour
+// vertex light is on.
 int32_t simplifyLight(tDrawPoly* poly, int32_t lighting, uint32_t count) {
+    if (poly->minLight >= 1.0f) {
+        if (gfxColormap_pCurColormap == gfxColormap_pPalColormap) return LIGHTING_FULL;
+        poly->faceLight = 1.0f;
+        return LIGHTING_DIFFUSE;
+    }
     if (lighting == LIGHTING_GOURAUD) {
         if (gfxRender_options.vertexLightOption) return lighting;
         const float first = poly->intensities[0];
         for (uint32_t i = 1; i < count; ++i)
             if (std::fabs(poly->intensities[i] - first) > kEvenLight) return lighting;
         for (uint32_t i = 1; i < count; ++i) poly->intensities[i] = first;
-    } else if (lighting == LIGHTING_FULL && poly->minLight >= 1.0f &&
-               gfxColormap_pCurColormap != gfxColormap_pPalColormap) {
-        poly->faceLight = 1.0f;
-        return LIGHTING_DIFFUSE;
     }
     return gfxDrawList_SimplifyLight(poly, lighting, count);
 }

@@ -264,6 +264,8 @@ void gfxPuppet_SetSuspended(tPuppet* puppet, uint32_t suspended) {
     puppet->suspended = suspended;
 }
 
+void gfxPuppet_Stub() {}
+
 int gfxPuppet_RestartTrack(tPuppet* puppet, int track) {
     tPuppetTrack* t = trackOf(puppet, track);
     if (!t) return 0;

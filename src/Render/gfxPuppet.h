@@ -84,6 +84,8 @@ int gfxPuppet_SetTrackSpeed(tPuppet* puppet, int track, float framesPerSecond);
 int gfxPuppet_SetTrackPriorities(tPuppet* puppet, int track, int lowPriority, int highPriority);
 int gfxPuppet_SetTrackLevel(tPuppet* puppet, int track, float level);
 void gfxPuppet_SetSuspended(tPuppet* puppet, uint32_t suspended);
+// Does nothing: kept for the callers the table of operations names.
+void gfxPuppet_Stub();
 // From the start again: the entries of the model's nodes, time 0, playing.
 int gfxPuppet_RestartTrack(tPuppet* puppet, int track);
 // Moves the track's time on by `frames`, handling its end and its markers.

@@ -192,4 +192,27 @@ private:
     tModelLoadHook oldModelHook_ = nullptr;
 };
 
+// The engine's own start-up on the sample level, the cameras with it: the
+// player stands at the start, the world's player and the cameras' focus,
+// seen through its eyes.
+class SampleLevelTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        player = sampleLevel_Open(hs);
+        ASSERT_NE(player, nullptr) << testSinks().error;
+    }
+    void TearDown() override {
+        sampleLevel_Close();
+        EngineTest::TearDown();
+    }
+    // One engine tick, `ms` of host time after the last.
+    static void tick(uint32_t ms = 20) {
+        g_clock += ms;
+        veskMain_Tick();
+    }
+
+    tThing* player = nullptr;
+};
+
 } // namespace fake

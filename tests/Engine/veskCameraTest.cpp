@@ -2,10 +2,14 @@
 
 #include <cmath>
 
+#include "Engine/veskCollision.h"
+#include "Engine/veskIntersect.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskTime.h"
+#include "EngineFake.h"
 #include "SceneFixture.h"
+#include "TestCanvas.h"
 
 namespace {
 
@@ -141,6 +145,93 @@ TEST_F(veskCameraTest, TheOrbitStartsFortyFiveDegreesRoundFromTheHeading) {
     float heading = std::atan2(-viewer->orient.forward.x, viewer->orient.forward.y) * 57.29578f;
     EXPECT_NEAR(std::remainder(yaw - heading, 360.0f), -45.0f, 0.02f);
     EXPECT_EQ(orbit->sector, viewer->sector);
+}
+
+} // namespace
+
+namespace {
+
+using veskCameraSampleTest = fake::SampleLevelTest;
+
+TEST_F(veskCameraSampleTest, TheChaseEyeOfAPlayerByAWallStaysInTheRoom) {
+    // 0.1 from the hall's west wall, looking east: the eye wanted 0.2 behind
+    // the player lies beyond the wall.
+    const SampleView byTheWall = {"wall", {0.1f, 4.0f, 0.2f}, 0.0f, -90.0f};
+    ASSERT_EQ(sampleLevel_Place(player, byTheWall), 1);
+    tCameraSlot* chase = &veskCamera_aSlots[1];
+    ASSERT_EQ(veskCamera_MakeCurrent(chase), 1);
+    tSector* hall = &veskWorld_pCurWorld->sectors[0];
+    EXPECT_EQ(chase->sector, hall);
+    EXPECT_GE(chase->pos.x, 0.02f - 1e-4f);
+    EXPECT_LT(chase->pos.x, player->pos.x);
+    EXPECT_EQ(veskIntersect_SphereInSector(&chase->pos, 0.0f, hall), 1);
+    // Away from the walls it stands where it is wanted.
+    ASSERT_EQ(sampleLevel_Place(player, kSampleViews[0]), 1);
+    veskCamera_Update(chase);
+    EXPECT_NEAR(chase->pos.x, player->pos.x - 0.2f, 1e-5f);
+}
+
+TEST_F(veskCameraSampleTest, AScreenPointPicksTheSurfaceUnderIt) {
+    TestCanvas canvas(64, 48, 8);
+    ASSERT_EQ(veskCamera_SetCanvas(canvas.canvas(), 1.0f), 1);
+    // In the hall (8 x 8, 4 high), 2 up and 2 from its east wall, looking
+    // west: its right hand is north.
+    const SampleView west = {"west", {6.0f, 4.0f, 2.0f}, 0.0f, 90.0f};
+    ASSERT_EQ(sampleLevel_Place(player, west), 1);
+    veskCamera_Update(veskCamera_pCurCamera);
+    const tWorld* w = veskWorld_pCurWorld;
+    const tCanvas* c = veskCamera_pCurCamera->render.canvas;
+    struct Case {
+        const char* where;
+        float x, y;
+        tVector3 normal; // of the surface picked, into the hall
+    } cases[] = {
+        {"centre", c->centerX, c->centerY, {1, 0, 0}},
+        {"right edge", (float)c->x2, c->centerY, {0, -1, 0}},
+        {"left edge", (float)c->x1, c->centerY, {0, 1, 0}},
+        {"top edge", c->centerX, (float)c->y1, {0, 0, -1}},
+        {"bottom edge", c->centerX, (float)c->y2, {0, 0, 1}},
+    };
+    for (const Case& k : cases) {
+        tSurface* s = veskCollision_PickScreen(k.x, k.y);
+        ASSERT_NE(s, nullptr) << k.where;
+        EXPECT_EQ(s->sector, &w->sectors[0]) << k.where;
+        EXPECT_NEAR(s->face.normal.x, k.normal.x, 1e-5f) << k.where;
+        EXPECT_NEAR(s->face.normal.y, k.normal.y, 1e-5f) << k.where;
+        EXPECT_NEAR(s->face.normal.z, k.normal.z, 1e-5f) << k.where;
+    }
+    // Without a camera nothing is picked.
+    tCameraSlot* current = veskCamera_pCurCamera;
+    veskCamera_pCurCamera = nullptr;
+    EXPECT_EQ(veskCollision_PickScreen(c->centerX, c->centerY), nullptr);
+    veskCamera_pCurCamera = current;
+}
+
+TEST_F(veskCameraSampleTest, ASlotOfTheCallersOwn) {
+    tCameraSlot* slot = veskCamera_New(CAMERA_CHASE, 3, 60.0f, 1.0f, nullptr, player, nullptr);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(veskCamera_GetSlotNumber(slot), -1);
+    EXPECT_EQ(slot->priority, 3);
+    EXPECT_EQ(slot->render.fov, 60.0f);
+    // Reset keeps the field of view it has now and takes the aspect and
+    // canvas; a current renderer camera stays current.
+    TestCanvas canvas(64, 48, 8);
+    gfxCamera_SetFOV(&slot->render, 45.0f);
+    gfxCamera_SetCurrent(&slot->render);
+    ASSERT_EQ(veskCamera_Reset(slot, 0.75f, canvas.canvas()), 1);
+    EXPECT_EQ(slot->render.fov, 45.0f);
+    EXPECT_EQ(slot->render.aspect, 0.75f);
+    EXPECT_EQ(slot->render.canvas, canvas.canvas());
+    EXPECT_EQ(gfxCamera_pCurCamera, &slot->render);
+    veskCamera_ReleaseRender(slot);
+    EXPECT_EQ(slot->render.frustum, nullptr);
+    EXPECT_EQ(gfxCamera_pCurCamera, nullptr);
+    veskCamera_Free(slot);
+    // The table's slots are not the caller's to free; slot 3 has nothing to
+    // reset.
+    veskCamera_Free(&veskCamera_aSlots[1]);
+    EXPECT_NE(veskCamera_aSlots[1].render.frustum, nullptr);
+    EXPECT_EQ(veskCamera_Reset(&veskCamera_aSlots[VESKCAMERA_UNUSED_SLOT], 1.0f, nullptr), 0);
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "ActorFixture.h"
+#include "Engine/veskAnimate.h"
 #include "Engine/veskSurface.h"
+#include "Engine/veskTime.h"
 
 namespace {
 
@@ -85,6 +87,33 @@ TEST_F(veskExplosionTest, LightAndCelsWithoutTimeToShare) {
     veskExplosion_Tick(quick);
     EXPECT_EQ(quick->typeInfo.explosion.typeFlags & EXPLOSION_BLAST_PENDING, 0u);
     EXPECT_EQ(quick->light, 0.0f);
+}
+
+TEST_F(veskExplosionTest, ASpriteRunsItsCelsOnceOverTheLifetime) {
+    dg::VxlFile f = soundRooms(
+        {}, {},
+        {templ("burst", "none", "type=explosion typeflags=0x1 timer=0.4 sprite=flare.spr")});
+    f.materials.push_back({"flare.mat"});
+    f.sprites = {"flare.spr"};
+    tWorld* w = open(f);
+    ASSERT_NE(w, nullptr) << testSinks().error;
+    veskTime_gameMs = 0;
+    tThing* e = fake::ActorTest::make("burst", &w->sectors[0]);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->render.type, (uint32_t)RENDERTHING_SPRITE);
+    EXPECT_NE(e->typeInfo.explosion.typeFlags & EXPLOSION_ANIMATED, 0u);
+    // Four cels over 400 ms: one every 100 ms, ending on the last.
+    const std::vector<std::pair<uint32_t, int>> frames = {
+        {80, 0}, {100, 1}, {200, 2}, {300, 3}, {380, 3}};
+    for (uint32_t ms = 20; ms <= 380; ms += 20) {
+        veskTime_gameMs = ms;
+        veskAnimate_Tick(0.02f);
+        veskThing_TickAll(0.02f, 20);
+        for (const auto& [at, cel] : frames) {
+            if (at != ms) continue;
+            EXPECT_EQ(e->render.cel, cel) << ms;
+        }
+    }
 }
 
 TEST_F(veskExplosionTest, ExplosionWords) {

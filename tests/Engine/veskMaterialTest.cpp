@@ -104,4 +104,24 @@ TEST_F(veskMaterialTest, FreedMaterialsLeaveTheHash) {
     EXPECT_GT(veskMaterial_GetMemSize(&again->materials[0]), 180u + 64u * 64u);
 }
 
+TEST_F(veskMaterialTest, AListMadeInCodeTakesLoads) {
+    tWorld* w = veskWorld_New();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(veskMaterial_NewArray(w, 2), 1);
+    EXPECT_EQ(w->sizeMaterials, 2u);
+    EXPECT_EQ(w->numMaterials, 0u);
+    EXPECT_NE(w->materialScales, nullptr);
+    // A world that has a list keeps it.
+    EXPECT_EQ(veskMaterial_NewArray(w, 5), 0);
+    EXPECT_EQ(w->sizeMaterials, 2u);
+    // Loads go into it while it is the world being loaded.
+    tWorld* loading = veskWorld_pLoadWorld;
+    veskWorld_pLoadWorld = w;
+    tMaterial* m = veskMaterial_Load("noise.mat", 0, 0);
+    veskWorld_pLoadWorld = loading;
+    EXPECT_EQ(m, &w->materials[0]);
+    EXPECT_EQ(w->numMaterials, 1u);
+    veskWorld_Release(w);
+}
+
 } // namespace

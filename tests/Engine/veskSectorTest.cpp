@@ -158,4 +158,26 @@ TEST_F(veskIntersectTest, SphereInSector) {
             << c.c.x << " " << c.c.y << " " << c.c.z << " r " << c.r;
 }
 
+TEST_F(veskSectorTest, AnArrayMadeInCode) {
+    tWorld* w = veskWorld_New();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(veskSector_NewArray(w, 0), 0);
+    ASSERT_EQ(veskSector_NewArray(w, 3), 1);
+    ASSERT_EQ(w->numSectors, 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(w->sectors[i].index, i);
+        EXPECT_EQ(w->sectors[i].things, nullptr);
+        EXPECT_EQ(w->sectors[i].numSurfaces, 0u);
+    }
+    // New sets the indices again and empties the lists.
+    w->sectors[2].index = 9;
+    w->sectors[2].numSurfaces = 4;
+    w->sectors[2].surfaces = reinterpret_cast<tSurface*>(w);
+    veskSector_New(w);
+    EXPECT_EQ(w->sectors[2].index, 2u);
+    EXPECT_EQ(w->sectors[2].numSurfaces, 0u);
+    EXPECT_EQ(w->sectors[2].surfaces, nullptr);
+    veskWorld_Release(w);
+}
+
 } // namespace

@@ -564,3 +564,26 @@ TEST_F(veskSoundMixerTest, PauseAndResumeInSinglePlayerOnly) {
 }
 
 } // namespace
+
+namespace {
+
+// The mixer as the engine starts it: it hears from the engine cameras.
+using veskSoundMixerSampleTest = fake::SampleLevelTest;
+
+TEST_F(veskSoundMixerSampleTest, ASoundLeftOfThePlayersEyesIsHeardOnTheLeft) {
+    // The player looks along +x: +y is to its left.
+    const tVector3 at = {player->pos.x, player->pos.y + 2.0f, player->pos.z};
+    tSound* hum = veskSound_Load("hum.wav", 0);
+    ASSERT_NE(hum, nullptr);
+    tSoundChannel* ch = veskSoundMixer_PlayAtPos(hum, &at, player->sector, 1.0f, 1.0f, 10.0f, 0);
+    ASSERT_NE(ch, nullptr);
+    tick();
+    EXPECT_NE(ch->flags & SOUNDF_SOUNDING, 0u);
+    const std::vector<float> out = renderFrames(kTestRate / 5);
+    const double left = channelRms(out, 0, 0, out.size() / 2);
+    const double right = channelRms(out, 1, 0, out.size() / 2);
+    EXPECT_GT(left, 0.01);
+    EXPECT_GT(left, 4.0 * right);
+}
+
+} // namespace

@@ -185,4 +185,28 @@ TEST_F(veskSurfaceTest, ChangeQueue) {
     EXPECT_TRUE(g_calls.empty());
 }
 
+TEST_F(veskSurfaceTest, ArraysMadeInCode) {
+    tWorld* w = veskWorld_New();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(veskSurface_NewArray(w, 0), 0);
+    ASSERT_EQ(veskSurface_NewArray(w, 2), 1);
+    ASSERT_EQ(w->numSurfaces, 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(w->surfaces[i].index, i);
+        EXPECT_EQ(w->surfaces[i].face.index, i);
+        EXPECT_EQ(w->surfaces[i].face.cel, -1);
+        EXPECT_EQ(w->surfaces[i].face.vertexIndices, nullptr);
+    }
+    // Room for adjoins, none used yet; none at all for 0.
+    ASSERT_EQ(veskSurface_NewAdjoins(w, 4), 1);
+    EXPECT_NE(w->adjoins, nullptr);
+    EXPECT_EQ(w->sizeAdjoins, 4u);
+    EXPECT_EQ(w->numAdjoins, 0u);
+    veskSurface_FreeAll(w);
+    ASSERT_EQ(veskSurface_NewAdjoins(w, 0), 1);
+    EXPECT_EQ(w->adjoins, nullptr);
+    EXPECT_EQ(w->sizeAdjoins, 0u);
+    veskWorld_Release(w);
+}
+
 } // namespace

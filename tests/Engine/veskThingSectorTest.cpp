@@ -82,6 +82,21 @@ TEST_F(veskThingSectorTest, EnteredGoesToLinkedSectorsFromLiveLocalThings) {
     }
 }
 
+TEST_F(veskThingSectorTest, SectorsCountTheirThingsAndPlayers) {
+    make("ghost", a);
+    make("diver", a);
+    tThing* hero = make("hero", a);
+    EXPECT_EQ(veskSector_ThingCount(a), 3);
+    EXPECT_EQ(veskSector_PlayerCount(a), 1);
+    EXPECT_EQ(veskSector_ThingCount(c), 0);
+    EXPECT_EQ(veskSector_PlayerCount(c), 0);
+    veskThing_MoveToSector(hero, c, 1);
+    EXPECT_EQ(veskSector_ThingCount(a), 2);
+    EXPECT_EQ(veskSector_PlayerCount(a), 0);
+    EXPECT_EQ(veskSector_ThingCount(c), 1);
+    EXPECT_EQ(veskSector_PlayerCount(c), 1);
+}
+
 TEST_F(veskThingSectorTest, AScriptHearingExitedMayMoveTheThing) {
     struct Case {
         const char* name;

@@ -5,8 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "Engine/veskAnimate.h"
+#include "Engine/veskModel.h"
 #include "Engine/veskTime.h"
+#include "Render/gfxPuppet.h"
 #include "ThingFixture.h"
+#include "dg3do.h"
+#include "dgSample.h"
 
 namespace {
 
@@ -229,6 +234,22 @@ TEST_F(veskThingTest, TheUpdateSkipsFrozenThingsAndRunsTheHook) {
     EXPECT_EQ(hooked, (Strings{"0"}));
 }
 
+TEST_F(veskThingTest, TheProjectileStepComesBeforeTheGameLayersHook) {
+    static float seen;
+    seen = 0.0f;
+    veskThing_SetTickHook([](tThing* t) { seen = t->typeInfo.weapon.damage; });
+    tWorld* w = load(rooms(
+        {templ("dart", "none", "type=weapon typeflags=0x4000 damage=10 rate=100 mindamage=1")}, {},
+        4));
+    ASSERT_NE(w, nullptr) << testSinks().error;
+    tThing* dart = make("dart", &w->sectors[0]);
+    dart->gameFlags = 1;
+    veskThing_TickAll(0.02f, 20);
+    // The hook sees the damage the flight has worn already.
+    EXPECT_EQ(dart->typeInfo.weapon.damage, 8.0f);
+    EXPECT_EQ(seen, 8.0f);
+}
+
 TEST_F(veskThingTest, CreationPlacesLinksAndChains) {
     tWorld* w =
         load(rooms({templ("arrow", "none", "type=weapon move=physics orient=(0/90/0)"),
@@ -297,6 +318,112 @@ TEST_F(veskThingTest, AThingShowsWhatItsTemplateShowsAsItsOwn) {
     veskThing_Reset(t);
     EXPECT_EQ(t->render.type, (uint32_t)RENDERTHING_NONE);
     EXPECT_EQ(t->render.owner, t);
+}
+
+TEST_F(veskThingTest, ModelsTheirRadiusAndInsertOffsets) {
+    // Two models of our own: a tall one inserted 0.4 above its origin and a
+    // low one inserted 0.1 ahead and up.
+    dg::ThreeDoFile tall = dg::sampleDefaultModel();
+    tall.radius = 0.8f;
+    tall.insertOffset = {0, 0, 0.4f};
+    dg::ThreeDoFile low = dg::sampleDefaultModel();
+    low.insertOffset = {0, 0.1f, 0.1f};
+    ASSERT_EQ(dg::writeThreeDo(tempPath("3do/tall.3do"), tall), 1);
+    ASSERT_EQ(dg::writeThreeDo(tempPath("3do/low.3do"), low), 1);
+    dg::VxlFile f =
+        rooms({templ("statue", "none", "type=cog move=physics size=0.1 model3d=tall.3do"),
+               templ("spark", "none", "type=ghost model3d=low.3do"),
+               templ("plain", "none", "type=ghost")},
+              {}, 8);
+    f.models = {"tall.3do", "low.3do"};
+    tWorld* w = load(f);
+    ASSERT_NE(w, nullptr) << testSinks().error;
+    tThing* statue = make("statue", &w->sectors[0]);
+    ASSERT_EQ(statue->render.type, (uint32_t)RENDERTHING_MODEL);
+
+    // Without a height of its own it keeps its model's radius above floors.
+    EXPECT_EQ(veskPhysics_GetProbeHeight(statue), 0.8f);
+    statue->moveInfo.physics.height = 0.3f;
+    EXPECT_EQ(veskPhysics_GetProbeHeight(statue), 0.3f);
+
+    // Made at the statue turned to look along -x: moved by the difference
+    // of the insert offsets, turned with it.
+    const tVector3 turn = {0, 90, 0};
+    gfxMatrix_BuildAngles(&statue->orient, &turn);
+    struct Case {
+        const char* templ;
+        tVector3 at;
+    } cases[] = {
+        {"spark", {1.1f, 1.0f, 1.3f}}, // (0, -0.1, 0.3) turned
+        {"plain", {1.0f, 1.0f, 1.4f}}, // (0, 0, 0.4)
+    };
+    for (const Case& c : cases) {
+        tThing* t = veskThing_CreateAtThing(veskTemplate_Find(c.templ), statue);
+        ASSERT_NE(t, nullptr) << c.templ;
+        EXPECT_NEAR(t->pos.x, c.at.x, 1e-5f) << c.templ;
+        EXPECT_NEAR(t->pos.y, c.at.y, 1e-5f) << c.templ;
+        EXPECT_NEAR(t->pos.z, c.at.z, 1e-5f) << c.templ;
+        EXPECT_EQ(t->sector, statue->sector) << c.templ;
+    }
+
+    // Another model keeps the puppet and is marked for the other machines;
+    // the model shown already changes nothing.
+    tModel* lowModel = veskModel_Load("low.3do", 0);
+    ASSERT_NE(lowModel, nullptr);
+    tPuppet* puppet = gfxPuppet_New(&statue->render);
+    ASSERT_NE(puppet, nullptr);
+    EXPECT_EQ(veskThing_SetModel(statue, statue->render.shown.model), 0);
+    EXPECT_EQ(statue->renderChanged, 0u);
+    EXPECT_EQ(veskThing_SetModel(statue, lowModel), 1);
+    EXPECT_EQ(statue->renderChanged, 1u);
+    EXPECT_EQ(statue->render.shown.model, lowModel);
+    EXPECT_EQ(statue->render.puppet, puppet);
+    EXPECT_NE(statue->render.nodeMatrices, nullptr);
+    // A thing that showed nothing takes one too.
+    tThing* plain = make("plain", &w->sectors[0]);
+    EXPECT_EQ(veskThing_SetModel(plain, lowModel), 1);
+    EXPECT_EQ(plain->render.type, (uint32_t)RENDERTHING_MODEL);
+}
+
+TEST_F(veskThingTest, AWordThatSwitchesABlocksKindStartsItEmpty) {
+    // A velocity read into the physics block is no path's frames, and an
+    // actor's words are no explosion's debris: on a template line, on a
+    // template built on one, and on a thing line.
+    tWorld* w = load(rooms(
+        {templ("shot", "none", "type=weapon move=physics vel=(0/6/0) move=path"),
+         templ("bolt", "none", "type=weapon move=physics vel=(0/6/0)"),
+         templ("stray", "bolt", "move=path"),
+         templ("husk", "none", "type=actor health=10 maxhealth=20 jumpspeed=3 type=explosion"),
+         templ("kept", "none", "type=ghost move=physics vel=(0/6/0) move=physics")},
+        {thingLine(0, "bolt", 0, "vel=(0/6/0) move=path")}, 8));
+    ASSERT_NE(w, nullptr) << testSinks().error;
+    struct Case {
+        const char* what;
+        const tThing* t;
+    } paths[] = {
+        {"template", veskTemplate_Find("shot")},
+        {"derived template", veskTemplate_Find("stray")},
+        {"thing line", veskThing_GetByIndex(0)},
+    };
+    for (const Case& c : paths) {
+        ASSERT_NE(c.t, nullptr) << c.what;
+        EXPECT_EQ(c.t->moveType, MOVE_PATH) << c.what;
+        EXPECT_EQ(c.t->moveInfo.path.frames, nullptr) << c.what;
+        EXPECT_EQ(c.t->moveInfo.path.numFrames, 0u) << c.what;
+        EXPECT_EQ(c.t->moveInfo.path.sizeFrames, 0u) << c.what;
+    }
+    // The same kind again keeps what was read.
+    EXPECT_EQ(veskTemplate_Find("kept")->moveInfo.physics.velocity.y, 6.0f);
+    const tExplosionInfo& x = veskTemplate_Find("husk")->typeInfo.explosion;
+    for (const tTemplate* d : x.debris) EXPECT_EQ(d, nullptr);
+    EXPECT_EQ(x.typeFlags, 0u);
+    // The husk blasts and the path things go without touching what they do
+    // not own.
+    tThing* husk = make("husk", &w->sectors[0]);
+    ASSERT_NE(husk, nullptr);
+    veskExplosion_Blast(husk);
+    ASSERT_NE(veskThing_CreateAtThing(veskTemplate_Find("stray"), husk), nullptr);
+    veskWorld_Close();
 }
 
 TEST_F(veskThingTest, LookupsById) {
@@ -432,6 +559,33 @@ TEST_F(veskThingTest, BeginPlayTellsEveryScriptedThing) {
     g_messages.clear();
     veskMain_BeginPlay();
     EXPECT_EQ(g_messages, (Strings{"cog door.cog created 2"}));
+}
+
+} // namespace
+
+namespace {
+
+using veskThingSampleTest = fake::SampleLevelTest;
+
+TEST_F(veskThingSampleTest, ASlidingFloorCarriesWhatStandsOnIt) {
+    ASSERT_EQ(player->attachFlags, (uint32_t)ATTACH_SURFACE);
+    tSurface* floor = player->attachedTo.surface;
+    tick();
+    const tVector3 east = {1, 0, 0};
+    ASSERT_NE(veskAnimate_SlideSurface(floor, &east), nullptr);
+    const tVector3 start = player->pos;
+    for (int i = 0; i < 50; ++i) tick();
+    // One unit in a second, standing still on it.
+    EXPECT_NEAR(player->pos.x - start.x, 1.0f, 1e-3f);
+    EXPECT_NEAR(player->pos.y, start.y, 1e-4f);
+    EXPECT_NEAR(player->pos.z, start.z, 1e-4f);
+    EXPECT_EQ(player->attachedTo.surface, floor);
+    // Its velocity is kept against the floor: off it, the player takes the
+    // floor's motion along; back on, it gives it back.
+    veskThing_Detach(player);
+    EXPECT_NEAR(player->moveInfo.physics.velocity.x, 1.0f, 1e-5f);
+    veskThing_AttachToSurface(player, floor, 1);
+    EXPECT_NEAR(player->moveInfo.physics.velocity.x, 0.0f, 1e-5f);
 }
 
 } // namespace

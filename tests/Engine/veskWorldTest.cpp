@@ -7,6 +7,11 @@
 #include <vector>
 
 #include "Engine/veskIntersect.h"
+#include "Engine/veskPuppet.h"
+#include "Engine/veskSound.h"
+#include "Engine/veskSprite.h"
+#include "Engine/veskTemplate.h"
+#include "Render/gfxKeyframe.h"
 #include "WorldFixture.h"
 #include "dgSample.h"
 
@@ -330,6 +335,14 @@ TEST_F(veskWorldTest, BrokenFilesAreRefused) {
 }
 
 TEST_F(veskWorldTest, SectionRegistry) {
+    // The engine's own sections, registered in the order of their table.
+    const char* const builtIn[] = {
+        "georesource", "copyright", "header",    "sectors",    "models",       "sprites",
+        "things",      "templates", "materials", "sounds",     "cogs",         "cogscripts",
+        "keyframes",   "animclass", "aiclass",   "soundclass", "archlighting",
+    };
+    for (int i = 0; i < (int)(sizeof builtIn / sizeof builtIn[0]); ++i)
+        EXPECT_EQ(veskWorld_FindSection(builtIn[i]), i) << builtIn[i];
     static int calls;
     calls = 0;
     int header = veskWorld_FindSection("header");
@@ -412,6 +425,110 @@ TEST_F(veskWorldTest, StampsAndDynamicStateClear) {
     EXPECT_EQ(counts[5], 2u);
     EXPECT_GT(bytes[0], 0u);
     EXPECT_EQ(counts[9], 0u);
+}
+
+TEST_F(veskWorldTest, MemoryStatisticsCountSoundsKeyframesPuppetsAndSprites) {
+    ASSERT_EQ(veskMain_OpenLevel("level1.vxl"), 1) << testSinks().error;
+    const tWorld* w = veskWorld_pCurWorld;
+    uint32_t bytes[VESKWORLD_STAT_SLOTS], counts[VESKWORLD_STAT_SLOTS];
+    veskWorld_GetMemoryStats(w, bytes, counts);
+    // Sounds: the records, and the samples of those loaded.
+    EXPECT_EQ(counts[6], w->numSounds);
+    EXPECT_EQ(bytes[6], w->numSounds * sizeof(tSound));
+    tSound* hum = veskSound_Load("hum.wav", 1);
+    ASSERT_NE(hum, nullptr);
+    ASSERT_GT(hum->dataSize, 0u);
+    veskWorld_GetMemoryStats(w, bytes, counts);
+    EXPECT_EQ(bytes[6], w->numSounds * sizeof(tSound) + hum->dataSize);
+    // Keyframes: the records, their nodes and their entries.
+    EXPECT_EQ(counts[11], w->numKeyframes);
+    EXPECT_GT(bytes[11], w->numKeyframes * (sizeof(tKeyframe) + sizeof(tKeyframeNode)));
+    EXPECT_EQ(counts[12], 1u);
+    EXPECT_EQ(bytes[12], sizeof(tPuppetClass));
+    // The plate: its record, its four corners' vertex and texture vertex
+    // indices and its four texture vertices.
+    ASSERT_EQ(counts[13], 1u);
+    EXPECT_EQ(bytes[13], sizeof(tSprite) + 4 * (2 * sizeof(int32_t) + sizeof(tVector2)));
+    EXPECT_EQ(counts[9], 0u);
+    EXPECT_EQ(counts[16], 0u);
+}
+
+TEST_F(veskWorldTest, NumbersThatAreNotFiniteFailTheirLine) {
+    // Each value is read from a level line: where an unreadable number fails
+    // the load, so does "nan" or "inf"; where it fails a word, the word.
+    struct Case {
+        const char* what;
+        std::function<void(dg::VxlFile&)> edit;
+    } loadFails[] = {
+        {"a vertex", [](dg::VxlFile& f) { f.vertices[3].y = NAN; }},
+        {"a texture vertex", [](dg::VxlFile& f) { f.texVertices[0][0] = INFINITY; }},
+        {"a sector's centre", [](dg::VxlFile& f) { f.sectors[1].center.z = NAN; }},
+        {"a sector's light", [](dg::VxlFile& f) { f.sectors[0].ambient = {INFINITY}; }},
+        {"a surface's light", [](dg::VxlFile& f) { f.surfaces[2].lights[1] = NAN; }},
+        {"an adjoin's distance", [](dg::VxlFile& f) { f.adjoins[0].distance = -INFINITY; }},
+    };
+    for (const Case& c : loadFails) {
+        dg::VxlFile f = fake::twoRooms();
+        c.edit(f);
+        EXPECT_EQ(load(f), nullptr) << c.what;
+    }
+    // A thing line with a coordinate that is no number is skipped, and a
+    // word that gives none is refused.
+    dg::VxlFile f = fake::twoRooms();
+    f.templates = {{"ball", "none", "type=ghost move=physics mass=nan vel=(1/inf/0) mass=2", ""}};
+    f.thingCapacity = 4;
+    dg::VxlThing t;
+    t.templ = "ball";
+    t.name = "ball";
+    t.pos = {1, 1, 1};
+    f.things = {t, t};
+    f.things[1].index = 1;
+    f.things[1].pos = {1, NAN, 1};
+    tWorld* w = load(f);
+    ASSERT_NE(w, nullptr) << testSinks().error;
+    EXPECT_EQ(w->things[0].type, THING_GHOST);
+    EXPECT_EQ(w->things[1].type, THING_FREE);
+    const tTemplate* ball = veskTemplate_Find("ball");
+    EXPECT_EQ(ball->moveInfo.physics.mass, 2.0f);
+    EXPECT_EQ(ball->moveInfo.physics.velocity.y, 0.0f);
+    // sscanf's own count stops before the first such number.
+    float a = 0, b = 0;
+    double d = 0;
+    int n = 0;
+    EXPECT_EQ(veskWorld_Scan("1 2 3", "%f %d %lf", &a, &n, &d), 3);
+    EXPECT_EQ(veskWorld_Scan("1 -inf 3", "%f %f %lf", &a, &b, &d), 1);
+    EXPECT_EQ(veskWorld_Scan("(1/2/nan)", "(%f/%*f/%lf)", &a, &d), 1);
+    EXPECT_EQ(veskWorld_Scan("x 1e39", "%*s %f", &a), 0);
+    EXPECT_EQ(veskWorld_Scan("", "%f", &a), -1);
+}
+
+TEST_F(veskWorldTest, ALevelCutShortNamesTheSectionAndLine) {
+    // Cut halfway through each section with lines of its own: the count
+    // or the "end" of the section promises lines the file does not hold.
+    const std::string whole = dg::vxlText(dg::sampleLevel1());
+    std::vector<size_t> starts;
+    for (size_t at = whole.find("section: "); at != std::string::npos;
+         at = whole.find("section: ", at + 1))
+        starts.push_back(at);
+    starts.push_back(whole.size());
+    for (size_t k = 0; k + 1 < starts.size(); ++k) {
+        const size_t at = starts[k];
+        const std::string section = whole.substr(at + 9, whole.find('\n', at) - at - 9);
+        if (section == "copyright" || section == "header") continue; // fixed lines
+        const std::string text = whole.substr(0, (at + starts[k + 1]) / 2);
+        const long line = std::count(whole.begin(), whole.begin() + (long)at, '\n') + 1;
+        testSinks().clear();
+        ASSERT_EQ(dg::writeFile(tempPath("vxl/cut.vxl"), text), 1);
+        tWorld* w = veskWorld_New();
+        veskWorld_SetCurrent(w);
+        EXPECT_EQ(veskWorld_Load(w, "cut.vxl"), 0) << section;
+        const std::string named =
+            "Section '" + section + "' from line " + std::to_string(line) + " is cut short";
+        EXPECT_NE(testSinks().error.find(named), std::string::npos)
+            << section << ": " << testSinks().error;
+    }
+    // Whole, it loads: its last section ends with its "end".
+    EXPECT_NE(load(dg::sampleLevel1()), nullptr) << testSinks().error;
 }
 
 } // namespace

@@ -199,6 +199,39 @@ TEST_F(gfxModelDrawTest, NodesTakeTheLightOfTheirNearestSelfLitAncestor) {
     }
 }
 
+TEST_F(gfxModelDrawTest, FullMinimumLightComesBeforeUnevenVertexLight) {
+    // Node 1 takes its light from node 0, so its faces keep per-vertex
+    // lighting while the model draws without light: at a minimum light of 1
+    // they are full bright however uneven their vertex light.
+    dg::ThreeDoFile f = threeSquares();
+    f.nodes.resize(2);
+    f.nodes[1].flags = 0x2;
+    dg::threeDoLinkNodes(f);
+    tModel* m = load(f);
+    ASSERT_NE(m, nullptr);
+    float* light = m->geosets[0].meshes[1].vertexLight;
+    light[0] = 0.2f;
+    light[2] = 0.9f;
+    gfxRender_SetOptions(RENDER_OPT_MINLIGHT);
+    gfxCamera_SetAmbientLight(camera, 1.0f);
+    tColormap other;
+    ASSERT_EQ(gfxColormap_BuildDefault(&other), 1);
+    for (bool palette : {true, false}) {
+        gfxColormap_SetCurrent(palette ? &colormap : &other);
+        testmodels::Thing t(m);
+        draw(&t.thing, at(0, 6, 0));
+        ASSERT_EQ(drawnMaterials(), (std::vector<int>{0, 1})) << palette;
+        const tDrawPoly& p = raster->calls[1].poly;
+        EXPECT_EQ(m->geosets[0].meshes[1].lightingMode, MODEL_LIGHTING_INHERITED);
+        EXPECT_EQ(p.lightingMode, palette ? LIGHTING_FULL : LIGHTING_DIFFUSE) << palette;
+        if (!palette) {
+            EXPECT_FLOAT_EQ(raster->calls[1].light, 63.0f); // one level, full light
+        }
+    }
+    gfxColormap_SetCurrent(&colormap);
+    gfxColormap_FreeEntry(&other);
+}
+
 TEST_F(gfxModelDrawTest, HiddenNodesAndMissingMeshesSkipWhatTheyShould) {
     tModel* m = load(threeSquares());
     ASSERT_NE(m, nullptr);

@@ -83,6 +83,16 @@ std::vector<std::string> fuzzSeeds() {
     f.things.push_back(dg::VxlThing{});
     f.things.back().raw = "4 spark short 1 1 1 0 0";
     seeds.push_back(dg::vxlText(f));
+    // Words that switch a block's kind after words of the old kind: a
+    // velocity before "move=path" (it must not become path frames to free)
+    // and an actor's words before "type=explosion" (nor debris to make), on
+    // a template, on one built on it and on a thing line.
+    f.templates = {{"bolt", "none", "type=weapon move=physics vel=(0/6/0) move=path", ""},
+                   {"stray", "bolt", "move=physics vel=(0/6/0) move=path", ""},
+                   {"husk", "none", "type=actor health=10 jumpspeed=3 type=explosion", ""}};
+    f.things = {line(0, "player", 0, "vel=(0/6/0) move=path"), line(1, "husk", 0, ""),
+                line(2, "bolt", 0, "move=physics vel=(0/6/0) move=path")};
+    seeds.push_back(dg::vxlText(f));
     return seeds;
 }
 

@@ -14,8 +14,8 @@
 //   F12          a screenshot, SHOT0000.PCX on (SHOT0000.BMP on the 3-D device)
 //   Escape       close
 //
-// The player flies: moves that would leave every sector are refused and
-// nothing collides. With -walk it walks instead: the keys turn it and thrust
+// The player flies: it passes through things and doorways and stops short of
+// walls, floors and ceilings. With -walk it walks instead: the keys turn it and thrust
 // it forward and back, and the engine's update of every thing moves it each
 // frame under physics and collision (PgUp and PgDn do nothing).
 // With -shot it draws N frames (3 unless -frames says), writes FILE (.PCX or
@@ -36,6 +36,7 @@
 #include <thread>
 
 #include "Engine/veskCamera.h"
+#include "Engine/veskCollision.h"
 #include "Engine/veskIntersect.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskMap.h"
@@ -70,6 +71,7 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr uint8_t kClear = 0;       // palette index of the cleared screen
 constexpr float kTurnSpeed = 90.0f; // degrees a second
 constexpr float kMoveSpeed = 2.0f;  // units a second
+constexpr float kFlyMargin = 0.05f; // how close a flying eye comes to a surface
 constexpr uint32_t kFrameMs = 33;
 
 tHostServices g_hs;
@@ -96,8 +98,10 @@ struct tWish {
 // How the player moves by the wish over the frame's seconds.
 typedef void (*tMover)(tThing* thing, const tWish* wish, float secs);
 
-// Flying turns and moves the thing straight by the wish and refuses a move
-// whose end lies in no sector.
+// Flying turns and moves the thing straight by the wish, through doorways
+// into other sectors, and stops it short of walls, floors and ceilings as
+// a camera's eye is stopped: the eye stays in its sector, further from every
+// surface than the camera's near plane. Things are flown through.
 void fly(tThing* thing, const tWish* wish, float secs) {
     if (wish->turn != 0.0f) {
         const tVector3 angles = {0.0f, wish->turn * kTurnSpeed * secs, 0.0f};
@@ -109,7 +113,8 @@ void fly(tThing* thing, const tWish* wish, float secs) {
     gfxVector_Scale3(&to, &thing->orient.forward, wish->ahead * kMoveSpeed * secs);
     to.z += wish->up * kMoveSpeed * secs;
     gfxVector_Add3InPlace(&to, &thing->pos);
-    tSector* sector = veskSector_FindAtPos(veskWorld_pCurWorld, &to);
+    tSector* sector = veskCollision_PlaceEye(thing, thing->sector, &thing->pos, &to, kFlyMargin,
+                                             SEARCH_NO_THINGS);
     if (!sector) return;
     thing->pos = to;
     if (sector != thing->sector) veskThing_MoveToSector(thing, sector, 1);
