@@ -203,6 +203,14 @@ TEST_F(veskAIClassTest, LevelSection) {
         EXPECT_NE(testSinks().error.find(c.error), std::string::npos) << c.name;
         veskMain_CloseLevel();
     }
+    // Cut short before its "end": the loader names the section.
+    std::string text = dg::vxlText(level({"a.ai", "a.ai"}, 4));
+    text.resize(text.find("1:\ta.ai"));
+    ASSERT_EQ(dg::writeFile(tempPath("vxl/cut.vxl"), text), 1);
+    testSinks().clear();
+    EXPECT_EQ(veskMain_OpenLevel("cut.vxl"), 0);
+    EXPECT_NE(testSinks().error.find("Section 'aiclass' from line"), std::string::npos)
+        << testSinks().error;
     // The words of the count line are the section's.
     dg::VxlFile wrong = level({});
     wrong.extra = "section: aiclass\nworld classes 1\n0: a.ai\nend\n";
