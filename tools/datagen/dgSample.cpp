@@ -772,18 +772,6 @@ VxlFile sampleLevel1() {
                      "type=actor collide=1 move=physics size=0.18 movesize=0.18 "
                      "thingflags=0x20000001 mass=60 physflags=0x4a4f height=0.2 health=40 "
                      "maxhealth=40 soundclass=walker.snd model3d=figure.3do puppet=walker.pup"),
-        // The enemies, on the walker's body: a gunner that fires the bolt
-        // on its fire keyframe's marker, and a brawler whose second weapon
-        // is a claw that reaches a short way.
-        templateLine("claw", "none",
-                     "type=weapon collide=1 size=0.1 movesize=0.1 move=physics mass=0.1 "
-                     "vel=(0/3/0) timer=0.25 typeflags=0x1 damageclass=0x1 damage=8"),
-        templateLine("gunner", "walker",
-                     "aiclass=gunner.ai weapon=bolt typeflags=0x20000 maxthrust=1.5 "
-                     "maxrotthrust=150 fireoffset=(0.12/0.2/0.1)"),
-        templateLine("brawler", "walker",
-                     "aiclass=brawler.ai weapon2=claw maxthrust=2 maxrotthrust=200 health=60 "
-                     "maxhealth=60"),
         // Things that move on paths; their frames come with each thing.
         templateLine("door", "none", "type=cog collide=1 move=path size=0.4 movesize=0.4"),
         templateLine("lift", "none", "type=cog collide=1 move=path size=0.5 movesize=0.5"),
@@ -809,6 +797,20 @@ VxlFile sampleLevel1() {
     };
     const std::vector<VxlTemplate> projectiles = sampleProjectileTemplates();
     f.templates.insert(f.templates.end(), projectiles.begin(), projectiles.end());
+    // The enemies, on the walker's body, after the weapons they name: a
+    // gunner that fires the bolt on its fire keyframe's marker, and a
+    // brawler whose second weapon is a claw that reaches a short way.
+    const std::vector<VxlTemplate> enemies = {
+        templateLine("claw", "none",
+                     "type=weapon collide=1 size=0.1 movesize=0.1 move=physics mass=0.1 "
+                     "vel=(0/3/0) timer=0.25 typeflags=0x1 damageclass=0x1 damage=8"),
+        templateLine("gunner", "walker",
+                     "aiclass=gunner.ai weapon=bolt typeflags=0x20000 maxthrust=1.5 "
+                     "maxrotthrust=150 fireoffset=(0.12/0.2/0.1)"),
+        templateLine("brawler", "walker",
+                     "aiclass=brawler.ai weapon2=claw maxthrust=2 maxrotthrust=200 health=60 "
+                     "maxhealth=60")};
+    f.templates.insert(f.templates.end(), enemies.begin(), enemies.end());
     f.thingCapacity = 256;
     auto thing = [](int index, const char* templ, const char* name, VxlVec3 pos, float yaw,
                     int sector, const char* params = "") {
