@@ -1,4 +1,4 @@
-// orvane-view [-path DIR] [-gl] [-walk] [-shot FILE] [-frames N] LEVEL
+// orvane-view [-path DIR] [-gl] [-walk] [-ailist] [-shot FILE] [-frames N] LEVEL
 //
 // Loads static.vxl and LEVEL from DIR's vxl folder (DIR is the working
 // folder when not given), makes the level's player thing the world's player
@@ -24,6 +24,10 @@
 // -walk -shot holds forward all along and prints "moved=D inside=I" too: D
 // the distance from the start, I 1 when the player's sector is the one its
 // place lies in.
+// The AI drives the level's enemies; -ailist prints its list of them (the
+// console command "ailist") once the level is open, or after the frames
+// with -shot. What the engine prints for the console goes to standard
+// output.
 #include <unistd.h>
 
 #include <chrono>
@@ -34,6 +38,8 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+
+#include "Ai/veskAI.h"
 
 #include "Engine/veskCamera.h"
 #include "Engine/veskCollision.h"
@@ -78,7 +84,7 @@ tHostServices g_hs;
 std::filesystem::path g_home; // where the program started: shots go there
 std::string g_dir, g_level, g_shot;
 long g_maxFrames = 0, g_frame = 0;
-bool g_gl = false, g_3d = false, g_walk = false;
+bool g_gl = false, g_3d = false, g_walk = false, g_aiList = false;
 tVBuffer* g_depth = nullptr;
 tCanvas g_canvas;
 bool g_canvasGiven = false;
@@ -401,7 +407,10 @@ int startup(const char*) {
         fprintf(stderr, "orvane-view: no folder %s\n", g_dir.c_str());
         return 0;
     }
-    veskMain_SetServices(nullptr);
+    tEngineServices services{};
+    veskAI_FillServices(&services.ai);
+    services.players.consolePrint = [](const char* text) { fputs(text, stdout); };
+    veskMain_SetServices(&services);
     if (!veskMain_Startup(&g_hs) || !veskCamera_Startup() || !veskMain_LoadStatic("static.vxl")) {
         fprintf(stderr, "orvane-view: the static world did not load (vxl/static.vxl)\n");
         return 0;
@@ -418,6 +427,7 @@ int startup(const char*) {
         return 0;
     }
     w->playerThing = w->cameraFocus = g_player;
+    if (g_aiList && g_shot.empty()) veskAI_ListCommand(nullptr, "");
     g_start = g_player->pos;
     if (g_walk) {
         if (g_player->moveType != MOVE_PHYSICS) {
@@ -459,6 +469,7 @@ void tick() {
                 gfxVector_Sub3InPlace(&d, &g_start);
                 printf("moved=%.3f inside=%d\n", (double)gfxVector_Len3(&d), inside);
             }
+            if (g_aiList) veskAI_ListCommand(nullptr, "");
         }
         stdWindow_PostMessage(stdApp_GetWindow(), WM_CLOSE, 0, 0);
         return;
@@ -497,14 +508,16 @@ int main(int argc, char** argv) {
             g_gl = true;
         else if (!strcmp(argv[i], "-walk"))
             g_walk = true;
+        else if (!strcmp(argv[i], "-ailist"))
+            g_aiList = true;
         else if (argv[i][0] != '-' && g_level.empty())
             g_level = argv[i];
         else
             g_level.clear(), i = argc;
     }
     if (g_level.empty()) {
-        fprintf(stderr, "usage: orvane-view [-path DIR] [-gl] [-walk] [-shot FILE] [-frames N] "
-                        "LEVEL\n");
+        fprintf(stderr, "usage: orvane-view [-path DIR] [-gl] [-walk] [-ailist] [-shot FILE] "
+                        "[-frames N] LEVEL\n");
         return 2;
     }
     g_home = std::filesystem::current_path();
