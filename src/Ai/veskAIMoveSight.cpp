@@ -51,6 +51,9 @@ bool crossing(const tCollisionHit* h) {
 // on the way), or none.
 tSector* sectorOfPoint(tThing* viewer, tVector3* at) {
     if (!viewer->sector) return nullptr;
+    // Looking from where it stands, the line has no length to trace.
+    if (at->x == viewer->pos.x && at->y == viewer->pos.y && at->z == viewer->pos.z)
+        return viewer->sector;
     return veskCollision_TraceSector(viewer->sector, &viewer->pos, at, 0.0f);
 }
 
