@@ -17,7 +17,7 @@
 #include "General/stdDisplay.h"
 #include "General/stdHost.h"
 #include "General/stdPlatform.h"
-#include "Platform/stdDisplaySdl.h"
+#include "Platform/stdBackEnds.h"
 
 namespace {
 
@@ -194,7 +194,7 @@ struct Setup {
         stdPlatform_Startup(stdHost_Initialize(&hs));
         for (int i = 0; i < 768; ++i) g_palette[i] = (uint8_t)(i * 37);
         SDL_setenv("SDL_VIDEODRIVER", "dummy", 0);
-        if (stdDisplaySdl_Startup()) stdDisplay_SetDriver(stdDisplaySdl_GetDriver());
+        stdBackEnds_Startup();
         for (std::string size : {"/640/480", "/1280/1024", "/1920/1080"}) {
             benchRatio(("BM_Convert8" + size).c_str(), ("BM_SdlConvert8" + size).c_str());
             benchRatio(("BM_Convert16" + size).c_str(), ("BM_SdlCopy16" + size).c_str());

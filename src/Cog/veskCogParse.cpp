@@ -1,6 +1,7 @@
 // Symbol tables, the script loader and the code generator.
 #include "Cog/veskCogParse.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -216,6 +217,11 @@ int32_t* g_labels = nullptr;
 int32_t g_labelCapacity = 0;
 // The labels this compile gave to global names.
 int32_t g_globalLabels[COG_GLOBAL_SYMBOLS];
+// The script's names as the scanner met them in this compile: the line it
+// last read each at, and whether the code made it (it was neither declared
+// nor global).
+int32_t g_identLine[COG_SCRIPT_SYMBOLS];
+bool g_undeclared[COG_SCRIPT_SYMBOLS];
 
 int32_t newNode() {
     if (g_numNodes >= g_nodeCapacity) {
@@ -342,11 +348,25 @@ int32_t veskCogParse_BindLabel(int32_t symbolId) {
 
 int32_t veskCogParse_IdentifierSymbol(const char* text) {
     tCogSymbolTable* table = veskCogParse_pScript ? veskCogParse_pScript->symbols : nullptr;
-    if (tCogSymbol* s = veskCogParse_FindSymbol(table, text)) return s->id;
-    tCogSymbol* s = veskCogParse_AddSymbol(table, text);
-    if (!s) return -1;
-    s->value = veskCog_FlexValue(0.0f);
+    tCogSymbol* s = veskCogParse_FindSymbol(table, text);
+    const bool made = !s;
+    if (made) {
+        s = veskCogParse_AddSymbol(table, text);
+        if (!s) return -1;
+        s->value = veskCog_FlexValue(0.0f);
+    }
+    if (s->id >= 0 && s->id < COG_SCRIPT_SYMBOLS) {
+        g_identLine[s->id] = veskCogYACC_lineNum;
+        if (made) g_undeclared[s->id] = true;
+    }
     return s->id;
+}
+
+int32_t veskCogParse_NewIdentifier(int32_t symbolId) {
+    int32_t n = veskCogParse_NewLeaf(3, symbolId);
+    if (n >= 0 && symbolId >= 0 && symbolId < COG_SCRIPT_SYMBOLS && g_identLine[symbolId])
+        g_nodes[n].line = g_identLine[symbolId];
+    return n;
 }
 
 int32_t veskCogParse_StringConstant(const char* text, int32_t length) {
@@ -477,6 +497,32 @@ const char* symbolName(int32_t id) {
     return s && s->name ? s->name : "?";
 }
 
+// A name the code uses as a value that the script never declared and that
+// is no global (a misspelt variable, most likely) warns once, where first
+// used. A call of such a name has its own warning.
+void warnUndeclared() {
+    auto* callee = (uint8_t*)hs()->memAlloc((size_t)g_numNodes + 1);
+    if (!callee) return;
+    memset(callee, 0, (size_t)g_numNodes + 1);
+    for (int32_t i = 0; i < g_numNodes; ++i)
+        if (g_nodes[i].opcode == 5) {
+            int32_t c = g_nodes[i].second >= 0 ? g_nodes[i].second : g_nodes[i].first;
+            if (c >= 0 && c < g_numNodes) callee[c] = 1;
+        }
+    bool warned[COG_SCRIPT_SYMBOLS] = {};
+    for (int32_t i = 0; i < g_numNodes; ++i) {
+        const tCogNode& n = g_nodes[i];
+        const int32_t id = n.operand;
+        if (n.opcode != 3 || callee[i] || id < 0 || id >= COG_SCRIPT_SYMBOLS || !g_undeclared[id] ||
+            warned[id])
+            continue;
+        warned[id] = true;
+        veskCogParse_Warning(n.line, "'%s' is neither a symbol of the script nor a verb",
+                             symbolName(id));
+    }
+    hs()->memFree(callee);
+}
+
 int emit(tCogScript* script) {
     int64_t counter = 0;
     int ok = walk(
@@ -541,8 +587,11 @@ int emit(tCogScript* script) {
 int veskCogParse_GenerateCode(tCogScript* script, stdFile_t file) {
     veskCogParse_pScript = script;
     emptyPool();
+    memset(g_identLine, 0, sizeof g_identLine);
+    memset(g_undeclared, 0, sizeof g_undeclared);
     veskCogYACC_Restart(file);
     int ok = veskCogYACC_Parse() == 0 && !g_outOfNodes && g_root >= 0;
+    if (ok) warnUndeclared();
     if (ok && !emit(script)) {
         failLoad(0, "out of memory for the code");
         ok = 0;
@@ -676,24 +725,34 @@ void readMessage(tCogScript* script) {
     script->handlers[script->numHandlers++] = {g->value.i, -1, s->serial};
 }
 
+const SymbolKind* kindOf(const char* word) {
+    for (const SymbolKind& k : kKinds)
+        if (!strcmp(word, k.word)) return &k;
+    return nullptr;
+}
+
 int readSymbols(tCogScript* script, int keep, int32_t* handlerLines) {
     for (;;) {
         if (!stdConffile_ReadArgs()) return 0;
         const tConffileArgList& args = stdConffile_cur.args;
         if (!strcmp(args.args[0].key, "end")) return 1;
+        const SymbolKind* k = kindOf(args.args[0].key);
+        if (!k) {
+            // The line is passed over, as ever; the warning says so.
+            char text[COGDIAG_TEXT_SIZE];
+            snprintf(text, sizeof text, "unknown symbol type '%s'", args.args[0].key);
+            warnAt(stdConffile_cur.lineNum, text);
+            continue;
+        }
         if (args.numArgs < 2 || script->symbols->count >= script->symbols->capacity) continue;
-        for (const SymbolKind& k : kKinds) {
-            if (strcmp(args.args[0].key, k.word) != 0) continue;
-            if (k.kind == 0) {
-                readReference(script, k.type, keep);
-            } else if (k.kind == 1) {
-                readVariable(script, k.type, keep);
-            } else {
-                int32_t before = script->numHandlers;
-                readMessage(script);
-                if (script->numHandlers > before) handlerLines[before] = stdConffile_cur.lineNum;
-            }
-            break;
+        if (k->kind == 0) {
+            readReference(script, k->type, keep);
+        } else if (k->kind == 1) {
+            readVariable(script, k->type, keep);
+        } else {
+            int32_t before = script->numHandlers;
+            readMessage(script);
+            if (script->numHandlers > before) handlerLines[before] = stdConffile_cur.lineNum;
         }
     }
 }
@@ -778,5 +837,8 @@ int veskCogParse_LoadScript(const char* path, tCogScript* script, int keepDescri
         freeParts(script);
         emptyPool();
     }
+    // The warnings in the order of the file's lines.
+    std::stable_sort(g_diag.warnings, g_diag.warnings + g_diag.numWarnings,
+                     [](const tCogDiag& a, const tCogDiag& b) { return a.line < b.line; });
     return ok;
 }

@@ -79,6 +79,8 @@ int32_t veskCogParse_BindLabel(int32_t symbolId);
 // The scanner's actions: the symbol id an identifier, a string or a vector
 // stands for. An identifier that cannot get a symbol stands for -1.
 int32_t veskCogParse_IdentifierSymbol(const char* text);
+// The leaf of a name used as a value, at the line the scanner read it.
+int32_t veskCogParse_NewIdentifier(int32_t symbolId);
 int32_t veskCogParse_StringConstant(const char* text, int32_t length);
 void veskCogParse_VectorConstant(const char* text, float out[3]);
 // The parser's result: the root of the tree.

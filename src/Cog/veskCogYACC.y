@@ -213,7 +213,7 @@ arguments
     ;
 
 primary
-    : IDENTIFIER { $$.i = veskCogParse_NewLeaf(3, $1.i); }
+    : IDENTIFIER { $$.i = veskCogParse_NewIdentifier($1.i); }
     | INTCONST { $$.i = veskCogParse_NewLeaf(1, $1.i); }
     | FLOATCONST {
           int32_t bits;

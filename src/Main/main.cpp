@@ -8,13 +8,10 @@
 #include <string>
 #include <thread>
 
-#include "General/std3D.h"
 #include "General/stdCpu.h"
-#include "General/stdDisplay.h"
 #include "General/stdHost.h"
 #include "General/stdPlatform.h"
-#include "Platform/std3DGL.h"
-#include "Platform/stdDisplaySdl.h"
+#include "Platform/stdBackEnds.h"
 #include "Platform/stdWindow.h"
 
 static tHostServices g_hostServices;
@@ -50,28 +47,12 @@ static int windowKeys(tWindowHandle window, uint32_t message, tMsgWParam wParam,
     return 0;
 }
 
-// The program's back ends, registered here and nowhere else: the display
-// over SDL2 and the 3-D device over OpenGL on the display's window.
-static int startBackEnds() {
-    if (!stdDisplaySdl_Startup()) return 0;
-    stdDisplay_SetDriver(stdDisplaySdl_GetDriver());
-    std3D_SetDriver(std3DGL_GetDriver());
-    return 1;
-}
-
-static void stopBackEnds() {
-    std3D_Shutdown();
-    std3D_SetDriver(nullptr);
-    stdDisplay_SetDriver(nullptr);
-    stdDisplaySdl_Shutdown();
-}
-
 static int windowStartup(const char*) {
     tHostServices* hs = stdHost_Initialize(&g_hostServices);
     stdPlatform_Startup(hs);
     if (!stdPlatform_IsStarted()) return 0;
     reportPlatform(hs);
-    if (!startBackEnds()) return 0;
+    if (!stdBackEnds_Startup()) return 0;
     stdWindow_AddMsgHandler(windowKeys);
     stdWindow_SetFullscreen(0, 640, 480);
     return 1;
@@ -84,7 +65,7 @@ static void windowTick() {
 
 static void windowShutdown() {
     stdWindow_RemoveMsgHandler(windowKeys);
-    stopBackEnds();
+    stdBackEnds_Shutdown();
     stdPlatform_Shutdown();
     g_hostServices.printStatus("Orvane: platform library stopped.\n");
 }

@@ -296,7 +296,7 @@ uint16_t walk(tFlarnBitmap* bitmap, tFlarnDrawRect* rect, int x, int y, const ui
         } else if (tag == kPSAD || tag == kSAUD) {
             ZBTFlarn_SoundChunkHook();
         } else if (!tagInRange(tag)) {
-            ZBTFlarn_ReportError("Bad IFF Header found %lx at %lx", (unsigned long)tag,
+            ZBTFlarn_ReportError("Bad IFF Header found %lx at %lx\n", (unsigned long)tag,
                                  (unsigned long)pos);
             return FLARNFRAME_STOPPED;
         }
@@ -371,7 +371,7 @@ int FlarnFrame_New(tFlarnFrameCallback before, tFlarnFrameCallback after, int ma
         g.s.bitmap = g.givenBitmap;
         g.ownBitmap = 0;
     } else if (ZBTFlarn_NewBitmap(&g.s.bitmap, maxWidth, maxHeight)) {
-        ZBTFlarn_ReportError("Cannot allocate render bitmap.");
+        ZBTFlarn_ReportError("Cannot allocate render bitmap.\n");
         g.before = g.after = nullptr;
         return 1;
     } else {
@@ -399,7 +399,8 @@ int FlarnFrame_NewBuffers(tFlarnIactCallback iact, uint32_t overlaySize, uint32_
     // The overlay holds a whole sub-chunk header at least.
     if (overlaySize) {
         if (overlaySize < 8 || ZBTFlarn_Alloc(&g.overlay, overlaySize)) {
-            ZBTFlarn_ReportError("Cannot allocate overlay buffer of %ld bytes", (long)overlaySize);
+            ZBTFlarn_ReportError("Cannot allocate overlay buffer of %ld bytes\n",
+                                 (long)overlaySize);
             g.iact = nullptr;
             return 1;
         }
@@ -407,7 +408,8 @@ int FlarnFrame_NewBuffers(tFlarnIactCallback iact, uint32_t overlaySize, uint32_
     }
     if (preloadSize) {
         if (ZBTFlarn_Alloc(&g.preload, preloadSize)) {
-            ZBTFlarn_ReportError("Cannot allocate preload buffer of %ld bytes", (long)preloadSize);
+            ZBTFlarn_ReportError("Cannot allocate preload buffer of %ld bytes\n",
+                                 (long)preloadSize);
             ZBTFlarn_FreeBlock(&g.overlay);
             g.overlaySize = 0;
             g.iact = nullptr;
@@ -575,7 +577,7 @@ uint16_t FlarnFrame_ReadFrame(int a) {
             if (FlarnStream_IsRestarted() || g.s.preloadNext) g.s.state = 0;
             return FLARNFRAME_STEP;
         default:
-            ZBTFlarn_ReportError("Read invalid frame header -- CD may be dirty or damaged.");
+            ZBTFlarn_ReportError("Read invalid frame header -- CD may be dirty or damaged.\n");
             return FLARNFRAME_ERROR;
         }
     }

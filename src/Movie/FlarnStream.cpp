@@ -236,7 +236,7 @@ int FlarnStream_Fetch(int64_t size, const uint8_t** block) {
         return FLARNSTREAM_REFUSED;
     }
     if (size > (int64_t)g.maxFrame) {
-        ZBTFlarn_ReportError("File Streamer:  Invalid frame size %ld", (long)size);
+        ZBTFlarn_ReportError("File Streamer:  Invalid frame size %ld\n", (long)size);
         return FLARNSTREAM_REFUSED;
     }
     uint32_t r = g.readPos.load();
@@ -272,7 +272,7 @@ int FlarnStream_Fetch(int64_t size, const uint8_t** block) {
     bool memory = g.file.load() == kMemoryFile;
     if (n > (int64_t)g.maxFrame ||
         (!memory && n > (int64_t)g.ringSize - FLARNSTREAM_SECTOR - r % FLARNSTREAM_SECTOR)) {
-        ZBTFlarn_ReportError("File Streamer:  Invalid frame size %ld", (long)size);
+        ZBTFlarn_ReportError("File Streamer:  Invalid frame size %ld\n", (long)size);
         return FLARNSTREAM_REFUSED;
     }
     uint32_t w = g.writePos.load();

@@ -11,8 +11,8 @@
 
 struct t3DDriver;
 
-// The back end's record; the program's start-up registers it with
-// std3D_SetDriver.
+// The back end's record; the back ends' start-up (stdBackEnds) registers it
+// with std3D_SetDriver.
 const t3DDriver* std3DGL_GetDriver();
 
 // Where the OpenGL entry points are looked up: SDL's loader, unless a test

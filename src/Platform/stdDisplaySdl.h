@@ -13,8 +13,8 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct tDisplayDriver;
 
-// Starts SDL's video. 1 / 0. The program's start-up then registers the back
-// end's record with stdDisplay_SetDriver.
+// Starts SDL's video. 1 / 0. The back ends' start-up (stdBackEnds) then
+// registers the back end's record with stdDisplay_SetDriver.
 int stdDisplaySdl_Startup();
 const tDisplayDriver* stdDisplaySdl_GetDriver();
 // Releases the screen and the back end's own window, unregisters it (and

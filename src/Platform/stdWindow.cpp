@@ -56,6 +56,7 @@ struct WindowState {
 WindowState g;
 tWindowGameHooks g_hooks = {};
 char g_lockFolder[256] = "";
+int g_singleInstance = 1;
 
 // ---------------------------------------------------------------------------
 // Keys: SDL's physical key numbers to the virtual key and the keyboard's own
@@ -442,6 +443,10 @@ void stdWindow_SetLockFolder(const char* folder) {
     snprintf(g_lockFolder, sizeof g_lockFolder, "%s", folder ? folder : "");
 }
 
+void stdWindow_SetSingleInstance(int single) {
+    g_singleInstance = single ? 1 : 0;
+}
+
 int stdWindow_Main(void* instance, void* prevInstance, const char* commandLine, int showCmd,
                    const char* title) {
     (void)prevInstance;
@@ -463,7 +468,7 @@ int stdWindow_Main(void* instance, void* prevInstance, const char* commandLine, 
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     g.videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (g.videoStarted) {
-        if (!lockInstance(title)) {
+        if (g_singleInstance && !lockInstance(title)) {
             fprintf(stderr, "%s is running already.\n", title ? title : "The program");
             fflush(nullptr);
             std::_Exit(-1);

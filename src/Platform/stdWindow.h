@@ -67,10 +67,14 @@ void stdWindow_SetGameHooks(const tWindowGameHooks* hooks);
 // The folder of the single-instance lock file; null restores the default
 // ($XDG_RUNTIME_DIR, else /tmp). The text is copied.
 void stdWindow_SetLockFolder(const char* folder);
+// Whether stdWindow_Main refuses a second instance (1, the default). A run
+// that only writes a picture or a sound turns it off, so that it can run
+// beside a copy of the program.
+void stdWindow_SetSingleInstance(int single);
 
 // The whole life of the program: makes the window, refuses a second instance
-// (the process ends with -1), starts the game and runs the loop until the quit
-// message. Returns the quit message's code, or 0 when the game did not start.
+// (the process ends with -1) unless that is turned off, starts the game and runs the loop until the
+// quit message. Returns the quit message's code, or 0 when the game did not start.
 int stdWindow_Main(void* instance, void* prevInstance, const char* commandLine, int showCmd,
                    const char* title);
 

@@ -289,19 +289,36 @@ TEST_F(veskCogParseTest, BrokenFilesFailWithFileAndLine) {
 
 TEST_F(veskCogParseTest, WarningsForCogc) {
     dg::CogFile f;
-    f.symbols = {{"message", "startup", {}, {}}, {"message", "pulse", {}, {}}};
-    f.code = "startup:\n  notaverb(1);\n  a = b = 2;\n  goto away;\n  sleep(1);\n  return;\n";
+    f.symbols = {{"message", "startup", {}, {}},
+                 {"message", "pulse", {}, {}},
+                 {"flex", "speed", {}, {}},
+                 {"bogus", "x", {}, {}}};
+    // A misspelt name warns once, where first used; declared names, labels
+    // and verbs do not.
+    f.code = "startup:\n  notaverb(1);\n  a = b = 2;\n  goto away;\n  call sub;\n"
+             "  speed = typo + 1;\n  sleep(typo);\n  return;\nsub:\n  return;\n";
     ASSERT_EQ(load(f, &script), 1);
     const tCogDiagnostics* d = veskCogParse_GetDiagnostics();
     std::vector<std::string> seen;
     for (int32_t i = 0; i < d->numWarnings; ++i)
         seen.push_back(std::to_string(d->warnings[i].line) + ": " + d->warnings[i].text);
     EXPECT_EQ(seen, (std::vector<std::string>{
-                        "9: call of 'notaverb', which is no verb",
-                        "10: chained assignment: only the innermost target is stored",
-                        "11: label 'away' is never placed",
                         "4: message 'pulse' has no label",
+                        "6: unknown symbol type 'bogus'",
+                        "11: call of 'notaverb', which is no verb",
+                        "12: chained assignment: only the innermost target is stored",
+                        "12: 'a' is neither a symbol of the script nor a verb",
+                        "12: 'b' is neither a symbol of the script nor a verb",
+                        "13: label 'away' is never placed",
+                        "15: 'typo' is neither a symbol of the script nor a verb",
                     }));
+
+    // The warnings change nothing of what is compiled.
+    const std::vector<int32_t> code = words(script);
+    veskCog_FreeScript(&script);
+    f.symbols.pop_back();
+    ASSERT_EQ(load(f, &script), 1);
+    EXPECT_EQ(words(script), code);
 }
 
 } // namespace

@@ -179,6 +179,7 @@ TEST_F(FlarnFrameTest, PadBytesUnknownTagsAndBadTags) {
     EXPECT_EQ(g_calls.size(), 3u); // the walk ended at the bad tag
     EXPECT_EQ(g_done.size(), 2u);  // the frame was still finished
     EXPECT_EQ(testSinks().error.find("Bad IFF Header found 464f626a at "), 0u);
+    EXPECT_EQ(testSinks().error.back(), '\n');
     EXPECT_EQ(FlarnFrame_ReadFrame(0), FLARNFRAME_STOPPED);
 }
 
@@ -341,6 +342,10 @@ TEST_F(FlarnFrameTest, BrokenMoviesEndWithinBoundedReads) {
         EXPECT_LT(d.calls, 50) << c.name;
         EXPECT_EQ((int)g_calls.size(), c.frames) << c.name;
         EXPECT_EQ(testSinks().error.empty(), !(c.last & 0x8000)) << c.name << testSinks().error;
+        // A message is a line of its own.
+        if (!testSinks().error.empty()) {
+            EXPECT_EQ(testSinks().error.back(), '\n') << c.name;
+        }
         EXPECT_EQ(ZBTFlarn_GetMovie()->textNumber, 0) << c.name;
     }
     // The same truncation read from a file ends too.

@@ -119,7 +119,7 @@ TEST_F(FlarnStreamTest, FetchesThatCanNeverBeServedAreRefused) {
     // The largest frame is served; one byte more is refused with its message.
     ASSERT_EQ(fetchFilling(kMaxFrame, &b), FLARNSTREAM_BLOCK);
     EXPECT_EQ(FlarnStream_Fetch(kMaxFrame + 1, &b), FLARNSTREAM_REFUSED);
-    EXPECT_EQ(testSinks().error, "File Streamer:  Invalid frame size 8193");
+    EXPECT_EQ(testSinks().error, "File Streamer:  Invalid frame size 8193\n");
     EXPECT_EQ(FlarnStream_Fetch(0x80000000ll, &b), FLARNSTREAM_REFUSED);
     testSinks().clear();
     // The file ends inside a step: the data ends at its last byte, and a
@@ -155,7 +155,7 @@ TEST_F(FlarnStreamTest, MoreThanTheRingCanHoldAtOnceIsRefused) {
     EXPECT_EQ(FlarnStream_Fetch(3 * 2048, &b), FLARNSTREAM_NOTYET);
     ASSERT_EQ(fetchFilling(100, &b), FLARNSTREAM_BLOCK);
     EXPECT_EQ(FlarnStream_Fetch(3 * 2048, &b), FLARNSTREAM_REFUSED);
-    EXPECT_EQ(testSinks().error, "File Streamer:  Invalid frame size 6144");
+    EXPECT_EQ(testSinks().error, "File Streamer:  Invalid frame size 6144\n");
     ASSERT_EQ(fetchFilling(3 * 2048 - 100, &b), FLARNSTREAM_BLOCK);
     EXPECT_EQ(b[0], fileByte(3 * 2048 + 100));
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "General/stdDisplay.h"
+#include "Platform/stdBackEnds.h"
 #include "TestHost.h"
 
 namespace {
@@ -16,8 +17,8 @@ protected:
     void SetUp() override {
         HostTest::SetUp();
         SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
-        ASSERT_EQ(stdDisplaySdl_Startup(), 1);
-        stdDisplay_SetDriver(stdDisplaySdl_GetDriver());
+        ASSERT_EQ(stdBackEnds_Startup(), 1);
+        ASSERT_EQ(stdDisplay_GetDriver(), stdDisplaySdl_GetDriver());
         ASSERT_EQ(stdDisplay_Startup(), 1);
         for (int i = 0; i < 256; ++i) {
             pal[i * 3] = (uint8_t)i;
@@ -27,7 +28,7 @@ protected:
     }
     void TearDown() override {
         stdDisplay_CloseForFatal();
-        stdDisplaySdl_Shutdown();
+        stdBackEnds_Shutdown();
         HostTest::TearDown();
     }
     int mode(int width, int height, int bpp) {

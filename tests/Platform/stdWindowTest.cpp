@@ -641,7 +641,8 @@ TEST_F(stdWindowLoopTest, ActivationCallbacksRunOncePerLossOfActivation) {
     EXPECT_TRUE(seen(WM_ACTIVATE));
 }
 
-// A second copy of the program ends at once with -1 while the first runs.
+// A second copy of the program ends at once with -1 while the first runs,
+// unless it asks for no lock.
 int g_readyPipe[2], g_goPipe[2];
 int holdLockWhileStarting(const char*) {
     char c = 1;
@@ -677,6 +678,22 @@ TEST_F(stdWindowLoopTest, ASecondInstanceExitsWithMinusOne) {
     ASSERT_EQ(waitpid(second, &status, 0), second);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 255);
+
+    // A copy that only writes a picture or a sound asks for no lock and
+    // starts beside the first.
+    const pid_t beside = fork();
+    ASSERT_GE(beside, 0);
+    if (beside == 0) {
+        const tWindowGameHooks hooks = {.startup = [](const char*) { return 1; },
+                                        .tick = [] { stdWindow_PostQuitMessage(5); },
+                                        .shutdown = nullptr};
+        stdWindow_SetGameHooks(&hooks);
+        stdWindow_SetSingleInstance(0);
+        _exit(stdWindow_Main(nullptr, nullptr, "", SW_SHOWNORMAL, "Orvane/lock test"));
+    }
+    ASSERT_EQ(waitpid(beside, &status, 0), beside);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 5);
 
     ASSERT_EQ(write(g_goPipe[1], &c, 1), 1);
     ASSERT_EQ(waitpid(first, &status, 0), first);

@@ -2,7 +2,9 @@
 // one: the listing, the warnings and the "FILE:LINE: text" error.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "TestHost.h"
 #include "dgCog.h"
@@ -28,8 +30,13 @@ TEST_F(cogcTest, ListsTheSampleScriptsAndFailsOnABrokenOne) {
     capture(std::string(ORVANE_MKDATA) + " " + tempDir(), &status);
     ASSERT_EQ(status, 0);
     std::string cogc = ORVANE_COGC;
-    for (const char* name : {"door.cog", "switch.cog", "trap.cog"}) {
-        std::string text = capture(cogc + " " + tempPath(std::string("cog/") + name), &status);
+    // Every sample script, as many as there are.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(tempPath("cog")))
+        names.push_back(entry.path().filename().string());
+    EXPECT_GE(names.size(), 3u);
+    for (const std::string& name : names) {
+        std::string text = capture(cogc + " " + tempPath("cog/" + name), &status);
         EXPECT_EQ(status, 0) << text;
         EXPECT_NE(text.find(std::string("script \"") + name + "\""), std::string::npos) << text;
         EXPECT_NE(text.find("handlers ("), std::string::npos) << text;

@@ -4,11 +4,12 @@
 #include <link.h>
 
 // The leak checker reads this in sanitizer builds. The desktop-bus library
-// that SDL opens when a display is present, and the OpenGL driver libraries,
-// keep allocations for the life of the process; they are not ours to free.
+// that SDL opens when a display is present, the OpenGL driver libraries and
+// the sound server's client library keep allocations for the life of the
+// process; they are not ours to free.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:_dri.so\nleak:libLLVM\n"
-           "leak:libX11.so\nleak:libglapi.so\n";
+           "leak:libX11.so\nleak:libglapi.so\nleak:libopenal.so\nleak:libpulse\n";
 }
 
 void leakCheck_PinLibraries() {

@@ -20,8 +20,7 @@
 #include "General/std3D.h"
 #include "General/stdDisplay.h"
 #include "LeakCheck.h"
-#include "Platform/std3DGL.h"
-#include "Platform/stdDisplaySdl.h"
+#include "Platform/stdBackEnds.h"
 
 // Starts Xvfb on display n; it writes the number to the pipe once it takes
 // connections, and ends at once when another server holds the number. It
@@ -101,9 +100,7 @@ inline std::string testGL_Prepare(pid_t* xvfb) {
 // and the OpenGL 3-D device opened on it with a depth buffer. Empty, or what
 // failed.
 inline std::string testGL_OpenDisplay(int width, int height) {
-    if (!stdDisplaySdl_Startup()) return "the SDL display did not start";
-    stdDisplay_SetDriver(stdDisplaySdl_GetDriver());
-    std3D_SetDriver(std3DGL_GetDriver());
+    if (!stdBackEnds_Startup()) return "the SDL display did not start";
     if (!stdDisplay_Startup()) return "the display did not start";
     const tDisplayDeviceDesc wanted = {1, 1, 1, 1, 1};
     const int device = stdDisplay_FindDevice(&wanted);
@@ -127,5 +124,5 @@ inline void testGL_CloseDisplay() {
     leakCheck_PinLibraries();
     std3D_Shutdown();
     stdDisplay_CloseForFatal();
-    stdDisplaySdl_Shutdown();
+    stdBackEnds_Shutdown();
 }

@@ -1,16 +1,29 @@
-// orvane-cogc FILE...: compiles each script as the game would and prints its
-// flags, declarations, symbols, handlers and code words, and the warnings of
-// the compile as "FILE:LINE: warning: text". A script that does not compile
-// prints "FILE:LINE: text" on the error output; the program then exits 1.
+// orvane-cogc: compiles scripts as the game would and lists what came of
+// them. The usage below says what it prints.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Cog/veskCog.h"
 #include "Cog/veskCogParse.h"
 #include "Cog/veskCogVM.h"
 #include "General/stdPlatform.h"
+#include "toolArgs.h"
 
 namespace {
+
+constexpr char kUsage[] =
+    "usage: orvane-cogc FILE.cog...\n"
+    "\n"
+    "Compiles each script as the game would and prints its flags, declarations,\n"
+    "symbols, handlers and code words, and the warnings of the compile as\n"
+    "\"FILE:LINE: warning: text\": calls of names that are no verb, names that are\n"
+    "neither a symbol of the script nor a verb, symbol lines of an unknown type,\n"
+    "jumps to labels never placed, handlers without their label and chained\n"
+    "assignments. A script that does not compile prints \"FILE:LINE: text\" on the\n"
+    "error output, one that does not open \"orvane-cogc: cannot open FILE\"; the\n"
+    "program then exits with 1.\n";
 
 int quiet(const char*, ...) {
     return 0;
@@ -108,10 +121,10 @@ void list(const char* path, const tCogScript& s) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        fprintf(stderr, "usage: orvane-cogc FILE.cog...\n");
-        return 2;
-    }
+    tool::Args args(argc, argv, "orvane-cogc", kUsage);
+    std::vector<std::string> files;
+    while (args.more()) args.words(&files);
+    if (files.empty()) args.require("", "FILE.cog");
     static tHostServices hs;
     stdHost_Initialize(&hs);
     // The compiler's reports come back through its diagnostics, with the
@@ -120,26 +133,34 @@ int main(int argc, char** argv) {
     hs.printDebug = nullptr;
     stdPlatform_Startup(&hs);
     if (!veskCog_Startup()) {
-        fprintf(stderr, "orvane-cogc: the script core did not start\n");
+        tool::fail("the script core did not start");
         return 1;
     }
     int failed = 0;
-    for (int i = 1; i < argc; ++i) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        const char* path = files[i].c_str();
+        if (i) printf("\n");
+        if (stdFile_t f = stdHost_FileOpen(path, "r"))
+            stdHost_FileClose(f);
+        else {
+            tool::fail("cannot open %s", path);
+            continue;
+        }
         tCogScript script{};
-        int ok = veskCogParse_LoadScript(argv[i], &script, 1);
+        int ok = veskCogParse_LoadScript(path, &script, 1);
         const tCogDiagnostics* d = veskCogParse_GetDiagnostics();
         if (ok) {
-            list(argv[i], script);
+            list(path, script);
             for (int32_t w = 0; w < d->numWarnings; ++w)
-                printf("%s:%d: warning: %s\n", argv[i], d->warnings[w].line, d->warnings[w].text);
+                printf("%s:%d: warning: %s\n", path, d->warnings[w].line, d->warnings[w].text);
             veskCog_FreeScript(&script);
         } else {
-            fprintf(stderr, "%s:%d: %s\n", argv[i], d->error.line, d->error.text);
+            // The one line of the failure, in the form editors jump to.
+            fprintf(stderr, "%s:%d: %s\n", path, d->error.line, d->error.text);
             failed = 1;
         }
-        if (i + 1 < argc) printf("\n");
     }
     veskCog_Shutdown();
     stdPlatform_Shutdown();
-    return failed;
+    return tool::exitStatus(failed);
 }

@@ -1,5 +1,5 @@
-// orvane-mkdata OUTDIR: builds the game's sample content from the project's
-// own writers. Everything here is generated; nothing comes from elsewhere.
+// orvane-mkdata: builds the game's sample content from the project's own
+// writers. Everything here is generated; nothing comes from elsewhere.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -14,8 +14,17 @@
 #include "dgScene.h"
 #include "dgSft.h"
 #include "dgWav.h"
+#include "toolArgs.h"
 
 namespace {
+
+constexpr char kUsage[] =
+    "usage: orvane-mkdata OUTDIR\n"
+    "\n"
+    "Writes the game's sample content into OUTDIR (made when missing): fonts, menu\n"
+    "bitmaps, materials, colormaps, models and their animations, sounds, music,\n"
+    "string tables, scripts, the static world and the sample level, and the opening\n"
+    "movie, all made by the project's own writers.\n";
 
 // Music: a short rising arpeggio as CD track 2 (track 1 of a game disc is
 // its data).
@@ -153,15 +162,14 @@ int writeCogs(const std::string& out) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: orvane-mkdata OUTDIR\n");
-        return 2;
-    }
-    std::string out = argv[1];
+    tool::Args args(argc, argv, "orvane-mkdata", kUsage);
+    std::string out;
+    while (args.more()) args.word(&out, "OUTDIR");
+    args.require(out, "OUTDIR");
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
     if (ec) {
-        fprintf(stderr, "orvane-mkdata: cannot create %s: %s\n", out.c_str(), ec.message().c_str());
+        tool::fail("cannot create %s: %s", out.c_str(), ec.message().c_str());
         return 1;
     }
     int ok = 1;
@@ -184,7 +192,7 @@ int main(int argc, char** argv) {
     ok = ok && dg::writeRoomData(out);
     ok = ok && writeMovie(out);
     if (!ok) {
-        fprintf(stderr, "orvane-mkdata: writing the sample content failed\n");
+        tool::fail("writing the sample content into %s failed", out.c_str());
         return 1;
     }
     printf("orvane-mkdata: sample content written to %s\n", out.c_str());

@@ -1,9 +1,5 @@
-// orvane-mkmovie [-codec 47|48] [-seconds N] [-size WxH] OUT
-//
-// Encodes the moving scene with the project's own encoder: a scrolling
-// background, a moving disc, a patch of noise that only raw blocks can code,
-// a white flash once a second with a click in the sound, a tone on each
-// channel, a fade in and out, and two subtitle numbers.
+// orvane-mkmovie: the moving scene encoded as a movie by the project's own
+// encoder. The usage below says what it holds.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,13 +7,18 @@
 
 #include "dgBytes.h"
 #include "dgMovie.h"
+#include "toolArgs.h"
 
 namespace {
 
-int usage() {
-    fprintf(stderr, "usage: orvane-mkmovie [-codec 47|48] [-seconds N] [-size WxH] OUT\n");
-    return 2;
-}
+constexpr char kUsage[] =
+    "usage: orvane-mkmovie [-codec 47|48] [-seconds N] [-size WxH] OUT\n"
+    "\n"
+    "Encodes the moving scene with the project's own encoder into the movie file\n"
+    "OUT: a scrolling background, a moving disc, a patch of noise that only raw\n"
+    "blocks can code, a white flash once a second with a click in the sound, a tone\n"
+    "on each channel, a fade in and out, and two subtitle numbers. N seconds (4\n"
+    "unless given, at most 600) of W x H pixels (16 to 640 by 16 to 480).\n";
 
 } // namespace
 
@@ -25,26 +26,27 @@ int main(int argc, char** argv) {
     dg::MovieSceneSpec scene;
     dg::MovieEncodeSpec encode;
     scene.seconds = 4.0;
-    std::string out;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "-codec" && i + 1 < argc) {
-            encode.codec = atoi(argv[++i]);
-            if (encode.codec != 47 && encode.codec != 48) return usage();
-        } else if (a == "-seconds" && i + 1 < argc) {
-            scene.seconds = atof(argv[++i]);
-            if (!(scene.seconds > 0.0 && scene.seconds <= 600.0)) return usage();
-        } else if (a == "-size" && i + 1 < argc) {
-            if (sscanf(argv[++i], "%dx%d", &scene.width, &scene.height) != 2 || scene.width < 16 ||
-                scene.height < 16 || scene.width > 640 || scene.height > 480)
-                return usage();
-        } else if (a[0] == '-' || !out.empty()) {
-            return usage();
+    std::string out, text;
+    tool::Args args(argc, argv, "orvane-mkmovie", kUsage);
+    while (args.more()) {
+        long codec = 0;
+        if (args.number("-codec", &codec, 47, 48)) {
+            encode.codec = (int)codec;
+        } else if (args.value("-seconds", &text)) {
+            char* end = nullptr;
+            scene.seconds = strtod(text.c_str(), &end);
+            if (text.empty() || *end || !(scene.seconds > 0.0 && scene.seconds <= 600.0))
+                args.refuse("-seconds wants a number above 0 and up to 600, not '" + text + "'");
+        } else if (args.value("-size", &text)) {
+            char tail = 0;
+            if (sscanf(text.c_str(), "%dx%d%c", &scene.width, &scene.height, &tail) != 2 ||
+                scene.width < 16 || scene.height < 16 || scene.width > 640 || scene.height > 480)
+                args.refuse("-size wants WxH from 16x16 to 640x480, not '" + text + "'");
         } else {
-            out = a;
+            args.word(&out, "OUT");
         }
     }
-    if (out.empty()) return usage();
+    args.require(out, "OUT");
     dg::MovieScene s = dg::movieScene(scene);
     int n = s.frames;
     encode.fadeInFrames = n >= 30 ? 10 : 0;
@@ -52,11 +54,11 @@ int main(int argc, char** argv) {
     encode.subtitles = {{s.rate / 2, s.rate * 3 / 2, 1}, {n / 2, n / 2 + s.rate, 2}};
     dg::MovieEncoded movie;
     if (!dg::encodeMovie(s, encode, &movie)) {
-        fprintf(stderr, "orvane-mkmovie: the scene does not fit the movie format\n");
+        tool::fail("the scene does not fit the movie format");
         return 1;
     }
     if (!dg::writeFile(out, movie.file)) {
-        fprintf(stderr, "orvane-mkmovie: cannot write %s\n", out.c_str());
+        tool::fail("cannot write %s", out.c_str());
         return 1;
     }
     printf("orvane-mkmovie: %s: %d frames of %dx%d, codec %d, %zu bytes\n", out.c_str(), n, s.width,

@@ -1,14 +1,6 @@
-// orvane-display SAMPLE_FOLDER [-frames N] [-cycle N] [-full]
-//
-// Opens the program's window and shows the sample content's menu background,
-// a button and a line of text in the sample font (as orvane-mkdata writes
-// them), with the display's own diagnostic text on top.
-//
-//   F or Enter  switch between the window and full screen
-//   Escape      close, as the window's close button does
-//
-// -frames N ends after N frames, -cycle N switches every N frames and
-// -full starts in full screen: for trying it without a keyboard.
+// orvane-display: the program's window with the sample menu background, a
+// button and text drawn by the bitmap and font loaders, switching between
+// the window and full screen. The usage below says what it takes.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,14 +15,32 @@
 #include "General/stdPlatform.h"
 #include "LeakCheck.h"
 #include "Platform/stdApp.h"
-#include "Platform/stdDisplaySdl.h"
+#include "Platform/stdBackEnds.h"
 #include "Platform/stdWindow.h"
+#include "toolArgs.h"
+#include "toolShot.h"
+#include "toolWindow.h"
 
 namespace {
 
+constexpr char kUsage[] =
+    "usage: orvane-display [-frames N] [-cycle N] [-full] [-shot FILE.bmp] SAMPLE_FOLDER\n"
+    "\n"
+    "Opens the program's window and shows the sample content's menu background, a\n"
+    "button and a line of text in the sample font (as orvane-mkdata writes them),\n"
+    "with the display's own diagnostic text on top.\n"
+    "\n"
+    "  F or Enter  switch between the window and full screen\n"
+    "  Escape      close, as the window's close button does\n"
+    "\n"
+    "-frames N ends after N frames, -cycle N switches every N frames and -full\n"
+    "starts in full screen: for trying it without a keyboard. -shot FILE.bmp\n"
+    "writes the last frame as a BMP picture (3 frames unless -frames says) and\n"
+    "takes no single-instance lock.\n";
+
 tHostServices g_hs;
 
-std::string g_folder;
+std::string g_folder, g_shot;
 long g_maxFrames = 0, g_cycle = 0, g_frame = 0;
 int g_startFull = 0;
 tBitmap* g_background = nullptr;
@@ -82,27 +92,27 @@ int onMessage(tWindowHandle window, uint32_t message, tMsgWParam wParam, tMsgLPa
 
 int startup(const char*) {
     stdPlatform_Startup(stdHost_Initialize(&g_hs));
-    if (!stdDisplaySdl_Startup()) return 0;
-    stdDisplay_SetDriver(stdDisplaySdl_GetDriver());
-    if (!stdDisplay_Startup()) return 0;
+    if (!stdBackEnds_Startup() || !stdDisplay_Startup()) return tool::fail("no display");
     g_background = stdBitmap_Load((g_folder + "/ui/bm/background.bm").c_str(), 0, 0);
     g_button = stdBitmap_Load((g_folder + "/ui/bm/button.bm").c_str(), 0, 0);
     g_font = stdFont_Load((g_folder + "/ui/sft/large.sft").c_str(), 0, 0);
-    if (!g_background || !g_button || !g_font || !g_background->palette) {
-        fprintf(stderr, "orvane-display: the sample content is missing in %s\n", g_folder.c_str());
-        return 0;
-    }
+    if (!g_background || !g_button || !g_font || !g_background->palette)
+        return tool::fail("the sample content is missing in %s", g_folder.c_str());
     stdWindow_AddMsgHandler(onMessage);
     stdWindow_SetActivateHandlers([] { stdDisplay_Deactivate(); }, [] { stdDisplay_Activate(); });
-    return openScreen(g_startFull) || openScreen(0);
+    return openScreen(g_startFull) || openScreen(0) || tool::fail("the screen did not open");
 }
 
 void tick() {
     ++g_frame;
     if (g_cycle && g_frame % g_cycle == 0) openScreen(!g_fullscreen);
     draw();
-    if (g_maxFrames && g_frame >= g_maxFrames)
+    if (g_maxFrames && g_frame >= g_maxFrames) {
+        if (!g_shot.empty() &&
+            !toolShot_Write(g_shot.c_str(), stdDisplay_GetBackBuffer(), g_background->palette))
+            tool::fail("cannot write %s", g_shot.c_str());
         stdWindow_PostMessage(stdApp_GetWindow(), WM_CLOSE, 0, 0);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
 }
 
@@ -114,28 +124,26 @@ void shutdown() {
     stdFont_Free(g_font);
     stdBitmap_Free(g_button);
     stdBitmap_Free(g_background);
-    stdDisplaySdl_Shutdown();
+    stdBackEnds_Shutdown();
     stdPlatform_Shutdown();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (!strcmp(argv[i], "-frames") && i + 1 < argc)
-            g_maxFrames = atol(argv[++i]);
-        else if (!strcmp(argv[i], "-cycle") && i + 1 < argc)
-            g_cycle = atol(argv[++i]);
-        else if (!strcmp(argv[i], "-full"))
+    tool::Args args(argc, argv, "orvane-display", kUsage);
+    while (args.more())
+        if (args.flag("-full"))
             g_startFull = 1;
-        else
-            g_folder = argv[i];
+        else if (!args.number("-frames", &g_maxFrames, 1, 1000000) &&
+                 !args.number("-cycle", &g_cycle, 1, 1000000) && !args.value("-shot", &g_shot))
+            args.word(&g_folder, "SAMPLE_FOLDER");
+    args.require(g_folder, "SAMPLE_FOLDER");
+    if (!g_shot.empty()) {
+        if (!g_maxFrames) g_maxFrames = 3;
+        stdWindow_SetSingleInstance(0);
     }
-    if (g_folder.empty()) {
-        fprintf(stderr, "usage: orvane-display SAMPLE_FOLDER [-frames N] [-cycle N] [-full]\n");
-        return 2;
-    }
-    const tWindowGameHooks hooks = {.startup = startup, .tick = tick, .shutdown = shutdown};
-    stdWindow_SetGameHooks(&hooks);
-    return stdWindow_Main(nullptr, nullptr, "", SW_SHOWNORMAL, "Orvane display");
+    if (!tool::folderThere(g_folder)) return 1;
+    return toolWindow_Run("Orvane display",
+                          {.startup = startup, .tick = tick, .shutdown = shutdown});
 }

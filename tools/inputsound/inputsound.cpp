@@ -1,10 +1,5 @@
-// orvane-inputsound: shows the input numbers of everything held (keys,
-// mouse and joystick buttons, hat directions) and the values of the moved
-// axes, and plays a short tone alternately on the left and on the right.
-//
-//   M      take or release the mouse (its axes 12-14 then show)
-//   3      alternate between placing the tone by pan and by 3-D position
-//   Escape quit
+// orvane-inputsound: the input and sound layers tried by hand. The usage
+// below says what it shows and which keys it takes.
 #include <SDL.h>
 
 #include <cmath>
@@ -13,10 +8,26 @@
 #include <vector>
 
 #include "General/stdPlatform.h"
+#include "Platform/stdBackEnds.h"
 #include "Platform/stdInput.h"
 #include "Platform/stdSound.h"
+#include "toolArgs.h"
 
 namespace {
+
+constexpr char kUsage[] =
+    "usage: orvane-inputsound [-frames N]\n"
+    "\n"
+    "Opens a window that shows the input numbers of everything held (keys, mouse\n"
+    "and joystick buttons, hat directions) and the values of the moved axes, and\n"
+    "plays a short tone alternately on the left and on the right; what is held is\n"
+    "also printed whenever it changes.\n"
+    "\n"
+    "  M       take or release the mouse (its axes 12-14 then show)\n"
+    "  3       alternate between placing the tone by pan and by 3-D position\n"
+    "  Escape  quit\n"
+    "\n"
+    "-frames N ends after N passes of 10 ms, for trying it without a keyboard.\n";
 
 // 3x5 glyphs, one bit a pixel, rows from the top, the left pixel highest.
 struct tGlyph {
@@ -60,19 +71,24 @@ tSoundBuffer* makeTone() {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    tool::Args args(argc, argv, "orvane-inputsound", kUsage);
+    long frames = 0;
+    while (args.more())
+        if (!args.number("-frames", &frames, 1, 100000000)) args.reject();
     tHostServices hs;
     stdHost_Initialize(&hs);
     stdPlatform_Startup(&hs);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        fprintf(stderr, "orvane-inputsound: no display: %s\n", SDL_GetError());
+    if (!stdBackEnds_Startup()) {
+        tool::fail("no display: %s", SDL_GetError());
         return 1;
     }
     SDL_Window* window =
         SDL_CreateWindow("orvane-inputsound: hold keys, M mouse, 3 placement",
                          SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 200, 0);
     if (!window) {
-        fprintf(stderr, "orvane-inputsound: %s\n", SDL_GetError());
+        tool::fail("no window: %s", SDL_GetError());
+        stdBackEnds_Shutdown();
         return 1;
     }
 
@@ -88,14 +104,15 @@ int main() {
         const float origin[3] = {0, 0, 0}, front[3] = {0, 1, 0}, up[3] = {0, 0, 1};
         stdSound_SetListener(origin, front, up);
     } else {
-        fprintf(stderr, "orvane-inputsound: no sound output\n");
+        fprintf(stderr, "orvane-inputsound: no sound output, silent\n");
     }
 
     bool running = true, use3D = false;
     int side = -1;
     uint32_t nextTone = SDL_GetTicks();
     std::string lastShown;
-    while (running) {
+    for (long pass = 1; running; ++pass) {
+        if (frames && pass > frames) break;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) running = false;
@@ -161,6 +178,8 @@ int main() {
     stdSound_Shutdown();
     stdInput_Shutdown();
     SDL_DestroyWindow(window);
+    stdBackEnds_Shutdown();
+    stdPlatform_Shutdown();
     SDL_Quit();
     return 0;
 }

@@ -1,10 +1,5 @@
-// orvane-moviedump MOVIE OUTDIR
-//
-// Decodes a movie with the player's streamer, frame reader, codecs and sound
-// decoder, without a clock: every frame the reader decodes becomes
-// OUTDIR/frameNNNN.png (the visible picture under the palette in force,
-// palette fades included) and the whole sound OUTDIR/sound.wav (16-bit
-// stereo, 22050 Hz).
+// orvane-moviedump: a movie taken apart by the player's own reader and
+// codecs. The usage below says what it writes.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -17,8 +12,17 @@
 #include "TestPng.h"
 #include "dgBytes.h"
 #include "dgWav.h"
+#include "toolArgs.h"
 
 namespace {
+
+constexpr char kUsage[] =
+    "usage: orvane-moviedump MOVIE OUTDIR\n"
+    "\n"
+    "Decodes a movie with the player's streamer, frame reader, codecs and sound\n"
+    "decoder, without a clock: every frame the reader decodes becomes\n"
+    "OUTDIR/frameNNNN.png (the visible picture under the palette in force, palette\n"
+    "fades included) and the whole sound OUTDIR/sound.wav (16-bit stereo, 22050 Hz).\n";
 
 tHostServices g_hs;
 
@@ -44,32 +48,49 @@ int writePicture(const std::string& path, const tFlarnMovie* m) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: orvane-moviedump MOVIE OUTDIR\n");
-        return 2;
+    tool::Args args(argc, argv, "orvane-moviedump", kUsage);
+    std::vector<std::string> words;
+    while (args.more()) args.words(&words, 2);
+    args.require(words.size() > 0 ? words[0] : "", "MOVIE");
+    args.require(words.size() > 1 ? words[1] : "", "OUTDIR");
+    const std::string movie = words[0], out = words[1];
+    stdHost_Initialize(&g_hs);
+    stdFile_t f = stdHost_FileOpen(movie.c_str(), "rb");
+    if (!f) {
+        tool::fail("cannot open %s", movie.c_str());
+        return 1;
     }
-    std::string out = argv[2];
+    stdHost_FileClose(f);
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
-    stdHost_Initialize(&g_hs);
+    if (ec) {
+        tool::fail("cannot make %s: %s", out.c_str(), ec.message().c_str());
+        return 1;
+    }
     stdPlatform_Startup(&g_hs);
     ZBTFlarn_Initialize(&g_hs, nullptr);
     ZBTFlarn_SysStartup();
     ZBTFlarn_SetSleep(noSleep);
     if (!ZBTFlarn_New(1000000, 640, 480)) {
-        fprintf(stderr, "orvane-moviedump: cannot set the player up\n");
+        tool::fail("cannot set the player up");
         return 1;
     }
     tFlarnMovie* m = ZBTFlarn_GetMovie();
     m->ring = tFlarnSoundBuffer{};
     m->ring.size = FLARN_SOUND_RING_SIZE;
-    if (ZBTFlarn_Alloc(&m->ring.buffer, m->ring.size)) return 1;
+    if (ZBTFlarn_Alloc(&m->ring.buffer, m->ring.size)) {
+        tool::fail("no memory for the sound ring");
+        return 1;
+    }
     m->frameRate = FLARN_DEFAULT_RATE;
     FlarnFrame_Reset();
-    if (FlarnFrame_Open(argv[1], 0, -1, -1, 0)) return 1;
+    if (FlarnFrame_Open(movie.c_str(), 0, -1, -1, 0)) {
+        tool::fail("cannot play %s", movie.c_str());
+        return 1;
+    }
 
     std::string sound;
-    int frames = 0, result = 0;
+    int frames = 0;
     // Bounded: every call either decodes, streams more of the file, or ends.
     for (long calls = 0; calls < 10000000; ++calls) {
         uint16_t r = FlarnFrame_ReadFrame(0);
@@ -78,8 +99,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (r & 0x8000) {
-            fprintf(stderr, "orvane-moviedump: the movie ends with an error (%04X)\n", r);
-            result = 1;
+            tool::fail("%s ends with an error (%04X) after %d frames", movie.c_str(), r, frames);
             break;
         }
         takeSound(m, &sound);
@@ -92,10 +112,8 @@ int main(int argc, char** argv) {
         m->frameReady = 0;
         char name[32];
         snprintf(name, sizeof name, "/frame%04d.png", frames);
-        if (!m->picture || !writePicture(out + name, m)) {
-            fprintf(stderr, "orvane-moviedump: frame %d has no picture\n", frames);
-            result = 1;
-        }
+        if (!m->picture || !writePicture(out + name, m))
+            tool::fail("frame %d has no picture", frames);
         ++frames;
     }
     dg::WavSpec wav;
@@ -103,10 +121,12 @@ int main(int argc, char** argv) {
     wav.rate = 22050;
     wav.bits = 16;
     wav.samples = sound;
-    if (!dg::writeFile(out + "/sound.wav", dg::wav(wav))) result = 1;
-    printf("orvane-moviedump: %d frames, %zu bytes of sound written to %s\n", frames, sound.size(),
-           out.c_str());
+    if (!dg::writeFile(out + "/sound.wav", dg::wav(wav)))
+        tool::fail("cannot write %s/sound.wav", out.c_str());
+    if (!tool::failed())
+        printf("orvane-moviedump: %d frames, %zu bytes of sound written to %s\n", frames,
+               sound.size(), out.c_str());
     ZBTFlarn_FreeBlock(&m->ring.buffer);
     ZBTFlarn_Free();
-    return result;
+    return tool::exitStatus(0);
 }

@@ -1,19 +1,6 @@
-// orvane-movieplay FILE [-wav OUT.wav] [-shot OUT.bmp]
-//
-// Plays a movie in the program's window (640 x 480, 8-bit), centred, with
-// its sound, through the display glue as the game's cut-scene screen does:
-// one tick per pass, the window presented after each.
-//
-//   Space   pause and resume
-//   Escape  end, as the window's close button does
-//
-// -wav OUT.wav plays through a loopback output instead of the sound card, as
-// fast as it can, the clock following the sound rendered, and writes what
-// was heard at full volume (16-bit stereo, 22050 Hz). -shot OUT.bmp writes the screen when
-// the middle frame is shown.
-#include <dlfcn.h>
-#include <link.h>
-
+// orvane-movieplay: plays a movie in the program's window with its sound,
+// through the display glue, as the game's cut-scene screen does. The usage
+// below says what it takes.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,32 +10,43 @@
 #include <vector>
 
 #include "General/stdBinReader.h"
-#include "General/stdBmp.h"
 #include "General/stdDisplay.h"
 #include "General/stdPlatform.h"
+#include "LeakCheck.h"
 #include "Movie/stdVideo.h"
 #include "Platform/stdApp.h"
-#include "Platform/stdDisplaySdl.h"
+#include "Platform/stdBackEnds.h"
 #include "Platform/stdSound.h"
 #include "Platform/stdWindow.h"
 #include "dgBytes.h"
 #include "dgWav.h"
-
-// The leak checker reads this in sanitizer builds: the desktop bus and the
-// driver libraries keep allocations for the life of the process.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:_dri.so\nleak:libLLVM\nleak:libX11.so\n"
-           "leak:libopenal.so\nleak:libpulse\n";
-}
+#include "toolArgs.h"
+#include "toolShot.h"
+#include "toolWindow.h"
 
 namespace {
+
+constexpr char kUsage[] =
+    "usage: orvane-movieplay [-wav OUT.wav] [-shot OUT.bmp] FILE\n"
+    "\n"
+    "Plays a movie in the program's window (640 x 480, 8-bit), centred, with its\n"
+    "sound, through the display glue as the game's cut-scene screen does: one tick\n"
+    "per pass, the window presented after each.\n"
+    "\n"
+    "  Space   pause and resume\n"
+    "  Escape  end, as the window's close button does\n"
+    "\n"
+    "-wav OUT.wav plays through a loopback output instead of the sound card, as\n"
+    "fast as it can, the clock following the sound rendered, and writes what was\n"
+    "heard at full volume (16-bit stereo, 22050 Hz). -shot OUT.bmp writes the\n"
+    "screen when the middle frame is shown. Either takes no single-instance lock.\n";
 
 constexpr uint32_t kRate = 22050;
 constexpr uint32_t kStepMs = 20; // a pass when rendering the sound ourselves
 
 tHostServices g_hs;
 std::string g_movie, g_wavPath, g_shotPath;
-int g_paused = 0, g_shotTaken = 0, g_open = 0;
+int g_paused = 0, g_shotTaken = 0, g_open = 0, g_ended = 0;
 std::vector<int16_t> g_heard;
 uint32_t g_virtualClock = 0;
 
@@ -56,19 +54,23 @@ uint32_t virtualClock() {
     return g_virtualClock;
 }
 
-// The size of the movie's first frame object, to centre it: the header
-// chunk, then the first frame chunk's sub-chunks up to its first "FOBJ".
-void movieSize(const char* name, int* w, int* h) {
+// Whether the file opens and begins as a movie (a header chunk, then a
+// frame chunk), and the size of its first frame object, to centre it: the
+// first frame chunk's sub-chunks up to its first "FOBJ". 1, 0 (cannot
+// open) or -1 (no movie).
+int movieShape(const char* name, int* w, int* h) {
     *w = 640;
     *h = 480;
     stdFile_t f = stdHost_FileOpen(name, "rb");
-    if (!f) return;
+    if (!f) return 0;
     tBinReader r;
-    uint32_t tag = 0, size = 0;
+    uint32_t header = 0, tag = 0, size = 0;
+    int movie = -1;
     if (stdBinReader_InitFile(&r, f, &g_hs) && stdBinReader_Skip(&r, 8) &&
-        stdBinReader_U32Be(&r, &tag) && stdBinReader_U32Be(&r, &size) &&
+        stdBinReader_U32Be(&r, &header) && stdBinReader_U32Be(&r, &size) &&
         stdBinReader_Skip(&r, size) && stdBinReader_U32Be(&r, &tag) &&
-        stdBinReader_U32Be(&r, &size)) {
+        stdBinReader_U32Be(&r, &size) && header >> 24 == 'A' && tag >> 24 == 'F') {
+        movie = 1;
         int64_t start = stdBinReader_Tell(&r), end = start + size;
         while (stdBinReader_Tell(&r) + 8 <= end) {
             if ((stdBinReader_Tell(&r) - start) & 1) stdBinReader_Skip(&r, 1);
@@ -86,23 +88,13 @@ void movieSize(const char* name, int* w, int* h) {
         }
     }
     stdHost_FileClose(f);
+    return movie;
 }
 
 void writeShot() {
-    tVBuffer* front = stdDisplay_GetFrontBuffer();
-    uint8_t palette[768];
-    memcpy(palette, stdDisplay_GetScreenPalette(), sizeof palette);
-    tVBuffer* frames[1] = {front};
-    tBitmap shot{};
-    shot.flags = STDBITMAP_HAS_PALETTE;
-    shot.palette = palette;
-    shot.numFrames = 1;
-    shot.frames = frames;
-    shot.width = (uint32_t)front->format.width;
-    shot.height = (uint32_t)front->format.height;
-    shot.colorFormat = front->format.colorFormat;
-    if (!stdBmp_Write(g_shotPath.c_str(), &shot))
-        fprintf(stderr, "orvane-movieplay: cannot write %s\n", g_shotPath.c_str());
+    if (!toolShot_Write(g_shotPath.c_str(), stdDisplay_GetFrontBuffer(),
+                        stdDisplay_GetScreenPalette()))
+        tool::fail("cannot write %s", g_shotPath.c_str());
 }
 
 int onMessage(tWindowHandle window, uint32_t message, tMsgWParam wParam, tMsgLParam, int32_t*) {
@@ -116,29 +108,26 @@ int onMessage(tWindowHandle window, uint32_t message, tMsgWParam wParam, tMsgLPa
 }
 
 int startup(const char*) {
-    stdHost_Initialize(&g_hs);
     if (!g_wavPath.empty()) {
         g_hs.clockMs = virtualClock;
         stdSound_UseLoopback(kRate);
         stdSound_masterVolume = 1.0f; // the movie's own samples
     }
     stdPlatform_Startup(&g_hs);
-    if (!stdDisplaySdl_Startup() || !stdDisplay_Startup()) return 0;
+    if (!stdBackEnds_Startup() || !stdDisplay_Startup()) return tool::fail("no display");
     if (!stdSound_Startup()) fprintf(stderr, "orvane-movieplay: no sound output, playing silent\n");
     stdWindow_AddMsgHandler(onMessage);
     stdVideo_Startup();
     int w, h;
-    movieSize(g_movie.c_str(), &w, &h);
+    movieShape(g_movie.c_str(), &w, &h);
     const tDisplayDeviceDesc window = {STDDISPLAY_DEVICE_WINDOW, 0, 0, 1, 0};
     tDisplayMode mode{};
     mode.format.width = 640;
     mode.format.height = 480;
     mode.format.colorFormat.bpp = 8;
     tRect rect = {(640 - w) / 2, (480 - h) / 2, w, h};
-    if (!stdVideo_OpenMovie(g_movie.c_str(), STDVIDEO_KIND_MOVIE, &window, &mode, &rect)) {
-        fprintf(stderr, "orvane-movieplay: cannot play %s\n", g_movie.c_str());
-        return 0;
-    }
+    if (!stdVideo_OpenMovie(g_movie.c_str(), STDVIDEO_KIND_MOVIE, &window, &mode, &rect))
+        return tool::fail("cannot play %s", g_movie.c_str());
     g_open = 1;
     return 1;
 }
@@ -146,6 +135,7 @@ int startup(const char*) {
 void tick() {
     if (!g_paused) {
         if (stdVideo_TickMovie()) {
+            g_ended = 1;
             stdWindow_PostMessage(stdApp_GetWindow(), WM_CLOSE, 0, 0);
             return;
         }
@@ -169,21 +159,14 @@ void tick() {
     g_virtualClock += kStepMs;
 }
 
-// Keeps the libraries loaded so far mapped until the process ends, so that
-// the leak checker can still name the driver libraries SDL unloads.
-void pinLibraries() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name && info->dlpi_name[0])
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
-
 void shutdown() {
-    pinLibraries();
-    if (g_open) stdVideo_CloseMovie();
+    leakCheck_PinLibraries();
+    if (g_open) {
+        // A movie that ended without showing anything could not be played.
+        if (g_ended && !ZBTFlarn_GetMovie()->framesShown)
+            tool::fail("cannot play %s", g_movie.c_str());
+        stdVideo_CloseMovie();
+    }
     stdVideo_Shutdown();
     stdWindow_RemoveMsgHandler(onMessage);
     if (!g_wavPath.empty()) {
@@ -193,33 +176,36 @@ void shutdown() {
         wav.bits = 16;
         wav.samples.assign(reinterpret_cast<const char*>(g_heard.data()), g_heard.size() * 2);
         if (!dg::writeFile(g_wavPath, dg::wav(wav)))
-            fprintf(stderr, "orvane-movieplay: cannot write %s\n", g_wavPath.c_str());
+            tool::fail("cannot write %s", g_wavPath.c_str());
     }
     stdSound_Shutdown();
     stdDisplay_CloseDevice();
     stdDisplay_Shutdown();
-    stdDisplaySdl_Shutdown();
+    stdBackEnds_Shutdown();
     stdPlatform_Shutdown();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (!strcmp(argv[i], "-wav") && i + 1 < argc)
-            g_wavPath = argv[++i];
-        else if (!strcmp(argv[i], "-shot") && i + 1 < argc)
-            g_shotPath = argv[++i];
-        else if (argv[i][0] != '-' && g_movie.empty())
-            g_movie = argv[i];
-        else
-            g_movie.clear(), i = argc;
+    tool::Args args(argc, argv, "orvane-movieplay", kUsage);
+    while (args.more())
+        if (!args.value("-wav", &g_wavPath) && !args.value("-shot", &g_shotPath))
+            args.word(&g_movie, "FILE");
+    args.require(g_movie, "FILE");
+    // A run that only writes what it played may run beside the player.
+    if (!g_wavPath.empty() || !g_shotPath.empty()) stdWindow_SetSingleInstance(0);
+    stdHost_Initialize(&g_hs);
+    int w, h;
+    const int shape = movieShape(g_movie.c_str(), &w, &h);
+    if (shape <= 0) {
+        tool::fail(shape ? "cannot play %s: it is no movie" : "cannot open %s", g_movie.c_str());
+        return 1;
     }
-    if (g_movie.empty()) {
-        fprintf(stderr, "usage: orvane-movieplay FILE [-wav OUT.wav] [-shot OUT.bmp]\n");
-        return 2;
+    const int status = toolWindow_Run("Orvane movie", {startup, tick, shutdown});
+    if (!g_shotPath.empty() && !g_shotTaken && !tool::failed()) {
+        tool::fail("no frame shown to write %s", g_shotPath.c_str());
+        return 1;
     }
-    const tWindowGameHooks hooks = {startup, tick, shutdown};
-    stdWindow_SetGameHooks(&hooks);
-    return stdWindow_Main(nullptr, nullptr, "", SW_SHOWNORMAL, "Orvane movie");
+    return status;
 }

@@ -1,26 +1,6 @@
-// orvane-renderview SAMPLE_FOLDER [-frames N] [-shot FILE.bmp] [-path N] [-geometry N] [-3d]
-//
-// Opens the program's window at 640 x 480 in 8-bit colour, started as the
-// game is, and draws the sample sprites, spark clouds and beams, the brick
-// crate, the door and the jointed figure walking round, moving, lit by a
-// lamp: in software through the renderer's draw list and the rasterizers,
-// or on the 3-D device, full screen in 16-bit colour through OpenGL.
-//
-//   Space       pause and resume the motion
-//   1 2 3 4     the most the geometry may be: points, lines, solid, textured
-//   L           the most the lighting may be: full, one level, diffuse, per vertex
-//   P           the software path: z-buffered fillers, direct fillers, span buffer
-//               (it starts on the first whose rasterizers are built)
-//   G           the 3-D device (full screen, 16-bit) and back to software
-//   D           the door's geoset: riveted plates near, a plain slab far
-//   Left/Right  turn the camera
-//   Escape      close, as the window's close button does
-//
-// -frames N ends after N frames; -shot FILE.bmp writes the last frame drawn
-// as a BMP picture; -path N (0 to 2, in the order P steps) and -geometry N
-// start with that path and most geometry; -3d starts on the 3-D device: for
-// trying it without a keyboard, and under SDL's dummy driver (software) or
-// Xvfb (either).
+// orvane-renderview: the sample sprites, spark clouds, beams and models
+// drawn through the renderer, in software or on the 3-D device. The usage
+// below says what it shows and which keys it takes.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -32,16 +12,13 @@
 #include <vector>
 
 #include "General/std3D.h"
-#include "General/stdBitmap.h"
-#include "General/stdBmp.h"
 #include "General/stdColor.h"
 #include "General/stdDisplay.h"
 #include "General/stdHost.h"
 #include "General/stdPlatform.h"
 #include "LeakCheck.h"
-#include "Platform/std3DGL.h"
 #include "Platform/stdApp.h"
-#include "Platform/stdDisplaySdl.h"
+#include "Platform/stdBackEnds.h"
 #include "Platform/stdWindow.h"
 #include "Raster/rastEntries.h"
 #include "Render/gfxCamera.h"
@@ -58,8 +35,37 @@
 #include "Render/gfxRender.h"
 #include "Render/gfxSprite.h"
 #include "Render/gfxThing.h"
+#include "toolArgs.h"
+#include "toolShot.h"
+#include "toolWindow.h"
 
 namespace {
+
+constexpr char kUsage[] =
+    "usage: orvane-renderview [-frames N] [-shot FILE.bmp] [-path N] [-geometry N] [-3d]\n"
+    "                         SAMPLE_FOLDER\n"
+    "\n"
+    "Opens the program's window at 640 x 480 in 8-bit colour, started as the game\n"
+    "is, and draws the sample sprites, spark clouds and beams, the brick crate, the\n"
+    "door and the jointed figure walking round, moving, lit by a lamp: in software\n"
+    "through the renderer's draw list and the rasterizers, or on the 3-D device,\n"
+    "full screen in 16-bit colour through OpenGL.\n"
+    "\n"
+    "  Space       pause and resume the motion\n"
+    "  1 2 3 4     the most the geometry may be: points, lines, solid, textured\n"
+    "  L           the most the lighting may be: full, one level, diffuse, per vertex\n"
+    "  P           the software path: z-buffered fillers, direct fillers, span buffer\n"
+    "              (it starts on the first whose rasterizers are built)\n"
+    "  G           the 3-D device (full screen, 16-bit) and back to software\n"
+    "  D           the door's geoset: riveted plates near, a plain slab far\n"
+    "  Left/Right  turn the camera\n"
+    "  Escape      close, as the window's close button does\n"
+    "\n"
+    "-frames N ends after N frames; -shot FILE.bmp writes the last frame drawn as\n"
+    "a BMP picture (3 frames unless -frames says) and takes no single-instance\n"
+    "lock; -path N (0 to 2, in the order P steps) and -geometry N (0 to 4) start\n"
+    "with that path and most geometry; -3d starts on the 3-D device: for trying it\n"
+    "without a keyboard, and under SDL's dummy driver (software) or Xvfb (either).\n";
 
 constexpr int kWidth = 640, kHeight = 480;
 constexpr uint8_t kBackground = 24; // a dark grey of the sample palette
@@ -275,42 +281,10 @@ void drawScene() {
     stdDisplay_TextOut("Space 1-4 L P G D Left Right Esc", 8, kHeight - 24);
 }
 
-// A 16-bit frame is written in 24-bit colour, the file's only other kind.
-tBitmap* shotOf(tVBuffer* back) {
-    if (back->format.colorFormat.bpp == 8) {
-        tBitmap* shot = stdBitmap_NewFromVBuffer(back, 0, 0);
-        if (shot && !shot->palette) {
-            shot->palette = static_cast<uint8_t*>(stdPlatform_pHS->memAlloc(768));
-            if (shot->palette) {
-                memcpy(shot->palette, g_colormap.palette, 768);
-                shot->flags |= STDBITMAP_HAS_PALETTE;
-            }
-        }
-        return shot;
-    }
-    tVBufferFormat rgb = back->format;
-    rgb.colorFormat = {STDCOLOR_RGB, 24, 8, 8, 8, 16, 8, 0, 0, 0, 0, 0, 0, 0};
-    tVBuffer* wide = stdDisplay_NewVBuffer(&rgb, 0, 0, nullptr);
-    if (!wide) return nullptr;
-    stdDisplay_LockVBuffer(back);
-    for (int y = 0; y < rgb.height; ++y)
-        stdColor_ConvertPixels(wide->pixels + (int64_t)y * wide->format.strideBytes,
-                               &wide->format.colorFormat,
-                               back->pixels + (int64_t)y * back->format.strideBytes,
-                               &back->format.colorFormat, rgb.width);
-    stdDisplay_UnlockVBuffer(back);
-    tBitmap* shot = stdBitmap_NewFromVBuffer(wide, 0, 0);
-    stdDisplay_FreeVBuffer(wide);
-    return shot;
-}
-
 void writeShot() {
-    tVBuffer* back = stdDisplay_GetBackBuffer();
-    if (g_shot.empty() || !back) return;
-    tBitmap* shot = shotOf(back);
-    if (!shot || !stdBmp_Write(g_shot.c_str(), shot))
-        fprintf(stderr, "orvane-renderview: cannot write %s\n", g_shot.c_str());
-    stdBitmap_Free(shot);
+    if (!g_shot.empty() &&
+        !toolShot_Write(g_shot.c_str(), stdDisplay_GetBackBuffer(), g_colormap.palette))
+        tool::fail("cannot write %s", g_shot.c_str());
 }
 
 int onMessage(tWindowHandle window, uint32_t message, tMsgWParam wParam, tMsgLParam, int32_t*) {
@@ -380,30 +354,23 @@ int startScene() {
 
 int startup(const char*) {
     stdPlatform_Startup(stdHost_Initialize(&g_hs));
-    if (!stdDisplaySdl_Startup()) return 0;
-    stdDisplay_SetDriver(stdDisplaySdl_GetDriver());
-    if (!stdDisplay_Startup()) return 0;
+    if (!stdBackEnds_Startup() || !stdDisplay_Startup()) return tool::fail("no display");
     // The rasterizers' entries go to the draw list before the renderer
     // starts, as in the game's own start-up.
     gfxDrawList_SetRasterEntries(rastEntries_Get());
-    std3D_SetDriver(std3DGL_GetDriver());
     gfxRender_Startup(&g_hs);
     for (int i = 0; g_path < 0 && i < 3; ++i)
         if (pathRegistered(i)) g_path = i;
     if (g_path < 0) g_path = 0;
-    if (!startScene()) {
-        fprintf(stderr, "orvane-renderview: the sample content is missing in %s\n",
-                g_folder.c_str());
-        return 0;
-    }
+    if (!startScene()) return tool::fail("the sample content is missing in %s", g_folder.c_str());
     stdWindow_AddMsgHandler(onMessage);
     stdWindow_SetActivateHandlers([] { stdDisplay_Deactivate(); }, [] { stdDisplay_Activate(); });
-    return switchScreen();
+    return switchScreen() || tool::fail("the screen did not open");
 }
 
 void tick() {
     if (g_want3d != g_3d && !switchScreen()) {
-        fprintf(stderr, "orvane-renderview: the screen did not open\n");
+        tool::fail("the screen did not open");
         stdWindow_PostMessage(stdApp_GetWindow(), WM_CLOSE, 0, 0);
         return;
     }
@@ -442,33 +409,29 @@ void shutdown() {
     gfxMaterial_SetLoadHook(nullptr);
     gfxColormap_pCurColormap = gfxColormap_pPalColormap = nullptr;
     gfxColormap_FreeEntry(&g_colormap);
-    stdDisplaySdl_Shutdown();
+    stdBackEnds_Shutdown();
     stdPlatform_Shutdown();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (!strcmp(argv[i], "-frames") && i + 1 < argc)
-            g_maxFrames = atol(argv[++i]);
-        else if (!strcmp(argv[i], "-shot") && i + 1 < argc)
-            g_shot = argv[++i];
-        else if (!strcmp(argv[i], "-path") && i + 1 < argc)
-            g_path = (int)(strtoul(argv[++i], nullptr, 10) % 3);
-        else if (!strcmp(argv[i], "-geometry") && i + 1 < argc)
-            g_maxGeometry = (int32_t)atoi(argv[++i]);
-        else if (!strcmp(argv[i], "-3d"))
+    tool::Args args(argc, argv, "orvane-renderview", kUsage);
+    long path = -1, geometry = g_maxGeometry;
+    while (args.more())
+        if (args.flag("-3d"))
             g_want3d = true;
-        else
-            g_folder = argv[i];
+        else if (!args.number("-frames", &g_maxFrames, 1, 1000000) &&
+                 !args.value("-shot", &g_shot) && !args.number("-path", &path, 0, 2) &&
+                 !args.number("-geometry", &geometry, GEOMETRY_NONE, GEOMETRY_TEXTURE))
+            args.word(&g_folder, "SAMPLE_FOLDER");
+    args.require(g_folder, "SAMPLE_FOLDER");
+    g_path = (int)path;
+    g_maxGeometry = (int32_t)geometry;
+    if (!g_shot.empty()) {
+        if (!g_maxFrames) g_maxFrames = 3;
+        stdWindow_SetSingleInstance(0);
     }
-    if (g_folder.empty()) {
-        fprintf(stderr, "usage: orvane-renderview SAMPLE_FOLDER [-frames N] [-shot FILE.bmp] "
-                        "[-path N] [-geometry N] [-3d]\n");
-        return 2;
-    }
-    const tWindowGameHooks hooks = {startup, tick, shutdown};
-    stdWindow_SetGameHooks(&hooks);
-    return stdWindow_Main(nullptr, nullptr, "", SW_SHOWNORMAL, "Orvane render view");
+    if (!tool::folderThere(g_folder)) return 1;
+    return toolWindow_Run("Orvane render view", {startup, tick, shutdown});
 }

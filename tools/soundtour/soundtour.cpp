@@ -1,20 +1,5 @@
-// orvane-soundtour: opens the sample level with sound rendered into memory,
-// walks a listener through it tick by tick (20 ms) and writes what the sound
-// mixer plays into a 16-bit stereo wave file, for listening to the level's
-// sounds and for measuring them with an audio tool.
-//
-//   orvane-soundtour [sample folder] [out.wav]
-//
-// The tour, from the player's start in the hall facing east:
-//    0.0 s  a shot panned hard left, at 1.0 s one panned hard right
-//    2.0 s  walk east through the corridor into the court, a unit west of
-//           the walker, which steps (left, right) every half second
-//    7.0 s  turn to face north: the walker's steps move to the right
-//   10.0 s  walk north into the store: its hum fades in
-//   13.0 s  the walker fires behind the listener (it stays where it was fired)
-//   14.0 s  walk back into the court: the hum fades out
-//   17.0 s  end
-// A table of levels per half second goes to standard output.
+// orvane-soundtour: the sample level's sounds as the sound mixer plays them
+// to a listener walking through it. The usage below says what it does.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -34,8 +19,29 @@
 #include "Platform/stdSound.h"
 #include "dgBytes.h"
 #include "dgWav.h"
+#include "toolArgs.h"
 
 namespace {
+
+constexpr char kUsage[] =
+    "usage: orvane-soundtour [SAMPLE_FOLDER [OUT.wav]]\n"
+    "\n"
+    "Opens the sample level (SAMPLE_FOLDER, build/sample when not given) with its\n"
+    "sound rendered into memory, walks a listener through it tick by tick (20 ms)\n"
+    "and writes what the sound mixer plays into OUT.wav (soundtour.wav when not\n"
+    "given), 16-bit stereo, for listening to the level's sounds and measuring them\n"
+    "with an audio tool. The tour, from the player's start in the hall facing east:\n"
+    "\n"
+    "   0.0 s  a shot panned hard left, at 1.0 s one panned hard right\n"
+    "   2.0 s  walk east through the corridor into the court, a unit west of\n"
+    "          the walker, which steps (left, right) every half second\n"
+    "   7.0 s  turn to face north: the walker's steps move to the right\n"
+    "  10.0 s  walk north into the store: its hum fades in\n"
+    "  13.0 s  the walker fires behind the listener (it stays where it was fired)\n"
+    "  14.0 s  walk back into the court: the hum fades out\n"
+    "  17.0 s  end\n"
+    "\n"
+    "A table of levels per half second goes to the standard output.\n";
 
 constexpr uint32_t kRate = 22050;
 constexpr int kTicksPerSecond = 50;
@@ -96,12 +102,16 @@ double rms(const std::vector<float>& s, size_t from, size_t to, int channel) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string folder = argc > 1 ? argv[1] : "build/sample";
+    tool::Args args(argc, argv, "orvane-soundtour", kUsage);
+    std::vector<std::string> words;
+    while (args.more()) args.words(&words, 2);
+    const std::string folder = words.size() > 0 ? words[0] : "build/sample";
     const std::string out =
-        std::filesystem::absolute(argc > 2 ? argv[2] : "soundtour.wav").string();
-    if (!std::filesystem::exists(folder + "/vxl/level1.vxl")) {
-        std::fprintf(stderr, "orvane-soundtour: the sample level is missing in %s\n",
-                     folder.c_str());
+        std::filesystem::absolute(words.size() > 1 ? words[1] : "soundtour.wav").string();
+    if (!tool::folderThere(folder)) return 1;
+    std::error_code ec;
+    if (!std::filesystem::exists(folder + "/vxl/level1.vxl", ec)) {
+        tool::fail("cannot open %s/vxl/level1.vxl", folder.c_str());
         return 1;
     }
     std::filesystem::current_path(folder);
@@ -113,7 +123,7 @@ int main(int argc, char** argv) {
     stdSound_masterVolume = 1.0f;
     if (!veskMain_Startup(&hs) || !veskMain_LoadStatic("static.vxl") ||
         !veskMain_OpenLevel("level1.vxl") || !veskSoundMixer_IsOpen()) {
-        std::fprintf(stderr, "orvane-soundtour: the sample level did not open with sound\n");
+        tool::fail("the sample level did not open with sound");
         return 1;
     }
     tWorld* w = veskWorld_pCurWorld;
@@ -123,7 +133,7 @@ int main(int argc, char** argv) {
             !std::strcmp(w->things[i].soundClass->name, "walker.snd"))
             walker = &w->things[i];
     if (!walker) {
-        std::fprintf(stderr, "orvane-soundtour: the level has no walker\n");
+        tool::fail("the level has no walker");
         return 1;
     }
     veskSoundMixer_SetCameraFunc(camera);
@@ -163,13 +173,15 @@ int main(int argc, char** argv) {
     spec.channels = 2;
     spec.rate = kRate;
     spec.samples = b.take();
-    const int written = dg::writeFile(out, dg::wav(spec));
-    std::printf("%s %s\n", written ? "wrote" : "could not write", out.c_str());
+    if (dg::writeFile(out, dg::wav(spec)))
+        std::printf("wrote %s\n", out.c_str());
+    else
+        tool::fail("cannot write %s", out.c_str());
 
     veskSoundMixer_SetCameraFunc(nullptr);
     veskMain_CloseLevel();
     veskMain_FreeStatic();
     veskMain_Shutdown();
     stdPlatform_Shutdown();
-    return written ? 0 : 1;
+    return tool::exitStatus(0);
 }

@@ -1,33 +1,6 @@
-// orvane-view [-path DIR] [-gl] [-walk] [-ailist] [-shot FILE] [-frames N] LEVEL
-//
-// Loads static.vxl and LEVEL from DIR's vxl folder (DIR is the working
-// folder when not given), makes the level's player thing the world's player
-// and the cameras' focus, and draws the level through the engine's draw
-// entry at 640 x 480: in software in 8-bit colour, or with -gl on the 3-D
-// device, full screen in 16-bit colour.
-//
-//   Left/Right   turn the player
-//   Up/Down      move it forward and back
-//   PgUp/PgDn    rise and sink
-//   Tab          the next camera (through the eyes, from behind)
-//   M            the overlay map; + and - zoom it
-//   F12          a screenshot, SHOT0000.PCX on (SHOT0000.BMP on the 3-D device)
-//   Escape       close
-//
-// The player flies: it passes through things and doorways and stops short of
-// walls, floors and ceilings. With -walk it walks instead: the keys turn it and thrust
-// it forward and back, and the engine's update of every thing moves it each
-// frame under physics and collision (PgUp and PgDn do nothing).
-// With -shot it draws N frames (3 unless -frames says), writes FILE (.PCX or
-// .BMP by its name), prints "sectors=S polygons=P covered=C%" (C: pixels
-// changed from the clear colour) and ends; -frames alone ends after N frames.
-// -walk -shot holds forward all along and prints "moved=D inside=I" too: D
-// the distance from the start, I 1 when the player's sector is the one its
-// place lies in.
-// The AI drives the level's enemies; -ailist prints its list of them (the
-// console command "ailist") once the level is open, or after the frames
-// with -shot. What the engine prints for the console goes to standard
-// output.
+// orvane-view: a level of the game data drawn by the engine from its
+// cameras, in software or on the 3-D device, with the overlay map and the AI
+// of its enemies. The usage below says what it does and which keys it takes.
 #include <unistd.h>
 
 #include <chrono>
@@ -61,17 +34,49 @@
 #include "General/stdPcx.h"
 #include "General/stdPlatform.h"
 #include "LeakCheck.h"
-#include "Platform/std3DGL.h"
 #include "Platform/stdApp.h"
-#include "Platform/stdDisplaySdl.h"
+#include "Platform/stdBackEnds.h"
 #include "Platform/stdWindow.h"
 #include "Raster/rastEntries.h"
 #include "Render/gfxCanvas.h"
 #include "Render/gfxColormap.h"
 #include "Render/gfxDrawList.h"
 #include "Render/gfxRender.h"
+#include "toolArgs.h"
+#include "toolWindow.h"
 
 namespace {
+
+constexpr char kUsage[] =
+    "usage: orvane-view [-path DIR] [-gl] [-walk] [-ailist] [-shot FILE] [-frames N] LEVEL\n"
+    "\n"
+    "Loads static.vxl and LEVEL from DIR's vxl folder (DIR is the working folder\n"
+    "when not given), makes the level's player thing the world's player and the\n"
+    "cameras' focus, and draws the level through the engine's draw entry at\n"
+    "640 x 480: in software in 8-bit colour, or with -gl on the 3-D device, full\n"
+    "screen in 16-bit colour.\n"
+    "\n"
+    "  Left/Right   turn the player\n"
+    "  Up/Down      move it forward and back\n"
+    "  PgUp/PgDn    rise and sink\n"
+    "  Tab          the next camera (through the eyes, from behind)\n"
+    "  M            the overlay map; + and - zoom it\n"
+    "  F12          a screenshot, SHOT0000.PCX (SHOT0000.BMP on the 3-D device)\n"
+    "  Escape       close\n"
+    "\n"
+    "The player flies: it passes through things and doorways and stops short of\n"
+    "walls, floors and ceilings. With -walk it walks instead: the keys turn it and\n"
+    "thrust it forward and back, and the engine's update of every thing moves it\n"
+    "each frame under physics and collision (PgUp and PgDn do nothing).\n"
+    "With -shot it draws N frames (3 unless -frames says), writes FILE (.pcx or\n"
+    ".bmp by its name), prints \"sectors=S polygons=P covered=C%\" (C: pixels\n"
+    "changed from the clear colour) and ends; -frames alone ends after N frames.\n"
+    "-walk -shot holds forward all along and prints \"moved=D inside=I\" too: D\n"
+    "the distance from the start, I 1 when the player's sector is the one its\n"
+    "place lies in. A run with -shot takes no single-instance lock.\n"
+    "The AI drives the level's enemies; -ailist prints its list of them (the\n"
+    "console command \"ailist\") once the level is open, or after the frames with\n"
+    "-shot. What the engine prints for its console goes to standard output.\n";
 
 constexpr int kWidth = 640, kHeight = 480;
 constexpr uint8_t kClear = 0;       // palette index of the cleared screen
@@ -315,7 +320,7 @@ int writeShot(const std::string& name) {
                           ? stdPcx_Write(name.c_str(), shot)
                           : stdBmp_Write(name.c_str(), shot));
     stdBitmap_Free(shot);
-    if (!ok) fprintf(stderr, "orvane-view: cannot write %s\n", name.c_str());
+    if (!ok) tool::fail("cannot write %s", name.c_str());
     return ok;
 }
 
@@ -394,46 +399,29 @@ int openMap() {
 }
 
 int startup(const char*) {
-    stdPlatform_Startup(stdHost_Initialize(&g_hs));
-    if (!stdDisplaySdl_Startup()) return 0;
-    stdDisplay_SetDriver(stdDisplaySdl_GetDriver());
-    if (!stdDisplay_Startup()) return 0;
+    stdPlatform_Startup(&g_hs);
+    if (!stdBackEnds_Startup() || !stdDisplay_Startup()) return tool::fail("no display");
     gfxDrawList_SetRasterEntries(rastEntries_Get());
-    std3D_SetDriver(std3DGL_GetDriver());
     gfxRender_Startup(&g_hs);
 
-    // The engine finds the data by paths under its working folder.
-    if (!g_dir.empty() && chdir(g_dir.c_str()) != 0) {
-        fprintf(stderr, "orvane-view: no folder %s\n", g_dir.c_str());
-        return 0;
-    }
     tEngineServices services{};
     veskAI_FillServices(&services.ai);
     services.players.consolePrint = [](const char* text) { fputs(text, stdout); };
     veskMain_SetServices(&services);
-    if (!veskMain_Startup(&g_hs) || !veskCamera_Startup() || !veskMain_LoadStatic("static.vxl")) {
-        fprintf(stderr, "orvane-view: the static world did not load (vxl/static.vxl)\n");
-        return 0;
-    }
-    if (!veskMain_OpenLevel(g_level.c_str())) {
-        fprintf(stderr, "orvane-view: the level %s did not load\n", g_level.c_str());
-        return 0;
-    }
+    if (!veskMain_Startup(&g_hs) || !veskCamera_Startup() || !veskMain_LoadStatic("static.vxl"))
+        return tool::fail("the static world did not load (vxl/static.vxl)");
+    if (!veskMain_OpenLevel(g_level.c_str()))
+        return tool::fail("the level %s did not load", g_level.c_str());
     tWorld* w = veskWorld_pCurWorld;
     for (int32_t i = 0; w && i <= w->lastThing && !g_player; ++i)
         if (w->things[i].type == THING_PLAYER) g_player = &w->things[i];
-    if (!g_player) {
-        fprintf(stderr, "orvane-view: the level has no player thing\n");
-        return 0;
-    }
+    if (!g_player) return tool::fail("the level has no player thing");
     w->playerThing = w->cameraFocus = g_player;
     if (g_aiList && g_shot.empty()) veskAI_ListCommand(nullptr, "");
     g_start = g_player->pos;
     if (g_walk) {
-        if (g_player->moveType != MOVE_PHYSICS) {
-            fprintf(stderr, "orvane-view: the player does not move by physics; it cannot walk\n");
-            return 0;
-        }
+        if (g_player->moveType != MOVE_PHYSICS)
+            return tool::fail("the player does not move by physics; it cannot walk");
         g_mover = walk;
     }
     veskCamera_Open();
@@ -446,8 +434,8 @@ int startup(const char*) {
                         "mode); drawing in software\n");
         closeScreen();
     }
-    if (!g_3d && !openScreen(false)) return 0;
-    return openMap();
+    if (!g_3d && !openScreen(false)) return tool::fail("the 640 x 480 8-bit screen did not open");
+    return openMap() || tool::fail("the overlay map did not open");
 }
 
 void tick() {
@@ -490,42 +478,49 @@ void shutdown() {
     gfxRender_Shutdown();
     stdDisplay_Shutdown();
     gfxColormap_pCurColormap = gfxColormap_pPalColormap = nullptr;
-    stdDisplaySdl_Shutdown();
+    stdBackEnds_Shutdown();
     stdPlatform_Shutdown();
+}
+
+// Whether the data opens: the folder, the static world and the level, as
+// the engine will look for them.
+int findData() {
+    // The engine finds the data by paths under its working folder.
+    if (!g_dir.empty() && chdir(g_dir.c_str()) != 0)
+        return tool::fail("cannot open %s", g_dir.c_str());
+    for (const std::string& name : {std::string("static.vxl"), g_level}) {
+        stdFile_t f = stdHost_FileOpen(("vxl\\" + name).c_str(), "r");
+        if (!f) {
+            const std::string in = g_dir.empty() ? "" : " in " + g_dir;
+            return tool::fail("cannot open vxl/%s%s", name.c_str(), in.c_str());
+        }
+        stdHost_FileClose(f);
+    }
+    return 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (!strcmp(argv[i], "-frames") && i + 1 < argc)
-            g_maxFrames = atol(argv[++i]);
-        else if (!strcmp(argv[i], "-shot") && i + 1 < argc)
-            g_shot = argv[++i];
-        else if (!strcmp(argv[i], "-path") && i + 1 < argc)
-            g_dir = argv[++i];
-        else if (!strcmp(argv[i], "-gl"))
+    tool::Args args(argc, argv, "orvane-view", kUsage);
+    while (args.more())
+        if (args.flag("-gl"))
             g_gl = true;
-        else if (!strcmp(argv[i], "-walk"))
+        else if (args.flag("-walk"))
             g_walk = true;
-        else if (!strcmp(argv[i], "-ailist"))
+        else if (args.flag("-ailist"))
             g_aiList = true;
-        else if (argv[i][0] != '-' && g_level.empty())
-            g_level = argv[i];
-        else
-            g_level.clear(), i = argc;
-    }
-    if (g_level.empty()) {
-        fprintf(stderr, "usage: orvane-view [-path DIR] [-gl] [-walk] [-ailist] [-shot FILE] "
-                        "[-frames N] LEVEL\n");
-        return 2;
-    }
+        else if (!args.number("-frames", &g_maxFrames, 1, 1000000) &&
+                 !args.value("-shot", &g_shot) && !args.value("-path", &g_dir))
+            args.word(&g_level, "LEVEL");
+    args.require(g_level, "LEVEL");
     g_home = std::filesystem::current_path();
     if (!g_shot.empty()) {
         g_shot = std::filesystem::absolute(g_shot).string();
         if (!g_maxFrames) g_maxFrames = 3;
+        stdWindow_SetSingleInstance(0);
     }
-    const tWindowGameHooks hooks = {startup, tick, shutdown};
-    stdWindow_SetGameHooks(&hooks);
-    return stdWindow_Main(nullptr, nullptr, "", SW_SHOWNORMAL, "Orvane view");
+    stdHost_Initialize(&g_hs);
+    if (!findData()) return 1;
+    return toolWindow_Run("Orvane view", {startup, tick, shutdown});
 }
