@@ -36,7 +36,7 @@ constexpr float kInterestGone = 65536.0f;
 constexpr int kPointWordBytes = 8;
 
 int g_started;
-tAIInstinct* g_instincts; // AI_MAX_INSTINCTS entries, from the host allocator
+tAIInstinct g_instincts[AI_MAX_INSTINCTS];
 int g_numInstincts;
 int32_t g_freeStack[AI_MAX_BLOCKS];
 int g_numFree;
@@ -174,9 +174,7 @@ void print(const char* format, ...) {
 int veskAI_Startup() {
     if (g_started) return 0;
     veskAI_alignmentPriority = 1.0f;
-    g_instincts = static_cast<tAIInstinct*>(hs()->memAlloc(AI_MAX_INSTINCTS * sizeof(tAIInstinct)));
-    if (!g_instincts) return 0;
-    memset(g_instincts, 0, AI_MAX_INSTINCTS * sizeof(tAIInstinct));
+    for (tAIInstinct& i : g_instincts) i = tAIInstinct{};
     g_numInstincts = 0;
     // The instincts of the engine register here.
     resetPool();
@@ -187,8 +185,6 @@ int veskAI_Startup() {
 void veskAI_Shutdown() {
     if (!g_started) return;
     resetPool();
-    hs()->memFree(g_instincts);
-    g_instincts = nullptr;
     g_numInstincts = 0;
     veskAI_pDistractor = nullptr;
     veskAI_open = 0;
@@ -384,7 +380,7 @@ void veskAI_SendModeChanged(tAIBlock* b, uint32_t oldMode) {
 
 tAIInstinct* veskAI_RegisterInstinct(const char* name, tAIInstinctFunc handler, uint32_t enableMask,
                                      uint32_t disableMask, uint32_t eventMask) {
-    if (!g_instincts || !name || g_numInstincts >= AI_MAX_INSTINCTS) return nullptr;
+    if (!g_started || !name || g_numInstincts >= AI_MAX_INSTINCTS) return nullptr;
     tAIInstinct* e = &g_instincts[g_numInstincts++];
     snprintf(e->name, sizeof e->name, "%s", name);
     e->handler = handler;
@@ -395,7 +391,7 @@ tAIInstinct* veskAI_RegisterInstinct(const char* name, tAIInstinctFunc handler, 
 }
 
 tAIInstinct* veskAI_FindInstinct(const char* name) {
-    if (!g_instincts || !name) return nullptr;
+    if (!name) return nullptr;
     for (int i = 0; i < g_numInstincts; ++i)
         if (!strcmp(g_instincts[i].name, name)) return &g_instincts[i];
     return nullptr;

@@ -135,8 +135,8 @@ extern tThing* veskAI_pDistractor;
 extern float veskAI_alignmentPriority;
 extern int veskAI_open;
 
-// Start-up allocates the registry and resets the pool; 0 when started
-// already or the registry cannot be had.
+// Start-up empties the registry and resets the pool; 0 when started
+// already.
 int veskAI_Startup();
 void veskAI_Shutdown();
 // 0 when not started or already open.
