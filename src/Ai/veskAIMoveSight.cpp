@@ -57,6 +57,23 @@ tSector* sectorOfPoint(tThing* viewer, tVector3* at) {
     return veskCollision_TraceSector(viewer->sector, &viewer->pos, at, 0.0f);
 }
 
+// A cone of 0 or more takes what lies ahead within its sideways limit; a
+// negative one leaves out only what lies behind near the axis; -1 or less
+// looks all round.
+bool outsideView(const tThing* viewer, const tVector3& dir, float cone) {
+    if (!(cone > -1.0f)) return false;
+    const float f = gfxVector_Dot3(&dir, &viewer->orient.forward);
+    const float s = std::fabs(gfxVector_Dot3(&dir, &viewer->orient.right));
+    return cone >= 0.0f ? (f < 0.0f || s > 1.0f - cone) : (f < 0.0f && s < 1.0f + cone);
+}
+
+// A record's target in sight now is where and when it was last seen.
+void remember(tAITargetTrack& r, const tVector3& pos) {
+    if (r.sight != AI_TARGET_SEEN) return;
+    r.lastSeenPos = pos;
+    r.lastSeenMs = veskAI_Now();
+}
+
 // The search of the things-in-view walks.
 struct tViewSearch {
     uint32_t typeMask;
@@ -134,12 +151,7 @@ int veskAIMove_CheckThingVisible(tThing* viewer, const tVector3* from, tThing* t
     if (viewerWet && !targetWet) return AI_TARGET_BLOCKED;
 
     if (distance - target->size > range) return AI_TARGET_TOOFAR;
-    if (cone > -1.0f) {
-        const float f = gfxVector_Dot3(&dir, &viewer->orient.forward);
-        const float s = std::fabs(gfxVector_Dot3(&dir, &viewer->orient.right));
-        if (cone >= 0.0f ? (f < 0.0f || s > 1.0f - cone) : (f < 0.0f && s < 1.0f + cone))
-            return AI_TARGET_OUTSIDEVIEW;
-    }
+    if (outsideView(viewer, dir, cone)) return AI_TARGET_OUTSIDEVIEW;
 
     tVector3 at = *from;
     tSector* sector = sectorOfPoint(viewer, &at);
@@ -172,12 +184,7 @@ int veskAIMove_CheckPosVisible(tThing* viewer, const tVector3* from, const tVect
     if (dirOut) *dirOut = dir;
     if (distanceOut) *distanceOut = distance;
     if (distance > range) return AI_TARGET_TOOFAR;
-    if (cone > -1.0f) {
-        const float f = gfxVector_Dot3(&dir, &viewer->orient.forward);
-        const float s = std::fabs(gfxVector_Dot3(&dir, &viewer->orient.right));
-        if (cone >= 0.0f ? (f < 0.0f || s > 1.0f - cone) : (f < 0.0f && s < 1.0f + cone))
-            return AI_TARGET_OUTSIDEVIEW;
-    }
+    if (outsideView(viewer, dir, cone)) return AI_TARGET_OUTSIDEVIEW;
     tVector3 at = *from;
     tSector* sector = sectorOfPoint(viewer, &at);
     if (!sector) return AI_TARGET_BLOCKED;
@@ -212,20 +219,14 @@ void veskAIMove_TrackTarget(tAIBlock* b) {
         // A target not in sight a frame ago must be noticed.
         if (r.sight == AI_TARGET_SEEN && forced && !veskAIMove_RateVisibility(b, t, r.distance))
             r.sight = AI_TARGET_BLOCKED;
-        if (r.sight == AI_TARGET_SEEN) {
-            r.lastSeenPos = t->pos;
-            r.lastSeenMs = veskAI_Now();
-        }
+        remember(r, t->pos);
         return;
     }
     const tTemplate* weapon = actor->typeInfo.actor.weapon;
     const float radius = weapon ? weapon->moveSize : 0.0f;
     r.sight = veskAIMove_CheckPosVisible(actor, &b->fireOrigin, &r.pos, cone, range, radius, &r.dir,
                                          &r.distance);
-    if (r.sight == AI_TARGET_SEEN) {
-        r.lastSeenPos = r.pos;
-        r.lastSeenMs = veskAI_Now();
-    }
+    remember(r, r.pos);
 }
 
 void veskAIMove_TrackSecond(tAIBlock* b) {
@@ -237,18 +238,12 @@ void veskAIMove_TrackSecond(tAIBlock* b) {
     if (tThing* t = r.thing) {
         r.sight =
             veskAIMove_CheckThingVisible(actor, &actor->pos, t, -1.0f, range, &r.dir, &r.distance);
-        if (r.sight == AI_TARGET_SEEN) {
-            r.lastSeenPos = t->pos;
-            r.lastSeenMs = veskAI_Now();
-        }
+        remember(r, t->pos);
         return;
     }
     r.sight = veskAIMove_CheckPosVisible(actor, &actor->pos, &r.pos, -1.0f, range, 0.0f, &r.dir,
                                          &r.distance);
-    if (r.sight == AI_TARGET_SEEN) {
-        r.lastSeenPos = r.pos;
-        r.lastSeenMs = veskAI_Now();
-    }
+    remember(r, r.pos);
 }
 
 int veskAIMove_RateVisibility(tAIBlock* b, tThing* target, float d) {

@@ -1,22 +1,8 @@
 #include "dgAi.h"
 
-#include <cstdio>
+#include "dgText.h"
 
 namespace dg {
-
-namespace {
-
-std::string num(float v) {
-    char buf[32];
-    snprintf(buf, sizeof buf, "%.7g", (double)v);
-    return buf;
-}
-
-} // namespace
-
-std::pair<std::string, std::string> aiValue(const std::string& key, float value) {
-    return {key, num(value)};
-}
 
 std::string aiText(const AiFile& f) {
     std::string out;
@@ -38,7 +24,7 @@ std::string aiText(const AiFile& f) {
             continue;
         }
         std::string line = i.name;
-        for (float p : i.params) line += "\t" + num(p);
+        for (float p : i.params) line += "\t" + textNumber(p);
         if (!i.comment.empty()) line += "\t# " + i.comment;
         out += line + "\n";
     }

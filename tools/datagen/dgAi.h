@@ -31,7 +31,5 @@ struct AiFile {
 std::string aiText(const AiFile& file);
 // The file a difficulty reads first ("name.ai2"), or the plain name for -1.
 std::string aiFileName(const std::string& name, int difficulty = -1);
-// A header word with a number.
-std::pair<std::string, std::string> aiValue(const std::string& key, float value);
 
 } // namespace dg

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "dgBytes.h"
+#include "dgText.h"
 
 namespace dg {
 
@@ -37,9 +38,7 @@ std::vector<std::string> vxlProvenance() {
 namespace {
 
 std::string num(float v) {
-    char buf[32];
-    snprintf(buf, sizeof buf, "%.7g", (double)v);
-    return buf;
+    return textNumber(v);
 }
 
 std::string hex(uint32_t v) {
