@@ -1,5 +1,12 @@
 // The script machine against Lua 5.4 on the same loop, and the compiler
-// against the text reader on the same files.
+// against the text reader on the same files; messages to a thing's linked
+// cogs against starting the same handlers directly, and the per-frame pass.
+//
+// Messages: the sample level with 512 cogs, every thing link of the level
+// table used, 1, 16 or 512 of them naming the thing the message goes to and
+// the rest another; ns per handler run, against veskCogVM_StartMessage on
+// the same cogs. Pass: veskCog_Tick over 200 cogs, a third idle, a third
+// pulsing every pass and a third asleep; µs per pass.
 //
 // Loop: 4 M iterations of `x = x + half(i) * 3 - i / 7` in a while loop,
 // `half` a native function on both sides (a verb here, a C function held in
@@ -15,10 +22,16 @@
 #include "Cog/veskCog.h"
 #include "Cog/veskCogParse.h"
 #include "Cog/veskCogVM.h"
+#include "Engine/veskMain.h"
+#include "Engine/veskThing.h"
+#include "Engine/veskTime.h"
+#include "Engine/veskWorld.h"
 #include "General/stdConffile.h"
 #include "General/stdPlatform.h"
 #include "dgBytes.h"
+#include "dgCmp.h"
 #include "dgCog.h"
+#include "dgSample.h"
 
 namespace {
 
@@ -118,6 +131,119 @@ void BM_TextReader(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * g_lines);
 }
 
+// ---- Cogs in the sample level --------------------------------------------
+
+constexpr int kLevelCogs = 512;
+constexpr int kTickCogs = 200;
+constexpr int kUser0 = 27;
+
+std::string g_levelDir;
+
+int quiet(const char*, ...) {
+    return 0;
+}
+
+// The engine started in a scratch folder with the script system's group, the
+// sample level open with kLevelCogs cogs that link nothing themselves.
+tWorld* levelWorld() {
+    static tWorld* world = [] {
+        g_levelDir = (std::filesystem::temp_directory_path() / "orvane-bench-coglevel").string();
+        for (const auto& list :
+             {dg::sampleMaterials(), dg::sampleLevels(), dg::sampleWorldResources(),
+              dg::sampleAnimation(), dg::sampleSounds()})
+            for (const dg::SampleFile& f : list) dg::writeFile(g_levelDir + "/" + f.path, f.bytes);
+        dg::writeFile(g_levelDir + "/misc/cmp/sample.cmp",
+                      dg::cmpBytes(dg::cmpFromPalette(dg::samplePalette(), false)));
+        dg::CogFile bench;
+        bench.symbols = {{"thing", "t", std::string("-1"), {}},
+                         {"message", "user0", {}, {}},
+                         {"message", "pulse", {}, {}}};
+        bench.code = "user0: pulse: return;\n";
+        dg::writeCog(g_levelDir + "/cog/bench.cog", bench);
+        dg::VxlFile f = dg::sampleLevel1();
+        f.cogScripts = {"bench.cog"};
+        f.cogs.assign(kLevelCogs, dg::VxlCog{"bench.cog", {}, ""});
+        f.cogCount = kLevelCogs;
+        dg::writeFile(g_levelDir + "/vxl/bench.vxl", dg::vxlText(f));
+        std::filesystem::current_path(g_levelDir);
+        g_hs.printStatus = g_hs.printInfo = g_hs.printWarning = quiet;
+        static tEngineServices services{};
+        veskCog_FillServices(&services.script);
+        veskMain_SetServices(&services);
+        if (!veskMain_Startup(&g_hs) || !veskMain_LoadStatic("static.vxl") ||
+            !veskMain_OpenLevel("bench.vxl"))
+            return (tWorld*)nullptr;
+        return veskWorld_pCurWorld;
+    }();
+    return world;
+}
+
+// The level's link table full: `matching` links to thing 3, the rest to
+// thing 4.
+tThing* linkThings(tWorld* w, int matching) {
+    veskCog_links.numThings = 0;
+    for (int i = 0; i < COG_MAX_LINKS; ++i)
+        veskCog_LinkThing(&w->cogs[i], &w->things[i < matching ? 3 : 4], 0, 0x401);
+    return &w->things[3];
+}
+
+void perRun(benchmark::State& state, int64_t runs) {
+    state.SetItemsProcessed(state.iterations() * runs);
+    state.counters["per_run"] =
+        benchmark::Counter((double)(state.iterations() * runs),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_ThingMessage(benchmark::State& state) {
+    tWorld* w = levelWorld();
+    if (!w) return state.SkipWithError("the level does not open");
+    const int n = (int)state.range(0);
+    tThing* thing = linkThings(w, n);
+    for (auto _ : state) veskCog_SendMessageToThing(thing, nullptr, kUser0);
+    perRun(state, n);
+}
+
+void BM_StartMessage(benchmark::State& state) {
+    tWorld* w = levelWorld();
+    if (!w) return state.SkipWithError("the level does not open");
+    const int n = (int)state.range(0);
+    for (auto _ : state)
+        for (int i = 0; i < n; ++i) veskCogVM_StartMessage(&w->cogs[i], 0);
+    perRun(state, n);
+}
+
+void BM_CogTick(benchmark::State& state) {
+    tWorld* w = levelWorld();
+    if (!w) return state.SkipWithError("the level does not open");
+    const uint32_t all = w->numCogs;
+    w->numCogs = kTickCogs;
+    for (int i = 0; i < kTickCogs; ++i) {
+        tCog& c = w->cogs[i];
+        c.flags &= ~(uint32_t)(COGFLAG_PULSE | COGFLAG_TIMER);
+        c.runState = COGRUN_IDLE;
+        if (i % 3 == 1) {
+            c.flags |= COGFLAG_PULSE;
+            c.pulsePeriod = 1;
+            c.nextPulse = 0;
+        } else if (i % 3 == 2) {
+            c.runState = COGRUN_SLEEPING;
+            c.waitWord = 0xFFFFFFF0u;
+        }
+    }
+    for (auto _ : state) {
+        veskTime_gameMs += 20;
+        veskCog_Tick();
+    }
+    w->numCogs = all;
+    state.SetItemsProcessed(state.iterations());
+    state.counters["per_pass"] = benchmark::Counter(
+        (double)state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_ThingMessage)->Arg(1)->Arg(16)->Arg(512);
+BENCHMARK(BM_StartMessage)->Arg(1)->Arg(16)->Arg(512);
+BENCHMARK(BM_CogTick);
+
 BENCHMARK(BM_CogLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CogCompile)->Unit(benchmark::kMillisecond);
@@ -146,11 +272,20 @@ struct Setup {
         }
         benchRatio("BM_CogLoop", "BM_LuaLoop");
         benchRatio("BM_CogCompile", "BM_TextReader");
+        for (const char* n : {"1", "16", "512"})
+            benchRatio((std::string("BM_ThingMessage/") + n).c_str(),
+                       (std::string("BM_StartMessage/") + n).c_str());
     }
     ~Setup() {
+        if (!g_levelDir.empty()) {
+            veskMain_CloseLevel();
+            veskMain_FreeStatic();
+            veskMain_Shutdown();
+        }
         veskCog_Shutdown();
         std::error_code ec;
         std::filesystem::remove_all(g_dir, ec);
+        if (!g_levelDir.empty()) std::filesystem::remove_all(g_levelDir, ec);
     }
 } g_setup;
 

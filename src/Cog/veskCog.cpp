@@ -9,6 +9,11 @@
 
 #include "Cog/veskCogParse.h"
 #include "Cog/veskCogVerbsGeneral.h"
+#include "Cog/veskCogVerbsSound.h"
+#include "Cog/veskCogVerbsSurface.h"
+#include "Cog/veskCogVerbsThing.h"
+#include "Engine/veskEvent.h"
+#include "Engine/veskWorld.h"
 #include "General/stdHashTable.h"
 #include "General/stdPlatform.h"
 
@@ -21,10 +26,10 @@ int32_t veskCog_numVerbs = 0;
 
 const tCogVerbTables veskCog_ownVerbTables = {
     .general = veskCogVerbsGeneral_Register,
-    .thing = nullptr,
+    .thing = veskCogVerbsThing_Register,
     .ai = nullptr,
-    .surface = nullptr,
-    .sound = nullptr,
+    .surface = veskCogVerbsSurface_Register,
+    .sound = veskCogVerbsSound_Register,
     .sector = nullptr,
     .player = nullptr,
 };
@@ -79,6 +84,15 @@ void setFlags(tCog* cog, uint32_t flags) {
     if (cog) cog->flags = flags;
 }
 
+int getScriptCode(const tWorld* world, uint32_t index, const void** code, uint32_t* bytes) {
+    if (!world || index >= world->numCogScripts || !world->cogScripts) return 0;
+    const tCogScript& s = world->cogScripts[index];
+    if (!s.code || s.codeLength <= 0) return 0;
+    *code = s.code;
+    *bytes = (uint32_t)s.codeLength * (uint32_t)sizeof(int32_t);
+    return 1;
+}
+
 } // namespace
 
 void veskCog_SetVerbTables(const tCogVerbTables* tables) {
@@ -130,6 +144,7 @@ int veskCog_Startup() {
         snprintf(name, sizeof name, "global%d", i);
         veskCog_RegisterFlexSymbol(veskCog_pGlobals, name, 0.0f);
     }
+    veskEvent_SetTask(4, veskCog_TimerEvent, 0, EVENT_MODE_TIMERS);
     veskCog_started = 1;
     return 1;
 }
@@ -148,8 +163,26 @@ void veskCog_FillServices(tScriptServices* services) {
     if (!services) return;
     services->startup = veskCog_Startup;
     services->shutdown = veskCog_Shutdown;
+    services->openLevel = [] { veskCog_OpenLevel(); };
+    services->closeLevel = veskCog_CloseLevel;
+    services->freeWorldCogs = veskCog_FreeWorldCogs;
+    services->loadCogsSection = veskCog_LoadCogsSection;
+    services->loadScriptsSection = veskCog_LoadScriptsSection;
+    services->newCogFromScript = veskCog_NewCogFromScript;
+    services->broadcastMessage = veskCog_BroadcastMessage;
+    services->sendMessage = veskCog_SendMessage;
+    services->sendMessageEx = veskCog_SendMessageEx;
+    services->sendMessageToThing = veskCog_SendMessageToThing;
+    services->sendMessageToThingEx = veskCog_SendMessageToThingEx;
+    services->sendMessageToSector = veskCog_SendMessageToSector;
+    services->sendMessageToSurface = veskCog_SendMessageToSurface;
+    services->sendMessageToSurfaceEx = veskCog_SendMessageToSurfaceEx;
+    services->thingTick = veskCog_ThingTick;
+    services->tick = veskCog_Tick;
+    services->checkPlayerAction = veskCog_CheckPlayerAction;
     services->getCogFlags = getFlags;
     services->setCogFlags = setFlags;
+    services->getScriptCode = getScriptCode;
 }
 
 int veskCog_InitCog(tCog* cog, tCogScript* script) {
@@ -203,14 +236,30 @@ void veskCog_SetTraceFile(stdFile_t file) {
     veskCog_traceFile = file;
 }
 
+namespace {
+tCogPrintFunc consolePrint() {
+    return g_print ? g_print : veskServices_cur.players.consolePrint;
+}
+} // namespace
+
+void veskCog_PrintText(const char* text) {
+    if (tCogPrintFunc print = consolePrint(); print && text) print(text);
+}
+
 void veskCog_Print(const char* format, ...) {
-    if (!g_print) return;
+    tCogPrintFunc print = consolePrint();
+    if (!print) return;
     char text[256];
     va_list args;
     va_start(args, format);
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    g_print(text);
+    print(text);
+}
+
+int veskCog_Syncs(const tCog* cog) {
+    return veskServices_Players()->netMode != 0 && cog && !(cog->flags & COGFLAG_NO_SYNC) &&
+           cog->message != 3 && cog->message != 22;
 }
 
 const char* veskCog_MessageTraceName(int32_t message) {

@@ -1,6 +1,13 @@
 // The script system's records and its core: value cells, symbol tables,
 // compiled scripts, script instances (cogs), verb registration, start-up and
-// shutdown.
+// shutdown; the level's scripts and cogs with their sections, binding and
+// links; message delivery; and the per-frame pass of pulses, timers and
+// sleeps.
+//
+// The module's sources follow its seams: veskCog.cpp the core,
+// veskCogLoad.cpp scripts, cogs and the level sections, veskCogLink.cpp
+// binding, links and level open and close, veskCogMessage.cpp delivery, and
+// veskCogTick.cpp pulses, timers, timer events and "cogstatus".
 //
 // A value cell never holds an address: a verb is named by its index in the
 // verb table, a string by the id of the nameless symbol that owns its text
@@ -60,6 +67,10 @@ inline tCogValue veskCog_SymbolValue(int32_t id) {
 }
 
 struct tHashTable;
+struct tWorld;
+struct tThing;
+struct tSector;
+struct tSurface;
 
 struct tCogSymbol {
     int32_t id; // the table's base id plus the position
@@ -232,8 +243,7 @@ extern int veskCog_started;
 // 1, or 0 after reporting a failed allocation.
 int veskCog_Startup();
 void veskCog_Shutdown();
-// The script group of the engine's services: start-up, shutdown and the cog
-// flags. Entries of the parts built later stay as they are.
+// Every entry of the script group of the engine's services.
 void veskCog_FillServices(tScriptServices* services);
 
 // Registration into a table (the global one at start-up). A refused symbol
@@ -257,13 +267,182 @@ void veskCog_FreeCog(tCog* cog);
 // Releases what a compiled script owns and clears the record.
 void veskCog_FreeScript(tCogScript* script);
 
-// Where traces go: a console print the console fills later, and the open
-// "cog.log" the game layer sets. Both start empty.
+// Where traces go: a console print (empty: the players' console print of
+// the engine's services), and the open "cog.log" the game layer sets. Both
+// start empty.
 typedef void (*tCogPrintFunc)(const char* text);
 void veskCog_SetConsolePrint(tCogPrintFunc print);
 void veskCog_SetTraceFile(stdFile_t file);
 extern stdFile_t veskCog_traceFile;
 // Formats and prints a trace line through the console print.
 void veskCog_Print(const char* format, ...) STD_PRINTF_LIKE(1, 2);
+// Prints the text as it stands.
+void veskCog_PrintText(const char* text);
+
+// Whether a verb of the running cog tells the other machines of a change it
+// makes: a network game runs, the cog lacks COGFLAG_NO_SYNC and its message
+// is neither "startup" nor "shutdown".
+int veskCog_Syncs(const tCog* cog);
 // The trace name of a message id; "***MISSING***" outside the known ones.
 const char* veskCog_MessageTraceName(int32_t message);
+
+// ---- Scripts and cogs of a world ----
+
+enum {
+    // A cog's index carries bit 15 for the static world, so a world numbers
+    // at most this many; a script that no cog can use is pointless beyond it.
+    COG_MAX_COGS = 0x7FFF,
+    COG_STATIC_INDEX = 0x8000,
+};
+
+// The level sections "cogscripts" and "cogs", filling the world handed to
+// them. 1 read, 0 failed (a bad count, a section met twice, a failed
+// allocation); the pass flag set returns 0 at once.
+int veskCog_LoadScriptsSection(tWorld* world, int pass);
+int veskCog_LoadCogsSection(tWorld* world, int pass);
+// Zeroed arrays of n records, count 0. 0 after reporting a failed
+// allocation.
+int veskCog_AllocScripts(tWorld* world, int n);
+int veskCog_AllocCogs(tWorld* world, int n);
+// The compiled script of that name (a plain name of the folder "cog"): from
+// the name index, else compiled into a free record of the world being loaded.
+tCogScript* veskCog_LoadScript(const char* name, int keepDescriptions);
+// A cog of the script in the world being loaded, or none (no free record, no
+// such script, a name that is not plain).
+tCog* veskCog_NewCogFromScript(const char* scriptName);
+// Bit 15 names the static world's cogs; 0..count - 1 of the world, else none.
+tCog* veskCog_GetCog(int32_t index);
+// Frees the world's cogs and compiled scripts and forgets their names.
+void veskCog_FreeWorldCogs(tWorld* world);
+
+// ---- Binding and links ----
+
+enum { COG_MAX_LINKS = 512 };
+
+// A link's mask holds the bits of the message sources the cog hears: 1 <<
+// the source thing's type, or bit 0 for a message without one.
+struct tCogThingLink {
+    tThing* thing;
+    uint32_t signature; // the thing's when linked: a reused record is not heard
+    tCog* cog;
+    int32_t linkId;
+    uint32_t mask;
+};
+struct tCogSectorLink {
+    tSector* sector;
+    tCog* cog;
+    int32_t linkId;
+    uint32_t mask;
+};
+struct tCogSurfaceLink {
+    tSurface* surface;
+    tCog* cog;
+    int32_t linkId;
+    uint32_t mask;
+};
+// The current level's links, from level open (or a run-time link) to its
+// close.
+struct tCogLinks {
+    tCogThingLink things[COG_MAX_LINKS];
+    // The things of the links again, packed: the scan for a thing's links
+    // reads only these.
+    const tThing* thingKeys[COG_MAX_LINKS];
+    int32_t numThings;
+    tCogSectorLink sectors[COG_MAX_LINKS];
+    int32_t numSectors;
+    tCogSurfaceLink surfaces[COG_MAX_LINKS];
+    int32_t numSurfaces;
+};
+extern tCogLinks veskCog_links;
+extern int veskCog_opened; // the level's cogs are bound and linked
+
+// The symbol's value from the text by the record's type; resources are found
+// or loaded by name (-1 when none). 0 when a lookup or a vector fails.
+int veskCog_BindSymbol(tCogSymbol* symbol, const tCogReference* ref, const char* text);
+// Links the object the symbol's int names (thing, sector or surface record)
+// unless the record's link id is negative. 0 for an index out of range.
+int veskCog_LinkReference(tCog* cog, const tCogReference* ref, tCogSymbol* symbol);
+// Run-time links: 0 for no valid object of the current world, 1 without a
+// link for a negative link id.
+int veskCog_LinkThing(tCog* cog, tThing* thing, int32_t linkId, uint32_t mask);
+int veskCog_LinkSector(tCog* cog, tSector* sector, int32_t linkId, uint32_t mask);
+int veskCog_LinkSurface(tCog* cog, tSurface* surface, int32_t linkId, uint32_t mask);
+// 1 when a thing link names it (whatever the signature).
+int veskCog_IsThingLinked(const tThing* thing);
+// Binds every cog (static world first) and links the level's, then sends
+// "loading". 0 when open already.
+int veskCog_OpenLevel();
+// Sends "shutdown" (static world first), empties the links and forgets the
+// master and player-action cogs.
+void veskCog_CloseLevel();
+
+// ---- Delivery ----
+
+// Messages run their handlers before these return. The Ex forms return the
+// answer: VESK_NO_ANSWER when none, 0.0 for a message a client forwarded to
+// the host. Sender and source kinds are COG_REF_TYPE numbers.
+void veskCog_SendMessage(tCog* cog, int message, int senderType, int sender, int sourceType,
+                         int source, int linkId);
+float veskCog_SendMessageEx(tCog* cog, int message, int senderType, int sender, int sourceType,
+                            int source, int linkId, float p0, float p1, float p2, float p3);
+// To every cog of the static world, then of the level, link id 0.
+void veskCog_BroadcastMessage(int message, int senderType, int sender, int sourceType, int source);
+void veskCog_BroadcastMessageEx(int message, int senderType, int sender, int sourceType, int source,
+                                float p0, float p1, float p2, float p3);
+// To the thing's class and capture cogs and its links whose mask hears the
+// source: answers summed, except "damaged", whose answers replace the amount.
+void veskCog_SendMessageToThing(tThing* thing, tThing* source, int message);
+float veskCog_SendMessageToThingEx(tThing* thing, tThing* source, int message, float p0, float p1,
+                                   float p2, float p3);
+void veskCog_SendMessageToSector(tSector* sector, tThing* source, int message);
+float veskCog_SendMessageToSectorEx(tSector* sector, tThing* source, int message, float p0,
+                                    float p1, float p2, float p3);
+void veskCog_SendMessageToSurface(tSurface* surface, tThing* source, int message);
+float veskCog_SendMessageToSurfaceEx(tSurface* surface, tThing* source, int message, float p0,
+                                     float p1, float p2, float p3);
+// 0 when the player-action cog answers exactly 0.0 to "playeraction".
+int veskCog_CheckPlayerAction(int action, int a, float b);
+// A message another machine sent (its handler has made its thing ids local
+// indices): only to an existing cog, ids 0..46 save those no machine
+// forwards ("startup", "timer", "pulse", "shutdown") and "loading"; cog -1
+// only for "trigger", to every cog. A thing sender must exist here and have
+// links. 1 delivered.
+int veskCog_ReceiveMessage(int32_t cog, int message, int senderType, int sender, int sourceType,
+                           int source, int linkId, const float params[4]);
+
+// The master cog and the player-action cog with its mask of actions.
+extern tCog* veskCog_pMasterCog;
+extern tCog* veskCog_pActionCog;
+extern uint32_t veskCog_actionMask;
+// Handlers started since start-up, and cogs of both worlds.
+extern uint32_t veskCog_numStarted;
+int32_t veskCog_CountCogs();
+
+// ---- The per-frame pass, timer events and the cog state ----
+
+// Pulses, timers and wake-ups of the level's cogs, then the static world's;
+// nothing while the engine mode is 2.
+void veskCog_Tick();
+void veskCog_TickCog(tCog* cog);
+// A thing's pulse and timer.
+void veskCog_ThingTick(tThing* thing);
+// The handler of the engine's timer task 4: "timer" to the payload's cog
+// with its id and two parameters. 1.
+int veskCog_TimerEvent(uint32_t elapsedMs, const uint32_t* payload);
+// The console command "cogstatus": a cog of the level and its symbols.
+void veskCog_StatusCommand(const char* text);
+
+// A cog's state as saves and peers carry it. Symbols keep their types 2 to
+// 5; a string keeps its own words (none travel).
+struct tCogState {
+    int32_t runState;
+    uint32_t flags;
+    uint32_t waitWord;
+    int32_t pc, linkId, senderIndex, senderType, sourceIndex, sourceType;
+    uint32_t pulsePeriod, nextPulse, timerDue;
+    int32_t numSymbols; // the cog's own count
+    const tCogValue* symbols;
+};
+// 0, changing nothing, for a run state outside 0..4, a symbol count other
+// than the cog's or a symbol type outside 2..5.
+int veskCog_SetState(tCog* cog, const tCogState* state);

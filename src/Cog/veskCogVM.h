@@ -12,6 +12,11 @@
 
 #include "Cog/veskCog.h"
 
+struct tKeyframe;
+struct tMaterial;
+struct tModel;
+struct tSound;
+
 enum COG_OPCODE {
     COGOP_NOP = 0,
     COGOP_PUSHINT = 1,
@@ -71,6 +76,22 @@ int32_t veskCogVM_PopInt(tCog* cog);              // -1; a flex rounds down
 int veskCogVM_PopVector(tCog* cog, float out[3]); // (0, 0, 0) and 0
 const char* veskCogVM_PopString(tCog* cog);       // none
 int32_t veskCogVM_PopSymbolId(tCog* cog);         // 0
+
+// Resource pops (veskCogVMResource.cpp): an index read as veskCogVM_PopInt
+// reads it, none for -1, one out of range or no world. Cogs, templates,
+// sounds, materials, models and keyframes with bit 15 are the static
+// world's; things (not free), sectors, surfaces and AI classes are always
+// the current world's.
+tCog* veskCogVM_PopCog(tCog* cog);
+tThing* veskCogVM_PopThing(tCog* cog);
+tTemplate* veskCogVM_PopTemplate(tCog* cog);
+tSound* veskCogVM_PopSound(tCog* cog);
+tSector* veskCogVM_PopSector(tCog* cog);
+tSurface* veskCogVM_PopSurface(tCog* cog);
+tMaterial* veskCogVM_PopMaterial(tCog* cog);
+tModel* veskCogVM_PopModel(tCog* cog);
+tKeyframe* veskCogVM_PopKeyframe(tCog* cog);
+tAIClass* veskCogVM_PopAIClass(tCog* cog);
 
 // Marks where the script's instructions begin, walking its code from the
 // first word. Code that is no sequence of whole instructions ending in the

@@ -3,12 +3,18 @@
 #include "Cog/veskCogVerbsGeneral.h"
 
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 
 #include "Cog/veskCogVM.h"
+#include "Engine/veskEvent.h"
 #include "Engine/veskMain.h"
+#include "Engine/veskThing.h"
 #include "Engine/veskTime.h"
+#include "Engine/veskWorld.h"
 #include "General/stdMath.h"
 #include "General/stdPlatform.h"
 #include "General/stdRand.h"
@@ -39,6 +45,76 @@ void verbSleep(tCog* cog) {
     cog->waitWord = veskTime_gameMs + (uint32_t)stdMath_TruncToInt(seconds * 1000.0f);
 }
 
+// Seconds as game-clock milliseconds, truncated and held to the int range.
+int32_t toMs(float seconds) {
+    return stdMath_TruncToInt(seconds * 1000.0f);
+}
+
+void verbSetPulse(tCog* cog) {
+    const float seconds = veskCogVM_PopFlex(cog);
+    const bool trace = cog->flags & COGFLAG_TRACE;
+    if (seconds > 0.0f) {
+        if (trace) veskCog_Print("Cog %s: Pulse set to %f seconds.\n", cog->name, (double)seconds);
+        cog->flags |= COGFLAG_PULSE;
+        cog->pulsePeriod = (uint32_t)toMs(seconds);
+        cog->nextPulse = veskTime_gameMs + cog->pulsePeriod;
+    } else {
+        if (trace) veskCog_Print("Cog %s: Pulse disabled.\n", cog->name);
+        cog->flags &= ~(uint32_t)COGFLAG_PULSE;
+    }
+}
+
+void verbSetTimer(tCog* cog) {
+    const float seconds = veskCogVM_PopFlex(cog);
+    const bool trace = cog->flags & COGFLAG_TRACE;
+    if (seconds > 0.0f) {
+        if (trace) veskCog_Print("Cog %s: Timer set for %f seconds.\n", cog->name, (double)seconds);
+        cog->flags |= COGFLAG_TIMER;
+        cog->timerDue = veskTime_gameMs + (uint32_t)toMs(seconds);
+    } else {
+        if (trace) veskCog_Print("Cog %s: Timer cancelled.\n", cog->name);
+        cog->flags &= ~(uint32_t)COGFLAG_TIMER;
+    }
+}
+
+uint32_t floatBits(float f) {
+    uint32_t u;
+    memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+void verbSetTimerEx(tCog* cog) {
+    const float p2 = veskCogVM_PopFlex(cog);
+    const float p1 = veskCogVM_PopFlex(cog);
+    const int32_t id = veskCogVM_PopInt(cog);
+    const int32_t ms = stdMath_FloorToInt(veskCogVM_PopFlex(cog) * 1000.0f);
+    if (ms < 0) return;
+    const uint32_t payload[4] = {(uint32_t)cog->index, (uint32_t)id, floatBits(p1), floatBits(p2)};
+    veskEvent_AddTimer(4, payload, ms);
+}
+
+// Every pending timer event of this cog and id goes, wherever it stands in
+// the list.
+void verbKillTimerEx(tCog* cog) {
+    const int32_t id = veskCogVM_PopInt(cog);
+    if (id <= 0) return;
+    tTimer* prev = nullptr;
+    for (tTimer* t = veskEvent_pTimers; t;) {
+        tTimer* next = t->next;
+        if (t->task == 4 && t->payload[0] == (uint32_t)cog->index &&
+            t->payload[1] == (uint32_t)id) {
+            if (prev)
+                prev->next = next;
+            else
+                veskEvent_pTimers = next;
+            veskEvent_KillTimer(t);
+        } else {
+            prev = t;
+        }
+        t = next;
+    }
+}
+
 void verbWakeup(tCog* cog) {
     veskCogVM_pWakeCog = cog;
 }
@@ -60,6 +136,161 @@ void verbSetParam(tCog* cog) {
     float value = veskCogVM_PopFlex(cog);
     int32_t n = veskCogVM_PopInt(cog);
     if (n >= 0 && n < 4) cog->params[n] = value;
+}
+
+bool sendable(int32_t message) {
+    return message >= 0 && message < COG_NUM_MESSAGES;
+}
+
+void verbSendMessage(tCog* cog) {
+    const int32_t message = veskCogVM_PopInt(cog);
+    tCog* target = veskCogVM_PopCog(cog);
+    if (target && sendable(message))
+        veskCog_SendMessage(target, message, COGTYPE_COG, cog->index, cog->sourceType,
+                            cog->sourceIndex, 0);
+}
+
+void verbSendMessageEx(tCog* cog) {
+    float p[4];
+    for (int i = 3; i >= 0; --i) p[i] = veskCogVM_PopFlex(cog);
+    const int32_t message = veskCogVM_PopInt(cog);
+    tCog* target = veskCogVM_PopCog(cog);
+    if (!target || !sendable(message)) return;
+    veskCogVM_PushFlex(cog, veskCog_SendMessageEx(target, message, COGTYPE_COG, cog->index,
+                                                  cog->sourceType, cog->sourceIndex, 0, p[0], p[1],
+                                                  p[2], p[3]));
+}
+
+void verbSendMessageExRadius(tCog* cog) {
+    float p[4];
+    for (int i = 3; i >= 0; --i) p[i] = veskCogVM_PopFlex(cog);
+    const int32_t message = veskCogVM_PopInt(cog);
+    const uint32_t mask = (uint32_t)veskCogVM_PopInt(cog);
+    const float radius = veskCogVM_PopFlex(cog);
+    float pos[3];
+    const int popped = veskCogVM_PopVector(cog, pos);
+    const tWorld* w = veskWorld_pCurWorld;
+    if (!popped || !sendable(message) || !w || !w->things || w->lastThing < 0) return;
+    const tVector3 at = {pos[0], pos[1], pos[2]};
+    const int32_t last =
+        w->lastThing < (int32_t)w->sizeThings ? w->lastThing : (int32_t)w->sizeThings - 1;
+    for (int32_t i = last; i >= 0; --i) {
+        tThing* t = &w->things[i];
+        // A free record holds nothing to send to, whatever the mask says.
+        if (t->type == THING_FREE || (uint32_t)t->type >= 32 || !(mask & (1u << t->type))) continue;
+        if (t->flags & (THINGF_REMOVE | THINGF_DEAD | THINGF_FROZEN)) continue;
+        tVector3 d = t->pos;
+        gfxVector_Sub3InPlace(&d, &at);
+        if (gfxVector_Len3(&d) <= radius)
+            veskCog_SendMessageToThingEx(t, nullptr, message, p[0], p[1], p[2], p[3]);
+    }
+}
+
+// The local player: the players' record of it, else the world's player.
+tThing* localPlayer() {
+    if (tThing* t = veskServices_Players()->localThing) return t;
+    return veskWorld_pCurWorld ? veskWorld_pCurWorld->playerThing : nullptr;
+}
+
+// "trigger" from the local player: to every cog here and on every machine,
+// or to one player's machine.
+void verbSendTrigger(tCog* cog) {
+    enum { kTrigger = 40 };
+    float p[4];
+    for (int i = 3; i >= 0; --i) p[i] = veskCogVM_PopFlex(cog);
+    const int32_t id = veskCogVM_PopInt(cog);
+    tThing* dest = veskCogVM_PopThing(cog);
+    tThing* local = localPlayer();
+    const int sender = local ? (int)local->index : -1;
+    const tPlayerServices& players = veskServices_cur.players;
+    auto send = [&](int target) {
+        veskServices_Tell(veskServices_cur.game.syncSendCogMessage, -1, (int)kTrigger,
+                          (int)COGTYPE_THING, sender, (int)COGTYPE_NONE, (int)id, 0, p[0], p[1],
+                          p[2], p[3], target);
+    };
+    auto here = [&] {
+        veskCog_BroadcastMessageEx(kTrigger, COGTYPE_THING, sender, COGTYPE_NONE, id, p[0], p[1],
+                                   p[2], p[3]);
+    };
+    if (!dest) {
+        send(-1);
+        here();
+        return;
+    }
+    if (dest->type != THING_PLAYER) return;
+    if (dest == local) {
+        here();
+        return;
+    }
+    if (dest->player &&
+        (veskServices_Ask(players.getSlotFlags, 0u, (const tPlayerInfo*)dest->player) & 0x1))
+        send(veskServices_Ask(players.getNetId, -1, (const tPlayerInfo*)dest->player));
+}
+
+void verbGetMasterCog(tCog* cog) {
+    veskCogVM_PushInt(cog, veskCog_pMasterCog ? veskCog_pMasterCog->index : -1);
+}
+void verbSetMasterCog(tCog* cog) {
+    veskCog_pMasterCog = veskCogVM_PopCog(cog);
+}
+void verbGetActionCog(tCog* cog) {
+    veskCogVM_PushInt(cog, veskCog_pActionCog ? veskCog_pActionCog->index : -1);
+}
+void verbSetActionCog(tCog* cog) {
+    veskCog_actionMask = (uint32_t)veskCogVM_PopInt(cog);
+    veskCog_pActionCog = veskCogVM_PopCog(cog);
+}
+
+// A missing cog reads as -1 and is never written.
+void verbGetCogFlags(tCog* cog) {
+    const tCog* c = veskCogVM_PopCog(cog);
+    veskCogVM_PushInt(cog, c ? (int32_t)c->flags : -1);
+}
+void verbSetCogFlags(tCog* cog) {
+    const uint32_t bits = (uint32_t)veskCogVM_PopInt(cog);
+    if (tCog* c = veskCogVM_PopCog(cog)) c->flags |= bits;
+}
+void verbClearCogFlags(tCog* cog) {
+    const uint32_t bits = (uint32_t)veskCogVM_PopInt(cog);
+    if (tCog* c = veskCogVM_PopCog(cog)) c->flags &= ~bits;
+}
+
+// ---- Console ------------------------------------------------------------
+
+// A script's text is printed as it stands, never used as a format.
+void verbPrint(tCog* cog) {
+    veskCog_PrintText(veskCogVM_PopString(cog));
+}
+void verbPrintInt(tCog* cog) {
+    veskCog_Print("%d", veskCogVM_PopInt(cog));
+}
+// Whole, however long the number: 1e30 takes 38 characters.
+void verbPrintFlex(tCog* cog) {
+    veskCog_Print("%f", (double)veskCogVM_PopFlex(cog));
+}
+void verbPrintVector(tCog* cog) {
+    float v[3];
+    if (veskCogVM_PopVector(cog, v))
+        veskCog_Print("<%f %f %f>", (double)v[0], (double)v[1], (double)v[2]);
+    else
+        veskCog_PrintText("Bad vector");
+}
+
+// A tracer attached to the process: its id stands in /proc/self/status.
+bool traced() {
+    FILE* f = fopen("/proc/self/status", "r");
+    if (!f) return false;
+    char line[128];
+    int pid = 0;
+    while (fgets(line, sizeof line, f))
+        if (sscanf(line, "TracerPid: %d", &pid) == 1) break;
+    fclose(f);
+    return pid != 0;
+}
+
+// A breakpoint for the debugger; without one the script goes on.
+void verbDebugBreak(tCog*) {
+    if (traced()) raise(SIGTRAP);
 }
 
 void verbGetSenderId(tCog* cog) {
@@ -289,7 +520,15 @@ constexpr Verb kVerbs[] = {
     {"getleveltime", verbGetLevelTime},
     {"getgametime", verbGetGameTime},
     {"getflexgametime", verbGetFlexGameTime},
+    {"setpulse", verbSetPulse},
+    {"settimer", verbSetTimer},
+    {"settimerex", verbSetTimerEx},
+    {"killtimerex", verbKillTimerEx},
     {"reset", verbReset},
+    {"print", verbPrint},
+    {"printint", verbPrintInt},
+    {"printflex", verbPrintFlex},
+    {"printvector", verbPrintVector},
     {"vectoradd", verbVectorAdd},
     {"vectorsub", verbVectorSub},
     {"vectordot", verbVectorDot},
@@ -314,6 +553,9 @@ constexpr Verb kVerbs[] = {
     {"bitset", verbBitSet},
     {"bittest", verbBitTest},
     {"bitclear", verbBitClear},
+    {"sendmessage", verbSendMessage},
+    {"sendmessageex", verbSendMessageEx},
+    {"sendmessageexradius", verbSendMessageExRadius},
     {"returnex", verbReturnEx},
     {"getparam", verbGetParam},
     {"setparam", verbSetParam},
@@ -325,9 +567,18 @@ constexpr Verb kVerbs[] = {
     {"heapget", verbHeapGet},
     {"heapfree", verbHeapFree},
     {"getselfcog", verbGetSelfCog},
+    {"getmastercog", verbGetMasterCog},
+    {"setmastercog", verbSetMasterCog},
+    {"getactioncog", verbGetActionCog},
+    {"setactioncog", verbSetActionCog},
+    {"sendtrigger", verbSendTrigger},
     {"sin", verbSin},
     {"cos", verbCos},
     {"tan", verbTan},
+    {"getcogflags", verbGetCogFlags},
+    {"setcogflags", verbSetCogFlags},
+    {"clearcogflags", verbClearCogFlags},
+    {"debugbreak", verbDebugBreak},
     {"getsysdate", verbGetSysDate},
     {"getsystime", verbGetSysTime},
 };

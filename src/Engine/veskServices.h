@@ -14,8 +14,9 @@
 // Function pointer types name their arguments where the types alone do not
 // say enough. Sender and source kinds of script messages: 0 none, 1 an
 // inventory bin, 3 a thing (its index), 5 a sector, 6 a surface, 9 a script
-// instance. Network targets: -1 sends to every player; a mode mask of 0xff
-// sends in every mode the message mode word holds.
+// instance. Network targets: a player's network id, -1 every player,
+// VESK_NET_HOST the host; a mode mask of 0xff sends in every mode the message
+// mode word holds.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,9 @@ struct tAIBlock;    // the AI state of one actor
 struct tAIClass;    // an AI class
 struct tPlayerInfo; // one of the 32 player slots
 struct tBinDef;     // an inventory bin descriptor
+
+// The network target that names the host of the session.
+constexpr int VESK_NET_HOST = -2;
 
 // The answer of a script message that no handler answered.
 constexpr float VESK_NO_ANSWER = -9999.987f;
@@ -89,7 +93,7 @@ struct tScriptServices {
     void (*freeWorldCogs)(tWorld* world) = nullptr;
     int (*loadCogsSection)(tWorld* world, int pass) = nullptr;    // level section "cogs"
     int (*loadScriptsSection)(tWorld* world, int pass) = nullptr; // level section "cogscripts"
-    tCog* (*newCogFromScript)(const char* scriptName) = nullptr;  // in the current world
+    tCog* (*newCogFromScript)(const char* scriptName) = nullptr;  // in the world being loaded
     // To every instance of the static world, then of the level.
     void (*broadcastMessage)(int message, int senderKind, int sender, int sourceKind,
                              int source) = nullptr;
@@ -167,6 +171,8 @@ struct tAIServices {
     void (*getPendingAttack)(const tAIBlock* block, float* value, int* number,
                              uint32_t* flags) = nullptr;
     float (*getClassAlignment)(const tAIClass* aiClass) = nullptr;
+    // Class `index` of the current world, none outside its count.
+    tAIClass* (*classGetByIndex)(int index) = nullptr;
 };
 
 // The players: slots, inventory, controls and the console.
@@ -192,6 +198,7 @@ struct tPlayerServices {
     void (*getStartPlace)(const tPlayerInfo* player, tMatrix34* placement,
                           tSector** sector) = nullptr;
     int (*getTeam)(const tPlayerInfo* player) = nullptr;
+    int (*getNetId)(const tPlayerInfo* player) = nullptr; // the player's network id
 
     void (*inventoryResetLevel)(tThing* player) = nullptr;
     tBinDef* (*getBinDef)(int bin) = nullptr;
@@ -253,6 +260,11 @@ struct tGameServices {
     void (*syncSendPuppetMode)(tThing* thing, int submode, uint32_t serial, int target,
                                uint32_t modeMask) = nullptr;
     void (*syncSendAnimation)(tAnimation* slot, int target, uint32_t modeMask) = nullptr;
+    // A script message to a script instance by index (-1: to every one),
+    // with its sender, source, link id and parameters.
+    void (*syncSendCogMessage)(int cog, int message, int senderKind, int sender, int sourceKind,
+                               int source, int linkId, float p0, float p1, float p2, float p3,
+                               int target) = nullptr;
 };
 
 struct tEngineServices {

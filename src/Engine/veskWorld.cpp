@@ -208,15 +208,24 @@ int parseGeoresource(tWorld* w, int pass) {
     return parseColormaps(w) && parseVertices(w) && veskSurface_ParseSurfaces(w, pass);
 }
 
-// The neighbours' sections; without the neighbour the lines are skipped.
+// The neighbours' sections; without the neighbour the lines are skipped up
+// to the section's "end", so that a section cut short is still found.
+int skipToEnd() {
+    while (stdConffile_ReadArgs())
+        if (strcmp(stdConffile_cur.args.args[0].key, "end") == 0) break;
+    return 1;
+}
+int neighbourSection(tWorldSectionFunc handler, tWorld* w, int pass) {
+    return handler ? handler(w, pass) : skipToEnd();
+}
 int parseCogs(tWorld* w, int pass) {
-    return veskServices_Ask(veskServices_cur.script.loadCogsSection, 1, w, pass);
+    return neighbourSection(veskServices_cur.script.loadCogsSection, w, pass);
 }
 int parseCogScripts(tWorld* w, int pass) {
-    return veskServices_Ask(veskServices_cur.script.loadScriptsSection, 1, w, pass);
+    return neighbourSection(veskServices_cur.script.loadScriptsSection, w, pass);
 }
 int parseAIClasses(tWorld* w, int pass) {
-    return veskServices_Ask(veskServices_cur.ai.classLoadSection, 1, w, pass);
+    return neighbourSection(veskServices_cur.ai.classLoadSection, w, pass);
 }
 
 // In registration order.

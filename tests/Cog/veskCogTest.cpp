@@ -74,7 +74,34 @@ TEST_F(veskCogTest, EngineRunsTheScriptGroup) {
     veskCog_Shutdown();
     tEngineServices s{};
     veskCog_FillServices(&s.script);
-    EXPECT_EQ(s.script.sendMessage, nullptr); // delivery comes later
+    // Every entry of the group is filled.
+    const tScriptServices& g = s.script;
+    const void* entries[] = {
+        (void*)g.startup,
+        (void*)g.shutdown,
+        (void*)g.openLevel,
+        (void*)g.closeLevel,
+        (void*)g.freeWorldCogs,
+        (void*)g.loadCogsSection,
+        (void*)g.loadScriptsSection,
+        (void*)g.newCogFromScript,
+        (void*)g.broadcastMessage,
+        (void*)g.sendMessage,
+        (void*)g.sendMessageEx,
+        (void*)g.sendMessageToThing,
+        (void*)g.sendMessageToThingEx,
+        (void*)g.sendMessageToSector,
+        (void*)g.sendMessageToSurface,
+        (void*)g.sendMessageToSurfaceEx,
+        (void*)g.thingTick,
+        (void*)g.tick,
+        (void*)g.checkPlayerAction,
+        (void*)g.getCogFlags,
+        (void*)g.setCogFlags,
+        (void*)g.getScriptCode,
+    };
+    static_assert(sizeof entries / sizeof entries[0] * sizeof(void*) == sizeof(tScriptServices));
+    for (const void* e : entries) EXPECT_NE(e, nullptr);
     veskMain_SetServices(&s);
     ASSERT_EQ(veskMain_Startup(hs), 1);
     EXPECT_EQ(veskCog_started, 1);

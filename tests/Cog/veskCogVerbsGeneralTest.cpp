@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "Cog/veskCogVerbsGeneral.h"
+#include "CogLevel.h"
 #include "CogTestSupport.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskTime.h"
@@ -134,6 +135,156 @@ TEST_F(veskCogVerbsGeneralTest, RegistrationOrder) {
     EXPECT_STREQ(veskCog_pGlobals->symbols[0].name, "sleep");
     EXPECT_STREQ(veskCog_pGlobals->symbols[1].name, "pow");
     EXPECT_EQ(veskCogParse_FindSymbol(veskCog_pGlobals, "getsystime")->value.type, COGVALUE_VERB);
+}
+
+} // namespace
+
+// ---- Verbs that reach other cogs, things and the console ----------------
+
+namespace {
+
+enum { kUser0 = 27, kTrigger = 40 };
+
+class veskCogVerbsGeneralLevelTest : public CogLevelTest {
+protected:
+    void SetUp() override {
+        CogLevelTest::SetUp();
+        writeScript("recorder.cog", recorderScript(""));
+        startScripts(true);
+        fake::g_players.numSlots = 1;
+        ASSERT_EQ(veskMain_LoadStatic("static.vxl"), 1) << testSinks().error;
+        dg::VxlFile f = dg::sampleLevel1();
+        f.cogScripts = {"recorder.cog"};
+        f.cogs = {{"recorder.cog", {"3", "-1", "-1", "0", "0"}, ""},
+                  {"recorder.cog", {"0", "-1", "-1", "1", "2"}, ""}};
+        writeLevel("verbs.vxl", f);
+        ASSERT_EQ(veskMain_OpenLevel("verbs.vxl"), 1) << testSinks().error;
+        w = veskWorld_pCurWorld;
+        fake::g_players.localThing = &w->things[0];
+        fake::g_console.clear();
+    }
+    static std::vector<int> who() {
+        std::vector<int> out;
+        for (const CogRecord& r : g_records) out.push_back((int)r.value);
+        return out;
+    }
+    std::string console() const {
+        std::string s;
+        for (const std::string& line : fake::g_console) s += line + "|";
+        return s;
+    }
+
+    tWorld* w = nullptr;
+};
+
+TEST_F(veskCogVerbsGeneralLevelTest, MessagesToCogs) {
+    // From this cog (type 9), with its own source; 45 and -1 are no
+    // messages these verbs send.
+    runner.sourceType = 3;
+    ASSERT_EQ(run("sendmessage(1, user0); sendmessage(1, 45); sendmessage(1, -1);"
+                  "sendmessage(7, user0);"),
+              1);
+    ASSERT_EQ(g_records.size(), 1u);
+    EXPECT_EQ(g_records[0].senderType, COGTYPE_COG);
+    EXPECT_EQ(g_records[0].sender, 100);
+    // The answer of the target is pushed; nothing when there is no target.
+    g_records.clear();
+    ASSERT_EQ(run("sendmessageex(1, user0, 1.5, 0, 0, 0);"), 1);
+    ASSERT_EQ(runner.stackCount, 1);
+    EXPECT_EQ(runner.stack[0].f, 2.0f);
+    EXPECT_EQ(g_records[0].p0, 1.5f);
+    ASSERT_EQ(run("sendmessageex(1, 46, 0, 0, 0, 0); sendmessageex(-1, user0, 0, 0, 0, 0);"), 1);
+    EXPECT_EQ(runner.stackCount, 0);
+}
+
+// Things in a radius: equal distance counts, a player needs bit 0x400 of
+// the mask, a thing marked for removal is never reached.
+TEST_F(veskCogVerbsGeneralLevelTest, MessageToThingsInARadius) {
+    const tVector3 crate = w->things[3].pos, player = w->things[0].pos;
+    const std::vector<dg::CogSymbol> at = {{"vector", "at", std::nullopt, {}}};
+    static tVector3 s_at;
+    setup = [](tCog* c) {
+        c->symbols->symbols[0].value = veskCog_VectorValue(s_at.x, s_at.y, s_at.z);
+    };
+    const struct {
+        tVector3 pos;
+        const char* call;
+        std::vector<int> reached;
+    } cases[] = {
+        {crate, "sendmessageexradius(at, 0, 0x80, user0, 1, 2, 3, 4);", {0}},
+        {crate, "sendmessageexradius(at, 0, 0x7f, user0, 1, 2, 3, 4);", {}},
+        {player, "sendmessageexradius(at, 0, 0xff, user0, 1, 2, 3, 4);", {}},
+        {player, "sendmessageexradius(at, 0, 0x400, user0, 1, 2, 3, 4);", {1}},
+        {player, "sendmessageexradius(at, 1000, 0xffff, user0, 1, 2, 3, 4);", {0, 1}},
+        {player, "sendmessageexradius(at, 1000, 0xffff, 45, 1, 2, 3, 4);", {}},
+        {player, "sendmessageexradius(5, 1000, 0xffff, user0, 1, 2, 3, 4);", {}},
+    };
+    for (const auto& c : cases) {
+        g_records.clear();
+        s_at = c.pos;
+        ASSERT_EQ(run(c.call, at), 1);
+        EXPECT_EQ(who(), c.reached) << c.call;
+        EXPECT_EQ(runner.stackCount, 0) << c.call;
+    }
+    g_records.clear();
+    w->things[3].flags |= THINGF_REMOVE;
+    s_at = crate;
+    ASSERT_EQ(run("sendmessageexradius(at, 0, 0x80, user0, 1, 2, 3, 4);", at), 1);
+    EXPECT_TRUE(g_records.empty());
+    w->things[3].flags &= ~THINGF_REMOVE;
+}
+
+// "trigger" from the local player: to every machine and every cog here, or
+// only here when the local player is the destination; another thing gets
+// nothing.
+TEST_F(veskCogVerbsGeneralLevelTest, Triggers) {
+    ASSERT_EQ(run("sendtrigger(-1, 5, 1, 2, 3, 4);"), 1);
+    EXPECT_EQ(g_sent, (std::vector<std::string>{"-1 40 -1"}));
+    ASSERT_EQ(who(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(g_records[0].senderType, COGTYPE_THING);
+    EXPECT_EQ(g_records[0].sender, 0);
+    EXPECT_EQ(g_records[0].source, 5);
+    EXPECT_EQ(g_records[0].p0, 1.0f);
+    g_records.clear();
+    g_sent.clear();
+    ASSERT_EQ(run("sendtrigger(0, 5, 1, 2, 3, 4); sendtrigger(3, 5, 1, 2, 3, 4);"), 1);
+    EXPECT_TRUE(g_sent.empty());
+    EXPECT_EQ(who(), (std::vector<int>{0, 1}));
+}
+
+TEST_F(veskCogVerbsGeneralLevelTest, MasterActionCogsAndFlags) {
+    ASSERT_EQ(run("setmastercog(1); record(getmastercog()); setmastercog(-1);"
+                  "record(getmastercog());"
+                  "setactioncog(1, 7); record(getactioncog()); setactioncog(-1, 4);"
+                  "record(getactioncog());"
+                  "record(getcogflags(-1)); setcogflags(-1, 2); clearcogflags(-1, 2);"
+                  "setcogflags(1, 0x30); clearcogflags(1, 0x20); record(getcogflags(1));"),
+              1);
+    std::vector<float> values;
+    for (const CogRecord& r : g_records) values.push_back(r.value);
+    EXPECT_EQ(values, (std::vector<float>{1, -1, 1, -1, -1, 0x10}));
+    EXPECT_EQ(veskCog_actionMask, 4u);
+}
+
+// Scripts' texts are printed as they stand, numbers whole however long.
+TEST_F(veskCogVerbsGeneralLevelTest, Printing) {
+    ASSERT_EQ(run("print(\"100%s%n\"); print(5); printint(-5); printflex(1e30);"
+                  "printvector('100 200 300'); printvector(5); debugbreak(); printint(1);"),
+              1);
+    EXPECT_EQ(console(), "100%s%n|-5|1000000015047466219876688855040.000000|"
+                         "<100.000000 200.000000 300.000000>|Bad vector|1|");
+}
+
+// Pulse and timer traces, with the trace flag.
+TEST_F(veskCogVerbsGeneralLevelTest, TimingTraces) {
+    setup = [](tCog* c) { c->flags |= COGFLAG_TRACE; };
+    ASSERT_EQ(run("setpulse(0.5); setpulse(0); settimer(2); settimer(-1);"), 1);
+    const std::string text = console();
+    for (const char* line :
+         {"Cog run.cog: Pulse set to 0.500000 seconds.\n", "Cog run.cog: Pulse disabled.\n",
+          "Cog run.cog: Timer set for 2.000000 seconds.\n", "Cog run.cog: Timer cancelled.\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_EQ(runner.flags & (COGFLAG_PULSE | COGFLAG_TIMER), 0u);
 }
 
 } // namespace

@@ -98,7 +98,7 @@ TEST_F(veskWorldTest, SampleLevelOpensThroughTheTopLevel) {
                             [](const std::string& s) {
                                 return s.find(" seconds to parse section ") != std::string::npos;
                             }),
-              15);
+              17);
 }
 
 uint32_t mixChecksum(uint32_t value) {

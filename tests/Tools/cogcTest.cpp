@@ -41,7 +41,8 @@ TEST_F(cogcTest, ListsTheSampleScriptsAndFailsOnABrokenOne) {
         EXPECT_NE(text.find(std::string("script \"") + name + "\""), std::string::npos) << text;
         EXPECT_NE(text.find("handlers ("), std::string::npos) << text;
         EXPECT_NE(text.find("callverb"), std::string::npos) << text;
-        EXPECT_NE(text.find("warning: call of"), std::string::npos) << text;
+        // They call only verbs the script core registers.
+        EXPECT_EQ(text.find("warning: call of"), std::string::npos) << text;
     }
     dg::CogFile bad;
     bad.symbols = {{"message", "startup", {}, {}}};

@@ -1,7 +1,8 @@
 // The sample level drawn by the engine's scene driver as orvane-view draws
 // it: the sample files written into a folder, the engine started on them
-// with its default neighbours, the level open with its player thing as the
-// world's player and the cameras' focus, the views a test or benchmark
+// with its default neighbours (or with the script system, its scripts
+// running), the level open with its player thing as the world's player and
+// the cameras' focus, the views a test or benchmark
 // stands the player at, and the software and 3-D device screens the viewer
 // opens. Also the lattice of box rooms that makes the walk's worst case.
 // Header-only, for the engine and OpenGL tests and the scene benchmark.
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Cog/veskCog.h"
 #include "Engine/veskCamera.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskRender.h"
@@ -93,15 +95,26 @@ inline tThing* sampleLevel_TakePlayer() {
     return nullptr;
 }
 
-// The engine started on the sample files in the working folder with its
-// default neighbours, the static world and the level loaded: the player
-// thing, or null.
-inline tThing* sampleLevel_Open(tHostServices* hs, const char* level = "level1.vxl") {
-    veskMain_SetServices(nullptr);
+// The engine started on the sample files in the working folder with the
+// neighbours given (none: its defaults), the static world and the level
+// loaded: the player thing, or null.
+inline tThing* sampleLevel_Open(tHostServices* hs, const char* level = "level1.vxl",
+                                const tEngineServices* services = nullptr) {
+    veskMain_SetServices(services);
     if (!veskMain_Startup(hs) || !veskCamera_Startup() || !veskMain_LoadStatic("static.vxl") ||
         !veskMain_OpenLevel(level))
         return nullptr;
     return sampleLevel_TakePlayer();
+}
+
+// As orvane-view opens it: the script system's group installed, and play
+// begun ("startup" and "created" sent). The player thing, or null.
+inline tThing* sampleLevel_OpenWithScripts(tHostServices* hs, const char* level = "level1.vxl") {
+    tEngineServices services{};
+    veskCog_FillServices(&services.script);
+    tThing* player = sampleLevel_Open(hs, level, &services);
+    if (player) veskMain_BeginPlay();
+    return player;
 }
 
 inline void sampleLevel_Close() {
@@ -110,6 +123,7 @@ inline void sampleLevel_Close() {
     veskCamera_Shutdown();
     veskMain_FreeStatic();
     veskMain_Shutdown();
+    veskMain_SetServices(nullptr);
 }
 
 // The renderer opened as the viewer opens it, in software (8-bit, vertex

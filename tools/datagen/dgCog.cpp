@@ -274,16 +274,19 @@ std::vector<std::pair<std::string, CogFile>> sampleCogScripts() {
     CogFile door;
     door.symbols = {
         {"thing", "door", std::nullopt, {"linkid=1"}},
-        {"sound", "movesnd", std::string("beep.wav"), {"local"}},
-        {"flex", "speed", std::string("4.0"), {}},
+        {"sound", "movesnd", std::string("stepmetal.wav"), {"local"}},
+        {"flex", "speed", std::string("8.0"), {}},
         {"flex", "waittime", std::string("3.0"), {}},
         {"int", "isopen", std::string("0"), {"local"}},
         {"message", "activated", std::nullopt, {}},
+        {"message", "user0", std::nullopt, {}},
         {"message", "arrived", std::nullopt, {}},
         {"message", "timer", std::nullopt, {}},
     };
-    door.code = "// A door that opens when used and closes again after a wait.\n"
+    door.code = "// A door that opens when used, or when a switch tells it, and closes\n"
+                "// again after a wait.\n"
                 "activated:\n"
+                "user0:\n"
                 "    if (isopen) return;\n"
                 "    isopen = 1;\n"
                 "    playsoundthing(movesnd, door, 1.0, -1, -1, 0);\n"
@@ -305,7 +308,8 @@ std::vector<std::pair<std::string, CogFile>> sampleCogScripts() {
         {"message", "activated", std::nullopt, {}},
         {"message", "startup", std::nullopt, {}},
     };
-    sw.code = "startup:\n"
+    sw.code = "// A switch: lit while it tells its target, then dark again.\n"
+              "startup:\n"
               "    pressed = 0;\n"
               "    return;\n"
               "activated:\n"
@@ -322,21 +326,22 @@ std::vector<std::pair<std::string, CogFile>> sampleCogScripts() {
     trap.flags = "0x40";
     trap.symbols = {
         {"sector", "pit", std::nullopt, {"mask=0x405"}},
-        {"template", "spike", std::string("+spike"), {}},
-        {"flex", "damage", std::string("25.0"), {}},
-        {"vector", "offset", std::nullopt, {"local"}},
+        {"flex", "damage", std::string("2.0"), {}},
         {"int", "victim", std::nullopt, {"local"}},
+        {"int", "pulses", std::string("0"), {"local"}},
         {"message", "entered", std::nullopt, {}},
         {"message", "pulse", std::nullopt, {}},
     };
-    trap.code = "entered:\n"
-                "    victim = getsenderref();\n"
+    trap.code = "// A trap: whoever enters the sector is hurt at every pulse, six times.\n"
+                "entered:\n"
+                "    victim = getsourceref();\n"
+                "    pulses = 0;\n"
                 "    setpulse(0.5);\n"
                 "    return;\n"
                 "pulse:\n"
-                "    offset = vectorscale(randvec(), 0.25);\n"
-                "    if (rand() < 0.5) damagething(victim, damage * 0.5, 1, victim);\n"
-                "    else setpulse(0);\n"
+                "    pulses = pulses + 1;\n"
+                "    if (pulses > 6) setpulse(0);\n"
+                "    else damagething(victim, damage, 1, victim);\n"
                 "    return;\n";
     return {{"door.cog", door}, {"switch.cog", sw}, {"trap.cog", trap}};
 }

@@ -45,7 +45,7 @@ std::string cogRandomCode(uint32_t seed, int statements, const std::vector<std::
 CogFile cogRandomScript(uint32_t seed, int statements);
 
 // The sample scripts of the game content: "door.cog", "switch.cog" and
-// "trap.cog" (their world verbs arrive later; they compile now).
+// "trap.cog".
 std::vector<std::pair<std::string, CogFile>> sampleCogScripts();
 
 } // namespace dg

@@ -4,6 +4,7 @@
 
 #include "dgAi.h"
 #include "dgBytes.h"
+#include "dgCog.h"
 #include "dgText.h"
 #include "dgUni.h"
 #include "dgWav.h"
@@ -708,6 +709,9 @@ VxlFile sampleLevel1() {
     corridor.light = 0.6f;
     corridor.hasTint = true;
     corridor.tint = {0.1f, 0.0f, 0.2f};
+    // A switch of two cels on the north wall, by the door's first frame, at
+    // the player's eye: a corner of a plate whose rivet lights up.
+    corridor.panels = {{3, 8.0f, 8.4f, 0.0f, 0.4f, kPlates}};
     VxlBox court{{14, 0, 0}, {22, 8, 5}, kBricks, kPlates, kNoise};
     court.ceilingFlags = VXL_SURFACE_CEILING_SKY;
     court.light = 1.0f;
@@ -862,12 +866,35 @@ VxlFile sampleLevel1() {
     f.things.push_back(thing(19, "gunner", "gunner1", {0.8f, 7.2f, 0.2f}, -155, kHall));
     f.things.push_back(thing(20, "brawler", "brawler1", {10.2f, 4, 0.2f}, 90, kCorridor));
     f.things.push_back(thing(21, "brawler", "brawler2", {30.5f, 7.2f, 1.7f}, 135, kLanding));
+
+    // The scripts: the door opens when used; the switch on the wall beside
+    // it opens it too, through the door's cog (cog 0); the ramp's trap
+    // pulses while a body stands on it. Room is left for class cogs.
+    f.cogScripts = {"door.cog", "switch.cog", "trap.cog"};
+    f.cogScriptCount = 8;
+    f.cogs = {
+        {"door.cog", {"door=10"}, ""},
+        {"switch.cog", {"button=" + std::to_string(sampleSwitchSurface(f)), "target=0"}, ""},
+        {"trap.cog", {"pit=" + std::to_string((int)kRamp)}, ""},
+    };
+    f.cogCount = 16;
     return f;
 }
 
+int sampleSwitchSurface(const VxlFile& level) {
+    // The only surface on the plates among the corridor's walls.
+    const VxlSector& corridor = level.sectors.at(1);
+    for (int i = corridor.firstSurface; i < corridor.firstSurface + corridor.numSurfaces; ++i)
+        if (level.surfaces[i].material == 1 && level.surfaces[i].normal.z == 0.0f) return i;
+    return -1;
+}
+
 std::vector<SampleFile> sampleLevels() {
-    return {{"vxl/static.vxl", vxlText(sampleStaticWorld())},
-            {"vxl/level1.vxl", vxlText(sampleLevel1())}};
+    std::vector<SampleFile> files = {{"vxl/static.vxl", vxlText(sampleStaticWorld())},
+                                     {"vxl/level1.vxl", vxlText(sampleLevel1())}};
+    for (const auto& [name, cog] : sampleCogScripts())
+        files.push_back({"cog/" + name, cogText(cog)});
+    return files;
 }
 
 } // namespace dg

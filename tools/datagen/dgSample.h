@@ -136,9 +136,15 @@ std::vector<VxlTemplate> sampleProjectileTemplates();
 // driven by the classes of sampleAiClasses(): a gunner in the court
 // ("walker1", 9) and one in the hall that sees the player start, a brawler
 // in the corridor behind the door and one on the landing. Each doorway's
-// adjoins have a distance of 1.
+// adjoins have a distance of 1. Its cogs: 0 "door.cog" on the door (thing
+// 10), 1 "switch.cog" on a two-cel switch of the corridor's north wall
+// beside it, which opens the door through cog 0, and 2 "trap.cog" on the
+// ramp (sector 4).
 VxlFile sampleLevel1();
-// "vxl/static.vxl" and "vxl/level1.vxl".
+// The index of the level's switch surface.
+int sampleSwitchSurface(const VxlFile& level);
+// "vxl/static.vxl" and "vxl/level1.vxl", and the scripts of the level
+// ("cog/door.cog", "cog/switch.cog", "cog/trap.cog").
 std::vector<SampleFile> sampleLevels();
 
 } // namespace dg

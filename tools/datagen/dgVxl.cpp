@@ -213,6 +213,23 @@ std::string vxlText(const VxlFile& f) {
             out += (t.raw.empty() ? t.name + "\t" + t.base + "\t" + t.params : t.raw) + "\n";
         out += "end\n\n";
     }
+    nameList(out, "cogscripts", "scripts", f.cogScripts, f.cogScriptCount);
+    if (!f.cogs.empty() || f.cogCount != -1) {
+        out += "section: cogs\n";
+        out += "world cogs " +
+               std::to_string(f.cogCount != -1 ? f.cogCount : (int64_t)f.cogs.size()) + "\n";
+        for (size_t i = 0; i < f.cogs.size(); ++i) {
+            const VxlCog& c = f.cogs[i];
+            if (!c.raw.empty()) {
+                out += c.raw + "\n";
+                continue;
+            }
+            out += std::to_string(i) + ":\t" + c.script;
+            for (const std::string& v : c.values) out += "\t" + v;
+            out += "\n";
+        }
+        out += "end\n\n";
+    }
     if (!f.things.empty() || f.thingCapacity != -1) {
         out += "section: things\n";
         int64_t capacity = f.thingCapacity != -1 ? f.thingCapacity : (int64_t)f.things.size();
@@ -360,7 +377,7 @@ struct Builder {
     // A side of the box with a doorway in it: the side around the doorway
     // in convex pieces of its plane, then the doorway.
     void withOpening(const VxlBox& box, const Rect& whole, int sign, const VxlDoor& d, int adjoin,
-                     int material, uint32_t flags) {
+                     int material, uint32_t flags, uint32_t openingFlags = 0) {
         const int fixed = whole.fixed;
         const float at = whole.at;
         float u0 = std::max(d.alongLow, whole.u0), u1 = std::min(d.alongHigh, whole.u1);
@@ -373,7 +390,7 @@ struct Builder {
             surface(box, {fixed, at, u0, u1, whole.v0, v0}, sign, material, flags, -1);
         if (v1 < whole.v1)
             surface(box, {fixed, at, u0, u1, v1, whole.v1}, sign, material, flags, -1);
-        surface(box, {fixed, at, u0, u1, v0, v1}, sign, d.material, 0, adjoin);
+        surface(box, {fixed, at, u0, u1, v0, v1}, sign, d.material, openingFlags, adjoin);
     }
 };
 
@@ -482,12 +499,25 @@ VxlFile vxlFromBoxes(VxlFile file, const std::vector<VxlBox>& boxes,
             // A cut corner shortens the east and north walls.
             if (box.cornerCut > 0 && (wall == 1 || wall == 3)) u1 -= box.cornerCut;
             auto it = openings.find({(int)i, wall});
+            // Doorways and panels stand on a level floor: the wall below
+            // them is the floor's height there.
+            const float bottom = floorAt(box, fixed == 0 ? at : box.min.x);
             if (it != openings.end()) {
-                // Doorways stand on a level floor: the wall below them is
-                // the floor's height there.
-                float bottom = floorAt(box, fixed == 0 ? at : box.min.x);
                 b.withOpening(box, {fixed, at, u0, u1, bottom, box.max.z}, sign, *it->second.door,
                               it->second.adjoin, box.wallMaterial, VXL_SURFACE_BOUNDARY);
+                continue;
+            }
+            auto panel = std::find_if(box.panels.begin(), box.panels.end(),
+                                      [&](const VxlPanel& p) { return p.wall == wall; });
+            if (panel != box.panels.end()) {
+                VxlDoor d;
+                d.alongLow = panel->alongLow;
+                d.alongHigh = panel->alongHigh;
+                d.zLow = panel->zLow;
+                d.zHigh = panel->zHigh;
+                d.material = panel->material;
+                b.withOpening(box, {fixed, at, u0, u1, bottom, box.max.z}, sign, d, -1,
+                              box.wallMaterial, VXL_SURFACE_BOUNDARY, VXL_SURFACE_BOUNDARY);
                 continue;
             }
             // A wall standing on the floor, wherever the floor is.

@@ -30,6 +30,9 @@
 //   aiclass      "world aiclasses n", lines "i: name", "end"
 //   templates    "world templates n", lines "name base param=value ...",
 //                "end"
+//   cogscripts   "world scripts n", lines "i: name.cog", "end"
+//   cogs         "world cogs n", lines "i: name.cog value ...", "end" (one
+//                value a reference of the script that is not local)
 //   things       "world things capacity", lines "index template name x y z
 //                pitch yaw roll sector archlight param=value ...", "end"
 //
@@ -155,6 +158,13 @@ struct VxlWeaponWords {
 // "typeflags=0x... damage=..." in the order of the weapon block.
 std::string vxlWeaponWords(const VxlWeaponWords& w);
 
+// A cog of the "cogs" section: its script and the words that follow it.
+struct VxlCog {
+    std::string script;
+    std::vector<std::string> values;
+    std::string raw; // written in place of the line when not empty
+};
+
 struct VxlThing {
     int index = 0;
     std::string templ, name;
@@ -202,6 +212,13 @@ struct VxlFile {
     std::vector<VxlAdjoin> adjoins;
     std::vector<VxlSurface> surfaces;
     std::vector<VxlSector> sectors;
+    // "cogscripts" and "cogs" are written before the things when they have
+    // lines or a count; the counts are the lists' capacities, which leave
+    // room for the class cogs of things.
+    std::vector<std::string> cogScripts;
+    int64_t cogScriptCount = -1;
+    std::vector<VxlCog> cogs;
+    int64_t cogCount = -1;
     // "templates" is written when it has lines or a count; "things" when it
     // has lines or a capacity.
     std::vector<VxlTemplate> templates;
@@ -220,6 +237,14 @@ int writeVxl(const std::string& path, const VxlFile& file);
 // plane, or a floor and a ceiling: the side of each is split around it into
 // convex pieces in the plane, and the doorway becomes a surface in each
 // sector, the two carrying mirrored adjoins.
+// A rectangle of a box's wall made a surface of its own (a switch, a
+// sign): the wall is split around it as around a doorway.
+struct VxlPanel {
+    int wall = 3; // 0..3: the west, east, south and north wall
+    float alongLow = 0, alongHigh = 0, zLow = 0, zHigh = 0;
+    int material = -1;
+};
+
 struct VxlBox {
     VxlVec3 min{}, max{};
     int wallMaterial = 0, floorMaterial = 0, ceilingMaterial = 0;
@@ -238,6 +263,9 @@ struct VxlBox {
     // (max.x, max.y - cut), facing south-west; doorways in the north and
     // east walls stay clear of it, and none in the floor or ceiling.
     float cornerCut = 0;
+    // On walls without a doorway; the surfaces of a wall's panel follow the
+    // pieces of the wall around it.
+    std::vector<VxlPanel> panels = {};
 };
 
 struct VxlDoor {

@@ -7,7 +7,6 @@
 
 #include "dgBm.h"
 #include "dgBytes.h"
-#include "dgCog.h"
 #include "dgMovie.h"
 #include "dgOgg.h"
 #include "dgSample.h"
@@ -152,13 +151,6 @@ int writeBitmaps(const std::string& out) {
            dg::writeBm(out + "/ui/bm/button.bm", button);
 }
 
-// Level scripts: a door, a switch and a trap.
-int writeCogs(const std::string& out) {
-    for (const auto& [name, cog] : dg::sampleCogScripts())
-        if (!dg::writeCog(out + "/cog/" + name, cog)) return 0;
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -188,7 +180,6 @@ int main(int argc, char** argv) {
         ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);
     const dg::SampleFile strings = dg::sampleEngineStrings();
     ok = ok && dg::writeFile(out + "/" + strings.path, strings.bytes);
-    ok = ok && writeCogs(out);
     ok = ok && dg::writeRoomData(out);
     ok = ok && writeMovie(out);
     if (!ok) {

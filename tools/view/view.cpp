@@ -3,6 +3,8 @@
 // of its enemies. The usage below says what it does and which keys it takes.
 #include <unistd.h>
 
+#include <SDL.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -11,15 +13,17 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Ai/veskAI.h"
-
+#include "Cog/veskCog.h"
 #include "Engine/veskCamera.h"
 #include "Engine/veskCollision.h"
 #include "Engine/veskIntersect.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskMap.h"
 #include "Engine/veskPhysics.h"
+#include "Engine/veskPlayerAction.h"
 #include "Engine/veskRender.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskThing.h"
@@ -48,17 +52,20 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: orvane-view [-path DIR] [-gl] [-walk] [-ailist] [-shot FILE] [-frames N] LEVEL\n"
+    "usage: orvane-view [-path DIR] [-gl] [-walk] [-ailist] [-press FIRST-LAST:KEY]...\n"
+    "                   [-shot FILE] [-frames N] LEVEL\n"
     "\n"
     "Loads static.vxl and LEVEL from DIR's vxl folder (DIR is the working folder\n"
     "when not given), makes the level's player thing the world's player and the\n"
-    "cameras' focus, and draws the level through the engine's draw entry at\n"
-    "640 x 480: in software in 8-bit colour, or with -gl on the 3-D device, full\n"
-    "screen in 16-bit colour.\n"
+    "cameras' focus, begins play with the level's scripts running, and draws the\n"
+    "level through the engine's draw entry at 640 x 480: in software in 8-bit\n"
+    "colour, or with -gl on the 3-D device, full screen in 16-bit colour. Every\n"
+    "frame is one engine tick.\n"
     "\n"
     "  Left/Right   turn the player\n"
     "  Up/Down      move it forward and back\n"
     "  PgUp/PgDn    rise and sink\n"
+    "  Space        activate what the player faces\n"
     "  Tab          the next camera (through the eyes, from behind)\n"
     "  M            the overlay map; + and - zoom it\n"
     "  F12          a screenshot, SHOT0000.PCX (SHOT0000.BMP on the 3-D device)\n"
@@ -70,10 +77,19 @@ constexpr char kUsage[] =
     "each frame under physics and collision (PgUp and PgDn do nothing).\n"
     "With -shot it draws N frames (3 unless -frames says), writes FILE (.pcx or\n"
     ".bmp by its name), prints \"sectors=S polygons=P covered=C%\" (C: pixels\n"
-    "changed from the clear colour) and ends; -frames alone ends after N frames.\n"
-    "-walk -shot holds forward all along and prints \"moved=D inside=I\" too: D\n"
-    "the distance from the start, I 1 when the player's sector is the one its\n"
-    "place lies in. A run with -shot takes no single-instance lock.\n"
+    "changed from the clear colour) and \"cogs=C runs=R\" (the cogs of both worlds\n"
+    "and the handlers started in the run), and ends; -frames alone ends after N\n"
+    "frames. Under -shot the engine's clock advances 20 ms a frame, so a run\n"
+    "repeats exactly. -walk -shot holds forward all along and prints\n"
+    "\"moved=D inside=I\" too: D the distance from the start, I 1 when the\n"
+    "player's sector is the one its place lies in. A run with -shot takes no\n"
+    "single-instance lock.\n"
+    "\n"
+    "-press FIRST-LAST:KEY (or N:KEY for one frame; frames count from 0) holds\n"
+    "the key, an SDL key name such as Up, Space, W or \"Left Ctrl\", over those\n"
+    "frames by pushing SDL key events, which the window and input layers both\n"
+    "see; with any -press, -walk -shot holds nothing of its own.\n"
+    "\n"
     "The AI drives the level's enemies; -ailist prints its list of them (the\n"
     "console command \"ailist\") once the level is open, or after the frames with\n"
     "-shot. What the engine prints for its console goes to standard output.\n";
@@ -84,6 +100,15 @@ constexpr float kTurnSpeed = 90.0f; // degrees a second
 constexpr float kMoveSpeed = 2.0f;  // units a second
 constexpr float kFlyMargin = 0.05f; // how close a flying eye comes to a surface
 constexpr uint32_t kFrameMs = 33;
+constexpr uint32_t kShotFrameMs = 20; // the engine's frame under -shot
+
+// A key held over frames first..last.
+struct tPress {
+    long first, last;
+    SDL_Scancode key;
+};
+std::vector<tPress> g_presses;
+uint32_t g_shotClock = 0; // the engine's clock under -shot
 
 tHostServices g_hs;
 std::filesystem::path g_home; // where the program started: shots go there
@@ -132,20 +157,17 @@ void fly(tThing* thing, const tWish* wish, float secs) {
 }
 
 // Walking hands the wish to the thing's physics as a turn rate and a thrust
-// in its own frame, then runs the engine's update of every thing for the
-// frame: physics turns the thrust into a velocity and collision moves the
-// thing by it, stopping it at walls, sliding it along them and dropping it
-// off edges.
+// in its own frame; the engine's tick then updates every thing: physics
+// turns the thrust into a velocity and collision moves the thing by it,
+// stopping it at walls, sliding it along them and dropping it off edges.
 void walk(tThing* thing, const tWish* wish, float secs) {
     tPhysicsInfo& p = thing->moveInfo.physics;
     p.angularVelocity.y = wish->turn * kTurnSpeed;
     // The thrust that holds the walking speed against the floor's drag; the
     // physics step bounds what it adds in a frame.
     const float drag = p.surfaceDrag > 0.0f ? p.surfaceDrag : 1.0f;
+    (void)secs;
     p.thrust = {0.0f, wish->ahead * kMoveSpeed * drag, 0.0f};
-    veskTime_ForceDelta((uint32_t)(secs * 1000.0f + 0.5f));
-    ++veskMain_frameCount;
-    veskThing_TickAll(veskTime_frameSecs, veskTime_frameMs);
 }
 
 tMover g_mover = fly;
@@ -157,7 +179,7 @@ void steer(float secs) {
     tWish wish = {};
     if (g_held[VK_LEFT]) wish.turn += 1.0f;
     if (g_held[VK_RIGHT]) wish.turn -= 1.0f;
-    if (g_held[VK_UP] || (g_walk && !g_shot.empty())) wish.ahead += 1.0f;
+    if (g_held[VK_UP] || (g_walk && !g_shot.empty() && g_presses.empty())) wish.ahead += 1.0f;
     if (g_held[VK_DOWN]) wish.ahead -= 1.0f;
     if (g_held[VK_PRIOR]) wish.up += 1.0f;
     if (g_held[VK_NEXT]) wish.up -= 1.0f;
@@ -362,6 +384,9 @@ int onMessage(tWindowHandle window, uint32_t message, tMsgWParam wParam, tMsgLPa
     case VK_F12:
         screenshot();
         break;
+    case VK_SPACE:
+        if (g_player) veskPlayerAction_Activate(g_player);
+        break;
     default:
         break;
     }
@@ -398,17 +423,52 @@ int openMap() {
     return veskMap_Open(&s);
 }
 
+// The SDL key events that make frame `frame` hold what the presses ask.
+void pushKeys(long frame) {
+    for (const tPress& p : g_presses) {
+        const bool down = frame == p.first, up = frame == p.last + 1;
+        if (!down && !up) continue;
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = p.key;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(p.key);
+        SDL_PushEvent(&e);
+    }
+}
+
+// "FIRST-LAST:KEY" or "N:KEY".
+bool parsePress(const char* text) {
+    const char* colon = strchr(text, ':');
+    if (!colon) return false;
+    char* end = nullptr;
+    tPress p;
+    p.first = strtol(text, &end, 10);
+    p.last = p.first;
+    if (end != colon && *end == '-') p.last = strtol(end + 1, &end, 10);
+    p.key = SDL_GetScancodeFromName(colon + 1);
+    if (end != colon || p.first < 0 || p.last < p.first || p.key == SDL_SCANCODE_UNKNOWN)
+        return false;
+    g_presses.push_back(p);
+    return true;
+}
+
 int startup(const char*) {
     stdPlatform_Startup(&g_hs);
     if (!stdBackEnds_Startup() || !stdDisplay_Startup()) return tool::fail("no display");
     gfxDrawList_SetRasterEntries(rastEntries_Get());
     gfxRender_Startup(&g_hs);
 
+    // The scripts and the AI run; under -shot the engine's clock is the
+    // frame count's. The console's text goes to the terminal.
     tEngineServices services{};
+    veskCog_FillServices(&services.script);
     veskAI_FillServices(&services.ai);
     services.players.consolePrint = [](const char* text) { fputs(text, stdout); };
     veskMain_SetServices(&services);
-    if (!veskMain_Startup(&g_hs) || !veskCamera_Startup() || !veskMain_LoadStatic("static.vxl"))
+    static tHostServices engineHs = g_hs;
+    if (!g_shot.empty()) engineHs.clockMs = [] { return g_shotClock; };
+    if (!veskMain_Startup(&engineHs) || !veskCamera_Startup() || !veskMain_LoadStatic("static.vxl"))
         return tool::fail("the static world did not load (vxl/static.vxl)");
     if (!veskMain_OpenLevel(g_level.c_str()))
         return tool::fail("the level %s did not load", g_level.c_str());
@@ -425,7 +485,8 @@ int startup(const char*) {
         g_mover = walk;
     }
     veskCamera_Open();
-    veskTime_ForceDelta(kFrameMs);
+    veskMain_BeginPlay();
+    pushKeys(0);
 
     stdWindow_AddMsgHandler(onMessage);
     stdWindow_SetActivateHandlers([] { stdDisplay_Deactivate(); }, [] { stdDisplay_Activate(); });
@@ -440,8 +501,13 @@ int startup(const char*) {
 
 void tick() {
     ++g_frame;
-    steer((float)kFrameMs * 0.001f);
+    // The last frame's length moves a flying player; a walking one moves in
+    // the engine's tick.
+    steer(veskTime_frameMs ? veskTime_frameSecs : (float)kFrameMs * 0.001f);
+    g_shotClock += kShotFrameMs;
+    veskMain_Tick();
     drawFrame();
+    pushKeys(g_frame);
     if (g_maxFrames && g_frame >= g_maxFrames) {
         if (!g_shot.empty()) {
             tVBuffer* back = stdDisplay_GetBackBuffer();
@@ -449,6 +515,7 @@ void tick() {
             writeShot(g_shot);
             printf("sectors=%u polygons=%u covered=%.1f%%\n", veskRender_scene.numVisible,
                    gfxDrawList_GetDrawnCount(), (double)covered);
+            printf("cogs=%d runs=%u\n", veskCog_CountCogs(), veskCog_numStarted);
             if (g_walk) {
                 const tSector* at = veskSector_FindAtPos(veskWorld_pCurWorld, &g_player->pos);
                 const int inside = at && at == g_player->sector &&
@@ -510,8 +577,13 @@ int main(int argc, char** argv) {
             g_walk = true;
         else if (args.flag("-ailist"))
             g_aiList = true;
-        else if (!args.number("-frames", &g_maxFrames, 1, 1000000) &&
-                 !args.value("-shot", &g_shot) && !args.value("-path", &g_dir))
+        else if (args.flag("-press")) {
+            if (!args.more()) args.refuse("-press needs FIRST-LAST:KEY");
+            std::string press;
+            args.word(&press, "FIRST-LAST:KEY");
+            if (!parsePress(press.c_str())) args.refuse("-press " + press + ": not FIRST-LAST:KEY");
+        } else if (!args.number("-frames", &g_maxFrames, 1, 1000000) &&
+                   !args.value("-shot", &g_shot) && !args.value("-path", &g_dir))
             args.word(&g_level, "LEVEL");
     args.require(g_level, "LEVEL");
     g_home = std::filesystem::current_path();

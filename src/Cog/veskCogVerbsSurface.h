@@ -1,0 +1,8 @@
+// The surface verb table: the cels of surfaces. The table's other verbs
+// take their places as they land.
+#pragma once
+
+#include "Cog/veskCog.h"
+
+// Registers the table's verbs into the global table, in their fixed order.
+void veskCogVerbsSurface_Register(tCogSymbolTable* globals);
