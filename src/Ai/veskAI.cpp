@@ -9,6 +9,7 @@
 
 #include "Ai/veskAIHearing.h"
 #include "Ai/veskAIMove.h"
+#include "Cog/veskCog.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskServices.h"
 #include "Engine/veskThing.h"
@@ -420,9 +421,7 @@ void veskAI_SetAlignmentPriority(float priority) {
 // ---- Helpers ----
 
 void veskAI_TellScripts(tThing* thing, tThing* source, int message, float param) {
-    if (!thing) return;
-    veskServices_Ask(veskServices_cur.script.sendMessageToThingEx, 0.0f, thing, source, message,
-                     param, 0.0f, 0.0f, 0.0f);
+    if (thing) veskCog_SendMessageToThingEx(thing, source, message, param, 0.0f, 0.0f, 0.0f);
 }
 
 tThing* veskAI_LocalPlayer() {

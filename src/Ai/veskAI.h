@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "Ai/veskAIClass.h"
+#include "Engine/veskServices.h"
 #include "Render/gfxVector.h"
 
 struct tAIServices;
@@ -58,7 +59,7 @@ enum : uint32_t {
 };
 
 // The script messages the AI sends to an actor's scripts.
-enum { AI_MSG_ARRIVED = 11, AI_MSG_AIEVENT = 24, AI_MSG_FIRE = 36 };
+enum { AI_MSG_ARRIVED = COGMSG_ARRIVED, AI_MSG_AIEVENT = 24, AI_MSG_FIRE = 36 };
 
 // Sight results of a target record.
 enum {
@@ -174,8 +175,8 @@ void veskAI_SetDistractor(tThing* thing);
 void veskAI_SetAlignmentPriority(float priority);
 
 // The message to the thing's scripts (class script, capture script and the
-// scripts linked to it) with the source thing (none allowed) and the first
-// parameter; the others are 0.
+// scripts linked to it) through the script system, with the source thing
+// (none allowed) and the first parameter; the others are 0.
 void veskAI_TellScripts(tThing* thing, tThing* source, int message, float param);
 
 // The local player's thing, or the world's player when no players layer

@@ -1,6 +1,7 @@
-// The engine started with the real AI in its services, the neighbours above
-// it recording (the scripts note what the AI tells an actor), instincts of
-// the tests' own registered by name, classes written with the project's
+// The engine started with the real AI and script system in its services and
+// the other neighbours recording; the actors' class script "aiwatch.cog"
+// notes what the AI tells them through a verb of the tests. Instincts of the
+// tests' own are registered by name, classes written with the project's
 // ".ai" writer and small levels with the level writer.
 #pragma once
 
@@ -13,17 +14,19 @@
 #include "Ai/veskAIClass.h"
 #include "Ai/veskAIHearing.h"
 #include "Ai/veskAIMove.h"
+#include "Cog/veskCog.h"
 #include "CollisionFixture.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskTime.h"
 #include "dgAi.h"
+#include "dgCog.h"
 
 namespace aitest {
 
 using Strings = std::vector<std::string>;
 
 // What the actors' scripts were told: "aievent 3 4100", "arrived 3",
-// "fire 3 7" (message, actor, then the parameter or the source).
+// "fire 3 7" (message, actor, then the source, or the parameter).
 inline Strings g_told;
 // What the tests' instincts saw: "<name> <block> <event> <argument>".
 inline Strings g_runs;
@@ -64,6 +67,24 @@ inline std::string said(int message) {
     }
 }
 
+// The class script of the tests' actors: every message the AI sends goes to
+// the verb "record".
+inline dg::CogFile watchScript() {
+    dg::CogFile f;
+    for (const char* m : {"aievent", "arrived", "fire"})
+        f.symbols.push_back({"message", m, std::nullopt, {}});
+    f.code = "aievent: arrived: fire:\n  record();\n  return;\n";
+    return f;
+}
+
+// The verb "record": the running cog's message, sender and source.
+inline void recordVerb(tCog* c) {
+    std::string text = said(c->message) + " " + std::to_string(c->senderIndex);
+    if (c->sourceType == COGTYPE_THING) text += " " + std::to_string(c->sourceIndex);
+    if (c->message == AI_MSG_AIEVENT) text += " " + fake::num(c->params[0]);
+    g_told.push_back(text);
+}
+
 // A class file's instinct line.
 inline dg::AiInstinctLine line(const std::string& instinct, std::vector<float> params = {}) {
     dg::AiInstinctLine l;
@@ -88,7 +109,7 @@ inline dg::VxlTemplate actorTemplate(const std::string& name, const std::string&
     return fake::templ(name, "none",
                        "type=actor collide=1 move=physics size=0.18 movesize=0.18 mass=60 "
                        "physflags=0x4a4f height=0.2 health=40 maxhealth=40 maxthrust=2 "
-                       "maxrotthrust=180 aiclass=" +
+                       "maxrotthrust=180 cog=aiwatch.cog aiclass=" +
                            aiClassName + (more.empty() ? "" : " " + more));
 }
 
@@ -103,16 +124,12 @@ protected:
         fake::g_answer = __builtin_nanf("");
         tEngineServices s = fake::thingServices();
         veskAI_FillServices(&s.ai);
-        s.script.sendMessageToThingEx = [](tThing* t, tThing* source, int m, float p0, float, float,
-                                           float) {
-            std::string text = said(m) + " " + fake::who(t);
-            if (source) text += " " + fake::who(source);
-            if (m == AI_MSG_AIEVENT) text += " " + fake::num(p0);
-            g_told.push_back(text);
-            return 0.0f;
-        };
+        s.script = {};
+        veskCog_FillServices(&s.script);
         veskMain_SetServices(&s);
         ASSERT_EQ(veskMain_Startup(hs), 1);
+        veskCog_RegisterVerb(veskCog_pGlobals, recordVerb, "record");
+        ASSERT_EQ(dg::writeCog(tempPath("cog/aiwatch.cog"), watchScript()), 1);
         ASSERT_EQ(veskMain_LoadStatic("static.vxl"), 1) << testSinks().error;
         fake::g_calls.clear();
     }
@@ -129,7 +146,10 @@ protected:
         ASSERT_EQ(dg::writeFile(tempPath("misc/ai/" + file), dg::aiText(f)), 1);
     }
     // Opened as a level by the engine: the AI and its hearing open with it.
-    bool open(const dg::VxlFile& f, const char* file = "test.vxl") {
+    // Room is left for the actors' class scripts.
+    bool open(dg::VxlFile f, const char* file = "test.vxl") {
+        if (f.cogScriptCount < 0) f.cogScriptCount = 4;
+        if (f.cogCount < 0) f.cogCount = 16;
         writeLevel(file, f);
         return veskMain_OpenLevel(file) != 0;
     }

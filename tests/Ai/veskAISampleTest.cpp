@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "AiFixture.h"
+#include "Cog/veskCog.h"
 #include "Engine/veskSound.h"
 #include "Engine/veskWeapon.h"
 
@@ -75,7 +76,7 @@ TEST_F(veskAISampleTest, AShotInTheStartRoom) {
               nullptr);
     veskAIHearing_Pass();
     // The shot is heard through the doorways: the gunner in the hall and the
-    // brawler in the corridor wake.
+    // brawler in the court wake.
     EXPECT_FALSE(gunner->aiBlock->mode & AI_MODE_ASLEEP);
     EXPECT_FALSE(brawler->aiBlock->mode & AI_MODE_ASLEEP);
     const tAIHearingRecord* hall = veskAIHearing_GetRecord(player->sector);
@@ -83,17 +84,18 @@ TEST_F(veskAISampleTest, AShotInTheStartRoom) {
     EXPECT_EQ(hall->loudness[1], 4.0f);
     EXPECT_EQ(hall->source[1], player);
     const tVector3 origin = hall->origin[1];
-    const tAIHearingRecord* corridor = veskAIHearing_GetRecord(brawler->sector);
-    ASSERT_NE(corridor, nullptr);
-    EXPECT_EQ(corridor->loudness[1], 4.0f);
-    EXPECT_EQ(dist(corridor->origin[1], origin), 0.0f);
-    // The gunner sees where it came from; the door hides it from the
-    // brawler until it slides up out of the way.
+    // The court, two doorways on, keeps what the corridor had left.
+    const tAIHearingRecord* court = veskAIHearing_GetRecord(brawler->sector);
+    ASSERT_NE(court, nullptr);
+    EXPECT_EQ(court->loudness[1], 3.0f);
+    EXPECT_EQ(dist(court->origin[1], origin), 0.0f);
+    // The gunner sees where it came from; the closed door hides it from the
+    // brawler until the door's script opens it.
     EXPECT_EQ(sees(gunner, origin), AI_TARGET_SEEN);
     EXPECT_EQ(sees(brawler, origin), AI_TARGET_BLOCKED);
-    tVector3 open = door->pos;
-    open.z += 2.0f;
-    veskThing_SetPosOrient(door, &open, &door->orient);
+    veskCog_SendMessageToThing(door, player, COGMSG_ACTIVATE);
+    for (int i = 0; i < 500 && door->moveInfo.path.flags; ++i) ticks(1);
+    EXPECT_EQ(door->moveInfo.path.curFrame, 1);
     EXPECT_EQ(sees(brawler, origin), AI_TARGET_SEEN);
 }
 

@@ -17,10 +17,10 @@ namespace {
 
 // The player start in 8-bit colour at 640 x 480: the hall with its spark
 // cloud, the crate in its baked light, the switch on the corridor's left
-// wall, the brawler in the corridor and the gunner far off in the court.
+// wall, and in the court beyond the corridor the brawler and the gunner.
 // When the level changes, look at the PNG the test writes and pin its CRC
 // here.
-constexpr uint32_t kStartCrc = 0xAC27BCBA;
+constexpr uint32_t kStartCrc = 0xD8F17282;
 
 class veskRenderSampleTest : public fake::EngineTest {
 protected:

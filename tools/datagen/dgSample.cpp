@@ -860,11 +860,11 @@ VxlFile sampleLevel1() {
         thing(18, "litcrate", "litcrate1", {6, 2, 0.5f}, 0, kHall),
     };
     f.things.back().archLight = 0;
-    // A gunner in the hall's far corner that sees the start, a brawler in
-    // the corridor that the closed door hides from it, and a brawler on the
-    // landing.
+    // A gunner in the hall's far corner that sees the start; a brawler in
+    // the court at the corridor's end, whose line to the start the closed
+    // door crosses and the open one leaves; and a brawler on the landing.
     f.things.push_back(thing(19, "gunner", "gunner1", {0.8f, 7.2f, 0.2f}, -155, kHall));
-    f.things.push_back(thing(20, "brawler", "brawler1", {10.2f, 4, 0.2f}, 90, kCorridor));
+    f.things.push_back(thing(20, "brawler", "brawler1", {15.5f, 3.55f, 0.2f}, 90, kCourt));
     f.things.push_back(thing(21, "brawler", "brawler2", {30.5f, 7.2f, 1.7f}, 135, kLanding));
 
     // The scripts: the door opens when used; the switch on the wall beside

@@ -135,7 +135,8 @@ std::vector<VxlTemplate> sampleProjectileTemplates();
 // level's arch lighting (14-18); then the enemies (19-21). The enemies are
 // driven by the classes of sampleAiClasses(): a gunner in the court
 // ("walker1", 9) and one in the hall that sees the player start, a brawler
-// in the corridor behind the door and one on the landing. Each doorway's
+// in the court that the corridor's closed door hides from the start, and
+// one on the landing. Each doorway's
 // adjoins have a distance of 1. Its cogs: 0 "door.cog" on the door (thing
 // 10), 1 "switch.cog" on a two-cel switch of the corridor's north wall
 // beside it, which opens the door through cog 0, and 2 "trap.cog" on the

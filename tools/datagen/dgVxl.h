@@ -28,11 +28,11 @@
 //   keyframes    "world keyframes n", lines "i: name", "end"
 //   animclass    "world puppets n", lines "i: name", "end"
 //   aiclass      "world aiclasses n", lines "i: name", "end"
-//   templates    "world templates n", lines "name base param=value ...",
-//                "end"
 //   cogscripts   "world scripts n", lines "i: name.cog", "end"
 //   cogs         "world cogs n", lines "i: name.cog value ...", "end" (one
 //                value a reference of the script that is not local)
+//   templates    "world templates n", lines "name base param=value ...",
+//                "end"
 //   things       "world things capacity", lines "index template name x y z
 //                pitch yaw roll sector archlight param=value ...", "end"
 //
@@ -212,9 +212,11 @@ struct VxlFile {
     std::vector<VxlAdjoin> adjoins;
     std::vector<VxlSurface> surfaces;
     std::vector<VxlSector> sectors;
-    // "cogscripts" and "cogs" are written before the things when they have
-    // lines or a count; the counts are the lists' capacities, which leave
-    // room for the class cogs of things.
+    // "cogscripts" and "cogs" are written before the templates when they
+    // have lines or a count, so that a template's class cog finds room and
+    // the cogs of the list keep the first indices; the counts are the
+    // lists' capacities, which leave room for the class cogs of templates
+    // and things.
     std::vector<std::string> cogScripts;
     int64_t cogScriptCount = -1;
     std::vector<VxlCog> cogs;
