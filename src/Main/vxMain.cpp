@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Ai/veskAI.h"
 #include "Cog/veskCog.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskTime.h"
@@ -174,6 +175,7 @@ int vxMain_Run(int argc, char** argv, tGameScreensInstall install) {
     gfxDrawList_SetRasterEntries(rastEntries_Get());
     tEngineServices services{};
     veskCog_FillServices(&services.script);
+    veskAI_FillServices(&services.ai);
     veskMain_SetServices(&services);
     tCogVerbTables verbs = veskCog_ownVerbTables;
     veskCog_SetVerbTables(&verbs);

@@ -1,6 +1,6 @@
 // orvane-view: a level of the game data drawn by the engine from its
-// cameras, in software or on the 3-D device, with the overlay map. The usage
-// below says what it does and which keys it takes.
+// cameras, in software or on the 3-D device, with the overlay map and the AI
+// of its enemies. The usage below says what it does and which keys it takes.
 #include <unistd.h>
 
 #include <SDL.h>
@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "Ai/veskAI.h"
 #include "Cog/veskCog.h"
-
 #include "Engine/veskCamera.h"
 #include "Engine/veskCollision.h"
 #include "Engine/veskIntersect.h"
@@ -49,8 +49,8 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: orvane-view [-path DIR] [-gl] [-walk] [-press FIRST-LAST:KEY]... [-shot FILE]\n"
-    "                   [-frames N] LEVEL\n"
+    "usage: orvane-view [-path DIR] [-gl] [-walk] [-ailist] [-press FIRST-LAST:KEY]...\n"
+    "                   [-shot FILE] [-frames N] LEVEL\n"
     "\n"
     "Loads static.vxl and LEVEL from DIR's vxl folder (DIR is the working folder\n"
     "when not given), makes the level's player thing the world's player and the\n"
@@ -85,7 +85,11 @@ constexpr char kUsage[] =
     "-press FIRST-LAST:KEY (or N:KEY for one frame; frames count from 0) holds\n"
     "the key, an SDL key name such as Up, Space, W or \"Left Ctrl\", over those\n"
     "frames by pushing SDL key events, which the window and input layers both\n"
-    "see; with any -press, -walk -shot holds nothing of its own.\n";
+    "see; with any -press, -walk -shot holds nothing of its own.\n"
+    "\n"
+    "The AI drives the level's enemies; -ailist prints its list of them (the\n"
+    "console command \"ailist\") once the level is open, or after the frames with\n"
+    "-shot. What the engine prints for its console goes to standard output.\n";
 
 constexpr int kWidth = 640, kHeight = 480;
 constexpr uint8_t kClear = 0;       // palette index of the cleared screen
@@ -107,7 +111,7 @@ tHostServices g_hs;
 std::filesystem::path g_home; // where the program started: shots go there
 std::string g_dir, g_level, g_shot;
 long g_maxFrames = 0, g_frame = 0;
-bool g_gl = false, g_3d = false, g_walk = false;
+bool g_gl = false, g_3d = false, g_walk = false, g_aiList = false;
 tThing* g_player = nullptr;
 tVector3 g_start; // where the player began
 int g_shotNumber = 0;
@@ -364,9 +368,12 @@ int startup(const char*) {
     gfxDrawList_SetRasterEntries(rastEntries_Get());
     gfxRender_Startup(&g_hs);
 
-    // The scripts run; under -shot the engine's clock is the frame count's.
+    // The scripts and the AI run; under -shot the engine's clock is the
+    // frame count's. The console's text goes to the terminal.
     tEngineServices services{};
     veskCog_FillServices(&services.script);
+    veskAI_FillServices(&services.ai);
+    services.players.consolePrint = [](const char* text) { fputs(text, stdout); };
     veskMain_SetServices(&services);
     static tHostServices engineHs = g_hs;
     if (!g_shot.empty()) engineHs.clockMs = [] { return g_shotClock; };
@@ -380,6 +387,7 @@ int startup(const char*) {
         if (w->things[i].type == THING_PLAYER) g_player = &w->things[i];
     if (!g_player) return tool::fail("the level has no player thing");
     w->playerThing = w->cameraFocus = g_player;
+    if (g_aiList && g_shot.empty()) veskAI_ListCommand(nullptr, "");
     g_start = g_player->pos;
     if (g_walk) {
         if (g_player->moveType != MOVE_PHYSICS)
@@ -424,6 +432,7 @@ void tick() {
                 gfxVector_Sub3InPlace(&d, &g_start);
                 printf("moved=%.3f inside=%d\n", (double)gfxVector_Len3(&d), inside);
             }
+            if (g_aiList) veskAI_ListCommand(nullptr, "");
         }
         stdWindow_PostMessage(stdApp_GetWindow(), WM_CLOSE, 0, 0);
         return;
@@ -471,6 +480,8 @@ int main(int argc, char** argv) {
             g_gl = true;
         else if (args.flag("-walk"))
             g_walk = true;
+        else if (args.flag("-ailist"))
+            g_aiList = true;
         else if (args.flag("-press")) {
             if (!args.more()) args.refuse("-press needs FIRST-LAST:KEY");
             std::string press;
