@@ -80,6 +80,7 @@ protected:
         g_world = {};
         g_world.curBin = -1;
         writeScript("recorder.cog", recorderScript(""));
+        beforeStart();
         startScripts(true, amendWorldServices);
         fake::g_players.numSlots = 1;
         ASSERT_EQ(veskMain_LoadStatic("static.vxl"), 1) << testSinks().error;
@@ -93,6 +94,9 @@ protected:
         ASSERT_EQ(run("return;"), 1);
         fake::g_calls.clear();
     }
+
+    // Files the engine's start-up should find.
+    virtual void beforeStart() {}
 
     // The values "record" saw since the last call, then forgotten.
     std::vector<float> recorded() {
@@ -119,6 +123,31 @@ protected:
         veskCog_GetVerb(s->value.i)(&runner);
         runner.runState = COGRUN_IDLE;
         return std::vector<tCogValue>(runner.stack, runner.stack + runner.stackCount);
+    }
+    // Cells as text for comparisons: "i 3", "f 0.5", "v 1 2 3".
+    static std::string text(const std::vector<tCogValue>& cells) {
+        std::string s;
+        for (const tCogValue& c : cells) {
+            if (!s.empty()) s += ", ";
+            if (c.type == COGVALUE_VECTOR)
+                s += "v" + numbers({c.v[0], c.v[1], c.v[2]});
+            else if (c.type == COGVALUE_FLEX)
+                s += "f" + numbers({c.f});
+            else
+                s += (c.type == COGVALUE_INT ? "i" : "?") + numbers({(double)c.i});
+        }
+        return s;
+    }
+    // A table of calls and the cells each leaves.
+    struct Call {
+        const char* verb;
+        std::vector<tCogValue> args;
+        std::vector<tCogValue> result;
+    };
+    void expectCalls(std::initializer_list<Call> calls) {
+        for (const Call& c : calls)
+            EXPECT_EQ(text(call(c.verb, c.args)), text(c.result))
+                << c.verb << "(" << text(c.args) << ")";
     }
     static tCogValue i(int32_t v) { return veskCog_IntValue(v); }
     static tCogValue f(float v) { return veskCog_FlexValue(v); }
