@@ -17,6 +17,7 @@
 
 #include "Cog/veskCog.h"
 
+#include "Engine/veskAnimate.h"
 #include "Engine/veskCamera.h"
 #include "Engine/veskCollision.h"
 #include "Engine/veskIntersect.h"
@@ -35,11 +36,13 @@
 #include "General/stdColor.h"
 #include "General/stdDisplay.h"
 #include "General/stdHost.h"
+#include "General/stdPalEffects.h"
 #include "General/stdPcx.h"
 #include "General/stdPlatform.h"
 #include "LeakCheck.h"
 #include "Platform/stdApp.h"
 #include "Platform/stdBackEnds.h"
+#include "Platform/stdCDAudio.h"
 #include "Platform/stdWindow.h"
 #include "Raster/rastEntries.h"
 #include "Render/gfxCanvas.h"
@@ -77,8 +80,10 @@ constexpr char kUsage[] =
     "each frame under physics and collision (PgUp and PgDn do nothing).\n"
     "With -shot it draws N frames (3 unless -frames says), writes FILE (.pcx or\n"
     ".bmp by its name), prints \"sectors=S polygons=P covered=C%\" (C: pixels\n"
-    "changed from the clear colour) and \"cogs=C runs=R\" (the cogs of both worlds\n"
-    "and the handlers started in the run), and ends; -frames alone ends after N\n"
+    "changed from the clear colour), \"cogs=C runs=R\" (the cogs of both worlds\n"
+    "and the handlers started in the run) and \"track=T anims=A effects=E\" (the\n"
+    "music track playing, 0 for none; animation slots and palette-effect slots in\n"
+    "use), and ends; -frames alone ends after N\n"
     "frames. Under -shot the engine's clock advances 20 ms a frame, so a run\n"
     "repeats exactly. -walk -shot holds forward all along and prints\n"
     "\"moved=D inside=I\" too: D the distance from the start, I 1 when the\n"
@@ -508,6 +513,8 @@ void tick() {
             printf("sectors=%u polygons=%u covered=%.1f%%\n", veskRender_scene.numVisible,
                    gfxDrawList_GetDrawnCount(), (double)covered);
             printf("cogs=%d runs=%u\n", veskCog_CountCogs(), veskCog_numStarted);
+            printf("track=%d anims=%d effects=%d\n", stdCDAudio_GetTrack(), veskAnimate_CountUsed(),
+                   (int)stdPalEffects_numSlots);
             if (g_walk) {
                 const tSector* at = veskSector_FindAtPos(veskWorld_pCurWorld, &g_player->pos);
                 const int inside = at && at == g_player->sector &&
