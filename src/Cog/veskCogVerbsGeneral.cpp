@@ -493,6 +493,7 @@ void verbGetSysTime(tCog* cog) {
     veskCogVM_PushVector(cog, (float)t.tm_hour, (float)t.tm_min, (float)t.tm_sec);
 }
 
+// This file's verbs; the table's order below places them among the others.
 constexpr tCogVerb kVerbs[] = {
     {"sleep", verbSleep},
     {"pow", verbPow},

@@ -508,6 +508,7 @@ void verbAutoSaveGame(tCog*) {
     veskServices_Ask(game().saveSave, 0, (const char*)name, 1, 0, 0);
 }
 
+// This file's verbs; the table's order places them.
 constexpr tCogVerb kVerbs[] = {
     {"getthingcount", verbGetThingCount},
     {"getgravity", verbGetGravity},

@@ -43,6 +43,7 @@
 #include "Platform/stdApp.h"
 #include "Platform/stdBackEnds.h"
 #include "Platform/stdCDAudio.h"
+#include "Platform/stdSound.h"
 #include "Platform/stdWindow.h"
 #include "Raster/rastEntries.h"
 #include "Render/gfxCanvas.h"
@@ -84,8 +85,9 @@ constexpr char kUsage[] =
     "and the handlers started in the run) and \"track=T anims=A effects=E\" (the\n"
     "music track playing, 0 for none; animation slots and palette-effect slots in\n"
     "use), and ends; -frames alone ends after N\n"
-    "frames. Under -shot the engine's clock advances 20 ms a frame, so a run\n"
-    "repeats exactly. -walk -shot holds forward all along and prints\n"
+    "frames. Under -shot the engine's clock advances 20 ms a frame and the sound\n"
+    "is rendered into memory in step with it, so a run repeats exactly. -walk\n"
+    "-shot holds forward all along and prints\n"
     "\"moved=D inside=I\" too: D the distance from the start, I 1 when the\n"
     "player's sector is the one its place lies in. A run with -shot takes no\n"
     "single-instance lock.\n"
@@ -102,6 +104,7 @@ constexpr float kMoveSpeed = 2.0f;  // units a second
 constexpr float kFlyMargin = 0.05f; // how close a flying eye comes to a surface
 constexpr uint32_t kFrameMs = 33;
 constexpr uint32_t kShotFrameMs = 20; // the engine's frame under -shot
+constexpr uint32_t kShotRate = 22050; // the sound rendered under -shot
 
 // A key held over frames first..last.
 struct tPress {
@@ -456,6 +459,9 @@ bool parsePress(const char* text) {
 
 int startup(const char*) {
     stdPlatform_Startup(&g_hs);
+    // Under -shot the sound is rendered in step with the engine's clock, so
+    // that the music is where the frame count says, however slow the run.
+    if (!g_shot.empty()) stdSound_UseLoopback(kShotRate);
     if (!stdBackEnds_Startup() || !stdDisplay_Startup()) return tool::fail("no display");
     gfxDrawList_SetRasterEntries(rastEntries_Get());
     gfxRender_Startup(&g_hs);
@@ -503,6 +509,11 @@ void tick() {
     steer(veskTime_frameMs ? veskTime_frameSecs : (float)kFrameMs * 0.001f);
     g_shotClock += kShotFrameMs;
     veskMain_Tick();
+    if (!g_shot.empty()) {
+        static float frames[kShotRate * kShotFrameMs / 1000 * 2];
+        stdCDAudio_Service();
+        stdSound_RenderLoopback(frames, kShotRate * kShotFrameMs / 1000);
+    }
     drawFrame();
     pushKeys(g_frame);
     if (g_maxFrames && g_frame >= g_maxFrames) {
