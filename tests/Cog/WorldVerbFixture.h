@@ -11,6 +11,8 @@
 
 #include "CogLevel.h"
 #include "Engine/veskSector.h"
+#include "Engine/veskSound.h"
+#include "Engine/veskSoundMixer.h"
 #include "Engine/veskSurface.h"
 
 // The multiplayer game's values the fakes keep, and the weapons: weapon 0
@@ -95,8 +97,24 @@ protected:
         fake::g_calls.clear();
     }
 
+    void TearDown() override {
+        veskSoundMixer_SetCameraFunc(nullptr);
+        CogLevelTest::TearDown();
+    }
     // Files the engine's start-up should find.
     virtual void beforeStart() {}
+    // Sounds heard from the player start; the index of "hum.wav".
+    int listenAtTheStart() {
+        static tVector3 s_at;
+        s_at = w->things[0].pos;
+        veskSoundMixer_SetCameraFunc([](tSoundCamera* cam) {
+            *cam = tSoundCamera{};
+            cam->view.pos = s_at;
+            return 1;
+        });
+        const tSound* hum = veskSound_Load("hum.wav", 0);
+        return hum ? (int)hum->index : -1;
+    }
 
     // The values "record" saw since the last call, then forgotten.
     std::vector<float> recorded() {

@@ -16,17 +16,9 @@ class veskCogSyncTest : public WorldVerbTest {
 protected:
     void SetUp() override {
         WorldVerbTest::SetUp();
-        static tVector3 s_at;
-        s_at = w->things[0].pos;
-        veskSoundMixer_SetCameraFunc([](tSoundCamera* cam) {
-            *cam = tSoundCamera{};
-            cam->view.pos = s_at;
-            return 1;
-        });
-        snd = (int)veskSound_Load("hum.wav", 0)->index;
+        snd = listenAtTheStart();
     }
     void TearDown() override {
-        veskSoundMixer_SetCameraFunc(nullptr);
         fake::g_players.netMode = 0;
         WorldVerbTest::TearDown();
     }

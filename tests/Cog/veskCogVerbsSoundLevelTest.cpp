@@ -24,18 +24,7 @@ protected:
     }
     void SetUp() override {
         WorldVerbTest::SetUp();
-        static tVector3 s_at;
-        s_at = w->things[0].pos;
-        veskSoundMixer_SetCameraFunc([](tSoundCamera* cam) {
-            *cam = tSoundCamera{};
-            cam->view.pos = s_at;
-            return 1;
-        });
-        snd = (int)veskSound_Load("hum.wav", 0)->index;
-    }
-    void TearDown() override {
-        veskSoundMixer_SetCameraFunc(nullptr);
-        WorldVerbTest::TearDown();
+        snd = listenAtTheStart();
     }
     tSoundChannel* played(const std::vector<tCogValue>& cells) {
         return cells.size() == 1 ? veskSoundMixer_GetById(cells[0].i) : nullptr;

@@ -42,7 +42,9 @@ TEST_F(veskCogVerbsTablesTest, EachTableHoldsItsNamesInOrder) {
             handlers.insert(veskCog_GetVerb(s.value.i));
         }
         EXPECT_EQ(handlers.count(nullptr), 0u) << t.names[0];
-        if (t.handlers) EXPECT_EQ(handlers.size(), t.handlers) << t.names[0];
+        if (t.handlers) {
+            EXPECT_EQ(handlers.size(), t.handlers) << t.names[0];
+        }
     }
     const std::pair<const char*, const char*> aliases[] = {
         {"slidewall", "slidesurface"},
