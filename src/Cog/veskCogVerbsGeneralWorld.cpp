@@ -124,12 +124,15 @@ void verbMaterialAnim(tCog* cog) {
 }
 
 // The other machines hear of the stop whenever a network game runs, whatever
-// the cog.
+// the cog: the slot's id with flags 0. A stopped slot is cleared whole, so
+// the record sent keeps the id the peers find theirs by.
 void stopAnimation(tAnimation* slot) {
     if (!slot) return;
+    tAnimation stopped{};
+    stopped.id = slot->id;
     veskAnimate_Stop(slot);
     if (veskServices_Players()->netMode)
-        veskServices_Tell(veskServices_cur.game.syncSendAnimation, slot, -1, 0xFFu);
+        veskServices_Tell(veskServices_cur.game.syncSendAnimation, &stopped, -1, 0xFFu);
 }
 
 void verbStopAnim(tCog* cog) {

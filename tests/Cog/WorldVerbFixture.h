@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CogLevel.h"
+#include "Engine/veskAnimate.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskSound.h"
 #include "Engine/veskSoundMixer.h"
@@ -69,7 +70,10 @@ inline void amendWorldServices(tEngineServices* s) {
     g.syncSendStopSound = [](tSoundChannel*, float secs, int, uint32_t) {
         note("sync.stopsound" + numbers({secs}));
     };
-    g.syncSendAnimation = [](tAnimation*, int, uint32_t) { note("sync.animation"); };
+    // A stop names the slot's id with flags 0.
+    g.syncSendAnimation = [](tAnimation* a, int, uint32_t) {
+        note(std::string("sync.animation") + (a->id && !a->flags ? " stopped" : " running"));
+    };
     g.syncSendPlaySoundMode = [](tThing*, int mode, int, float) {
         note("sync.playsoundmode" + numbers({(double)mode}));
     };

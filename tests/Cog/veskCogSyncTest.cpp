@@ -202,14 +202,17 @@ TEST_F(veskCogSyncTest, VerbsOverTheSyncCondition) {
          },
          kSync,
          {"sync.playsoundmode 36"}},
-        {"stopanim", [&] { return std::vector{i(animation())}; }, kModeWord, {"sync.animation"}},
+        {"stopanim",
+         [&] { return std::vector{i(animation())}; },
+         kModeWord,
+         {"sync.animation stopped"}},
         {"stopsurfaceanim",
          [&] {
              animation();
              return std::vector{i(1)};
          },
          kModeWord,
-         {"sync.animation"}},
+         {"sync.animation stopped"}},
     };
     // Mode word, cog flags, message: only the last syncs.
     const struct {
