@@ -45,28 +45,23 @@ int veskAIInstinct_LookForTarget(tAIBlock*, tAIClassEntry*, tAIInstinctState*, u
                                  tAIEventArg);
 int veskAIInstinct_LookForOpposingTarget(tAIBlock*, tAIClassEntry*, tAIInstinctState*, uint32_t,
                                          tAIEventArg);
-int veskAIInstinct_SenseDanger(tAIBlock*, tAIClassEntry*, tAIInstinctState*, uint32_t,
-                               tAIEventArg);
+int veskAIInstinct_SenseDanger(tAIBlock*, tAIClassEntry*, tAIInstinctState*, uint32_t, tAIEventArg);
 int veskAIInstinct_Talk(tAIBlock*, tAIClassEntry*, tAIInstinctState*, uint32_t, tAIEventArg);
 
 int veskAIInstinct_Follow(tAIBlock*, tAIClassEntry*, tAIInstinctState*, uint32_t, tAIEventArg);
 int veskAIInstinct_CircleStrafe(tAIBlock*, tAIClassEntry*, tAIInstinctState*, uint32_t,
                                 tAIEventArg);
 int veskAIInstinct_Roam(tAIBlock*, tAIClassEntry*, tAIInstinctState*, uint32_t, tAIEventArg);
-int veskAIInstinct_RandomTurn(tAIBlock*, tAIClassEntry*, tAIInstinctState*, uint32_t,
-                              tAIEventArg);
+int veskAIInstinct_RandomTurn(tAIBlock*, tAIClassEntry*, tAIInstinctState*, uint32_t, tAIEventArg);
 int veskAIInstinct_OpenDoors(tAIBlock*, tAIClassEntry*, tAIInstinctState*, uint32_t, tAIEventArg);
 int veskAIInstinct_Jump(tAIBlock*, tAIClassEntry*, tAIInstinctState*, uint32_t, tAIEventArg);
-int veskAIInstinct_ReturnHome(tAIBlock*, tAIClassEntry*, tAIInstinctState*, uint32_t,
-                              tAIEventArg);
+int veskAIInstinct_ReturnHome(tAIBlock*, tAIClassEntry*, tAIInstinctState*, uint32_t, tAIEventArg);
 int veskAIInstinct_Dodge(tAIBlock*, tAIClassEntry*, tAIInstinctState*, uint32_t, tAIEventArg);
 
-int veskAIInstinct_PrimaryFire(tAIBlock*, tAIClassEntry*, tAIInstinctState*, uint32_t,
-                               tAIEventArg);
+int veskAIInstinct_PrimaryFire(tAIBlock*, tAIClassEntry*, tAIInstinctState*, uint32_t, tAIEventArg);
 int veskAIInstinct_LobFire(tAIBlock*, tAIClassEntry*, tAIInstinctState*, uint32_t, tAIEventArg);
 int veskAIInstinct_BlindFire(tAIBlock*, tAIClassEntry*, tAIInstinctState*, uint32_t, tAIEventArg);
-int veskAIInstinct_TurretFire(tAIBlock*, tAIClassEntry*, tAIInstinctState*, uint32_t,
-                              tAIEventArg);
+int veskAIInstinct_TurretFire(tAIBlock*, tAIClassEntry*, tAIInstinctState*, uint32_t, tAIEventArg);
 int veskAIInstinct_Leap(tAIBlock*, tAIClassEntry*, tAIInstinctState*, uint32_t, tAIEventArg);
 int veskAIInstinct_Charge(tAIBlock*, tAIClassEntry*, tAIInstinctState*, uint32_t, tAIEventArg);
 int veskAIInstinct_Crouch(tAIBlock*, tAIClassEntry*, tAIInstinctState*, uint32_t, tAIEventArg);

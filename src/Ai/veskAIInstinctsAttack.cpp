@@ -148,8 +148,8 @@ tVector3 flightStep(tAIBlock* b, uint32_t event) {
 
 } // namespace
 
-int veskAIInstinct_PrimaryFire(tAIBlock* b, tAIClassEntry* e, tAIInstinctState* s,
-                               uint32_t event, tAIEventArg) {
+int veskAIInstinct_PrimaryFire(tAIBlock* b, tAIClassEntry* e, tAIInstinctState* s, uint32_t event,
+                               tAIEventArg) {
     const uint32_t now = veskAI_Now();
     if (event == AI_EVENT_MODECHANGED) {
         armedPosture(b);
@@ -303,8 +303,7 @@ int veskAIInstinct_TurretFire(tAIBlock* b, tAIClassEntry* e, tAIInstinctState* s
         setHead(t, approach(head.x, pitch, step), newYaw);
     }
     if (secs > s->work[0] && !(veskMain_state.debugModeFlags & kDebugNoShots)) {
-        veskAIInstincts_Shoot(b, gun, headAxis(t), veskAIInstincts_FireOrigin(t), 0,
-                              SUBMODE_FIRE);
+        veskAIInstincts_Shoot(b, gun, headAxis(t), veskAIInstincts_FireOrigin(t), 0, SUBMODE_FIRE);
         s->work[0] = secs + F(e, 0) * 0.001f;
     }
     veskAIInstincts_RunAfter(s, now, 1.0f);
@@ -327,8 +326,8 @@ int veskAIInstinct_Crouch(tAIBlock* b, tAIClassEntry* e, tAIInstinctState* s, ui
     veskAIInstincts_RunAfter(s, veskAI_Now(), (float)I(e, 0));
     tThing* t = b->thing;
     if (!byPhysics(t)) return 0;
-    const bool crouch = (b->mode & AI_MODE_ATTACKING) && (b->mode & AI_MODE_ENGAGED) &&
-                        !(b->mode & AI_MODE_MOVING);
+    const bool crouch =
+        (b->mode & AI_MODE_ATTACKING) && (b->mode & AI_MODE_ENGAGED) && !(b->mode & AI_MODE_MOVING);
     uint32_t& flags = t->moveInfo.physics.flags;
     flags = crouch ? flags | PHYSICS_CROUCHING : flags & ~(uint32_t)PHYSICS_CROUCHING;
     return 0;

@@ -138,8 +138,8 @@ int veskAIInstinct_Follow(tAIBlock* b, tAIClassEntry* e, tAIInstinctState* s, ui
     }
 }
 
-int veskAIInstinct_CircleStrafe(tAIBlock* b, tAIClassEntry* e, tAIInstinctState* s,
-                                uint32_t event, tAIEventArg) {
+int veskAIInstinct_CircleStrafe(tAIBlock* b, tAIClassEntry* e, tAIInstinctState* s, uint32_t event,
+                                tAIEventArg) {
     if (event) return 0;
     const uint32_t now = veskAI_Now();
     veskAIInstincts_RunAfter(s, now, (float)I(e, 0));
@@ -278,8 +278,8 @@ int veskAIInstinct_Dodge(tAIBlock* b, tAIClassEntry* e, tAIInstinctState*, uint3
     case AI_EVENT_FIREDUPON: {
         if (!(b->mode & AI_MODE_ALERTED) || F(e, 1) == 0.0f || !arg.thing) return 0;
         tVector3 dir;
-        if (veskAIMove_CheckThingVisible(t, &t->pos, arg.thing, c->viewCone, c->sightDistance,
-                                         &dir, nullptr) != AI_TARGET_SEEN)
+        if (veskAIMove_CheckThingVisible(t, &t->pos, arg.thing, c->viewCone, c->sightDistance, &dir,
+                                         nullptr) != AI_TARGET_SEEN)
             return 0;
         float yaw = 45.0f + 45.0f * rnd();
         if (rnd() < 0.5f) yaw = -yaw;

@@ -44,8 +44,8 @@ namespace {
 constexpr uint32_t kDebugNoTarget = 0x200; // the developers' "notarget"
 constexpr uint32_t kFoundMode =
     AI_MODE_ATTACKING | AI_MODE_SIGHTED | AI_MODE_HASTARGET | AI_MODE_ALERTED;
-constexpr uint32_t kLostMode = AI_MODE_ATTACKING | AI_MODE_HASTARGET | AI_MODE_ALERTED |
-                               AI_MODE_ENGAGED;
+constexpr uint32_t kLostMode =
+    AI_MODE_ATTACKING | AI_MODE_HASTARGET | AI_MODE_ALERTED | AI_MODE_ENGAGED;
 constexpr float kCryLoudness = 3.0f;
 constexpr float kDangerCry = 4.0f;
 constexpr float kCloseNoise = 1.0f; // a noise this near is heard in front without sight
@@ -97,7 +97,7 @@ void hearNoise(tAIBlock* b, const tAIClassEntry* e, tAIInstinctState* s) {
         }
         const tThing* source = rec->source[k];
         veskAIMove_SetLookTarget(b, source && source->type != THING_FREE ? &source->pos
-                                                                          : &b->noisePos);
+                                                                         : &b->noisePos);
         return;
     }
 }
@@ -134,8 +134,8 @@ int forget(tAIBlock* b, const tAIClassEntry* e, uint32_t now) {
 int veskAIInstincts_Register() {
     int n = 0;
     for (const tAIInstinctDef& d : veskAIInstincts_aTable)
-        n += veskAI_RegisterInstinct(d.name, d.handler, d.enableMask, d.disableMask,
-                                     d.eventMask) != nullptr;
+        n += veskAI_RegisterInstinct(d.name, d.handler, d.enableMask, d.disableMask, d.eventMask) !=
+             nullptr;
     return n;
 }
 
@@ -239,7 +239,8 @@ int veskAIInstinct_Listen(tAIBlock* b, tAIClassEntry* e, tAIInstinctState* s, ui
     tThing* t = b->thing;
     veskAIMove_SetLookTarget(b, &other->pos);
     if (!(b->mode & AI_MODE_MOVING) && F(e, 1) != 0.0f) {
-        const tVector3 p = veskAIInstincts_Ahead(t, veskAIInstincts_Towards(t, other->pos), F(e, 1));
+        const tVector3 p =
+            veskAIInstincts_Ahead(t, veskAIInstincts_Towards(t, other->pos), F(e, 1));
         veskAIMove_SetMoveTarget(b, &p, 2.5f);
     }
     if (event != AI_EVENT_DAMAGED || !(rnd() < kAttackerChance) || !isActorLike(other)) return 0;
@@ -254,8 +255,8 @@ int veskAIInstinct_Listen(tAIBlock* b, tAIClassEntry* e, tAIInstinctState* s, ui
     return 0;
 }
 
-int veskAIInstinct_LookForTarget(tAIBlock* b, tAIClassEntry* e, tAIInstinctState* s,
-                                 uint32_t event, tAIEventArg) {
+int veskAIInstinct_LookForTarget(tAIBlock* b, tAIClassEntry* e, tAIInstinctState* s, uint32_t event,
+                                 tAIEventArg) {
     if (event || (veskMain_state.debugModeFlags & kDebugNoTarget)) return 0;
     const uint32_t now = veskAI_Now();
     if (b->mode & AI_MODE_ALERTED) return forget(b, e, now);

@@ -202,7 +202,7 @@ void verbSetFireTarget(tCog* cog) {
 // An actor thing with a block.
 tAIBlock* actorBlock(tThing* t) {
     return t && t->type == THING_ACTOR && t->aiBlock && t->aiBlock->thing == t ? t->aiBlock
-                                                                                : nullptr;
+                                                                               : nullptr;
 }
 
 void verbIsTargetInSight(tCog* cog) {
