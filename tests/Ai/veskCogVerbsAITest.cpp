@@ -106,8 +106,8 @@ TEST_F(veskCogVerbsAITest, TheTableInOrder) {
     EXPECT_EQ(veskCog_GetVerb(veskCogParse_FindSymbol(g, "nextthinginview")->value.i),
               veskCog_GetVerb(veskCogParse_FindSymbol(g, "nextthingincone")->value.i));
     // Third of the tables: after the thing verbs, before the surface verbs.
-    EXPECT_LT(veskCogParse_FindSymbol(g, "getthingflags") - g->symbols, at);
-    EXPECT_GT(veskCogParse_FindSymbol(g, "getsurfaceflags") - g->symbols, at);
+    EXPECT_LT(veskCogParse_FindSymbol(g, "movetoframe") - g->symbols, at);
+    EXPECT_GT(veskCogParse_FindSymbol(g, "getsurfaceadjoin") - g->symbols, at);
 }
 
 TEST_F(veskCogVerbsAITest, ModeWordAndItsEvents) {
