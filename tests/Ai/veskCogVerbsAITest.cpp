@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 
+#include "../Cog/VerbNames.h"
 #include "AiVerbFixture.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
@@ -12,36 +13,6 @@
 namespace {
 
 using namespace aitest;
-
-constexpr const char* kNames[] = {
-    "aigetmode",
-    "aisetmode",
-    "aiclearmode",
-    "aigetmovepos",
-    "aisetmovepos",
-    "firstthinginview",
-    "firstthingincone",
-    "nextthinginview",
-    "nextthingincone",
-    "thingviewdot",
-    "aisetfiretarget",
-    "aisetmovething",
-    "aisetlookpos",
-    "aisetmovespeed",
-    "aisetlookframe",
-    "aisetmoveframe",
-    "isaitargetinsight",
-    "aiflee",
-    "aisetclass",
-    "aijump",
-    "aigetalignment",
-    "aisetalignment",
-    "aisetinterest",
-    "aigetinterest",
-    "aisetdistractor",
-    "aiaddalignmentpriority",
-    "airemovealignmentpriority",
-};
 
 class veskCogVerbsAITest : public AiVerbTest {
 protected:
@@ -92,14 +63,14 @@ protected:
 
 TEST_F(veskCogVerbsAITest, TheTableInOrder) {
     tCogSymbolTable* g = veskCog_pGlobals;
-    const tCogSymbol* first = veskCogParse_FindSymbol(g, kNames[0]);
+    const tCogSymbol* first = veskCogParse_FindSymbol(g, kAIVerbNames[0]);
     ASSERT_NE(first, nullptr);
     const int32_t at = (int32_t)(first - g->symbols);
     std::set<tCogVerbFunc> handlers;
-    for (size_t k = 0; k < std::size(kNames); ++k) {
+    for (size_t k = 0; k < std::size(kAIVerbNames); ++k) {
         const tCogSymbol& s = g->symbols[at + (int32_t)k];
-        EXPECT_STREQ(s.name, kNames[k]);
-        ASSERT_EQ(s.value.type, COGVALUE_VERB) << kNames[k];
+        EXPECT_STREQ(s.name, kAIVerbNames[k]);
+        ASSERT_EQ(s.value.type, COGVALUE_VERB) << kAIVerbNames[k];
         handlers.insert(veskCog_GetVerb(s.value.i));
     }
     EXPECT_EQ(handlers.size(), 26u);
