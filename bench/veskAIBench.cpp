@@ -185,8 +185,9 @@ void ticks(benchmark::State& state, bool ai) {
     }
     veskMain_state.debugModeFlags &= ~(uint32_t)ENGINE_DEBUG_AI_OFF;
     state.SetItemsProcessed(state.iterations() * kEnemies);
-    state.counters["us_per_actor"] =
-        benchmark::Counter((double)state.iterations() * kEnemies * 1e-6,
+    // Seconds per actor and tick (printed with its prefix: "5u" is 5 us).
+    state.counters["per_actor"] =
+        benchmark::Counter((double)state.iterations() * kEnemies,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["shots_per_tick"] =
         (double)(veskAI_numShots - shots) / (double)state.iterations();
