@@ -17,7 +17,6 @@
 #include "Ai/veskAI.h"
 #include "Render/gfxVector.h"
 
-struct tAIClassEntry;
 struct tTemplate;
 struct tThing;
 
@@ -71,6 +70,16 @@ int veskAIInstinct_Flee(tAIBlock*, tAIClassEntry*, tAIInstinctState*, uint32_t, 
 int veskAIInstinct_Withdraw(tAIBlock*, tAIClassEntry*, tAIInstinctState*, uint32_t, tAIEventArg);
 
 // ---- Shared steps ----
+
+// The class line's parameter i: Fi, and Ii floored.
+inline float veskAIInstincts_F(const tAIClassEntry* e, int i) {
+    return e->params[i];
+}
+inline int32_t veskAIInstincts_I(const tAIClassEntry* e, int i) {
+    return e->intParams[i];
+}
+// Moves by physics.
+bool veskAIInstincts_ByPhysics(const tThing* thing);
 
 // The mood: a random variant of the sound-class mode (SOUNDMODE_CURIOUS and
 // the others); the block's first mood word keeps it for "aistatus".

@@ -26,19 +26,12 @@ constexpr uint32_t kTurretLost = AI_MODE_ATTACKING | AI_MODE_HASTARGET | AI_MODE
 constexpr uint32_t kFlightOver = AI_MODE_ALERTED | AI_MODE_FLEEING;
 constexpr uint32_t kDamageClassSelf = 2;
 
-float rnd() {
-    return veskAIMove_Random();
-}
-float F(const tAIClassEntry* e, int i) {
-    return e->params[i];
-}
-int32_t I(const tAIClassEntry* e, int i) {
-    return e->intParams[i];
-}
+// The parameters of the class line and the random fraction, short.
+constexpr auto F = veskAIInstincts_F;
+constexpr auto I = veskAIInstincts_I;
+constexpr auto rnd = veskAIMove_Random;
 
-bool byPhysics(const tThing* t) {
-    return t->moveType == MOVE_PHYSICS;
-}
+constexpr auto byPhysics = veskAIInstincts_ByPhysics;
 
 bool moving(const tThing* t) {
     if (!byPhysics(t)) return false;

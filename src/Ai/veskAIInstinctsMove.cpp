@@ -22,19 +22,12 @@ constexpr float kJumpStill = 0.02f;
 constexpr float kShortStep = 0.7f;
 constexpr uint32_t kHoldMs = 1000;
 
-float rnd() {
-    return veskAIMove_Random();
-}
-float F(const tAIClassEntry* e, int i) {
-    return e->params[i];
-}
-int32_t I(const tAIClassEntry* e, int i) {
-    return e->intParams[i];
-}
+// The parameters of the class line and the random fraction, short.
+constexpr auto F = veskAIInstincts_F;
+constexpr auto I = veskAIInstincts_I;
+constexpr auto rnd = veskAIMove_Random;
 
-bool byPhysics(const tThing* t) {
-    return t->moveType == MOVE_PHYSICS;
-}
+constexpr auto byPhysics = veskAIInstincts_ByPhysics;
 
 bool flies(const tThing* t) {
     return byPhysics(t) && (t->moveInfo.physics.flags & kPhysicsFlies);

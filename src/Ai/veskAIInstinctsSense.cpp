@@ -52,16 +52,10 @@ constexpr float kCloseNoise = 1.0f; // a noise this near is heard in front witho
 constexpr float kFrontDot = 0.5f;
 constexpr float kAttackerChance = 0.1f;
 
-float rnd() {
-    return veskAIMove_Random();
-}
-
-float F(const tAIClassEntry* e, int i) {
-    return e->params[i];
-}
-int32_t I(const tAIClassEntry* e, int i) {
-    return e->intParams[i];
-}
+// The parameters of the class line and the random fraction, short.
+constexpr auto F = veskAIInstincts_F;
+constexpr auto I = veskAIInstincts_I;
+constexpr auto rnd = veskAIMove_Random;
 
 bool isActorLike(const tThing* t) {
     return t->type == THING_ACTOR || t->type == THING_PLAYER;
@@ -159,6 +153,10 @@ int veskAIInstincts_Acquire(tAIBlock* b) {
 
 void veskAIInstincts_LoseTarget(tAIBlock* b) {
     b->mode = (b->mode & ~kLostMode) | AI_MODE_SEARCHING;
+}
+
+bool veskAIInstincts_ByPhysics(const tThing* t) {
+    return t->moveType == MOVE_PHYSICS;
 }
 
 bool veskAIInstincts_IsOut(const tThing* t) {

@@ -551,7 +551,7 @@ TEST_F(veskAIInstinctsFightTest, VictoryOnlyAfterAFight) {
     player->flags |= THINGF_DEAD;
     for (bool engaged : {false, true}) {
         b->mode = AI_MODE_ATTACKING | AI_MODE_ALERTED | AI_MODE_HASTARGET |
-                  (engaged ? AI_MODE_ENGAGED : 0);
+                  (engaged ? (uint32_t)AI_MODE_ENGAGED : 0u);
         b->moods[0] = 0;
         EXPECT_EQ(run(b, 0), 1);
         EXPECT_EQ(b->moods[0], engaged ? SOUNDMODE_VICTORY : 0);
