@@ -453,8 +453,9 @@ int onMessage(tWindowHandle window, uint32_t message, tMsgWParam wParam, tMsgLPa
         if (g_player) veskPlayerAction_Activate(g_player);
         break;
     case VK_CONTROL:
-        // The right one comes with the extended-key bit.
-        if (!(lParam & (1 << 24))) fireBolt();
+        // The left one only (the right comes with the extended-key bit),
+        // one bolt a press.
+        if (!(lParam & (KF_EXTENDED | KF_REPEAT))) fireBolt();
         break;
     default:
         break;
