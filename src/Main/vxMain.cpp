@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Ai/veskAI.h"
+#include "Ai/veskCogVerbsAI.h"
 #include "Cog/veskCog.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskTime.h"
@@ -178,6 +179,7 @@ int vxMain_Run(int argc, char** argv, tGameScreensInstall install) {
     veskAI_FillServices(&services.ai);
     veskMain_SetServices(&services);
     tCogVerbTables verbs = veskCog_ownVerbTables;
+    verbs.ai = veskCogVerbsAI_Register;
     veskCog_SetVerbTables(&verbs);
     vxScreens_Install(install);
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Cog/veskCog.h"
+#include "Cog/veskCogParse.h"
 #include "EngineFake.h"
 #include "Main/vxMain.h"
 #include "Main/vxMode.h"
@@ -29,7 +31,8 @@ struct tRun {
     int passes = 0;
     int phase = 0;
     int playPasses = 0;
-    std::vector<int> modes; // each mode as it became current
+    std::vector<int> modes;              // each mode as it became current
+    std::vector<std::string> verbsKnown; // of those the program's scripts should know
 };
 tRun g_run;
 
@@ -66,7 +69,11 @@ void step() {
         }
         break;
     case 1: // the level is shown
-        if (mode == VXMODE_PLAY && vxMode_state.displayOpen) r.phase = 2;
+        if (mode == VXMODE_PLAY && vxMode_state.displayOpen) {
+            for (const char* verb : {"aisetmode"})
+                if (veskCogParse_FindSymbol(veskCog_pGlobals, verb)) r.verbsKnown.push_back(verb);
+            r.phase = 2;
+        }
         break;
     case 2: // a few frames, then Escape leaves
         if (++r.playPasses == 10) {
@@ -159,6 +166,7 @@ TEST_F(vxMainRunTest, TheMovieTheLevelAndOutAgain) {
     EXPECT_EQ(g_run.phase, 3);
     EXPECT_EQ(g_run.modes, std::vector<int>({VXMODE_INTRO, VXMODE_STARTUP, VXMODE_MAIN_MENU,
                                              VXMODE_PLAY, VXMODE_IN_GAME_MENU, VXMODE_MAIN_MENU}));
+    EXPECT_EQ(g_run.verbsKnown, std::vector<std::string>({"aisetmode"}));
     EXPECT_EQ(g_live, 0) << "allocations not given back";
     EXPECT_EQ(fs::current_path(), fs::path(program_)) << "back where it started";
     EXPECT_TRUE(fs::is_directory(tempPath("data/orvane"))) << "the user folder";
