@@ -38,7 +38,7 @@ TEST_F(veskWorldTest, SampleLevelOpensThroughTheTopLevel) {
     EXPECT_EQ(w->mipmapDistances[3], 4.0f);
     EXPECT_EQ(w->lodDistances[1], 0.6f);
     EXPECT_EQ(w->gouraudDistance, 2.0f);
-    ASSERT_EQ(w->numSectors, 6u);
+    ASSERT_EQ(w->numSectors, 7u);
     EXPECT_EQ(w->numColormaps, 1u);
     EXPECT_NE(w->vertexTransformed, nullptr);
 

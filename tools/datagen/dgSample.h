@@ -94,8 +94,9 @@ int writeSampleRenderData(const std::string& outDir);
 
 // The sample sounds, synthesised as 16-bit mono waves at 22050 Hz
 // ("sound/"): footsteps on hard ground, metal and earth, three hurt cries
-// rising in pain, a death, a jump, a shot, an explosion and a hum that loops
-// without a seam; and the sound classes of the sample player and actor
+// rising in pain, a death, a jump, a shot, an explosion, a hum that loops
+// without a seam and the console's chime ("set_vlo2.wav"); and the sound classes of the sample
+// player and actor
 // ("misc/snd/player.snd", "misc/snd/walker.snd") that play them.
 std::vector<SampleFile> sampleSounds();
 // The sound classes alone.
@@ -103,7 +104,8 @@ SndFile samplePlayerClass();
 SndFile sampleWalkerClass();
 
 // The static world: the materials every level shares ("dflt.mat" first)
-// and the shared templates: "player", "item", "prop" and "crate".
+// and the shared templates: "player", "item", "prop" and "crate"; room for
+// the scripts of inventory bins.
 VxlFile sampleStaticWorld();
 // Projectile templates of the first level, with what they leave: "blast"
 // (an explosion) and "spark" (a trail thing). "bolt" explodes on contact,
@@ -114,7 +116,8 @@ VxlFile sampleStaticWorld();
 std::vector<VxlTemplate> sampleProjectileTemplates();
 // The first level: a hall lit in colours, a corridor, a court under a
 // ceiling sky, a store behind a keyed grate, a ramp up from the court and a
-// landing with a corner cut off, all on "sample.cmp", the store humming. Its
+// landing with a corner cut off and a deadly pit north of the landing
+// (sector flag 0x40), all on "sample.cmp", the store humming. Its
 // sounds and sound classes are those of sampleSounds(). Things (capacity
 // 256): the player start, items, props and crates, three crates each left
 // out at one difficulty and an item left out of multiplayer, a walking
@@ -124,13 +127,15 @@ std::vector<VxlTemplate> sampleProjectileTemplates();
 // burst of sparks from "sample.par", and a brick crate model lit by the
 // level's arch lighting (14-17). Its cogs: 0 "door.cog" on the door (thing
 // 10), 1 "switch.cog" on a two-cel switch of the corridor's north wall
-// beside it, which opens the door through cog 0, and 2 "trap.cog" on the
-// ramp (sector 4).
+// beside it, which opens the door through cog 0, 2 "trap.cog" on the
+// ramp (sector 4) and 3 "actions.cog", the level's player actions, which
+// refuses jumps in the store (sector 3).
 VxlFile sampleLevel1();
 // The index of the level's switch surface.
 int sampleSwitchSurface(const VxlFile& level);
-// "vxl/static.vxl" and "vxl/level1.vxl", and the scripts of the level
-// ("cog/door.cog", "cog/switch.cog", "cog/trap.cog").
+// "vxl/static.vxl" and "vxl/level1.vxl", and the sample scripts
+// ("cog/door.cog", "cog/switch.cog", "cog/trap.cog", "cog/actions.cog",
+// "cog/bolter.cog").
 std::vector<SampleFile> sampleLevels();
 
 } // namespace dg
