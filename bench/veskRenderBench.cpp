@@ -44,9 +44,7 @@ struct Setup {
 
     Setup() {
         stdPlatform_Startup(stdHost_Initialize(&hs));
-        dir = (std::filesystem::temp_directory_path() /
-               ("orvane-bench-veskrender-" + std::to_string(getpid())))
-                  .string();
+        dir = benchFolder() + "/veskrender";
         oldDir = std::filesystem::current_path().string();
         bool written = sampleLevel_Write(dir);
         for (int n : {4, 8, 12}) {
