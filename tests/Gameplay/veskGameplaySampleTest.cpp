@@ -21,13 +21,13 @@ TEST_F(SampleGameplayTest, WalkingStrafingAndTurning) {
     tVector3 d = minus(player->pos, before);
     EXPECT_GT(d.x, 0.5f);
     EXPECT_NEAR(d.y, 0.0f, 0.05f);
-    frames(30);
+    frames(60); // to a stop
     before = player->pos;
     frames(60, {DIK_A});
     d = minus(player->pos, before);
     EXPECT_GT(d.y, 0.3f);
     EXPECT_NEAR(d.x, 0.0f, 0.05f);
-    frames(30);
+    frames(60);
     before = player->pos;
     tVector3 heading = player->orient.forward;
     frames(30, {DIK_LEFT});

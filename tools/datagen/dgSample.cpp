@@ -580,7 +580,7 @@ VxlFile sampleStaticWorld() {
         templateLine("player", "none",
                      "type=player collide=1 move=physics size=0.18 movesize=0.18 "
                      "thingflags=0x20000001 light=0.2 mass=60 physflags=0x5a4f height=0.2 "
-                     "airdrag=0.5 surfdrag=3 staticdrag=0.3 maxvel=1 maxthrust=2 "
+                     "airdrag=0.5 surfdrag=3 staticdrag=0.3 maxvel=1 maxthrust=6 "
                      "maxrotthrust=400 maxrotvel=200 typeflags=0x1 jumpspeed=1.5 health=100 "
                      "maxhealth=100"),
         templateLine("item", "none",
