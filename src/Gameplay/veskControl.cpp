@@ -296,6 +296,37 @@ bool isInput(const tControlBinding& b) {
     return (b.flags & BINDING_KEY) != 0;
 }
 
+// The three readings of a function's bindings: as an axis (each binding's
+// value and the sum held to -1..1, relative ones as a rate), raw (the
+// bindings that are not relative, unheld), and the relative axes' motion
+// this frame.
+enum Reading { kAxis, kRaw, kDelta };
+
+float sumBindings(int function, Reading reading) {
+    if (!validFunction(function)) return 0.0f;
+    const tControlFunc& fn = veskControl_aFuncs[function];
+    float sum = 0.0f;
+    for (uint32_t n = 0; n < fn.count; ++n) {
+        const tControlBinding& b = fn.bindings[n];
+        const bool relative = (b.flags & BINDING_RELATIVE) != 0;
+        if (skipped(b) || (reading == kRaw && relative)) continue;
+        float v;
+        if (reading == kDelta) {
+            if (!relative || !(b.flags & BINDING_AXIS)) continue;
+            v = (float)stdInput_GetAxisOffset((int)b.input);
+        } else {
+            v = (b.flags & BINDING_AXIS) ? stdInput_GetAxis((int)b.input)
+                                         : stdInput_GetKeyTime((int)b.input);
+            if (relative) v *= veskTime_invFrameSecs;
+            if (v == 0.0f) continue;
+        }
+        if (b.flags & BINDING_REVERSED) v = -v;
+        if (b.scale != 0.0f) v *= b.scale;
+        sum += reading == kAxis ? clampUnit(v) : v;
+    }
+    return sum;
+}
+
 } // namespace
 
 int veskControl_Startup() {
@@ -447,54 +478,15 @@ void veskControl_ReadDevices() {
 }
 
 float veskControl_GetAxis(int function) {
-    if (!validFunction(function)) return 0.0f;
-    const tControlFunc& fn = veskControl_aFuncs[function];
-    float sum = 0.0f;
-    for (uint32_t n = 0; n < fn.count; ++n) {
-        const tControlBinding& b = fn.bindings[n];
-        if (skipped(b)) continue;
-        float v = (b.flags & BINDING_AXIS) ? stdInput_GetAxis((int)b.input)
-                                           : stdInput_GetKeyTime((int)b.input);
-        // This frame's motion as a rate.
-        if (b.flags & BINDING_RELATIVE) v *= veskTime_invFrameSecs;
-        if (v == 0.0f) continue;
-        if (b.flags & BINDING_REVERSED) v = -v;
-        if (b.scale != 0.0f) v *= b.scale;
-        sum += clampUnit(v);
-    }
-    return clampUnit(sum);
+    return clampUnit(sumBindings(function, kAxis));
 }
 
 float veskControl_GetAxisRaw(int function) {
-    if (!validFunction(function)) return 0.0f;
-    const tControlFunc& fn = veskControl_aFuncs[function];
-    float sum = 0.0f;
-    for (uint32_t n = 0; n < fn.count; ++n) {
-        const tControlBinding& b = fn.bindings[n];
-        if (skipped(b) || (b.flags & BINDING_RELATIVE)) continue;
-        float v = (b.flags & BINDING_AXIS) ? stdInput_GetAxis((int)b.input)
-                                           : stdInput_GetKeyTime((int)b.input);
-        if (v == 0.0f) continue;
-        if (b.flags & BINDING_REVERSED) v = -v;
-        if (b.scale != 0.0f) v *= b.scale;
-        sum += v;
-    }
-    return sum;
+    return sumBindings(function, kRaw);
 }
 
 float veskControl_GetAxisDelta(int function) {
-    if (!validFunction(function)) return 0.0f;
-    const tControlFunc& fn = veskControl_aFuncs[function];
-    float sum = 0.0f;
-    for (uint32_t n = 0; n < fn.count; ++n) {
-        const tControlBinding& b = fn.bindings[n];
-        if (skipped(b) || !(b.flags & BINDING_RELATIVE) || !(b.flags & BINDING_AXIS)) continue;
-        float v = (float)stdInput_GetAxisOffset((int)b.input);
-        if (b.flags & BINDING_REVERSED) v = -v;
-        if (b.scale != 0.0f) v *= b.scale;
-        sum += v;
-    }
-    return sum;
+    return sumBindings(function, kDelta);
 }
 
 int veskControl_ReadKey(int function, int* presses) {

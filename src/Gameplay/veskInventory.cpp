@@ -612,31 +612,28 @@ int veskInventory_Tick(tThing* thing, float) {
            p->curPower);
     hotKeys(thing);
 
-    int n = 0;
-    veskControl_ReadKey(CONTROL_NEXTINV, &n);
-    for (int i = 0; i < n; ++i)
-        if (allowed(kActionSelectItem, kPressed, 1.0f)) {
-            veskInventory_SelectNextItem(thing);
-            w.itemCycled = 1, w.powerCycled = 0, w.hotKeyUsed = 0;
+    // Cycling, once per press.
+    struct Cycle {
+        int function, action;
+        float direction;
+        void (*select)(tThing*);
+        bool items;
+    };
+    static constexpr Cycle kCycles[] = {
+        {CONTROL_NEXTINV, kActionSelectItem, 1.0f, veskInventory_SelectNextItem, true},
+        {CONTROL_PREVINV, kActionSelectItem, -1.0f, veskInventory_SelectPrevItem, true},
+        {CONTROL_NEXTSKILL, kActionSelectPower, 1.0f, veskInventory_SelectNextPower, false},
+        {CONTROL_PREVSKILL, kActionSelectPower, -1.0f, veskInventory_SelectPrevPower, false},
+    };
+    for (const Cycle& c : kCycles) {
+        int n = 0;
+        veskControl_ReadKey(c.function, &n);
+        for (int i = 0; i < n; ++i) {
+            if (!allowed(c.action, kPressed, c.direction)) continue;
+            c.select(thing);
+            w.itemCycled = c.items, w.powerCycled = !c.items, w.hotKeyUsed = 0;
         }
-    veskControl_ReadKey(CONTROL_PREVINV, &n);
-    for (int i = 0; i < n; ++i)
-        if (allowed(kActionSelectItem, kPressed, -1.0f)) {
-            veskInventory_SelectPrevItem(thing);
-            w.itemCycled = 1, w.powerCycled = 0, w.hotKeyUsed = 0;
-        }
-    veskControl_ReadKey(CONTROL_NEXTSKILL, &n);
-    for (int i = 0; i < n; ++i)
-        if (allowed(kActionSelectPower, kPressed, 1.0f)) {
-            veskInventory_SelectNextPower(thing);
-            w.powerCycled = 1, w.itemCycled = 0, w.hotKeyUsed = 0;
-        }
-    veskControl_ReadKey(CONTROL_PREVSKILL, &n);
-    for (int i = 0; i < n; ++i)
-        if (allowed(kActionSelectPower, kPressed, -1.0f)) {
-            veskInventory_SelectPrevPower(thing);
-            w.powerCycled = 1, w.itemCycled = 0, w.hotKeyUsed = 0;
-        }
+    }
     return 0;
 }
 

@@ -58,7 +58,7 @@ TEST_F(veskWorldTest, SampleLevelOpensThroughTheTopLevel) {
 
     // Mirrors pair, each adjoin leads to the sector of its mirror, and each
     // sector lists the adjoins of its surfaces in order.
-    ASSERT_EQ(w->numAdjoins, 10u);
+    ASSERT_EQ(w->numAdjoins, 12u);
     for (uint32_t i = 0; i < w->numAdjoins; ++i) {
         tAdjoin& a = w->adjoins[i];
         EXPECT_EQ(a.mirror->mirror, &a) << i;

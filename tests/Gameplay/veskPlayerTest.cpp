@@ -2,7 +2,9 @@
 
 #include "Engine/veskSector.h"
 #include "Engine/veskStrings.h"
+#include "Gameplay/veskMulti.h"
 #include "GameplayFixture.h"
+#include "General/stdRand.h"
 #include "General/stdString.h"
 
 namespace {
@@ -76,6 +78,26 @@ TEST_F(veskPlayerTest, SlotsByName) {
     EXPECT_EQ(veskPlayer_GetSlotByName(nullptr), -1);
     veskPlayer_aSlots[1].flags = 0;
     EXPECT_EQ(veskPlayer_GetSlotByName(u"kira\u00C9"), -1);
+}
+
+// A respawn takes a start slot the player's mask leaves: the one, any of
+// several, or slot 0 when it leaves none.
+TEST_F(veskPlayerTest, StartPointsLeftByTheMask) {
+    tThing* player = makePlayer(0);
+    for (int i = 1; i < 4; ++i) makePlayer(i, false);
+    struct Case {
+        uint32_t mask;
+        std::vector<int> allowed;
+    } cases[] = {{0xFFFFFFFFu, {0}}, {0x7u, {3}}, {0x5u, {1, 3}}, {0x0u, {0, 1, 2, 3}}};
+    for (const Case& c : cases) {
+        veskPlayer_aSlots[0].respawnMask = c.mask;
+        std::set<int> seen;
+        for (uint32_t seed = 1; seed <= 40; ++seed) {
+            stdRand_Seed(seed);
+            seen.insert(veskMulti_ChooseStartPoint(player));
+        }
+        EXPECT_EQ(seen, std::set<int>(c.allowed.begin(), c.allowed.end())) << c.mask;
+    }
 }
 
 // The tint fades by 0.4 a second, the additive colour by whole steps of
