@@ -286,7 +286,9 @@ int openScreen(bool threeD) {
     // The palette colormap hands its palette to the 3-D device once open.
     gfxColormap_pPalColormap = nullptr;
     veskRender_RefreshColormap(threeD ? cm->palette : nullptr);
-    veskRender_SetFlags(threeD ? RENDERF_VERTEX_LIGHT | RENDERF_TRIANGLES | RENDERF_POLY_FILLERS
+    // The device draws coloured light; software its one level.
+    veskRender_SetFlags(threeD ? RENDERF_VERTEX_LIGHT | RENDERF_TRIANGLES | RENDERF_POLY_FILLERS |
+                                     RENDERF_DEVICE_VERTEX
                                : RENDERF_VERTEX_LIGHT);
     g_3d = threeD;
     return 1;
