@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 
+#include "Cog/veskCogParse.h"
 #include "Engine/veskCamera.h"
 #include "Engine/veskPhysics.h"
 #include "Engine/veskSector.h"
@@ -46,6 +47,7 @@ protected:
         ASSERT_NE(bolter, nullptr);
         veskInventory_DefineBin(kBolterBin, bolter, "bolter", 0.0f, 1.0f,
                                 BINDEF_WEAPON | BINDEF_RESET_AVAILABLE);
+        defineBins();
         ASSERT_EQ(veskMain_OpenLevel("level1.vxl"), 1) << testSinks().error;
         veskCamera_Open();
         veskMain_BeginPlay();
@@ -65,6 +67,13 @@ protected:
         veskMain_Shutdown();
         veskCog_SetVerbTables(nullptr);
         EngineTest::TearDown();
+    }
+
+    // More bins of the test's, their scripts made in the static world.
+    virtual void defineBins() {}
+    // Whether the verbs the script core registers know the name.
+    static bool knows(const char* verb) {
+        return veskCogParse_FindSymbol(veskCog_pGlobals, verb) != nullptr;
     }
 
     // One engine tick of `ms` with exactly these keys held (DirectInput

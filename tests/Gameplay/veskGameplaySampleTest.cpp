@@ -3,6 +3,9 @@
 
 #include "SampleGameplay.h"
 #include "dgBytes.h"
+#include "dgCog.h"
+
+#include <set>
 
 namespace {
 
@@ -108,6 +111,74 @@ TEST_F(SampleGameplayTest, PitDeathRestores) {
         }
     }
     veskMain_state.debugModeFlags = 0;
+}
+
+// Left Ctrl fires the bolter through the bindings, the weapon keys and bin
+// 1's script: a bolt at once, then one every 0.4 s while it is held.
+TEST_F(SampleGameplayTest, LeftCtrlFiresTheBolter) {
+    if (!knows("fireprojectile") || !knows("activateweapon"))
+        GTEST_SKIP() << "the weapon verbs are not registered";
+    std::set<uint32_t> bolts;
+    auto look = [&] {
+        const tWorld* w = veskWorld_pCurWorld;
+        for (int32_t i = 0; i <= w->lastThing; ++i)
+            if (w->things[i].type == THING_WEAPON) bolts.insert(w->things[i].signature);
+    };
+    frames(5);
+    look();
+    EXPECT_TRUE(bolts.empty());
+    frame({DIK_LCONTROL});
+    look();
+    EXPECT_EQ(bolts.size(), 1u);
+    for (int i = 0; i < 45; ++i) {
+        frame({DIK_LCONTROL});
+        look();
+    }
+    EXPECT_EQ(bolts.size(), 3u);
+    for (int i = 0; i < 50; ++i) {
+        frame();
+        look();
+    }
+    EXPECT_EQ(bolts.size(), 3u);
+}
+
+// USEINV uses the current item: a medkit bin whose script heals the player
+// and takes one medkit.
+class SampleHealingTest : public SampleGameplayTest {
+protected:
+    static constexpr int kMedkits = 40;
+    void defineBins() override {
+        dg::CogFile heal;
+        heal.symbols = {{"int", "player", std::nullopt, {"local"}},
+                        {"message", "activated", std::nullopt, {}}};
+        heal.code = "activated:\n"
+                    "    player = getsourceref();\n"
+                    "    healthing(player, 25);\n"
+                    "    changeinv(player, 40, -1);\n"
+                    "    return;\n";
+        ASSERT_EQ(dg::writeCog(tempPath("cog/heal.cog"), heal), 1);
+        tCog* cog = veskCog_NewCogFromScript("heal.cog");
+        ASSERT_NE(cog, nullptr);
+        veskInventory_DefineBin(kMedkits, cog, "medkits", 0.0f, 5.0f,
+                                BINDEF_ITEM | BINDEF_RESET_AVAILABLE);
+    }
+};
+
+TEST_F(SampleHealingTest, UseInvHeals) {
+    if (!knows("healthing") || !knows("changeinv"))
+        GTEST_SKIP() << "the thing verbs are not registered";
+    veskInventory_SetBinAmount(player, kMedkits, 2.0f);
+    veskInventory_SelectItem(player, kMedkits);
+    player->typeInfo.actor.health = 40.0f;
+    frame({DIK_RETURN});
+    frames(10, {DIK_RETURN});
+    frame();
+    EXPECT_EQ(player->typeInfo.actor.health, 65.0f);
+    EXPECT_EQ(veskInventory_GetBinAmount(player, kMedkits), 1.0f);
+    frame({DIK_RETURN});
+    frame();
+    EXPECT_EQ(player->typeInfo.actor.health, 90.0f);
+    EXPECT_EQ(veskInventory_GetBinAmount(player, kMedkits), 0.0f);
 }
 
 // Thirty seconds without input bring the idle camera; a key brings back the
