@@ -55,9 +55,9 @@ TEST_F(cogcTest, ListsTheSampleScriptsAndFailsOnABrokenOne) {
     EXPECT_EQ(text, tempPath("bad.cog") + ":9: syntax error\n");
 }
 
-// A script that calls every name of the general, surface, sound and sector
-// tables compiles without a warning.
-TEST_F(cogcTest, KnowsEveryVerbOfTheWorldTables) {
+// A script that calls every name of the general, surface, sound, sector and
+// player tables compiles without a warning.
+TEST_F(cogcTest, KnowsEveryVerbOfTheWorldAndPlayerTables) {
     dg::CogFile all;
     all.symbols = {{"message", "startup", {}, {}}};
     all.code = "startup:\n";
@@ -66,6 +66,7 @@ TEST_F(cogcTest, KnowsEveryVerbOfTheWorldTables) {
                               std::span<const char* const>(kSoundVerbNames),
                               std::span<const char* const>(kSectorVerbNames)})
         for (const char* name : names) all.code += std::string("  ") + name + "();\n";
+    for (const auto& verb : kPlayerVerbs) all.code += std::string("  ") + verb.name + "();\n";
     all.code += "  return;\n";
     dg::writeCog(tempPath("all.cog"), all);
     int status = -1;
