@@ -271,13 +271,27 @@ uint32_t veskIntersect_SweepSurface(const tVector3* start, const tVector3* dir, 
         return kind;
     }
     if (!h.hit) return 0;
-    if (!(flags & INTERSECT_STATIC) && dot(n, *dir) >= 0.0f) return 0;
     // The contact point, moved onto the plane.
     tVector3 p = h.atStart ? *start : along(*start, *dir, h.t);
     float off = dot(sub(p, p0), n);
     p = along(p, n, -off);
     tVector3 closest = p;
     uint32_t kind = veskIntersect_PointInFace(&p, radius, face, vertices, &closest);
+    if (!(flags & INTERSECT_STATIC) && dot(n, *dir) >= 0.0f) {
+        // Moving along the plane or away from it, a sphere that already
+        // reaches through it beside the polygon (standing in a doorway next
+        // to this wall) may still run into the polygon's rim sideways.
+        if (!moving || !h.atStart || kind) return 0;
+        float t;
+        kind = sweepRim(*start, *dir, 0.0f, length, radius, face, vertices, &t, &closest);
+        if (!kind) return 0;
+        *tOut = t;
+        if (normalOut) {
+            *normalOut = sub(along(*start, *dir, t), closest);
+            gfxVector_Normalize3InPlace(normalOut);
+        }
+        return kind;
+    }
     float t = h.t;
     tVector3 from = *start;
     // Reaching the plane beside the polygon, a moving sphere may still meet

@@ -13,7 +13,18 @@ struct tSector;
 struct tThing;
 
 // Item type flags.
-enum : uint32_t { ITEM_RESPAWNS_MULTI = 0x1, ITEM_RESPAWNS_SINGLE = 0x2 };
+enum : uint32_t {
+    ITEM_RESPAWNS_MULTI = 0x1,
+    ITEM_RESPAWNS_SINGLE = 0x2,
+    ITEM_BACKPACK = 0x4, // a dead multiplayer player's goods
+};
+
+// A backpack carries at most this many inventory bins with their values.
+constexpr int VESKITEM_MAX_PAIRS = 16;
+struct tBackpackPair {
+    int16_t bin;
+    float value;
+};
 
 // Item type flags.
 enum : uint32_t {
@@ -28,6 +39,8 @@ struct tItemInfo {
     float respawn;       // seconds
     float respawnFactor; // a multiplayer factor per other active player
     uint32_t nextTouch;  // game ms before which a touch is ignored
+    int32_t numPairs;    // a backpack's
+    tBackpackPair pairs[VESKITEM_MAX_PAIRS];
 };
 
 // The item's start: its spawn place.

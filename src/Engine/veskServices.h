@@ -266,6 +266,17 @@ struct tGameServices {
     void (*syncSendPuppetMode)(tThing* thing, int submode, uint32_t serial, int target,
                                uint32_t modeMask) = nullptr;
     void (*syncSendAnimation)(tAnimation* slot, int target, uint32_t modeMask) = nullptr;
+    // A thing made in play, for the other machines: its template, the thing,
+    // the thing it was made at (or none), its sector, position and facing
+    // (pitch, yaw, roll).
+    void (*syncSendCreateThing)(tTemplate* templ, tThing* thing, tThing* place, tSector* sector,
+                                const tVector3* pos, const tVector3* facing, uint32_t modeMask,
+                                int reliable) = nullptr;
+    // A player's death counted: the victim's slot record and thing, and the
+    // killer (or none).
+    void (*multiReportKill)(tPlayerInfo* victim, tThing* victimThing, tThing* killer) = nullptr;
+    // The scores go to every machine with the next player list.
+    void (*multiRequestScoreSync)() = nullptr;
     // A script message to a script instance by index (-1: to every one),
     // with its sender, source, link id and parameters.
     void (*syncSendCogMessage)(int cog, int message, int senderKind, int sender, int sourceKind,

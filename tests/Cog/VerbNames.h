@@ -1,5 +1,6 @@
 // The names of the general, surface, sound, sector and AI verb tables, each
-// in its registration order.
+// in its registration order, and the player table's with their argument
+// counts.
 #pragma once
 
 inline constexpr const char* kGeneralVerbNames[] = {
@@ -238,4 +239,25 @@ inline constexpr const char* kAIVerbNames[] = {
     "aisetdistractor",
     "aiaddalignmentpriority",
     "airemovealignmentpriority",
+};
+
+struct tPlayerVerbName {
+    const char* name;
+    int argc;
+};
+inline constexpr tPlayerVerbName kPlayerVerbs[] = {
+    {"setinvactivated", 3},       {"setinvavailable", 3},  {"isinvactivated", 2},
+    {"isinvavailable", 2},        {"setgoalflags", 3},     {"cleargoalflags", 3},
+    {"getnumplayers", 0},         {"getmaxplayers", 0},    {"getabsolutemaxplayers", 0},
+    {"getlocalplayerthing", 0},   {"getplayerthing", 1},   {"getplayernum", 1},
+    {"getplayerteam", 1},         {"setplayerteam", 2},    {"getplayerscore", 1},
+    {"setplayerscore", 2},        {"getplayerkills", 1},   {"setplayerkills", 2},
+    {"getplayerkilled", 1},       {"setplayerkilled", 2},  {"getplayersuicides", 1},
+    {"setplayersuicides", 2},     {"pickupbackpack", 2},   {"createbackpack", 1},
+    {"nthbackpackbin", 2},        {"nthbackpackvalue", 2}, {"numbackpackitems", 1},
+    {"getautoswitch", 0},         {"setautoswitch", 1},    {"getautopickup", 0},
+    {"setautopickup", 1},         {"getautoreload", 0},    {"setautoreload", 1},
+    {"getrespawnmask", 1},        {"setrespawnmask", 2},   {"activatebin", 3},
+    {"deactivatebin", 2},         {"setbinwait", 3},       {"getnumplayersinteam", 1},
+    {"addscoretoteammembers", 2}, {"syncscores", 0},       {"killplayerquietly", 0},
 };

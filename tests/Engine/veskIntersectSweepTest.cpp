@@ -209,7 +209,8 @@ TEST(veskIntersectSweepTest, SweepSurfaceKindsAndNormals) {
 }
 
 // A sphere reaching a wall's plane beside the polygon (under a lintel, or
-// coming out through a doorway beside it) meets the rim further on, where
+// coming out through a doorway beside it, or standing in the doorway and
+// moving along the wall) meets the rim further on, where
 // its centre is the radius from the edge or vertex, on the front side.
 TEST(veskIntersectSweepTest, RimMetAfterThePlane) {
     // A lintel over a doorway in the wall x = 0 facing +x, and the wall
@@ -248,6 +249,16 @@ TEST(veskIntersectSweepTest, RimMetAfterThePlane) {
          0.2f,
          INTERSECT_EDGE,
          1.06771f,
+         {1, 0, 0.5f}},
+        // Standing in the doorway, already through the wall's plane, and
+        // moving along it.
+        {"along it from the doorway",
+         jamb,
+         {0.5f, -0.1f, 0.5f},
+         {1, 0, 0},
+         0.2f,
+         INTERSECT_EDGE,
+         0.32679f,
          {1, 0, 0.5f}},
         {"too short to reach it", lintel, {0.5f, 0.5f, 0.2f}, {-0.6f, 0, 0.8f}, 0.5f, 0, 0.4f, {}},
     };

@@ -56,8 +56,8 @@ TEST_F(cogcTest, ListsTheSampleScriptsAndFailsOnABrokenOne) {
 }
 
 // A script that calls every name of the general, surface, sound, sector and
-// AI tables compiles without a warning.
-TEST_F(cogcTest, KnowsEveryVerbOfTheWorldTables) {
+// AI and player tables compiles without a warning.
+TEST_F(cogcTest, KnowsEveryVerbOfTheWorldAIAndPlayerTables) {
     dg::CogFile all;
     all.symbols = {{"message", "startup", {}, {}}};
     all.code = "startup:\n";
@@ -67,6 +67,7 @@ TEST_F(cogcTest, KnowsEveryVerbOfTheWorldTables) {
                               std::span<const char* const>(kSectorVerbNames),
                               std::span<const char* const>(kAIVerbNames)})
         for (const char* name : names) all.code += std::string("  ") + name + "();\n";
+    for (const auto& verb : kPlayerVerbs) all.code += std::string("  ") + verb.name + "();\n";
     all.code += "  return;\n";
     dg::writeCog(tempPath("all.cog"), all);
     int status = -1;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "Ai/veskCogVerbsAI.h"
 #include "Cog/veskCog.h"
 #include "Cog/veskCogParse.h"
 #include "Cog/veskCogVM.h"
+#include "Gameplay/veskCogVerbsPlayer.h"
 #include "General/stdPlatform.h"
 #include "toolArgs.h"
 
@@ -17,7 +17,8 @@ namespace {
 constexpr char kUsage[] =
     "usage: orvane-cogc FILE.cog...\n"
     "\n"
-    "Compiles each script as the game would and prints its flags, declarations,\n"
+    "Compiles each script as the game would, knowing the script core's verbs and\n"
+    "the player verbs, and prints its flags, declarations,\n"
     "symbols, handlers and code words, and the warnings of the compile as\n"
     "\"FILE:LINE: warning: text\": calls of names that are no verb, names that are\n"
     "neither a symbol of the script nor a verb, symbol lines of an unknown type,\n"
@@ -133,9 +134,9 @@ int main(int argc, char** argv) {
     hs.printError = hs.printWarning = hs.printStatus = hs.printInfo = quiet;
     hs.printDebug = nullptr;
     stdPlatform_Startup(&hs);
-    // The AI's verbs are known as the game knows them.
-    const tCogVerbTables tables = veskCogVerbsAI_Tables();
-    veskCog_SetVerbTables(&tables);
+    // The verbs the game registers besides the script core's own: the AI's
+    // and the players'.
+    veskCog_SetVerbTables(veskCogVerbsPlayer_Tables());
     if (!veskCog_Startup()) {
         tool::fail("the script core did not start");
         return 1;

@@ -399,11 +399,59 @@ std::vector<std::pair<std::string, CogFile>> sampleCogScripts() {
                     "    // A new level each pulse, reached as the next pulse comes.\n"
                     "    sectorlight(hall, 0.1 + rand() * 0.5, flicker);\n"
                     "    return;\n";
-    return {{"door.cog", door},
-            {"switch.cog", sw},
-            {"trap.cog", trap},
-            {"alarm.cog", alarm},
-            {"ambience.cog", ambience}};
+
+    CogFile actions;
+    actions.symbols = {
+        {"sector", "room", std::nullopt, {"mask=0x400"}},
+        {"int", "inroom", std::string("0"), {"local"}},
+        {"message", "startup", std::nullopt, {}},
+        {"message", "entered", std::nullopt, {}},
+        {"message", "exited", std::nullopt, {}},
+        {"message", "playeraction", std::nullopt, {}},
+    };
+    actions.code = "// The level's player actions: no jumping in the room.\n"
+                   "startup:\n"
+                   "    inroom = 0;\n"
+                   "    setactioncog(getselfcog(), 0x1);\n"
+                   "    return;\n"
+                   "entered:\n"
+                   "    if (getsourceref() == getlocalplayerthing()) inroom = 1;\n"
+                   "    return;\n"
+                   "exited:\n"
+                   "    if (getsourceref() == getlocalplayerthing()) inroom = 0;\n"
+                   "    return;\n"
+                   "playeraction:\n"
+                   "    if (getparam(0) == 0 && inroom) returnex(0);\n"
+                   "    return;\n";
+
+    CogFile bolter;
+    bolter.symbols = {
+        {"template", "projectile", std::string("bolt"), {"local"}},
+        {"sound", "firesound", std::string("fire.wav"), {"local"}},
+        {"int", "player", std::nullopt, {"local"}},
+        {"int", "mode", std::nullopt, {"local"}},
+        {"message", "activated", std::nullopt, {}},
+        {"message", "deactivated", std::nullopt, {}},
+        {"message", "fire", std::nullopt, {}},
+    };
+    bolter.code =
+        "// A weapon bin's script: the activation fires a bolt as the trigger\n"
+        "// goes down, then one every 0.4 s while it is held.\n"
+        "activated:\n"
+        "    player = getsourceref();\n"
+        "    mode = getsenderref();\n"
+        "    activateweapon(player, 0.4, mode);\n"
+        "    return;\n"
+        "fire:\n"
+        "    fireprojectile(player, projectile, firesound, 8, '0 0.1 0', '0 0 0', 1.0, 0x20,"
+        " 0, 0);\n"
+        "    return;\n"
+        "deactivated:\n"
+        "    deactivateweapon(player, getsenderref());\n"
+        "    return;\n";
+    return {{"door.cog", door},    {"switch.cog", sw},         {"trap.cog", trap},
+            {"alarm.cog", alarm},  {"ambience.cog", ambience}, {"actions.cog", actions},
+            {"bolter.cog", bolter}};
 }
 
 CogFile sampleSentryScript() {

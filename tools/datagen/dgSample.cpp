@@ -506,19 +506,23 @@ SampleFile sampleCloudFile() {
 SampleFile sampleEngineStrings() {
     UniOptions uni;
     uni.comment = "Texts of the engine's messages to the player";
-    return {"misc/veskStrings.uni",
-            uniTable(
-                {
-                    {"CONSOLE COMMAND NOT RECOGNIZED", 0, "That command is not known."},
-                    {"%s_IS_%s", 0, "%s is %s."},
-                    {"ON", 0, "on"},
-                    {"OFF", 0, "off"},
-                    {"FLYING_ON", 0, "Flying."},
-                    {"FLYING_OFF", 0, "Walking again."},
-                    {"%s_HAS_LEFT_THE_GAME", 0, "%s has left the game."},
-                    {"SERVER_LEFT_GAME", 0, "The host has left the game."},
-                },
-                uni)};
+    return {
+        "misc/veskStrings.uni",
+        uniTable(
+            {
+                {"CONSOLE COMMAND NOT RECOGNIZED", 0, "That command is not known."},
+                {"%s_IS_%s", 0, "%s is %s."},
+                {"ON", 0, "on"},
+                {"OFF", 0, "off"},
+                {"FLYING_ON", 0, "Flying."},
+                {"FLYING_OFF", 0, "Walking again."},
+                {"%s_HAS_LEFT_THE_GAME", 0, "%s has left the game."},
+                {"SERVER_LEFT_GAME", 0, "The host has left the game."},
+                {"PRESS_ACTIVATE_TO_RESPAWN", 0, "Press Activate to play on."},
+                {"PRESS_ACTIVATE_TO_RESTART", 0, "Press Activate to start the level again."},
+                {"PRESS_ACTIVATE_TO_RESTORE", 0, "Press Activate to go back to your last save."},
+            },
+            uni)};
 }
 
 std::vector<SampleFile> sampleWorldResources() {
@@ -701,6 +705,24 @@ std::vector<float> explosion() {
     return normalized(s, 0.9f);
 }
 
+// The console's chime: two bell tones a fifth apart, the second struck a
+// little later.
+std::vector<float> chime() {
+    const uint32_t n = kSoundRate * 3 / 5;
+    std::vector<float> s(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const double t = (double)i / kSoundRate;
+        const double late = t > 0.08 ? t - 0.08 : 0.0;
+        double v = std::exp(-t * 7.0) *
+                   (std::sin(kTwoPi * 880.0 * t) + 0.3 * std::sin(kTwoPi * 2640.0 * t));
+        if (t > 0.08)
+            v += std::exp(-late * 6.0) *
+                 (std::sin(kTwoPi * 1320.0 * late) + 0.25 * std::sin(kTwoPi * 3960.0 * late));
+        s[i] = (float)v;
+    }
+    return normalized(s, 0.5f);
+}
+
 // A mains hum of one second: whole periods of every partial, so that it
 // loops without a seam.
 std::vector<float> hum() {
@@ -816,6 +838,7 @@ std::vector<SampleFile> sampleSounds() {
         {"sound/fire.wav", monoWav(glide(0.25, 1800.0, 300.0, 0.5f))},
         {"sound/explode.wav", monoWav(explosion())},
         {"sound/hum.wav", monoWav(hum())},
+        {"sound/set_vlo2.wav", monoWav(chime())},
         {"sound/alarm.wav", monoWav(siren())},
         {"sound/alert.wav",
          monoWav(glides(
@@ -838,11 +861,14 @@ VxlFile sampleStaticWorld() {
     // written already; the engine skips the ones it does not read yet. Items
     // respawn in both kinds of game.
     f.templates = {
+        // The player turns by its rotational thrust (physics flag 0x1000) and
+        // pitches its head (type flag 0x1).
         templateLine("player", "none",
                      "type=player collide=1 move=physics size=0.18 movesize=0.18 "
-                     "thingflags=0x20000001 light=0.2 mass=60 physflags=0x4a4f height=0.2 "
-                     "airdrag=0.5 surfdrag=3 staticdrag=0.3 maxvel=1 maxthrust=2 "
-                     "maxrotthrust=180 jumpspeed=1.5 health=100 maxhealth=100"),
+                     "thingflags=0x20000001 light=0.2 mass=60 physflags=0x5a4f height=0.2 "
+                     "airdrag=0.5 surfdrag=3 staticdrag=0.3 maxvel=1 maxthrust=6 "
+                     "maxrotthrust=400 maxrotvel=200 typeflags=0x1 jumpspeed=1.5 health=100 "
+                     "maxhealth=100"),
         templateLine("item", "none",
                      "type=item collide=1 move=none size=0.1 movesize=0.1 typeflags=0x3"),
         templateLine("prop", "none", "type=cog collide=1 move=none size=0.3 movesize=0.3"),
@@ -853,6 +879,10 @@ VxlFile sampleStaticWorld() {
                      "thingflags=0x400000 mass=40 physflags=0x1 airdrag=0.5 surfdrag=3 "
                      "staticdrag=0.3 height=0.25 model3d=crate.3do"),
     };
+    // Room for the scripts of inventory bins, made when the game defines
+    // its bins.
+    f.cogScriptCount = 8;
+    f.cogCount = 8;
     return f;
 }
 
@@ -940,21 +970,27 @@ VxlFile sampleLevel1() {
     VxlBox landing{{28, 0, 1.5f}, {34, 8, 6}, kPlates, kPlates, kNoise};
     landing.cornerCut = 2.5f;
     landing.light = 0.9f;
+    // A pit north of the landing: whoever falls in dies (sector flag 0x40).
+    VxlBox pit{{28.5f, 8, -4}, {31, 11, 6}, kBricks, kNoise, kNoise};
+    pit.light = 0.3f;
+    pit.sectorFlags = 0x40;
     // A noise loses a unit crossing each side of a doorway.
     VxlDoor hallToCorridor{0, 1, 3, 5, 0, 3};
     VxlDoor corridorToCourt{1, 2, 3, 5, 0, 3};
     VxlDoor courtToStore{2, 3, 17, 19, 0, 3, kGrate};
     VxlDoor courtToRamp{2, 4, 2.5f, 5.5f, 0, 3};
     VxlDoor rampToLanding{4, 5, 2.5f, 5.5f, 1.5f, 4};
-    std::vector<VxlDoor> doors = {hallToCorridor, corridorToCourt, courtToStore, courtToRamp,
-                                  rampToLanding};
+    VxlDoor landingToPit{5, 6, 29, 30.5f, 1.5f, 4};
+    std::vector<VxlDoor> doors = {hallToCorridor, corridorToCourt, courtToStore,
+                                  courtToRamp,    rampToLanding,   landingToPit};
     for (VxlDoor& d : doors) d.distance = 1.0f;
-    f = vxlFromBoxes(f, {hall, corridor, court, store, ramp, landing}, doors);
-    enum { kHall, kCorridor, kCourt, kStore, kRamp, kLanding };
+    f = vxlFromBoxes(f, {hall, corridor, court, store, ramp, landing, pit}, doors);
+    enum { kHall, kCorridor, kCourt, kStore, kRamp, kLanding, kPit };
     // Every sample sound, with room for a few that scripts load in play;
     // the hum and the footsteps are loaded at once.
     for (const SampleFile& s : sampleSounds()) {
-        if (s.path.rfind("sound/", 0) != 0) continue;
+        // The console's chime is no level's.
+        if (s.path.rfind("sound/", 0) != 0 || s.path == "sound/set_vlo2.wav") continue;
         const std::string name = s.path.substr(6);
         f.sounds.push_back({name, name == "hum.wav" || name.rfind("step", 0) == 0});
     }
@@ -1100,9 +1136,11 @@ VxlFile sampleLevel1() {
     // The scripts: the door opens when used; the switch on the wall beside
     // it opens it too, through the door's cog (cog 0); the ramp's trap
     // pulses while a body stands on it and sets off the alarm (cog 3); the
-    // ambience plays from the start. Room is left for class cogs.
-    f.cogScripts = {"door.cog",  "switch.cog",   "trap.cog",
-                    "alarm.cog", "ambience.cog", "sentry.cog"};
+    // ambience plays from the start; the court's gunner walks its sentry
+    // path; the level's player actions forbid jumping in the store. Room is
+    // left for class cogs.
+    f.cogScripts = {"door.cog",     "switch.cog", "trap.cog",   "alarm.cog",
+                    "ambience.cog", "sentry.cog", "actions.cog"};
     f.cogScriptCount = 8;
     f.cogs = {
         {"door.cog", {"door=10"}, ""},
@@ -1114,6 +1152,7 @@ VxlFile sampleLevel1() {
           "conveyor=" + std::to_string(sampleConveyorSurface(f))},
          ""},
         {"sentry.cog", {"sentry=9"}, ""},
+        {"actions.cog", {"room=" + std::to_string((int)kStore)}, ""},
     };
     f.cogCount = 16;
     return f;

@@ -111,8 +111,9 @@ int writeSampleRenderData(const std::string& outDir);
 
 // The sample sounds, synthesised as 16-bit mono waves at 22050 Hz
 // ("sound/"): footsteps on hard ground, metal and earth, three hurt cries
-// rising in pain, a death, a jump, a shot, an explosion and a hum that loops
-// without a seam; and the sound classes of the sample player and actor
+// rising in pain, a death, a jump, a shot, an explosion, a hum that loops
+// without a seam and the console's chime ("set_vlo2.wav"); and the sound classes of the sample
+// player and actor
 // ("misc/snd/player.snd", "misc/snd/walker.snd") that play them.
 std::vector<SampleFile> sampleSounds();
 // The sound classes alone.
@@ -129,7 +130,8 @@ AiFile sampleGunnerClass(bool sharp);
 std::vector<SampleFile> sampleAiClasses();
 
 // The static world: the materials every level shares ("dflt.mat" first)
-// and the shared templates: "player", "item", "prop" and "crate".
+// and the shared templates: "player", "item", "prop" and "crate"; room for
+// the scripts of inventory bins.
 VxlFile sampleStaticWorld();
 // Projectile templates of the first level, with what they leave: "blast"
 // (an explosion) and "spark" (a trail thing). "bolt" explodes on contact,
@@ -140,7 +142,8 @@ VxlFile sampleStaticWorld();
 std::vector<VxlTemplate> sampleProjectileTemplates();
 // The first level: a hall lit in colours, a corridor, a court under a
 // ceiling sky, a store behind a keyed grate, a ramp up from the court and a
-// landing with a corner cut off, all on "sample.cmp", the store humming. Its
+// landing with a corner cut off and a deadly pit north of the landing
+// (sector flag 0x40), all on "sample.cmp", the store humming. Its
 // sounds and sound classes are those of sampleSounds(). Things (capacity
 // 256): the player start, medkits, a lamp and crates, three crates each left
 // out at one difficulty and a medkit left out of multiplayer, a walking
@@ -158,16 +161,17 @@ std::vector<VxlTemplate> sampleProjectileTemplates();
 // cogs: 0 "door.cog" on the door (thing 10), 1 "switch.cog" on a switch of
 // the corridor's north wall beside it (on "switch.mat", off and on), which
 // opens the door through cog 0, 2 "trap.cog" on the ramp (sector 4), which
-// sets off 3 "alarm.cog" there, and 4 "ambience.cog": music, the court's
-// hum, the hall's flickering light, the court's sky and a conveyor on the
-// store's north wall sliding.
+// sets off 3 "alarm.cog" there, 4 "ambience.cog": music, the court's hum,
+// the hall's flickering light, the court's sky and a conveyor on the
+// store's north wall sliding, and 5 "actions.cog", the level's player
+// actions, which refuses jumps in the store (sector 3).
 VxlFile sampleLevel1();
 // The index of the level's switch surface, and of its conveyor.
 int sampleSwitchSurface(const VxlFile& level);
 int sampleConveyorSurface(const VxlFile& level);
-// "vxl/static.vxl" and "vxl/level1.vxl", and the scripts of the level
+// "vxl/static.vxl" and "vxl/level1.vxl", and the sample scripts
 // ("cog/door.cog", "cog/switch.cog", "cog/trap.cog", "cog/alarm.cog",
-// "cog/ambience.cog").
+// "cog/ambience.cog", "cog/actions.cog", "cog/bolter.cog").
 std::vector<SampleFile> sampleLevels();
 
 } // namespace dg

@@ -18,6 +18,13 @@
 #include "Ai/veskAI.h"
 #include "Ai/veskCogVerbsAI.h"
 #include "Cog/veskCog.h"
+#include "Gameplay/veskCogVerbsPlayer.h"
+#include "Gameplay/veskCommands.h"
+#include "Gameplay/veskConsole.h"
+#include "Gameplay/veskControl.h"
+#include "Gameplay/veskInventory.h"
+#include "Gameplay/veskPlayer.h"
+
 #include "Engine/veskAnimate.h"
 #include "Engine/veskCamera.h"
 #include "Engine/veskCollision.h"
@@ -28,8 +35,6 @@
 #include "Engine/veskPlayerAction.h"
 #include "Engine/veskRender.h"
 #include "Engine/veskSector.h"
-#include "Engine/veskSound.h"
-#include "Engine/veskTemplate.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskTime.h"
 #include "Engine/veskWeapon.h"
@@ -40,6 +45,7 @@
 #include "General/stdPalEffects.h"
 #include "General/stdPlatform.h"
 #include "General/stdRand.h"
+#include "General/stdString.h"
 #include "LeakCheck.h"
 #include "Main/vxGame.h"
 #include "Platform/stdApp.h"
@@ -62,26 +68,39 @@ constexpr char kUsage[] =
     "                   [-seed N] [-shot FILE] [-frames N] LEVEL\n"
     "\n"
     "Loads static.vxl and LEVEL from DIR's vxl folder (DIR is the working folder\n"
-    "when not given), makes the level's player thing the world's player and the\n"
-    "cameras' focus, begins play with the level's scripts running, and draws the\n"
-    "level through the engine's draw entry at 640 x 480: in software in 8-bit\n"
-    "colour, or with -gl on the 3-D device, full screen in 16-bit colour. Every\n"
-    "frame is one engine tick.\n"
+    "when not given), makes the level's first player thing the local player,\n"
+    "begins play with the level's scripts running, and draws the level through the\n"
+    "engine's draw entry at 640 x 480: in software in 8-bit colour, or with -gl on\n"
+    "the 3-D device, full screen in 16-bit colour. Every frame is one engine tick.\n"
+    "The engine runs in developer mode: a dead player respawns at its start.\n"
     "\n"
-    "  Left/Right   turn the player\n"
-    "  Up/Down      move it forward and back\n"
-    "  PgUp/PgDn    rise and sink\n"
-    "  Space        activate what the player faces\n"
-    "  Left Ctrl    fire the sample bolt where the player faces\n"
-    "  Tab          the next camera (through the eyes, from behind)\n"
-    "  M            the overlay map; + and - zoom it\n"
-    "  F12          a screenshot, SHOT0000.PCX (SHOT0000.BMP on the 3-D device)\n"
-    "  Escape       close\n"
+    "The player carries bin 1, a weapon bin running cog\\bolter.cog, and the\n"
+    "controls take the default bindings: the control layer reads the devices\n"
+    "every tick and hands them to the player's movement, the weapon keys and the\n"
+    "inventory. With -walk the player walks under physics and collision:\n"
     "\n"
-    "The player flies: it passes through things and doorways and stops short of\n"
-    "walls, floors and ceilings. With -walk it walks instead: the keys turn it and\n"
-    "thrust it forward and back, and the engine's update of every thing moves it\n"
-    "each frame under physics and collision (PgUp and PgDn do nothing).\n"
+    "  W/S, Up/Down      forward and back (Shift runs, Caps Lock walks slowly)\n"
+    "  Left/Right        turn; A/D strafe; the mouse turns and pitches\n"
+    "  PgUp/PgDn, Home   pitch the head, centre it\n"
+    "  X, C              jump, crouch\n"
+    "  Space             activate what the player faces\n"
+    "  Left Ctrl         fire the bolter (mouse button 1 too)\n"
+    "  Enter, [ ]        use and choose inventory items\n"
+    "  Tab               the overlay map; = and - zoom it\n"
+    "\n"
+    "Without -walk the player flies through things and doorways and stops short of\n"
+    "walls, floors and ceilings; it keeps the viewer's own keys (arrows to turn\n"
+    "and move, PgUp and PgDn to rise and sink, Space to activate, M and + - for\n"
+    "the map), and the control layer gives it only the weapon keys and the\n"
+    "inventory. Always:\n"
+    "\n"
+    "  F1                the next camera (through the eyes, from behind)\n"
+    "  F12               a screenshot, SHOT0000.PCX (SHOT0000.BMP on the 3-D device)\n"
+    "  Escape            close\n"
+    "\n"
+    "Lines on standard input are console commands (\"help\" lists them); what\n"
+    "the console prints goes to standard output.\n"
+    "\n"
     "With -shot it draws N frames (3 unless -frames says), writes FILE (.pcx or\n"
     ".bmp by its name), prints \"sectors=S polygons=P covered=C%\" (C: pixels\n"
     "changed from the clear colour), \"cogs=C runs=R\" (the cogs of both worlds\n"
@@ -110,7 +129,7 @@ constexpr char kUsage[] =
 
 constexpr int kWidth = 640, kHeight = 480;
 constexpr uint8_t kClear = 0;       // palette index of the cleared screen
-constexpr float kTurnSpeed = 90.0f; // degrees a second
+constexpr float kTurnSpeed = 90.0f; // degrees a second, flying
 constexpr float kMoveSpeed = 2.0f;  // units a second
 constexpr float kFlyMargin = 0.05f; // how close a flying eye comes to a surface
 constexpr uint32_t kFrameMs = 33;
@@ -169,16 +188,6 @@ void printAi() {
            n[4], veskAI_numShots - g_aiShotsBefore);
 }
 
-// Left Ctrl fires the sample bolt from the player with the fire sound, until
-// the control layer takes Ctrl over.
-void fireBolt() {
-    tTemplate* bolt = veskTemplate_Find("bolt");
-    if (!g_player || !bolt) return;
-    const tVector3 aim = g_player->orient.forward;
-    veskWeapon_Fire(g_player, bolt, &aim, &g_player->pos, veskSound_Find("fire.wav"), -1, 1.0f, 0,
-                    0.0f);
-}
-
 // ---- Moving the player ----
 
 // What the keys ask of the player this frame, each -1, 0 or 1: turning left,
@@ -186,9 +195,6 @@ void fireBolt() {
 struct tWish {
     float turn, ahead, up;
 };
-
-// How the player moves by the wish over the frame's seconds.
-typedef void (*tMover)(tThing* thing, const tWish* wish, float secs);
 
 // Flying turns and moves the thing straight by the wish, through doorways
 // into other sectors, and stops it short of walls, floors and ceilings as
@@ -212,34 +218,80 @@ void fly(tThing* thing, const tWish* wish, float secs) {
     if (sector != thing->sector) veskThing_MoveToSector(thing, sector, 1);
 }
 
-// Walking hands the wish to the thing's physics as a turn rate and a thrust
-// in its own frame; the engine's tick then updates every thing: physics
-// turns the thrust into a velocity and collision moves the thing by it,
-// stopping it at walls, sliding it along them and dropping it off edges.
-void walk(tThing* thing, const tWish* wish, float secs) {
-    tPhysicsInfo& p = thing->moveInfo.physics;
-    p.angularVelocity.y = wish->turn * kTurnSpeed;
-    // The thrust that holds the walking speed against the floor's drag; the
-    // physics step bounds what it adds in a frame.
-    const float drag = p.surfaceDrag > 0.0f ? p.surfaceDrag : 1.0f;
-    (void)secs;
-    p.thrust = {0.0f, wish->ahead * kMoveSpeed * drag, 0.0f};
-}
-
-tMover g_mover = fly;
-
-// Moves the player by the keys held, over the frame's seconds; with -walk
-// -shot forward is held all along.
+// Flies the player by the keys held, over the frame's seconds. A walking
+// player moves by the control layer in the engine's tick.
 void steer(float secs) {
-    if (!g_player) return;
+    if (!g_player || g_walk) return;
     tWish wish = {};
     if (g_held[VK_LEFT]) wish.turn += 1.0f;
     if (g_held[VK_RIGHT]) wish.turn -= 1.0f;
-    if (g_held[VK_UP] || (g_walk && !g_shot.empty() && g_presses.empty())) wish.ahead += 1.0f;
+    if (g_held[VK_UP]) wish.ahead += 1.0f;
     if (g_held[VK_DOWN]) wish.ahead -= 1.0f;
     if (g_held[VK_PRIOR]) wish.up += 1.0f;
     if (g_held[VK_NEXT]) wish.up -= 1.0f;
-    g_mover(g_player, &wish, secs);
+    fly(g_player, &wish, secs);
+}
+
+// ---- The players layer ----
+
+constexpr int kBolterBin = 1;
+
+// What the console prints, on standard output, a line each.
+void printLine(const char* text) {
+    fputs(text, stdout);
+    const size_t n = strlen(text);
+    if (!n || text[n - 1] != '\n') fputc('\n', stdout);
+    fflush(stdout);
+}
+void printWide(const char16_t* text) {
+    char line[512];
+    stdString_WideToChar(line, text, (int)sizeof line);
+    printLine(line);
+}
+
+int weaponKeys(tThing* player, float) {
+    veskWeapon_LocalKeys(player);
+    return 0;
+}
+
+// The console, the controls with their default bindings and handlers, and
+// the bolter's bin, whose script lives in the static world.
+int startPlayers() {
+    if (!veskConsole_Startup(64)) return tool::fail("the console did not start");
+    veskConsole_OpenLines(16);
+    veskConsole_SetHooks(printLine, printWide);
+    // The developer's commands of the layers the viewer runs.
+    veskConsole_AddCommand(veskAI_ListCommand, "ailist", 0);
+    veskConsole_AddCommand(veskAI_StatusCommand, "aistatus", 0);
+    veskConsole_AddCommand(
+        [](tConsoleCmd*, const char* rest) {
+            veskCog_StatusCommand(rest ? rest : "");
+            return 1;
+        },
+        "cogstatus", 0);
+    if (!veskControl_Startup()) return tool::fail("the controls did not start");
+    veskControl_SetDefaults();
+    if (g_walk) veskControl_AddHandler(veskControl_PlayerActions);
+    veskControl_AddHandler(weaponKeys);
+    veskControl_AddHandler(veskInventory_Tick);
+    tCog* bolter = veskCog_NewCogFromScript("bolter.cog");
+    if (!bolter) return tool::fail("the bolter's script did not load (cog/bolter.cog)");
+    veskInventory_DefineBin(kBolterBin, bolter, "bolter", 0.0f, 1.0f,
+                            BINDEF_WEAPON | BINDEF_RESET_AVAILABLE);
+    return 1;
+}
+
+// After the begin of play has reset the bins: the bolter in hand.
+void armPlayer() {
+    veskInventory_SetBinAmount(g_player, kBolterBin, 1.0f);
+    veskInventory_SetCurWeapon(g_player, kBolterBin);
+}
+
+void stopPlayers() {
+    veskInventory_ClearDefinitions();
+    veskControl_ClearHandlers();
+    veskControl_Shutdown();
+    veskConsole_Shutdown();
 }
 
 // ---- Screen ----
@@ -330,18 +382,26 @@ void screenshot() {
     }
 }
 
-int onMessage(tWindowHandle window, uint32_t message, tMsgWParam wParam, tMsgLParam lParam,
-              int32_t*) {
+int onMessage(tWindowHandle window, uint32_t message, tMsgWParam wParam, tMsgLParam, int32_t*) {
     if (message == WM_KEYUP && wParam < 256) g_held[wParam] = false;
     if (message != WM_KEYDOWN) return 0;
     if (wParam < 256) g_held[wParam] = true;
     switch (wParam) {
     case VK_ESCAPE:
         stdWindow_PostMessage(window, WM_CLOSE, 0, 0);
-        break;
-    case VK_TAB:
+        return 0;
+    case VK_F1:
         veskCamera_Cycle();
+        return 0;
+    case VK_F12:
+        screenshot();
+        return 0;
+    default:
         break;
+    }
+    // A walking player has the control layer's keys.
+    if (g_walk) return 0;
+    switch (wParam) {
     case 'M':
         veskMap_Toggle();
         break;
@@ -353,16 +413,8 @@ int onMessage(tWindowHandle window, uint32_t message, tMsgWParam wParam, tMsgLPa
     case VK_OEM_MINUS:
         veskMap_ZoomOut();
         break;
-    case VK_F12:
-        screenshot();
-        break;
     case VK_SPACE:
         if (g_player) veskPlayerAction_Activate(g_player);
-        break;
-    case VK_CONTROL:
-        // The left one only (the right comes with the extended-key bit),
-        // one bolt a press.
-        if (!(lParam & (KF_EXTENDED | KF_REPEAT))) fireBolt();
         break;
     default:
         break;
@@ -439,38 +491,34 @@ int startup(const char*) {
     gfxDrawList_SetRasterEntries(rastEntries_Get());
     gfxRender_Startup(&g_hs);
 
-    // The scripts and the AI run; under -shot the engine's clock is the
-    // frame count's. The console's text goes to the terminal.
-    const tCogVerbTables tables = veskCogVerbsAI_Tables();
-    veskCog_SetVerbTables(&tables);
     tEngineServices services{};
     veskCog_FillServices(&services.script);
     veskAI_FillServices(&services.ai);
-    services.players.consolePrint = [](const char* text) { fputs(text, stdout); };
+    veskPlayer_FillServices(&services.players);
     veskMain_SetServices(&services);
+    veskCog_SetVerbTables(veskCogVerbsPlayer_Tables());
+    veskCog_SetConsolePrint(veskConsole_Print);
     static tHostServices engineHs = g_hs;
     if (!g_shot.empty()) engineHs.clockMs = [] { return g_shotClock; };
     if (!veskMain_Startup(&engineHs) || !vxGame_Startup()) return tool::fail("no display");
     if (!veskMain_LoadStatic("static.vxl"))
         return tool::fail("the static world did not load (vxl/static.vxl)");
+    veskMain_state.debugModeFlags |= ENGINE_DEBUG_DEVELOPER;
+    if (!startPlayers()) return 0;
     if (!veskMain_OpenLevel(g_level.c_str()))
         return tool::fail("the level %s did not load", g_level.c_str());
-    tWorld* w = veskWorld_pCurWorld;
-    for (int32_t i = 0; w && i <= w->lastThing && !g_player; ++i)
-        if (w->things[i].type == THING_PLAYER) g_player = &w->things[i];
+    g_player = veskPlayer_GetLocalThing();
     if (!g_player) return tool::fail("the level has no player thing");
-    w->playerThing = w->cameraFocus = g_player;
     if (g_aiList && g_shot.empty()) veskAI_ListCommand(nullptr, "");
     g_start = g_player->pos;
-    if (g_walk) {
-        if (g_player->moveType != MOVE_PHYSICS)
-            return tool::fail("the player does not move by physics; it cannot walk");
-        g_mover = walk;
-    }
+    if (g_walk && g_player->moveType != MOVE_PHYSICS)
+        return tool::fail("the player does not move by physics; it cannot walk");
     veskCamera_Open();
     if (g_seed >= 0) stdRand_Seed((uint32_t)g_seed);
     g_aiShotsBefore = veskAI_numShots;
     veskMain_BeginPlay();
+    armPlayer();
+    veskConsole_PollTerminal(veskConsole_Execute);
     pushKeys(0);
 
     stdWindow_AddMsgHandler(onMessage);
@@ -488,6 +536,7 @@ void tick() {
     // the engine's tick.
     steer(veskTime_frameMs ? veskTime_frameSecs : (float)kFrameMs * 0.001f);
     g_shotClock += kShotFrameMs;
+    veskConsole_PollTerminal(veskConsole_Execute);
     veskMain_Tick();
     noteAi();
     if (!g_shot.empty()) {
@@ -498,6 +547,7 @@ void tick() {
     drawFrame();
     pushKeys(g_frame);
     if (g_maxFrames && g_frame >= g_maxFrames) {
+        veskConsole_PollTerminal(veskConsole_Execute);
         if (!g_shot.empty()) {
             tVBuffer* back = vxGame_GetDrawBuffer();
             const float covered = back ? coverage(back) : 0.0f;
@@ -531,6 +581,7 @@ void shutdown() {
     veskMap_Close();
     veskMain_CloseLevel();
     vxGame_Shutdown();
+    stopPlayers();
     veskMain_FreeStatic();
     veskMain_Shutdown();
     gfxRender_Shutdown();
@@ -581,6 +632,8 @@ int main(int argc, char** argv) {
         g_shot = std::filesystem::absolute(g_shot).string();
         if (!g_maxFrames) g_maxFrames = 3;
         stdWindow_SetSingleInstance(0);
+        // A walk without keys of its own holds forward all along.
+        if (g_walk && g_presses.empty()) g_presses.push_back({0, g_maxFrames, SDL_SCANCODE_UP});
     }
     stdHost_Initialize(&g_hs);
     if (!findData()) return 1;

@@ -1,0 +1,200 @@
+// The sample level played through the controls, with its scripts.
+#include <cmath>
+
+#include "SampleGameplay.h"
+#include "dgBytes.h"
+#include "dgCog.h"
+
+#include <set>
+
+namespace {
+
+using play::SampleGameplayTest;
+
+tVector3 minus(const tVector3& a, const tVector3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+// W walks the player along its heading (+x at the start), A strafes it to
+// its left (+y); turning alone leaves it where it stands.
+TEST_F(SampleGameplayTest, WalkingStrafingAndTurning) {
+    frames(10);
+    tVector3 before = player->pos;
+    frames(60, {DIK_W});
+    tVector3 d = minus(player->pos, before);
+    EXPECT_GT(d.x, 0.5f);
+    EXPECT_NEAR(d.y, 0.0f, 0.05f);
+    frames(60); // to a stop
+    before = player->pos;
+    frames(60, {DIK_A});
+    d = minus(player->pos, before);
+    EXPECT_GT(d.y, 0.3f);
+    EXPECT_NEAR(d.x, 0.0f, 0.05f);
+    frames(60);
+    before = player->pos;
+    tVector3 heading = player->orient.forward;
+    frames(30, {DIK_LEFT});
+    frames(30);
+    d = minus(player->pos, before);
+    EXPECT_LT(gfxVector_Len3(&d), 0.05f);
+    EXPECT_LT(gfxVector_Dot3(&heading, &player->orient.forward), 0.9f);
+}
+
+// The level's player-action script refuses jumps in the store, and only
+// there.
+TEST_F(SampleGameplayTest, JumpRefusedOnlyInTheStore) {
+    struct Case {
+        const char* room;
+        tVector3 pos;
+        bool rises;
+    } cases[] = {
+        {"store", {20.0f, 11.0f, 0.3f}, false},
+        {"hall", {3.0f, 3.0f, 0.3f}, true},
+        {"court", {20.0f, 2.0f, 0.3f}, true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(placeAt(c.pos, 0.0f), nullptr) << c.room;
+        frames(30);
+        ASSERT_NE(player->attachFlags, 0u) << c.room;
+        const float floor = player->pos.z;
+        float top = floor;
+        frame({DIK_X});
+        for (int i = 0; i < 30; ++i) {
+            frame();
+            top = std::fmax(top, player->pos.z);
+        }
+        EXPECT_EQ(top > floor + 0.05f, c.rises) << c.room << " " << top - floor;
+    }
+}
+
+// A fall into the pit kills the player; the death asks for the last save
+// to be loaded, or the level's automatic save; in developer mode the player
+// respawns at its start instead.
+TEST_F(SampleGameplayTest, PitDeathRestores) {
+    dg::writeFile(tempPath("player/Player/_VXAUTO_level1.vxs"), "save");
+    dg::writeFile(tempPath("player/Player/msav0001.vxs"), "save");
+    struct Case {
+        const char* last;
+        bool developer;
+        const char* requested; // none: a respawn
+    } cases[] = {
+        {"", false, "player\\Player\\_VXAUTO_level1.vxs"},
+        {"msav0001.vxs", false, "player\\Player\\msav0001.vxs"},
+        {"gone.vxs", false, "player\\Player\\_VXAUTO_level1.vxs"},
+        {"msav0001.vxs", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        veskSave_request = tSaveRequest{};
+        veskSave_SetLastName(c.last);
+        veskMain_state.debugModeFlags = c.developer ? 0x100 : 0;
+        const tSector* pit = placeAt({29.75f, 9.5f, 1.0f}, 0.0f);
+        ASSERT_NE(pit, nullptr);
+        ASSERT_TRUE(pit->flags & 0x40);
+        int n = 0;
+        for (; n < 300 && !veskSave_request.request &&
+               (player->flags & THINGF_DEAD || player->sector == pit);
+             ++n)
+            frame();
+        ASSERT_LT(n, 300) << c.last;
+        if (c.requested) {
+            EXPECT_EQ(veskSave_request.request, SAVE_REQUEST_LOAD) << c.last;
+            EXPECT_STREQ(veskSave_request.path, c.requested) << c.last;
+            EXPECT_TRUE(player->flags & THINGF_DEAD) << c.last;
+            // The load is the save layer's: here the player is given back.
+            veskPlayer_Respawn(player);
+        } else {
+            EXPECT_EQ(veskSave_request.request, SAVE_REQUEST_NONE);
+            EXPECT_FALSE(player->flags & THINGF_DEAD);
+            EXPECT_FALSE(player->typeInfo.actor.typeFlags & ACTOR_PIT_FALL);
+            tVector3 d = minus(player->pos, start);
+            EXPECT_LT(gfxVector_Len3(&d), 0.05f); // at its start, on the floor
+        }
+    }
+    veskMain_state.debugModeFlags = 0;
+}
+
+// Left Ctrl fires the bolter through the bindings, the weapon keys and bin
+// 1's script: a bolt at once, then one every 0.4 s while it is held.
+TEST_F(SampleGameplayTest, LeftCtrlFiresTheBolter) {
+    if (!knows("fireprojectile") || !knows("activateweapon"))
+        GTEST_SKIP() << "the weapon verbs are not registered";
+    std::set<uint32_t> bolts;
+    auto look = [&] {
+        const tWorld* w = veskWorld_pCurWorld;
+        for (int32_t i = 0; i <= w->lastThing; ++i)
+            if (w->things[i].type == THING_WEAPON) bolts.insert(w->things[i].signature);
+    };
+    frames(5);
+    look();
+    EXPECT_TRUE(bolts.empty());
+    frame({DIK_LCONTROL});
+    look();
+    EXPECT_EQ(bolts.size(), 1u);
+    for (int i = 0; i < 45; ++i) {
+        frame({DIK_LCONTROL});
+        look();
+    }
+    EXPECT_EQ(bolts.size(), 3u);
+    for (int i = 0; i < 50; ++i) {
+        frame();
+        look();
+    }
+    EXPECT_EQ(bolts.size(), 3u);
+}
+
+// USEINV uses the current item: a medkit bin whose script heals the player
+// and takes one medkit.
+class SampleHealingTest : public SampleGameplayTest {
+protected:
+    static constexpr int kMedkits = 40;
+    void defineBins() override {
+        dg::CogFile heal;
+        heal.symbols = {{"int", "player", std::nullopt, {"local"}},
+                        {"message", "activated", std::nullopt, {}}};
+        heal.code = "activated:\n"
+                    "    player = getsourceref();\n"
+                    "    healthing(player, 25);\n"
+                    "    changeinv(player, 40, -1);\n"
+                    "    return;\n";
+        ASSERT_EQ(dg::writeCog(tempPath("cog/heal.cog"), heal), 1);
+        tCog* cog = veskCog_NewCogFromScript("heal.cog");
+        ASSERT_NE(cog, nullptr);
+        veskInventory_DefineBin(kMedkits, cog, "medkits", 0.0f, 5.0f,
+                                BINDEF_ITEM | BINDEF_RESET_AVAILABLE);
+    }
+};
+
+TEST_F(SampleHealingTest, UseInvHeals) {
+    if (!knows("healthing") || !knows("changeinv"))
+        GTEST_SKIP() << "the thing verbs are not registered";
+    veskInventory_SetBinAmount(player, kMedkits, 2.0f);
+    veskInventory_SelectItem(player, kMedkits);
+    player->typeInfo.actor.health = 40.0f;
+    frame({DIK_RETURN});
+    frames(10, {DIK_RETURN});
+    frame();
+    EXPECT_EQ(player->typeInfo.actor.health, 65.0f);
+    EXPECT_EQ(veskInventory_GetBinAmount(player, kMedkits), 1.0f);
+    frame({DIK_RETURN});
+    frame();
+    EXPECT_EQ(player->typeInfo.actor.health, 90.0f);
+    EXPECT_EQ(veskInventory_GetBinAmount(player, kMedkits), 0.0f);
+}
+
+// Thirty seconds without input bring the idle camera; a key brings back the
+// view of the cycle.
+TEST_F(SampleGameplayTest, IdleCamera) {
+    frame();
+    ASSERT_EQ(veskCamera_GetSlotNumber(veskCamera_pCurCamera), 0);
+    for (int i = 0; i < 298; ++i) frame({}, 100);
+    EXPECT_EQ(veskCamera_GetSlotNumber(veskCamera_pCurCamera), 0);
+    frames(4, {});
+    frame({}, 100);
+    frame({}, 100);
+    EXPECT_EQ(veskCamera_GetSlotNumber(veskCamera_pCurCamera), 4);
+    frame({DIK_W});
+    frame({DIK_W});
+    EXPECT_EQ(veskCamera_GetSlotNumber(veskCamera_pCurCamera), 0);
+}
+
+} // namespace
