@@ -18,10 +18,14 @@
 #include "Engine/veskMain.h"
 #include "Engine/veskTime.h"
 #include "Engine/veskWorld.h"
+#include "Gameplay/veskCogVerbsPlayer.h"
+#include "Gameplay/veskConsole.h"
+#include "Gameplay/veskPlayer.h"
 #include "General/stdConsole.h"
 #include "General/stdDisplay.h"
 #include "General/stdPlatform.h"
 #include "General/stdRegistry.h"
+#include "General/stdString.h"
 #include "Main/vxGame.h"
 #include "Main/vxHotkeys.h"
 #include "Main/vxMode.h"
@@ -54,6 +58,19 @@ int g_backEnds = 0;
 int g_vxSection = 0;
 void (*g_idleHook)() = nullptr;
 void (*g_hostSetup)(tHostServices*) = nullptr;
+
+// Until the developer console shows its lines over the view, the engine
+// console's lines go to the status sink.
+void consolePrint(const char* text) {
+    const size_t n = strlen(text);
+    g_hs.printStatus(n && text[n - 1] == '\n' ? "%s" : "%s\n", text);
+}
+
+void consolePrintWide(const char16_t* text) {
+    char line[512];
+    stdString_WideToChar(line, text, (int)sizeof line);
+    consolePrint(line);
+}
 
 void copyBounded(char* out, const char* text) {
     snprintf(out, VXMAIN_PATH_SIZE, "%s", text);
@@ -177,9 +194,11 @@ int vxMain_Run(int argc, char** argv, tGameScreensInstall install) {
     tEngineServices services{};
     veskCog_FillServices(&services.script);
     veskAI_FillServices(&services.ai);
+    veskPlayer_FillServices(&services.players);
     veskMain_SetServices(&services);
     tCogVerbTables verbs = veskCog_ownVerbTables;
     verbs.ai = veskCogVerbsAI_Register;
+    verbs.player = veskCogVerbsPlayer_Register;
     veskCog_SetVerbTables(&verbs);
     vxScreens_Install(install);
 
@@ -241,9 +260,15 @@ int vxMain_Startup(const char* commandLine) {
     vxScreens_Startup();
     stdVideo_Startup();
     veskMain_Startup(&g_hs);
+    veskConsole_Startup(64);
+    veskConsole_OpenLines(16);
+    veskConsole_SetHooks(consolePrint, consolePrintWide);
+    veskCog_SetConsolePrint(veskConsole_Print);
     vxMain_StartupVxSection();
     vxGame_Startup();
     vxHotkeys_Startup();
+    // Until player profiles exist every game is played as "Player".
+    veskPlayer_SetCurrentName(u"Player");
     vxScreens_LoadTexts();
     vxMode_Startup();
     vxMode_PlayIntro("vxrintro.san");
@@ -260,6 +285,9 @@ void vxMain_Shutdown() {
     vxHotkeys_Shutdown();
     vxGame_Shutdown();
     vxMain_ShutdownVxSection();
+    veskCog_SetConsolePrint(nullptr);
+    veskConsole_CloseLines();
+    veskConsole_Shutdown();
     veskMain_Shutdown();
     stdVideo_Shutdown();
     vxScreens_ShutdownToolkit();

@@ -1,6 +1,7 @@
 // The program as a player starts it, in this process on SDL's dummy video
-// driver: the opening movie, Escape past it, the level from "-level", and
-// Escape out again, with every allocation given back.
+// driver: the opening movie, Escape past it, the level from "-level" drawn,
+// the player walked by a held key through the default bindings, and Escape
+// out again, with every allocation given back.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -12,11 +13,15 @@
 
 #include "Cog/veskCog.h"
 #include "Cog/veskCogParse.h"
+#include "Engine/veskWorld.h"
 #include "EngineFake.h"
+#include "General/stdDisplay.h"
+#include "Main/vxGame.h"
 #include "Main/vxMain.h"
 #include "Main/vxMode.h"
 #include "Platform/stdSound.h"
 #include "Platform/stdWindow.h"
+#include "Render/gfxVector.h"
 #include "TestHost.h"
 #include "dgBytes.h"
 #include "dgMovie.h"
@@ -33,6 +38,10 @@ struct tRun {
     int playPasses = 0;
     std::vector<int> modes;              // each mode as it became current
     std::vector<std::string> verbsKnown; // of those the program's scripts should know
+    uint32_t walkStart = 0; // host ms when the forward key went down
+    tVector3 startPos{};
+    float walked = 0.0f;
+    bool drawn = false; // a frame showed more than the clear colour
 };
 tRun g_run;
 
@@ -48,6 +57,16 @@ void pushKey(SDL_Scancode key, bool down) {
 void tap(SDL_Scancode key) {
     pushKey(key, true);
     pushKey(key, false);
+}
+
+bool anythingDrawn() {
+    const tVBuffer* frame = vxGame_GetDrawBuffer();
+    if (!frame) return false;
+    int lit = 0;
+    for (int y = 0; y < frame->format.height; ++y)
+        for (int x = 0; x < frame->format.width; ++x)
+            lit += frame->pixels[(size_t)y * (size_t)frame->format.strideBytes + (size_t)x] != 0;
+    return lit > frame->format.width * frame->format.height / 2;
 }
 
 void step() {
@@ -70,15 +89,29 @@ void step() {
         break;
     case 1: // the level is shown
         if (mode == VXMODE_PLAY && vxMode_state.displayOpen) {
-            for (const char* verb : {"aisetmode"})
+            for (const char* verb : {"aisetmode", "getlocalplayerthing"})
                 if (veskCogParse_FindSymbol(veskCog_pGlobals, verb)) r.verbsKnown.push_back(verb);
             r.phase = 2;
         }
         break;
-    case 2: // a few frames, then Escape leaves
+    case 2: // a few frames, then the forward key held
         if (++r.playPasses == 10) {
-            tap(SDL_SCANCODE_ESCAPE);
+            r.drawn = anythingDrawn();
+            r.startPos = veskWorld_pCurWorld->playerThing->pos;
+            r.walkStart = SDL_GetTicks();
+            pushKey(SDL_SCANCODE_UP, true);
             r.phase = 3;
+        }
+        break;
+    case 3: // half a second's walk, then Escape leaves
+        if (SDL_GetTicks() - r.walkStart >= 500) {
+            pushKey(SDL_SCANCODE_UP, false);
+            const tVector3& at = veskWorld_pCurWorld->playerThing->pos;
+            // Across the floor: a player still settling falls without a key.
+            const tVector2 d = {at.x - r.startPos.x, at.y - r.startPos.y};
+            r.walked = gfxVector_Len2(&d);
+            tap(SDL_SCANCODE_ESCAPE);
+            r.phase = 4;
         }
         break;
     default:
@@ -163,10 +196,12 @@ private:
 
 TEST_F(vxMainRunTest, TheMovieTheLevelAndOutAgain) {
     EXPECT_EQ(run({"-level", "level1.vxl"}), 0);
-    EXPECT_EQ(g_run.phase, 3);
+    EXPECT_EQ(g_run.phase, 4);
+    EXPECT_TRUE(g_run.drawn) << "the level is drawn";
+    EXPECT_GT(g_run.walked, 0.1f) << "the held key walks the player";
     EXPECT_EQ(g_run.modes, std::vector<int>({VXMODE_INTRO, VXMODE_STARTUP, VXMODE_MAIN_MENU,
                                              VXMODE_PLAY, VXMODE_IN_GAME_MENU, VXMODE_MAIN_MENU}));
-    EXPECT_EQ(g_run.verbsKnown, std::vector<std::string>({"aisetmode"}));
+    EXPECT_EQ(g_run.verbsKnown, std::vector<std::string>({"aisetmode", "getlocalplayerthing"}));
     EXPECT_EQ(g_live, 0) << "allocations not given back";
     EXPECT_EQ(fs::current_path(), fs::path(program_)) << "back where it started";
     EXPECT_TRUE(fs::is_directory(tempPath("data/orvane"))) << "the user folder";
