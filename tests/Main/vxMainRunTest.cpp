@@ -38,7 +38,7 @@ struct tRun {
     int playPasses = 0;
     std::vector<int> modes;              // each mode as it became current
     std::vector<std::string> verbsKnown; // of those the program's scripts should know
-    uint32_t walkStart = 0; // host ms when the forward key went down
+    uint32_t walkStart = 0;              // host ms when the forward key went down
     tVector3 startPos{};
     float walked = 0.0f;
     bool drawn = false; // a frame showed more than the clear colour
