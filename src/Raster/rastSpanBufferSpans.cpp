@@ -120,17 +120,35 @@ inline __m128i ramp(__m128i d) {
 
 // The texel offsets of `groups` groups of four pixels of a run: the
 // coordinates of four pixels stepped together, each masked and shifted into
-// a row offset and a column.
+// a row offset and a column. Where the level has at most 65536 texels, v
+// steps scaled by the level width so that the row offset and the column lie
+// side by side in the upper half and take one shift together (the scaled
+// sum wraps only above the row bits, which the mask drops).
 template <int kLog2W>
 [[gnu::always_inline]] inline void texelOffsets(const tTexLevel& t, tPerspRun c, int32_t groups,
                                                 uint32_t* out) {
     const __m128i du = broadcast<2>(c), dv = broadcast<3>(c);
     __m128i U = _mm_add_epi32(broadcast<0>(c), ramp(du));
     __m128i V = _mm_add_epi32(broadcast<1>(c), ramp(dv));
-    const __m128i dU = _mm_slli_epi32(du, 2), dV = _mm_slli_epi32(dv, 2);
+    __m128i dU = _mm_slli_epi32(du, 2), dV = _mm_slli_epi32(dv, 2);
     const __m128i uMask = _mm_set1_epi32((int)(kLog2W ? ((1u << kLog2W) - 1) << 16 : t.uMask));
+    const int32_t log2W = kLog2W ? kLog2W : t.widthShift;
+    if (t.vMask <= 0xFFFFu) {
+        const __m128i scale = _mm_cvtsi32_si128(log2W);
+        V = _mm_sll_epi32(V, scale);
+        dV = _mm_sll_epi32(dV, scale);
+        const __m128i vMask = _mm_set1_epi32((int)(t.vMask << 16));
+#pragma GCC unroll 4
+        for (int32_t g = 0; g < groups; ++g) {
+            const __m128i both = _mm_or_si128(_mm_and_si128(U, uMask), _mm_and_si128(V, vMask));
+            _mm_store_si128((__m128i*)(out + 4 * g), _mm_srli_epi32(both, 16));
+            U = _mm_add_epi32(U, dU);
+            V = _mm_add_epi32(V, dV);
+        }
+        return;
+    }
     const __m128i vMask = _mm_set1_epi32((int)t.vMask);
-    const __m128i shift = _mm_cvtsi32_si128(kLog2W ? 16 - kLog2W : 16 - t.widthShift);
+    const __m128i shift = _mm_cvtsi32_si128(16 - log2W);
     for (int32_t g = 0; g < groups; ++g) {
         const __m128i col = _mm_srli_epi32(_mm_and_si128(U, uMask), 16);
         const __m128i row = _mm_and_si128(_mm_srl_epi32(V, shift), vMask);
@@ -182,8 +200,18 @@ template <int kBpp, int kLight, int kLog2W> struct PerspDrawer {
                 lightRows(l, kPairs ? 2 * dl : dl, kPairs ? 2 : 4, rows);
                 l += 16 * dl;
             }
+            if constexpr (kPairs) {
+                // Each pair reads one row: its start found once.
+#pragma GCC unroll 8
+                for (int32_t k = 0; k < 8; ++k) {
+                    const T* const row = tab + rows[k];
+                    out[2 * k] = row[texels[at[2 * k]]];
+                    out[2 * k + 1] = row[texels[at[2 * k + 1]]];
+                }
+            } else {
 #pragma GCC unroll 16
-            for (int32_t i = 0; i < 16; ++i) out[i] = pixel(tab, texels[at[i]], rows, i);
+                for (int32_t i = 0; i < 16; ++i) out[i] = pixelEach(tab, texels[at[i]], rows, i);
+            }
             return;
         }
         texelOffsets<kLog2W>(t, c, (n + 3) >> 2, at);
@@ -210,13 +238,6 @@ template <int kBpp, int kLight, int kLog2W> struct PerspDrawer {
         }
     }
 
-    // A pixel of a full run; pairs share a row.
-    static T pixel(const T* tab, uint32_t texel, const uint32_t* rows, int32_t i) {
-        if constexpr (kPairs)
-            return tab[rows[i >> 1] + texel];
-        else
-            return pixelEach(tab, texel, rows, i);
-    }
     static T pixelEach(const T* tab, uint32_t texel, const uint32_t* rows, int32_t i) {
         if constexpr (kGouraud)
             return tab[rows[i] + texel];
