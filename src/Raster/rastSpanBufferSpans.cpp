@@ -27,22 +27,44 @@ template <int kShift>
         uint32_t z = (uint32_t)z0;
         int32_t i = 0;
 #if defined(__SSE2__)
-        // Eight at a time: each value's low 16 bits sign-extended, so that
-        // the saturating pack keeps them exactly. The last eight end on the
-        // span's last pixel, overlapping the ones before.
+        // Eight at a time, each value less 0x8000 << shift so that its
+        // arithmetic shift lies in the signed 16-bit range and the saturating
+        // pack keeps it exactly; the sign bit flipped back after. The last
+        // eight end on the span's last pixel, overlapping the ones before.
         if (n >= 8) {
-            const __m128i ramp = _mm_setr_epi32(0, (int)d, (int)(2 * d), (int)(3 * d));
-            const __m128i half = _mm_set1_epi32((int)(4 * d));
             const __m128i count = _mm_cvtsi32_si128(shift);
-            auto eight = [&](int32_t at) {
-                const __m128i a = _mm_add_epi32(_mm_set1_epi32((int)(z + (uint32_t)at * d)), ramp);
-                const __m128i b = _mm_add_epi32(a, half);
-                const __m128i x = _mm_srai_epi32(_mm_slli_epi32(_mm_srl_epi32(a, count), 16), 16);
-                const __m128i y = _mm_srai_epi32(_mm_slli_epi32(_mm_srl_epi32(b, count), 16), 16);
-                _mm_storeu_si128((__m128i*)(out + at), _mm_packs_epi32(x, y));
+            const __m128i flip = _mm_set1_epi16((short)0x8000);
+            const __m128i a0 = _mm_add_epi32(_mm_set1_epi32((int)(z - (0x8000u << shift))),
+                                             _mm_setr_epi32(0, (int)d, (int)(2 * d), (int)(3 * d)));
+            const __m128i b0 = _mm_add_epi32(a0, _mm_set1_epi32((int)(4 * d)));
+            const __m128i step = _mm_set1_epi32((int)(8 * d));
+            auto eight = [&](__m128i a, __m128i b, int32_t at) {
+                const __m128i p = _mm_packs_epi32(_mm_sra_epi32(a, count), _mm_sra_epi32(b, count));
+                _mm_storeu_si128((__m128i*)(out + at), _mm_xor_si128(p, flip));
             };
-            for (; i + 8 <= n; i += 8) eight(i);
-            if (i < n) eight(n - 8);
+            __m128i a = a0, b = b0;
+            for (; i + 8 <= n; i += 8) {
+                eight(a, b, i);
+                a = _mm_add_epi32(a, step);
+                b = _mm_add_epi32(b, step);
+            }
+            if (i < n) {
+                const __m128i back = _mm_set1_epi32((int)((uint32_t)(i + 8 - n) * d));
+                eight(_mm_sub_epi32(a, back), _mm_sub_epi32(b, back), n - 8);
+            }
+            return;
+        }
+        if (n >= 4) {
+            // Four at the start and four ending on the last pixel.
+            const __m128i count = _mm_cvtsi32_si128(shift);
+            const __m128i flip = _mm_set1_epi16((short)0x8000);
+            const __m128i a = _mm_add_epi32(_mm_set1_epi32((int)(z - (0x8000u << shift))),
+                                            _mm_setr_epi32(0, (int)d, (int)(2 * d), (int)(3 * d)));
+            const __m128i b = _mm_add_epi32(a, _mm_set1_epi32((int)((uint32_t)(n - 4) * d)));
+            const __m128i p = _mm_xor_si128(
+                _mm_packs_epi32(_mm_sra_epi32(a, count), _mm_sra_epi32(b, count)), flip);
+            _mm_storel_epi64((__m128i*)out, p);
+            _mm_storel_epi64((__m128i*)(out + n - 4), _mm_unpackhi_epi64(p, p));
             return;
         }
 #endif
@@ -127,10 +149,16 @@ inline __m128i ramp(__m128i d) {
 template <int kLog2W>
 [[gnu::always_inline]] inline void texelOffsets(const tTexLevel& t, tPerspRun c, int32_t groups,
                                                 uint32_t* out) {
-    const __m128i du = broadcast<2>(c), dv = broadcast<3>(c);
-    __m128i U = _mm_add_epi32(broadcast<0>(c), ramp(du));
-    __m128i V = _mm_add_epi32(broadcast<1>(c), ramp(dv));
-    __m128i dU = _mm_slli_epi32(du, 2), dV = _mm_slli_epi32(dv, 2);
+    // [u, v, u + du, v + dv] and [u + 2du, v + 2dv, u + 3du, v + 3dv], then
+    // the even lanes are the first four pixels' u, the odd ones their v.
+    const __m128i X = _mm_shuffle_epi32(c, 0x44), Y = _mm_shuffle_epi32(c, 0xEE);
+    const __m128i A = _mm_add_epi32(X, _mm_and_si128(Y, _mm_setr_epi32(0, 0, -1, -1)));
+    const __m128 a = _mm_castsi128_ps(A),
+                 b = _mm_castsi128_ps(_mm_add_epi32(A, _mm_add_epi32(Y, Y)));
+    __m128i U = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    __m128i V = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i Y4 = _mm_slli_epi32(Y, 2);
+    __m128i dU = _mm_shuffle_epi32(Y4, 0x00), dV = _mm_shuffle_epi32(Y4, 0x55);
     const __m128i uMask = _mm_set1_epi32((int)(kLog2W ? ((1u << kLog2W) - 1) << 16 : t.uMask));
     const int32_t log2W = kLog2W ? kLog2W : t.widthShift;
     if (t.vMask <= 0xFFFFu) {
@@ -159,18 +187,26 @@ template <int kLog2W>
 }
 
 // The light-table row offsets (row x 256) of `groups` groups of four from
-// light l stepping d a group member.
-[[gnu::always_inline]] inline void lightRows(uint32_t l, uint32_t d, int32_t groups,
+// light l: ramp holds the first group's offsets from l, step a group's.
+[[gnu::always_inline]] inline void lightRows(uint32_t l, __m128i ramp, __m128i step, int32_t groups,
                                              uint32_t* out) {
-    const __m128i D = _mm_set1_epi32((int)d);
-    __m128i L = _mm_add_epi32(_mm_set1_epi32((int)l), ramp(D));
-    const __m128i dL = _mm_slli_epi32(D, 2);
+    __m128i L = _mm_add_epi32(_mm_set1_epi32((int)l), ramp);
     const __m128i mask = _mm_set1_epi32(63 << 8);
     for (int32_t g = 0; g < groups; ++g) {
         _mm_store_si128((__m128i*)(out + 4 * g), _mm_and_si128(_mm_srli_epi32(L, 8), mask));
-        L = _mm_add_epi32(L, dL);
+        L = _mm_add_epi32(L, step);
     }
 }
+
+// The ramp and step of lightRows for light stepping d a group member.
+struct LightSteps {
+    __m128i ramp, step;
+    explicit LightSteps(uint32_t d) {
+        const __m128i D = _mm_set1_epi32((int)d);
+        ramp = ::ramp(D);
+        step = _mm_slli_epi32(D, 2);
+    }
+};
 
 // The pixels of a perspective span, run by run, and its depth after them.
 // 8-bit targets convert by truncation and light gouraud full runs in pixel
@@ -185,6 +221,7 @@ template <int kBpp, int kLight, int kLog2W> struct PerspDrawer {
     tTexLevel t;
     const void* table; // light row or table (8-bit), colour row or table (16-bit)
     uint32_t l, dl;
+    LightSteps each, pairs; // a pixel's light step and a pair's
 
     // n pixels, 1..16.
     [[gnu::always_inline]] inline void runFixed(int32_t n, tPerspRun c, bool full) {
@@ -197,7 +234,8 @@ template <int kBpp, int kLight, int kLog2W> struct PerspDrawer {
         if (full) {
             texelOffsets<kLog2W>(t, c, 4, at);
             if constexpr (kGouraud) {
-                lightRows(l, kPairs ? 2 * dl : dl, kPairs ? 2 : 4, rows);
+                lightRows(l, kPairs ? pairs.ramp : each.ramp, kPairs ? pairs.step : each.step,
+                          kPairs ? 2 : 4, rows);
                 l += 16 * dl;
             }
             if constexpr (kPairs) {
@@ -216,7 +254,7 @@ template <int kBpp, int kLight, int kLog2W> struct PerspDrawer {
         }
         texelOffsets<kLog2W>(t, c, (n + 3) >> 2, at);
         if constexpr (kGouraud) {
-            lightRows(l, dl, (n + 3) >> 2, rows);
+            lightRows(l, each.ramp, each.step, (n + 3) >> 2, rows);
             l += (uint32_t)n * dl;
         }
         int32_t i = 0;
@@ -251,10 +289,14 @@ template <int kBpp, int kLight, int kLog2W> struct PerspDrawer {
 template <int kBpp, int kLight, int kLog2W>
 [[gnu::always_inline]] inline void perspOne(const tSpan& s, const tSpanDrawState& st) {
     constexpr int kConv = kBpp == 8 ? RASTCONV_TRUNC : RASTCONV_FLOOR;
-    PerspDrawer<kBpp, kLight, kLog2W> out = {firstPixel<kBpp>(st, s), levelOf(st),
+    PerspDrawer<kBpp, kLight, kLog2W> out = {firstPixel<kBpp>(st, s),
+                                             levelOf(st),
                                              kBpp == 8 ? (const void*)st.lightRow
                                                        : (const void*)st.colorRow16,
-                                             (uint32_t)s.light, (uint32_t)s.lightStep};
+                                             (uint32_t)s.light,
+                                             (uint32_t)s.lightStep,
+                                             LightSteps((uint32_t)s.lightStep),
+                                             LightSteps(2 * (uint32_t)s.lightStep)};
     rastPersp_Span<kConv>(s.x, s.count, s.invZ, s.uOverZ, s.vOverZ, stepsOf(st), out);
     if (st.depth) {
         if (st.depthShift == 6)
