@@ -169,7 +169,7 @@ template <int kLog2W>
 #pragma GCC unroll 4
         for (int32_t g = 0; g < groups; ++g) {
             const __m128i both = _mm_or_si128(_mm_and_si128(U, uMask), _mm_and_si128(V, vMask));
-            _mm_store_si128((__m128i*)(out + 4 * g), _mm_srli_epi32(both, 16));
+            _mm_storeu_si128((__m128i*)(out + 4 * g), _mm_srli_epi32(both, 16));
             U = _mm_add_epi32(U, dU);
             V = _mm_add_epi32(V, dV);
         }
@@ -180,7 +180,7 @@ template <int kLog2W>
     for (int32_t g = 0; g < groups; ++g) {
         const __m128i col = _mm_srli_epi32(_mm_and_si128(U, uMask), 16);
         const __m128i row = _mm_and_si128(_mm_srl_epi32(V, shift), vMask);
-        _mm_store_si128((__m128i*)(out + 4 * g), _mm_or_si128(row, col));
+        _mm_storeu_si128((__m128i*)(out + 4 * g), _mm_or_si128(row, col));
         U = _mm_add_epi32(U, dU);
         V = _mm_add_epi32(V, dV);
     }
@@ -286,9 +286,128 @@ template <int kBpp, int kLight, int kLog2W> struct PerspDrawer {
     }
 };
 
+// A span without full runs (a head, a tail or both; the spans of narrow
+// polygons) as rastPersp_Span draws it, with less set-up: the end points of
+// both runs come out of one divide with the start's, both runs' fixed values
+// out of one conversion, the light rows of every pixel out of one pass, and
+// the pixels out of one loop over the texel offsets of both runs.
+template <int kBpp, int kLight, int kLog2W>
+[[gnu::always_inline]] inline void perspShort(const tSpan& s, const tSpanDrawState& st,
+                                              const tPerspRuns& runs) {
+    typedef typename rastTexel_Pixel<kBpp, kLight>::Type T;
+    constexpr bool kGouraud = kLight == RASTLIGHT_GOURAUD;
+    const tPerspSteps g = stepsOf(st);
+    const int32_t head = runs.head, tail = runs.tail, count = s.count;
+
+    // Start, head end (the start again without a head) and the tail's last
+    // pixel, as the run kernel steps them.
+    float we = s.invZ, ue = s.uOverZ, ve = s.vOverZ;
+    if (head > 0) {
+        const float n = (float)head;
+        we = n * g.zStep + s.invZ, ue = n * g.uzStep + s.uOverZ, ve = n * g.vzStep + s.vOverZ;
+    }
+    float wl = 1.0f, ul = 0.0f, vl = 0.0f, tailScale = 0.0f;
+    if (tail >= 2) {
+        const float W = (head > 0 ? we : s.invZ) + g.zStep16;
+        const float U = (head > 0 ? ue : s.uOverZ) + g.uzStep16;
+        const float V = (head > 0 ? ve : s.vOverZ) + g.vzStep16;
+        const float n = (float)(tail - 1);
+        wl = (n * g.zStep - g.zStep16) + W;
+        ul = (n * g.uzStep - g.uzStep16) + U;
+        vl = (n * g.vzStep - g.vzStep16) + V;
+        tailScale = rastTables_aRecip[tail - 1] * 65536.0f;
+    }
+    const __m128 z = _mm_div_ps(_mm_set1_ps(1.0f), _mm_setr_ps(s.invZ, we, wl, 1.0f));
+    const __m128 pu = _mm_mul_ps(_mm_setr_ps(s.uOverZ, ue, ul, 0.0f), z);
+    const __m128 pv = _mm_mul_ps(_mm_setr_ps(s.vOverZ, ve, vl, 0.0f), z);
+    // [u, v] of the runs' starts and ends: the head's, then the tail's.
+    const __m128 p01 = _mm_unpacklo_ps(pu, pv), p23 = _mm_unpackhi_ps(pu, pv);
+    const __m128 starts = p01;
+    const __m128 ends = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(1, 0, 3, 2));
+    const float headScale = rastTables_aRecip[head] * 65536.0f;
+    const __m128 a = _mm_mul_ps(starts, _mm_set1_ps(65536.0f));
+    const __m128 d = _mm_mul_ps(_mm_sub_ps(ends, starts),
+                                _mm_setr_ps(headScale, headScale, tailScale, tailScale));
+    __m128i first, step;
+    const __m128i mip = _mm_cvtsi32_si128(g.mipLevel);
+    if constexpr (kBpp == 8) {
+        first = _mm_cvttps_epi32(a);
+        step = _mm_cvttps_epi32(d);
+    } else {
+        // Floor: truncated, then one less where that went up.
+        first = _mm_cvttps_epi32(a);
+        first = _mm_add_epi32(first, _mm_castps_si128(_mm_cmplt_ps(a, _mm_cvtepi32_ps(first))));
+        step = _mm_cvttps_epi32(d);
+        step = _mm_add_epi32(step, _mm_castps_si128(_mm_cmplt_ps(d, _mm_cvtepi32_ps(step))));
+    }
+    first = _mm_add_epi32(_mm_sra_epi32(first, mip),
+                          _mm_setr_epi32(g.uBias, g.vBias, g.uBias, g.vBias));
+    step = _mm_sra_epi32(step, mip);
+
+    alignas(16) uint32_t at[36];
+    alignas(16) uint32_t rows[36];
+    const tTexLevel t = levelOf(st);
+    if (head > 0) texelOffsets<kLog2W>(t, _mm_unpacklo_epi64(first, step), (head + 3) >> 2, at);
+    if (tail >= 2) {
+        texelOffsets<kLog2W>(t, _mm_unpackhi_epi64(first, step), (tail + 3) >> 2, at + head);
+    } else if (tail == 1) {
+        // No divide: where the head stepped to, or the span's own start.
+        const tPerspFixed h = rastPersp_Unpack(_mm_unpacklo_epi64(first, step));
+        const tPerspFixed one = {rastFixed_AddSteps(h.u, head, h.du),
+                                 rastFixed_AddSteps(h.v, head, h.dv), 0, 0};
+        texelOffsets<kLog2W>(t, rastPersp_Pack(one), 1, at + head);
+    }
+    if constexpr (kGouraud) {
+        const LightSteps each((uint32_t)s.lightStep);
+        lightRows((uint32_t)s.light, each.ramp, each.step, (count + 3) >> 2, rows);
+    }
+
+    T* const out = firstPixel<kBpp>(st, s);
+    const uint8_t* const texels = st.texels;
+    const T* const tab =
+        (const T*)(kBpp == 8 ? (const void*)st.lightRow : (const void*)st.colorRow16);
+    auto pixel = [&](int32_t i) __attribute__((always_inline)) {
+        const uint32_t texel = texels[at[i]];
+        if constexpr (kGouraud)
+            out[i] = tab[rows[i] + texel];
+        else if constexpr (kBpp == 8 && kLight == RASTLIGHT_UNLIT)
+            out[i] = (T)texel;
+        else
+            out[i] = tab[texel];
+    };
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        pixel(i);
+        pixel(i + 1);
+        pixel(i + 2);
+        pixel(i + 3);
+    }
+    switch (count - i) {
+    case 3:
+        pixel(i + 2);
+        [[fallthrough]];
+    case 2:
+        pixel(i + 1);
+        [[fallthrough]];
+    case 1:
+        pixel(i);
+    }
+}
+
 template <int kBpp, int kLight, int kLog2W>
 [[gnu::always_inline]] inline void perspOne(const tSpan& s, const tSpanDrawState& st) {
     constexpr int kConv = kBpp == 8 ? RASTCONV_TRUNC : RASTCONV_FLOOR;
+    const tPerspRuns runs = rastPersp_Split(s.x, s.count);
+    if (runs.full == 0) {
+        perspShort<kBpp, kLight, kLog2W>(s, st, runs);
+        if (st.depth) {
+            if (st.depthShift == 6)
+                writeDepth<6>(s, st);
+            else
+                writeDepth<-1>(s, st);
+        }
+        return;
+    }
     PerspDrawer<kBpp, kLight, kLog2W> out = {firstPixel<kBpp>(st, s),
                                              levelOf(st),
                                              kBpp == 8 ? (const void*)st.lightRow
