@@ -290,8 +290,16 @@ bool rastSpanBufferSpans_HasAvx2() {
 #endif
 }
 
+namespace {
+bool g_allowAvx2 = true;
+} // namespace
+
+void rastSpanBufferSpans_AllowAvx2(bool allow) {
+    g_allowAvx2 = allow;
+}
+
 const tSpanListDrawer* rastSpanBufferSpans_PerspLists(int32_t bpp, int32_t light) {
-    if (rastSpanBufferSpans_HasAvx2())
+    if (g_allowAvx2 && rastSpanBufferSpans_HasAvx2())
         if (const tSpanListDrawer* wide = rastSpanBufferSpans_PerspListsAvx2(bpp, light))
             return wide;
     return rastSpanBufferSpans_PerspListsBase(bpp, light);

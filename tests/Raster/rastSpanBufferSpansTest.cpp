@@ -186,8 +186,11 @@ TEST(rastSpanBufferSpansTest, AvxListDrawersDrawWhatTheBaselineOnesDraw) {
                 }
             }
         }
-    // PerspLists hands out the AVX2 build here.
+    // PerspLists hands out the AVX2 build here, unless told not to.
     EXPECT_EQ(rastSpanBufferSpans_PerspLists(16, 2), rastSpanBufferSpans_PerspListsAvx2(16, 2));
+    rastSpanBufferSpans_AllowAvx2(false);
+    EXPECT_EQ(rastSpanBufferSpans_PerspLists(16, 2), rastSpanBufferSpans_PerspListsBase(16, 2));
+    rastSpanBufferSpans_AllowAvx2(true);
 }
 
 uint8_t columnTexel(int32_t x, int32_t) {
