@@ -158,12 +158,8 @@ inline __m128i ramp(__m128i d) {
     return _mm_add_epi32(_mm_and_si128(d, odd), _mm_and_si128(_mm_add_epi32(d, d), high));
 }
 
-// The texel offsets of `groups` groups of four pixels of a run: the
-// coordinates of four pixels stepped together, each masked and shifted into
-// a row offset and a column. Where the level has at most 65536 texels, v
-// steps scaled by the level width so that the row offset and the column lie
-// side by side in the upper half and take one shift together (the scaled
-// sum wraps only above the row bits, which the mask drops).
+// The texel offsets of `groups` groups of four pixels of a run
+// (rastTexel_OffsetsOf).
 template <int kLog2W>
 [[gnu::always_inline]] inline void texelOffsets(const tTexLevel& t, tPerspRun c, int32_t groups,
                                                 uint32_t* out) {
@@ -173,26 +169,23 @@ template <int kLog2W>
     const __m128i A = _mm_add_epi32(X, _mm_and_si128(Y, _mm_setr_epi32(0, 0, -1, -1)));
     const __m128 a = _mm_castsi128_ps(A),
                  b = _mm_castsi128_ps(_mm_add_epi32(A, _mm_add_epi32(Y, Y)));
-    __m128i U = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-    __m128i V = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i U = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i V = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
     const __m128i Y4 = _mm_slli_epi32(Y, 2);
-    __m128i dU = _mm_shuffle_epi32(Y4, 0x00), dV = _mm_shuffle_epi32(Y4, 0x55);
-    const __m128i uMask = _mm_set1_epi32((int)(kLog2W ? ((1u << kLog2W) - 1) << 16 : t.uMask));
-    const int32_t log2W = kLog2W ? kLog2W : t.widthShift;
-    if (t.vMask <= 0xFFFFu) {
-        const __m128i scale = _mm_cvtsi32_si128(log2W);
-        V = _mm_sll_epi32(V, scale);
-        dV = _mm_sll_epi32(dV, scale);
-        const __m128i vMask = _mm_set1_epi32((int)(t.vMask << 16));
+    const __m128i dU = _mm_shuffle_epi32(Y4, 0x00), dV = _mm_shuffle_epi32(Y4, 0x55);
 #if defined(RAST_SPAN_AVX2)
+    if (t.vMask <= 0xFFFFu) {
         // Eight pixels a step: an odd count of groups writes four offsets
         // past the last, which every caller's buffer has room for.
+        const __m128i uMask = _mm_set1_epi32((int)(kLog2W ? ((1u << kLog2W) - 1) << 16 : t.uMask));
+        const __m128i scale = _mm_cvtsi32_si128(kLog2W ? kLog2W : t.widthShift);
+        const __m128i Vs = _mm_sll_epi32(V, scale), dVs = _mm_sll_epi32(dV, scale);
         __m256i U8 = _mm256_set_m128i(_mm_add_epi32(U, dU), U);
-        __m256i V8 = _mm256_set_m128i(_mm_add_epi32(V, dV), V);
+        __m256i V8 = _mm256_set_m128i(_mm_add_epi32(Vs, dVs), Vs);
         const __m256i dU8 = _mm256_broadcastsi128_si256(_mm_add_epi32(dU, dU));
-        const __m256i dV8 = _mm256_broadcastsi128_si256(_mm_add_epi32(dV, dV));
+        const __m256i dV8 = _mm256_broadcastsi128_si256(_mm_add_epi32(dVs, dVs));
         const __m256i uMask8 = _mm256_broadcastsi128_si256(uMask);
-        const __m256i vMask8 = _mm256_broadcastsi128_si256(vMask);
+        const __m256i vMask8 = _mm256_set1_epi32((int)(t.vMask << 16));
 #pragma GCC unroll 2
         for (int32_t g = 0; g < groups; g += 2) {
             const __m256i both =
@@ -202,25 +195,9 @@ template <int kLog2W>
             V8 = _mm256_add_epi32(V8, dV8);
         }
         return;
+    }
 #endif
-#pragma GCC unroll 4
-        for (int32_t g = 0; g < groups; ++g) {
-            const __m128i both = _mm_or_si128(_mm_and_si128(U, uMask), _mm_and_si128(V, vMask));
-            _mm_storeu_si128((__m128i*)(out + 4 * g), _mm_srli_epi32(both, 16));
-            U = _mm_add_epi32(U, dU);
-            V = _mm_add_epi32(V, dV);
-        }
-        return;
-    }
-    const __m128i vMask = _mm_set1_epi32((int)t.vMask);
-    const __m128i shift = _mm_cvtsi32_si128(16 - log2W);
-    for (int32_t g = 0; g < groups; ++g) {
-        const __m128i col = _mm_srli_epi32(_mm_and_si128(U, uMask), 16);
-        const __m128i row = _mm_and_si128(_mm_srl_epi32(V, shift), vMask);
-        _mm_storeu_si128((__m128i*)(out + 4 * g), _mm_or_si128(row, col));
-        U = _mm_add_epi32(U, dU);
-        V = _mm_add_epi32(V, dV);
-    }
+    rastTexel_OffsetsOf<kLog2W>(t, U, V, dU, dV, groups, out);
 }
 
 // The light-table row offsets (row x 256) of `groups` groups of four from
@@ -553,6 +530,19 @@ template <int kBpp, int kLight> constexpr tSpanListFamily perspLists() {
     return {perspList<kBpp, kL, 0>, perspList<kBpp, kL, 3>, perspList<kBpp, kL, 4>,
             perspList<kBpp, kL, 5>, perspList<kBpp, kL, 6>, perspList<kBpp, kL, 7>,
             perspList<kBpp, kL, 8>};
+}
+
+// This build's list drawers of a target depth (8 or 16) and lighting; null
+// for other targets.
+constexpr tSpanListFamily kPerspLists[2][3] = {
+    {perspLists<8, RASTLIGHT_UNLIT>(), perspLists<8, RASTLIGHT_FLAT>(),
+     perspLists<8, RASTLIGHT_GOURAUD>()},
+    {perspLists<16, RASTLIGHT_UNLIT>(), perspLists<16, RASTLIGHT_FLAT>(),
+     perspLists<16, RASTLIGHT_GOURAUD>()}};
+
+inline const tSpanListDrawer* perspListsOf(int32_t bpp, int32_t light) {
+    if ((bpp != 8 && bpp != 16) || light < 0 || light > 2) return nullptr;
+    return kPerspLists[bpp == 16][light].data();
 }
 
 } // namespace

@@ -268,17 +268,8 @@ const tSpanDrawer* rastSpanBufferSpans_Family(int32_t kind, int32_t bpp, int32_t
     return kTable[kind == SPANKIND_PERSP][bpp == 16][light];
 }
 
-namespace {
-constexpr tSpanListFamily kPerspLists[2][3] = {
-    {perspLists<8, RASTLIGHT_UNLIT>(), perspLists<8, RASTLIGHT_FLAT>(),
-     perspLists<8, RASTLIGHT_GOURAUD>()},
-    {perspLists<16, RASTLIGHT_UNLIT>(), perspLists<16, RASTLIGHT_FLAT>(),
-     perspLists<16, RASTLIGHT_GOURAUD>()}};
-} // namespace
-
 const tSpanListDrawer* rastSpanBufferSpans_PerspListsBase(int32_t bpp, int32_t light) {
-    if ((bpp != 8 && bpp != 16) || light < 0 || light > 2) return nullptr;
-    return kPerspLists[bpp == 16][light].data();
+    return perspListsOf(bpp, light);
 }
 
 bool rastSpanBufferSpans_HasAvx2() {

@@ -22,17 +22,8 @@
 #define RAST_SPAN_AVX2 1
 #include "Raster/rastSpanBufferPersp.h"
 
-namespace {
-constexpr tSpanListFamily kPerspListsAvx2[2][3] = {
-    {perspLists<8, RASTLIGHT_UNLIT>(), perspLists<8, RASTLIGHT_FLAT>(),
-     perspLists<8, RASTLIGHT_GOURAUD>()},
-    {perspLists<16, RASTLIGHT_UNLIT>(), perspLists<16, RASTLIGHT_FLAT>(),
-     perspLists<16, RASTLIGHT_GOURAUD>()}};
-} // namespace
-
 const tSpanListDrawer* rastSpanBufferSpans_PerspListsAvx2(int32_t bpp, int32_t light) {
-    if ((bpp != 8 && bpp != 16) || light < 0 || light > 2) return nullptr;
-    return kPerspListsAvx2[bpp == 16][light].data();
+    return perspListsOf(bpp, light);
 }
 #else
 const tSpanListDrawer* rastSpanBufferSpans_PerspListsAvx2(int32_t, int32_t) {
