@@ -8,6 +8,9 @@
 #include "Engine/veskWorld.h"
 #include "General/stdMath.h"
 #include "Render/gfxFace.h"
+#include "Render/gfxMatrix.h"
+#include "Render/gfxModel.h"
+#include "Render/gfxThing.h"
 
 namespace {
 
@@ -339,26 +342,85 @@ uint32_t veskIntersect_SweepFaces(const tVector3* start, const tVector3* dir, fl
     return kind;
 }
 
+namespace {
+
+// The model a thing is met by: the one it shows, when it shows one with a
+// first geoset.
+const tModel* shownModel(const tThing* t) {
+    const tRenderThing& r = t->render;
+    if (r.type != RENDERTHING_MODEL || !r.shown.model || !r.shown.model->numGeosets) return nullptr;
+    return r.shown.model;
+}
+
+} // namespace
+
 uint32_t veskIntersect_SweepThing(const tThing* mover, const tVector3* start, const tVector3* dir,
                                   float length, float radius, const tThing* target, uint32_t flags,
                                   float* tOut, const tFace** faceOut, tModelMesh** meshOut,
                                   tVector3* normalOut) {
     if (faceOut) *faceOut = nullptr;
     if (meshOut) *meshOut = nullptr;
-    // Models join here with their module: a model owner meets the sweep by
-    // its faces (collide type 3) or its node spheres (2) where it shows a
-    // model. Until then every thing shows none and is met as its sphere.
+    // Faces count when either side is met by its faces (collide type 3).
+    // The model is the target's when the target is a model owner (2 or 3);
+    // else the mover's, met backwards: the target's sphere swept along -D
+    // from where it stands against the mover's model standing at the start.
+    // Node spheres (collide type 2 on both sides) are not built: such things
+    // are met as spheres, as is an owner that shows no model.
+    const bool faces = !(flags & INTERSECT_SPHERES_ONLY) &&
+                       (target->collideType == 3 || (mover && mover->collideType == 3));
+    const bool targetOwns = target->collideType == 3 || target->collideType == 2;
+    const tThing* owner = targetOwns ? target : mover;
+    const tModel* model = faces && owner ? shownModel(owner) : nullptr;
+
     float t = 0.0f;
-    if (!veskIntersect_SweepSphere(start, dir, length, radius, &target->pos, target->size, &t, 0,
-                                   flags))
+    if (!veskIntersect_SweepSphere(start, dir, length, radius, &target->pos, target->size, &t,
+                                   model ? 1 : 0, flags))
         return 0;
-    *tOut = t;
-    if (normalOut) {
-        *normalOut = sub(along(*start, *dir, t), target->pos);
-        gfxVector_Normalize3InPlace(normalOut);
+    if (!model) {
+        *tOut = t;
+        if (normalOut) {
+            *normalOut = sub(along(*start, *dir, t), target->pos);
+            gfxVector_Normalize3InPlace(normalOut);
+        }
+        return 0x1;
     }
-    (void)mover;
-    return 0x1;
+
+    // Into the owner's frame.
+    const tVector3 from = targetOwns ? *start : target->pos;
+    const tVector3 at = targetOwns ? target->pos : *start;
+    const tVector3 way = targetOwns ? *dir : tVector3{-dir->x, -dir->y, -dir->z};
+    const float r = targetOwns ? radius : target->size;
+    tVector3 localFrom, localWay;
+    const tVector3 offset = sub(from, at);
+    gfxMatrix_InvTransformVector(&localFrom, &offset, &owner->orient);
+    gfxMatrix_InvTransformVector(&localWay, &way, &owner->orient);
+
+    const tModelGeoset& g = model->geosets[0];
+    float best = length;
+    uint32_t kind = 0;
+    tVector3 normal{};
+    for (uint32_t i = 0; i < g.numMeshes; ++i) {
+        tModelMesh* mesh = &g.meshes[i];
+        float hit;
+        const tFace* face = nullptr;
+        tVector3 n;
+        const uint32_t k =
+            veskIntersect_SweepFaces(&localFrom, &localWay, best, r, mesh->faces, mesh->numFaces,
+                                     mesh->vertices, &hit, &face, &n);
+        if (!k) continue;
+        best = hit;
+        kind = k;
+        normal = n;
+        if (faceOut) *faceOut = face;
+        if (meshOut) *meshOut = mesh;
+    }
+    if (!kind) return 0;
+    *tOut = best;
+    if (normalOut) {
+        gfxMatrix_TransformVector(normalOut, &normal, &owner->orient);
+        if (!targetOwns) *normalOut = {-normalOut->x, -normalOut->y, -normalOut->z};
+    }
+    return kind | 0x1;
 }
 
 int veskIntersect_SphereInSector(const tVector3* center, float radius, const tSector* sector) {

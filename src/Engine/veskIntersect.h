@@ -88,9 +88,12 @@ uint32_t veskIntersect_SweepFaces(const tVector3* start, const tVector3* dir, fl
                                   const tVector3* vertices, float* tOut, const tFace** faceOut,
                                   tVector3* normalOut);
 // The sweep of `mover` (none allowed) against the thing `target`: the kind
-// with 0x1 set, or 0. A thing is met as the sphere of its size; a model
-// owner (collide type 2 or 3) is met by its model where it shows one, and
-// as its sphere where it shows none.
+// with 0x1 set, or 0. A thing is met as the sphere of its size; when either
+// side has collide type 3 (and not INTERSECT_SPHERES_ONLY), within that
+// sphere by the faces of the first geoset of the model the target shows, or
+// the mover's when the target owns no model (the normal then still points
+// from the target towards the sweep), with the mesh and face met. An owner
+// that shows no model, and node spheres (type 2), are met as spheres.
 uint32_t veskIntersect_SweepThing(const tThing* mover, const tVector3* start, const tVector3* dir,
                                   float length, float radius, const tThing* target, uint32_t flags,
                                   float* tOut, const tFace** faceOut, tModelMesh** meshOut,

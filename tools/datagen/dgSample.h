@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dg3do.h"
+#include "dgAi.h"
 #include "dgCmp.h"
 #include "dgGob.h"
 #include "dgKey.h"
@@ -30,9 +31,9 @@ int writeSampleArchive(const std::string& outDir);
 std::string sampleBricks(uint32_t width, uint32_t height);
 std::string samplePlates(uint32_t width, uint32_t height, bool lit);
 std::string sampleNoise(uint32_t width, uint32_t height, uint32_t seed);
-// Value noise as 16-bit 5-6-5 pixels of a rusty hue; pixels under a
-// threshold are the colour key 0 (holes).
-std::string sampleNoise565(uint32_t width, uint32_t height, uint32_t seed);
+// A grate of bars two texels wide every eight, the holes between them
+// texel 0 (the colour key).
+std::string sampleGrate(uint32_t side);
 // A round glow of side x side 8-bit texels for flare cel `cel` (0..3), texel
 // 0 outside it and in holes of its halo.
 std::string sampleFlare(uint32_t side, uint32_t cel);
@@ -45,20 +46,36 @@ struct SampleFile {
 // ("misc/cmp/"), a keyframe ("3do/key/") and a particle cloud
 // ("misc/par/").
 std::vector<SampleFile> sampleMaterials();
+// The materials of the models of the level's things (among
+// sampleMaterials()): "crate.mat" (braced boards), "door.mat" (riveted
+// panels, the rivets dark and lit in two cels), "doorknob.mat", "medkit.mat"
+// (a red cross on white), "lift.mat" (chequer plate, warning stripes),
+// "barrel.mat" (a red drum with yellow hoops), "lamp.mat" and "lampglow.mat"
+// (dark metal, a yellow shade) and "switch.mat" (a button, red off and
+// green on, in two cels, for the level's switch on a wall).
+std::vector<SampleFile> sampleThingMaterials();
 SampleFile sampleColormap();
 SampleFile sampleKeyframe();
-// The sample models: a brick crate, a door of two geosets (riveted plates
-// near, a plain slab far) with a handle, and a jointed figure (hips, torso,
-// head, arms, thighs and shins; node types 1 hips, 2 torso, 4 head, 8 arms,
-// 0x10 legs) with its walk of 32 frames, footfall markers 1 and 2.
+// The sample models, each on materials of its own, sized to the things
+// that show them about their centres: a wooden crate, a door leaf of two
+// geosets (riveted near, a plain leaf far) with a handle, a medkit, a lift's
+// block, an explosive barrel and a standing lamp; and a jointed figure
+// (hips, torso, head, arms, thighs and shins; node types 1 hips, 2 torso, 4
+// head, 8 arms, 0x10 legs) with its walk of 32 frames, footfall markers 1
+// and 2.
 ThreeDoFile sampleCrate();
 // The model a level gets in place of a missing one: a small solid box on
 // the default material.
 ThreeDoFile sampleDefaultModel();
 ThreeDoFile sampleDoor();
+ThreeDoFile sampleMedkit();
+ThreeDoFile sampleLift();
+ThreeDoFile sampleBarrel();
+ThreeDoFile sampleLamp();
 ThreeDoFile sampleFigure();
 KeyFile sampleFigureWalk();
-// "3do/dflt.3do", "3do/crate.3do", "3do/door.3do", "3do/figure.3do",
+// "3do/dflt.3do", "3do/crate.3do", "3do/door.3do", "3do/medkit.3do",
+// "3do/lift.3do", "3do/barrel.3do", "3do/lamp.3do", "3do/figure.3do",
 // "3do/key/figure.key".
 std::vector<SampleFile> sampleModels();
 // The figure's other keyframes and its puppet class: a breathing stand, a
@@ -87,7 +104,7 @@ SampleFile sampleCloudFile();
 // messages the engine shows the player.
 SampleFile sampleEngineStrings();
 // Everything a sample level names besides its materials and colormap: the
-// models, sprites, the cloud and the engine's strings.
+// models, sprites, the cloud, the engine's strings and the AI classes.
 std::vector<SampleFile> sampleWorldResources();
 // Writes them all under OUTDIR. 1 on success.
 int writeSampleRenderData(const std::string& outDir);
@@ -101,6 +118,15 @@ std::vector<SampleFile> sampleSounds();
 // The sound classes alone.
 SndFile samplePlayerClass();
 SndFile sampleWalkerClass();
+
+// The AI classes of the sample level ("misc/ai/"), naming the instincts
+// of the engine: "default.ai" a bystander, "brawler.ai" a fighter at close
+// quarters, "gunner.ai" a marksman and "gunner.ai2" the same, sharper, for
+// the hardest difficulty.
+AiFile sampleBystanderClass();
+AiFile sampleBrawlerClass();
+AiFile sampleGunnerClass(bool sharp);
+std::vector<SampleFile> sampleAiClasses();
 
 // The static world: the materials every level shares ("dflt.mat" first)
 // and the shared templates: "player", "item", "prop" and "crate".
@@ -116,21 +142,32 @@ std::vector<VxlTemplate> sampleProjectileTemplates();
 // ceiling sky, a store behind a keyed grate, a ramp up from the court and a
 // landing with a corner cut off, all on "sample.cmp", the store humming. Its
 // sounds and sound classes are those of sampleSounds(). Things (capacity
-// 256): the player start, items, props and crates, three crates each left
-// out at one difficulty and an item left out of multiplayer, a walking
-// actor in the court, a door on a path of three frames with a crate in its
-// way, a crate falling into the court and a lift on the landing (0-13); then
-// a plate sprite on a post, a cloud of embers scattered about a point, a
-// burst of sparks from "sample.par", and a brick crate model lit by the
-// level's arch lighting (14-17). Its cogs: 0 "door.cog" on the door (thing
-// 10), 1 "switch.cog" on a two-cel switch of the corridor's north wall
-// beside it, which opens the door through cog 0, and 2 "trap.cog" on the
-// ramp (sector 4).
+// 256): the player start, medkits, a lamp and crates, three crates each left
+// out at one difficulty and a medkit left out of multiplayer, a walking
+// actor in the court, a door on a path of three frames whose leaf pushes a
+// crate in its way, a crate falling into the court and a lift on the landing
+// (0-13); then an explosive barrel, a plate sprite on a post, a cloud of
+// embers scattered about a point, a burst of sparks from "sample.par" and a
+// crate lit by the level's arch lighting (14-18); then the enemies (19-21).
+// Every thing that stands for something seen shows its model
+// (sampleModels()); the door is met by the faces of its leaf (collide type
+// 3). The enemies are driven by the classes of sampleAiClasses(): a gunner in
+// the court ("walker1", 9) and one in the hall that sees the player start, a
+// brawler in the court that the corridor's closed door hides from the start,
+// and one on the landing. Each doorway's adjoins have a distance of 1. Its
+// cogs: 0 "door.cog" on the door (thing 10), 1 "switch.cog" on a switch of
+// the corridor's north wall beside it (on "switch.mat", off and on), which
+// opens the door through cog 0, 2 "trap.cog" on the ramp (sector 4), which
+// sets off 3 "alarm.cog" there, and 4 "ambience.cog": music, the court's
+// hum, the hall's flickering light, the court's sky and a conveyor on the
+// store's north wall sliding.
 VxlFile sampleLevel1();
-// The index of the level's switch surface.
+// The index of the level's switch surface, and of its conveyor.
 int sampleSwitchSurface(const VxlFile& level);
+int sampleConveyorSurface(const VxlFile& level);
 // "vxl/static.vxl" and "vxl/level1.vxl", and the scripts of the level
-// ("cog/door.cog", "cog/switch.cog", "cog/trap.cog").
+// ("cog/door.cog", "cog/switch.cog", "cog/trap.cog", "cog/alarm.cog",
+// "cog/ambience.cog").
 std::vector<SampleFile> sampleLevels();
 
 } // namespace dg
