@@ -224,6 +224,27 @@ template <int kLog2W>
     }
 }
 
+// pixel(i) for i = n - 1 down to 0, n at most kMax (32 at most): one jump on
+// n into unrolled calls, where a loop and its remainder would guess at n
+// twice.
+template <int kMax, class F> [[gnu::always_inline]] inline void pixelsDown(int32_t n, F&& pixel) {
+    static_assert(kMax <= 32);
+    // clang-format off
+    switch (n) {
+#define RAST_PIXEL(k) case k + 1: if constexpr (k < kMax) pixel(k); [[fallthrough]];
+    RAST_PIXEL(31) RAST_PIXEL(30) RAST_PIXEL(29) RAST_PIXEL(28) RAST_PIXEL(27) RAST_PIXEL(26)
+    RAST_PIXEL(25) RAST_PIXEL(24) RAST_PIXEL(23) RAST_PIXEL(22) RAST_PIXEL(21) RAST_PIXEL(20)
+    RAST_PIXEL(19) RAST_PIXEL(18) RAST_PIXEL(17) RAST_PIXEL(16) RAST_PIXEL(15) RAST_PIXEL(14)
+    RAST_PIXEL(13) RAST_PIXEL(12) RAST_PIXEL(11) RAST_PIXEL(10) RAST_PIXEL(9) RAST_PIXEL(8)
+    RAST_PIXEL(7) RAST_PIXEL(6) RAST_PIXEL(5) RAST_PIXEL(4) RAST_PIXEL(3) RAST_PIXEL(2)
+    RAST_PIXEL(1) RAST_PIXEL(0)
+#undef RAST_PIXEL
+    default:
+        break;
+    }
+    // clang-format on
+}
+
 // The ramp and step of lightRows for light stepping d a group member.
 struct LightSteps {
     __m128i ramp, step;
@@ -285,23 +306,10 @@ template <int kBpp, int kLight, int kLog2W> struct PerspDrawer {
             lightRows(l, each.ramp, each.step, (n + 3) >> 2, rows);
             l += (uint32_t)n * dl;
         }
-        int32_t i = 0;
-        for (; i + 4 <= n; i += 4) {
-            out[i] = pixelEach(tab, texels[at[i]], rows, i);
-            out[i + 1] = pixelEach(tab, texels[at[i + 1]], rows, i + 1);
-            out[i + 2] = pixelEach(tab, texels[at[i + 2]], rows, i + 2);
-            out[i + 3] = pixelEach(tab, texels[at[i + 3]], rows, i + 3);
-        }
-        switch (n - i) {
-        case 3:
-            out[i + 2] = pixelEach(tab, texels[at[i + 2]], rows, i + 2);
-            [[fallthrough]];
-        case 2:
-            out[i + 1] = pixelEach(tab, texels[at[i + 1]], rows, i + 1);
-            [[fallthrough]];
-        case 1:
-            out[i] = pixelEach(tab, texels[at[i]], rows, i);
-        }
+        pixelsDown<16>(
+            n, [&](int32_t i) __attribute__((always_inline)) {
+                out[i] = pixelEach(tab, texels[at[i]], rows, i);
+            });
     }
 
     static T pixelEach(const T* tab, uint32_t texel, const uint32_t* rows, int32_t i) {
@@ -403,23 +411,8 @@ template <int kBpp, int kLight, int kLog2W>
         else
             out[i] = tab[texel];
     };
-    int32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        pixel(i);
-        pixel(i + 1);
-        pixel(i + 2);
-        pixel(i + 3);
-    }
-    switch (count - i) {
-    case 3:
-        pixel(i + 2);
-        [[fallthrough]];
-    case 2:
-        pixel(i + 1);
-        [[fallthrough]];
-    case 1:
-        pixel(i);
-    }
+    // A span without full runs has 31 pixels at most.
+    pixelsDown<31>(count, pixel);
 }
 
 template <int kBpp, int kLight, int kLog2W>
