@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Raster/Common/rastPersp.h"
 #include "Raster/Common/rastRound.h"
 #include "Raster/rastSpanBufferSpans.h"
 #include "TestCanvas.h"
@@ -191,6 +192,60 @@ TEST(rastSpanBufferSpansTest, AvxListDrawersDrawWhatTheBaselineOnesDraw) {
     rastSpanBufferSpans_AllowAvx2(false);
     EXPECT_EQ(rastSpanBufferSpans_PerspLists(16, 2), rastSpanBufferSpans_PerspListsBase(16, 2));
     rastSpanBufferSpans_AllowAvx2(true);
+}
+
+// The run kernel's pixels, one texel fetch a pixel, as the unlit 8-bit list
+// drawers must draw them.
+struct KernelRuns {
+    uint8_t* d;
+    tTexLevel t;
+    void run(int32_t n, int32_t u, int32_t du, int32_t v, int32_t dv, bool) {
+        for (int32_t i = 0; i < n; ++i, u = rastFixed_Add(u, du), v = rastFixed_Add(v, dv))
+            *d++ = rastTexel_Fetch<0>(t, u, v);
+    }
+};
+
+// Every span length up to three runs at every column phase of the grid:
+// heads, tails and spans without full runs of each length, through each
+// build of the list drawers, against the run kernel drawing the same span.
+TEST(rastSpanBufferSpansTest, ListDrawersDrawEveryRunLengthAsTheRunKernel) {
+    TestColormap cm;
+    Level level(64, 32, 9u);
+    TestCanvas canvas(96, 1, 8);
+    tSpanDrawState st = level.state(cm, 1);
+    st.zStep = 1e-4f, st.uzStep = 0.7f, st.vzStep = -0.3f;
+    st.zStep16 = 16 * st.zStep, st.uzStep16 = 16 * st.uzStep, st.vzStep16 = 16 * st.vzStep;
+    const tTexLevel t = {st.texels, st.widthShift, (uint32_t)st.uMask, (uint32_t)st.vMask};
+    std::vector<const tSpanListDrawer*> builds = {rastSpanBufferSpans_PerspListsBase(8, 0)};
+    if (rastSpanBufferSpans_HasAvx2() && rastSpanBufferSpans_PerspListsAvx2(8, 0))
+        builds.push_back(rastSpanBufferSpans_PerspListsAvx2(8, 0));
+    for (int32_t x = 0; x < 16; ++x)
+        for (int32_t count = 1; count <= 48; ++count) {
+            tSpan s = {};
+            s.x = x, s.count = count, s.y = 0;
+            s.invZ = 0.02f, s.uOverZ = 1.5f, s.vOverZ = 0.25f;
+            canvas.clear(0, 0);
+            KernelRuns ref = {canvas.pixel8(x, 0), t};
+            {
+                tRastTowardZero rounding;
+                rastPersp_Span<RASTCONV_TRUNC>(x, count, s.invZ, s.uOverZ, s.vOverZ,
+                                               {st.zStep, st.uzStep, st.vzStep, st.zStep16,
+                                                st.uzStep16, st.vzStep16, st.mipLevel, st.uBias,
+                                                st.vBias},
+                                               ref);
+            }
+            const std::vector<uint8_t> want = canvas.rawColor();
+            for (const tSpanListDrawer* lists : builds)
+                for (int member : {0, rastTexel_Member(64)}) {
+                    canvas.clear(0, 0);
+                    {
+                        tRastTowardZero rounding;
+                        lists[member](&s, st);
+                    }
+                    ASSERT_EQ(canvas.rawColor(), want)
+                        << "x " << x << ", count " << count << ", member " << member;
+                }
+        }
 }
 
 uint8_t columnTexel(int32_t x, int32_t) {
