@@ -47,5 +47,8 @@ CogFile cogRandomScript(uint32_t seed, int statements);
 // The sample scripts of the game content: "door.cog", "switch.cog",
 // "trap.cog", "alarm.cog" and "ambience.cog".
 std::vector<std::pair<std::string, CogFile>> sampleCogScripts();
+// "sentry.cog": the AI verbs walk a gunner between its path points while it
+// searches. Apart, as it needs the AI's verb table.
+CogFile sampleSentryScript();
 
 } // namespace dg
