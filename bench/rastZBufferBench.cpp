@@ -6,8 +6,10 @@
 // cheaper), and spans of 8 pixels against spans of 200 over the same pixels
 // (ratio above 1: a short span costs more a pixel). Then the reference
 // frame: colour and depth cleared, the room through the span buffer and its
-// things through these fillers, frames/s at 640 x 480 and 1920 x 1080; and
-// the whole room through these fillers.
+// things through these fillers, frames/s at 640 x 480 and 1920 x 1080, and
+// at 640 x 480 with the span buffer's perspective list drawers of the AVX2
+// build against the baseline one (ratio below 1: the AVX2 build is faster);
+// and the whole room through these fillers.
 #include <cstring>
 #include <deque>
 #include <string>
@@ -16,6 +18,7 @@
 #include "FillBench.h"
 #include "Raster/rastEntries.h"
 #include "Raster/rastSpanBuffer.h"
+#include "Raster/rastSpanBufferSpans.h"
 #include "Raster/rastZBuffer.h"
 #include "RoomBench.h"
 
@@ -145,9 +148,44 @@ void roomArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_RoomFrame)->Apply(roomArgs);
 BENCHMARK(BM_RoomZBuffer)->Apply(roomArgs);
 
+// The reference frame at 640 x 480 with the span buffer's perspective list
+// drawers of either build. Args: bits per pixel, 1 for the AVX2 build, 0
+// for the baseline one.
+void BM_RoomFrameBuild(benchmark::State& state) {
+    const bool avx2 = state.range(1) != 0;
+    if (avx2 && (!rastSpanBufferSpans_HasAvx2() ||
+                 !rastSpanBufferSpans_PerspListsAvx2((int32_t)state.range(0), 0))) {
+        state.SkipWithError("no AVX2 build or processor");
+        return;
+    }
+    rastSpanBufferSpans_AllowAvx2(avx2);
+    RoomBench& s = roomBench();
+    if (!s.data->ok()) {
+        state.SkipWithError("the room's data did not load");
+        rastSpanBufferSpans_AllowAvx2(true);
+        return;
+    }
+    RoomFrame frame(s, 640, 480, (int)state.range(0), true);
+    for (auto _ : state) {
+        frame.draw();
+        benchmark::ClobberMemory();
+    }
+    rastSpanBufferSpans_AllowAvx2(true);
+    state.counters["frames/s"] =
+        benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RoomFrameBuild)
+    ->ArgNames({"bpp", "avx2"})
+    ->Args({8, 1})
+    ->Args({8, 0})
+    ->Args({16, 1})
+    ->Args({16, 0});
+
 const int g_ratios = [] {
     pairRatios("BM_ZBufferHidden", "hidden", 1, 0);
     pairRatios("BM_ZBufferSpanLength", "length", 8, 200);
+    benchRatio("BM_RoomFrameBuild/bpp:8/avx2:1", "BM_RoomFrameBuild/bpp:8/avx2:0");
+    benchRatio("BM_RoomFrameBuild/bpp:16/avx2:1", "BM_RoomFrameBuild/bpp:16/avx2:0");
     return 0;
 }();
 

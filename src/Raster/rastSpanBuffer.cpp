@@ -133,16 +133,21 @@ void drawSpanLists(bool midLine) {
     g_spanCount = n;
 }
 
+// The span pool ran full: drawn early. Out of the emitter's way, which then
+// saves no registers for it.
+[[gnu::noinline, gnu::cold]] void drainPool() {
+    drawSpanLists(true);
+    ++rastSpanBuffer_stats.drains;
+}
+
 // P's span from s to e (whole pixels, 16.16), cut to the clip columns.
 void emitSpan(tSpanPoly* p, int32_t s, int32_t e) {
     if (s < g_target.left16) s = g_target.left16;
     if (e > g_target.right16) e = g_target.right16;
     int32_t n = (e - s) >> 16;
     if (n <= 0) return;
-    if (g_spanCount >= g_spanLimit) {
-        drawSpanLists(true);
-        ++rastSpanBuffer_stats.drains;
-    }
+    if (g_spanCount >= g_spanLimit) [[unlikely]]
+        drainPool();
     tSpan* span = &g_spans[g_spanCount++];
     ++rastSpanBuffer_stats.spans;
     span->x = s >> 16;

@@ -150,6 +150,15 @@ void rastSpanBuffer_SpanPerspGouraudKey16(const tSpan& span, const tSpanDrawStat
 typedef void (*tSpanListDrawer)(const tSpan* first, const tSpanDrawState& st);
 typedef std::array<tSpanListDrawer, RASTTEXEL_MEMBERS> tSpanListFamily;
 const tSpanListDrawer* rastSpanBufferSpans_PerspLists(int32_t bpp, int32_t light);
+// The two builds of those list drawers, which draw the same pixels and
+// depths: for baseline x86-64, and for processors with AVX2 (null where the
+// build has none). PerspLists hands out the second where the processor runs
+// AVX2 (HasAvx2) unless AllowAvx2(false) said otherwise (the benchmarks
+// measure one build against the other); allowed at start.
+const tSpanListDrawer* rastSpanBufferSpans_PerspListsBase(int32_t bpp, int32_t light);
+const tSpanListDrawer* rastSpanBufferSpans_PerspListsAvx2(int32_t bpp, int32_t light);
+bool rastSpanBufferSpans_HasAvx2();
+void rastSpanBufferSpans_AllowAvx2(bool allow);
 
 // The key span of a kind, target depth and lighting; null for other targets.
 tSpanDrawer rastSpanBufferSpans_KeySpan(int32_t kind, int32_t bpp, int32_t light);

@@ -1,11 +1,14 @@
 // The span buffer's span routines: the drawers of opaque textured spans,
-// every width member against its generic member, and the colour-keyed spans.
+// every width member against its generic member, the perspective list
+// drawers' AVX2 build against the baseline one, and the colour-keyed spans.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "Raster/Common/rastPersp.h"
+#include "Raster/Common/rastRound.h"
 #include "Raster/rastSpanBufferSpans.h"
 #include "TestCanvas.h"
 #include "TestColormap.h"
@@ -109,6 +112,140 @@ TEST(rastSpanBufferSpansTest, EveryWidthMemberDrawsWhatItsGenericMemberDraws) {
             EXPECT_EQ(rastSpanBufferSpans_Family(kind, 16, 0)[m],
                       rastSpanBufferSpans_Family(kind, 16, 1)[m]);
     EXPECT_EQ(rastSpanBufferSpans_Family(SPANKIND_PERSP, 24, 0), nullptr);
+}
+
+// Both builds of the perspective list drawers draw the same pixels and
+// depths: random span lists, long enough for every vector step and its
+// overlapping last one, at every width member and the generic one, on levels
+// of at most and of more than 65536 texels, at the built-in depth shift and
+// others, and one canvas without depth. 8-bit lists draw rounding toward
+// zero, as the emitter has them.
+TEST(rastSpanBufferSpansTest, AvxListDrawersDrawWhatTheBaselineOnesDraw) {
+    if (!rastSpanBufferSpans_HasAvx2() || !rastSpanBufferSpans_PerspListsAvx2(8, 0))
+        GTEST_SKIP() << "no AVX2 build or processor";
+    std::mt19937 rng(38);
+    TestColormap cm;
+    struct Shape {
+        int32_t w, h;
+    };
+    // Members 8..256 wide, 256 x 512 and 512 x 256 (the generic member)
+    // past 65536 texels, 2 x 2 (generic).
+    const Shape shapes[] = {{8, 64},    {16, 16},   {32, 128},  {64, 64}, {128, 32},
+                            {256, 256}, {256, 512}, {512, 256}, {2, 2}};
+    for (int bpp : {8, 16})
+        for (int depthShift : {6, 0, 16, -1}) {
+            TestCanvas canvas(640, 24, bpp, depthShift);
+            for (const Shape& shape : shapes) {
+                Level level(shape.w, shape.h, (uint32_t)rng());
+                for (int light = 0; light < 3; ++light) {
+                    const tSpanListDrawer* base = rastSpanBufferSpans_PerspListsBase(bpp, light);
+                    const tSpanListDrawer* wide = rastSpanBufferSpans_PerspListsAvx2(bpp, light);
+                    const int member = rastTexel_Member(shape.w);
+                    tSpanDrawState st = level.state(cm, (int32_t)(rng() % 3));
+                    st.zStep = ((float)(rng() % 1000) - 500.0f) * 2e-6f;
+                    st.uzStep = ((float)(rng() % 1000) - 500.0f) * 0.05f;
+                    st.vzStep = ((float)(rng() % 1000) - 500.0f) * 0.05f;
+                    st.zStep16 = 16 * st.zStep, st.uzStep16 = 16 * st.uzStep;
+                    st.vzStep16 = 16 * st.vzStep;
+                    st.zStepFixed = (int32_t)(rng() % 4000) - 2000;
+                    st.uBias = rng() & 1 ? 32768 : 32767;
+                    std::vector<tSpan> spans(24);
+                    for (int32_t y = 0; y < 24; ++y) {
+                        tSpan& s = spans[y];
+                        s = {};
+                        s.y = y;
+                        s.count = 1 + (int32_t)(rng() % (y < 8 ? 20 : 300));
+                        s.x = (int32_t)(rng() % (640 - s.count + 1));
+                        s.light = (int32_t)(rng() % (80 << 16)) - (8 << 16);
+                        s.lightStep = (int32_t)(rng() % 40000) - 20000;
+                        s.invZ = 0.05f + (float)(rng() % 1000) / 1000.0f;
+                        s.uOverZ = ((float)(rng() % 100000) - 50000.0f) * 0.01f;
+                        s.vOverZ = ((float)(rng() % 100000) - 50000.0f) * 0.01f;
+                        s.next = y + 1 < 24 ? &spans[y + 1] : nullptr;
+                    }
+                    auto draw = [&](tSpanListDrawer f) {
+                        canvas.clear(0, 0);
+                        if (bpp == 8) {
+                            tRastTowardZero rounding;
+                            f(spans.data(), st);
+                        } else {
+                            f(spans.data(), st);
+                        }
+                        std::vector<uint8_t> out = canvas.rawColor();
+                        if (depthShift >= 0)
+                            for (int32_t y = 0; y < 24; ++y)
+                                for (int32_t x = 0; x < 640; ++x) {
+                                    out.push_back((uint8_t)*canvas.depthAt(x, y));
+                                    out.push_back((uint8_t)(*canvas.depthAt(x, y) >> 8));
+                                }
+                        EXPECT_TRUE(canvas.guardsIntact());
+                        return out;
+                    };
+                    ASSERT_EQ(draw(wide[member]), draw(base[member]))
+                        << bpp << "-bit, light " << light << ", depth shift " << depthShift
+                        << ", level " << shape.w << " x " << shape.h;
+                }
+            }
+        }
+    // PerspLists hands out the AVX2 build here, unless told not to.
+    EXPECT_EQ(rastSpanBufferSpans_PerspLists(16, 2), rastSpanBufferSpans_PerspListsAvx2(16, 2));
+    rastSpanBufferSpans_AllowAvx2(false);
+    EXPECT_EQ(rastSpanBufferSpans_PerspLists(16, 2), rastSpanBufferSpans_PerspListsBase(16, 2));
+    rastSpanBufferSpans_AllowAvx2(true);
+}
+
+// The run kernel's pixels, one texel fetch a pixel, as the unlit 8-bit list
+// drawers must draw them.
+struct KernelRuns {
+    uint8_t* d;
+    tTexLevel t;
+    void run(int32_t n, int32_t u, int32_t du, int32_t v, int32_t dv, bool) {
+        for (int32_t i = 0; i < n; ++i, u = rastFixed_Add(u, du), v = rastFixed_Add(v, dv))
+            *d++ = rastTexel_Fetch<0>(t, u, v);
+    }
+};
+
+// Every span length up to three runs at every column phase of the grid:
+// heads, tails and spans without full runs of each length, through each
+// build of the list drawers, against the run kernel drawing the same span.
+TEST(rastSpanBufferSpansTest, ListDrawersDrawEveryRunLengthAsTheRunKernel) {
+    TestColormap cm;
+    Level level(64, 32, 9u);
+    TestCanvas canvas(96, 1, 8);
+    tSpanDrawState st = level.state(cm, 1);
+    st.zStep = 1e-4f, st.uzStep = 0.7f, st.vzStep = -0.3f;
+    st.zStep16 = 16 * st.zStep, st.uzStep16 = 16 * st.uzStep, st.vzStep16 = 16 * st.vzStep;
+    const tTexLevel t = {st.texels, st.widthShift, (uint32_t)st.uMask, (uint32_t)st.vMask};
+    std::vector<const tSpanListDrawer*> builds = {rastSpanBufferSpans_PerspListsBase(8, 0)};
+    if (rastSpanBufferSpans_HasAvx2() && rastSpanBufferSpans_PerspListsAvx2(8, 0))
+        builds.push_back(rastSpanBufferSpans_PerspListsAvx2(8, 0));
+    for (int32_t x = 0; x < 16; ++x)
+        for (int32_t count = 1; count <= 48; ++count) {
+            tSpan s = {};
+            s.x = x, s.count = count, s.y = 0;
+            s.invZ = 0.02f, s.uOverZ = 1.5f, s.vOverZ = 0.25f;
+            canvas.clear(0, 0);
+            KernelRuns ref = {canvas.pixel8(x, 0), t};
+            {
+                tRastTowardZero rounding;
+                rastPersp_Span<RASTCONV_TRUNC>(x, count, s.invZ, s.uOverZ, s.vOverZ,
+                                               {st.zStep, st.uzStep, st.vzStep, st.zStep16,
+                                                st.uzStep16, st.vzStep16, st.mipLevel, st.uBias,
+                                                st.vBias},
+                                               ref);
+            }
+            const std::vector<uint8_t> want = canvas.rawColor();
+            for (const tSpanListDrawer* lists : builds)
+                for (int member : {0, rastTexel_Member(64)}) {
+                    canvas.clear(0, 0);
+                    {
+                        tRastTowardZero rounding;
+                        lists[member](&s, st);
+                    }
+                    ASSERT_EQ(canvas.rawColor(), want)
+                        << "x " << x << ", count " << count << ", member " << member;
+                }
+        }
 }
 
 uint8_t columnTexel(int32_t x, int32_t) {

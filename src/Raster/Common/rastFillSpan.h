@@ -235,12 +235,26 @@ inline void rastFill_Pixels(typename K::Pixel* out, uint16_t* dout, int32_t ja, 
 // settled before), the sampler stepping over every pixel; with `pairs` (16
 // pixels, 8-bit gouraud) pixels 2k and 2k + 1 lit by the light of pixel 2k.
 template <class K>
-inline void rastFill_MaskPixels(typename K::Pixel* out, int32_t n, uint32_t mask, tFillSampler<K> s,
-                                bool pairs, const tFillColours& c) {
+[[gnu::always_inline]] inline void rastFill_MaskPixels(typename K::Pixel* out, int32_t n,
+                                                       uint32_t mask, tFillSampler<K> s, bool pairs,
+                                                       const tFillColours& c) {
     if constexpr (K::kPairs) {
         if (pairs) {
             const uint8_t* rows[8];
             rastFill_PairRows(c.lightRow, s.l, s.dl, rows);
+#if defined(__SSE2__)
+            if (K::kTextured && mask == 0xFFFF) {
+                // The texels of the whole block found together.
+                alignas(16) uint32_t at[16];
+                rastTexel_Offsets<K::kLog2W>(s.tex, s.u, s.du, s.v, s.dv, 4, at);
+                const uint8_t* const texels = s.tex.texels;
+                for (int32_t k = 0; k < 8; ++k) {
+                    out[2 * k] = rows[k][texels[at[2 * k]]];
+                    out[2 * k + 1] = rows[k][texels[at[2 * k + 1]]];
+                }
+                return;
+            }
+#endif
             if (mask == 0xFFFF) {
                 for (int32_t j = 0; j < 16; ++j, s.u += s.du, s.v += s.dv)
                     out[j] = rows[j >> 1][s.texel()];

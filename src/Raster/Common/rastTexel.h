@@ -9,6 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "General/stdDisplay.h"
 #include "Raster/Common/rastFixed.h"
@@ -65,6 +68,62 @@ template <int kLog2W> inline uint8_t rastTexel_Fetch(const tTexLevel& t, int32_t
     uint32_t column = ((uint32_t)u & columnMask) >> 16;
     return t.texels[row | column];
 }
+
+#if defined(__SSE2__)
+// The texel offsets (row offset | column, as rastTexel_Fetch reads) of
+// `groups` groups of four pixels, the first four at coordinates U and V,
+// each group dU and dV on from the one before. Where the level has at most
+// 65536 texels, v is taken scaled by the level width, so that row offset
+// and column lie side by side in the upper half and come down with one
+// shift (the scaled sum wraps only above the row bits, which the mask
+// drops); otherwise they are shifted apart.
+template <int kLog2W>
+[[gnu::always_inline]] inline void rastTexel_OffsetsOf(const tTexLevel& t, __m128i U, __m128i V,
+                                                       __m128i dU, __m128i dV, int32_t groups,
+                                                       uint32_t* out) {
+    const __m128i uMask = _mm_set1_epi32((int)(kLog2W ? ((1u << kLog2W) - 1) << 16 : t.uMask));
+    const int32_t log2W = kLog2W ? kLog2W : t.widthShift;
+    if (t.vMask <= 0xFFFFu) {
+        const __m128i scale = _mm_cvtsi32_si128(log2W);
+        V = _mm_sll_epi32(V, scale);
+        dV = _mm_sll_epi32(dV, scale);
+        const __m128i vMask = _mm_set1_epi32((int)(t.vMask << 16));
+#pragma GCC unroll 4
+        for (int32_t g = 0; g < groups; ++g) {
+            const __m128i both = _mm_or_si128(_mm_and_si128(U, uMask), _mm_and_si128(V, vMask));
+            _mm_storeu_si128((__m128i*)(out + 4 * g), _mm_srli_epi32(both, 16));
+            U = _mm_add_epi32(U, dU);
+            V = _mm_add_epi32(V, dV);
+        }
+        return;
+    }
+    const __m128i vMask = _mm_set1_epi32((int)t.vMask);
+    const __m128i shift = _mm_cvtsi32_si128(16 - log2W);
+    for (int32_t g = 0; g < groups; ++g) {
+        const __m128i col = _mm_srli_epi32(_mm_and_si128(U, uMask), 16);
+        const __m128i row = _mm_and_si128(_mm_srl_epi32(V, shift), vMask);
+        _mm_storeu_si128((__m128i*)(out + 4 * g), _mm_or_si128(row, col));
+        U = _mm_add_epi32(U, dU);
+        V = _mm_add_epi32(V, dV);
+    }
+}
+
+// The same from (u, v) stepping (du, dv) a pixel.
+template <int kLog2W>
+[[gnu::always_inline]] inline void rastTexel_Offsets(const tTexLevel& t, uint32_t u, uint32_t du,
+                                                     uint32_t v, uint32_t dv, int32_t groups,
+                                                     uint32_t* out) {
+    // [a, a + d, a + 2d, a + 3d] without a 32-bit multiply.
+    auto along = [](uint32_t a, uint32_t d) {
+        const __m128i D = _mm_set1_epi32((int)d);
+        const __m128i odd = _mm_and_si128(D, _mm_setr_epi32(0, -1, 0, -1));
+        const __m128i high = _mm_and_si128(_mm_add_epi32(D, D), _mm_setr_epi32(0, 0, -1, -1));
+        return _mm_add_epi32(_mm_set1_epi32((int)a), _mm_add_epi32(odd, high));
+    };
+    rastTexel_OffsetsOf<kLog2W>(t, along(u, du), along(v, dv), _mm_set1_epi32((int)(4 * du)),
+                                _mm_set1_epi32((int)(4 * dv)), groups, out);
+}
+#endif
 
 // Where the lit texel comes from: the light row or table of the polygon's
 // colormap (8-bit targets) or its 16-bit colour table (16-bit targets).
