@@ -71,8 +71,14 @@ int16_t soundIndex(const tSound* s) {
 }
 
 // Template and sound indices name the static world's with bit 15; -1 is none.
+// Any entry below the count, the first included (a thing of the static
+// world's first template names it).
 tTemplate* templateAt(int16_t i) {
-    return i == -1 ? nullptr : veskTemplate_GetByIndex((uint16_t)i);
+    if (i == -1) return nullptr;
+    const uint16_t u = (uint16_t)i;
+    const tWorld* w = u & VESK_STATIC_INDEX ? veskWorld_pStaticWorld : veskWorld_pCurWorld;
+    const uint32_t k = u & ~VESK_STATIC_INDEX;
+    return w && w->templates && k < w->numTemplates ? &w->templates[k] : nullptr;
 }
 
 tSound* soundAt(int16_t i) {
@@ -1268,7 +1274,7 @@ int veskSync_HandleThingFull(tNetMsg* msg) {
         templ = templateAt(f.templ);
         if (!templ || !readFull(&r, &f, templ)) return 0;
     }
-    const int64_t framesAt = stdBinReader_Tell(&r) - (int64_t)f.numFrames * 24;
+    const int64_t framesAt = stdBinReader_Tell(&r);
     if (!stdBinReader_Skip(&r, (int64_t)f.numFrames * 24) || !done(&r)) return 0;
 
     tThing* t = &w->things[f.index];
@@ -1376,5 +1382,8 @@ int veskSync_HandleThingFull(tNetMsg* msg) {
         }
     }
     veskThing_SetupType(t);
+    // The type's start looks for the floor, which clears the state bits of
+    // the physics flags; the thing keeps them as they were saved.
+    if (t->moveType == MOVE_PHYSICS) t->moveInfo.physics.flags = f.physFlags;
     return 1;
 }

@@ -571,13 +571,15 @@ int veskSync_HandleCameras(tNetMsg* msg) {
     veskCamera_SetCyclePos(cycle);
     veskCamera_SetShake(&offset, &angles, offsetRate, angleRate);
     for (int i = 0; i < VESKCAMERA_NUM_SLOTS; ++i) {
+        // Slot 3 is no camera: what it carries is ignored.
+        if (i == VESKCAMERA_UNUSED_SLOT) continue;
         tCameraSlot& c = veskCamera_aSlots[i];
         c.primaryFocus = slots[i].p;
         c.secondaryFocus = slots[i].s;
         float fov = slots[i].fov;
         if (!(fov >= 5.0f && fov <= 179.0f)) fov = 90.0f;
         c.fov = fov;
-        if (i != VESKCAMERA_UNUSED_SLOT) gfxCamera_SetFOV(&c.render, fov);
+        gfxCamera_SetFOV(&c.render, fov);
         c.zoomActive = 0;
         c.zoomTarget = fov;
     }
