@@ -145,14 +145,17 @@ struct tAIServices {
     int (*classLoadSection)(tWorld* world, int pass) = nullptr; // level section "aiclass"
     void (*classFreeClasses)(tWorld* world) = nullptr;
     void (*moveThingTick)(tThing* thing, float frameSecs) = nullptr;
-    // An attack: distance window and aim tolerance, two integers and a flags
-    // word (0x8: at once). 1 when it fired or started the animation.
-    int (*moveFirePrimary)(tAIBlock* block, float minDist, float maxDist, float aim, int a, int b,
-                           uint32_t flags) = nullptr;
-    int (*moveFireSecondary)(tAIBlock* block, float minDist, float maxDist, float aim, int a, int b,
-                             uint32_t flags) = nullptr;
-    int (*moveLobProjectile)(tAIBlock* block, float minDist, float maxDist, float aim, int a, int b,
-                             uint32_t flags) = nullptr;
+    // The attacks the puppet's markers 3, 15 and 16 carry out: a shot, a
+    // leap and a charge, each with a distance window, a cone, the attack's
+    // value and number (a shot takes them as aim error and weapon, a leap
+    // and a charge as kind and speed factor) and a flags word (0x8: at once).
+    // 1 when it acted or started the animation.
+    int (*moveFirePrimary)(tAIBlock* block, float minDist, float maxDist, float cone, float value,
+                           int number, uint32_t flags) = nullptr;
+    int (*moveFireSecondary)(tAIBlock* block, float minDist, float maxDist, float cone, int number,
+                             float value, uint32_t flags) = nullptr;
+    int (*moveLobProjectile)(tAIBlock* block, float minDist, float maxDist, float cone, int number,
+                             float value, uint32_t flags) = nullptr;
     // Things of the masked types inside the view cone, found by a walk from
     // the sector; the number listed.
     int (*moveFirstThingInView)(tSector* sector, const tMatrix34* placement, float hAngle,
@@ -163,8 +166,10 @@ struct tAIServices {
     void (*setBlockFlags)(tAIBlock* block, uint32_t flags) = nullptr;
     // The class and its first class value into a block ("aiclass").
     void (*setBlockClass)(tAIBlock* block, tAIClass* aiClass) = nullptr;
-    // The attack a block keeps for its attack animation.
-    void (*getPendingAttack)(const tAIBlock* block, int* a, int* b, uint32_t* flags) = nullptr;
+    // The attack a block keeps for its attack animation: value, number and
+    // flags.
+    void (*getPendingAttack)(const tAIBlock* block, float* value, int* number,
+                             uint32_t* flags) = nullptr;
     float (*getClassAlignment)(const tAIClass* aiClass) = nullptr;
     // Class `index` of the current world, none outside its count.
     tAIClass* (*classGetByIndex)(int index) = nullptr;

@@ -176,6 +176,8 @@ int main(int argc, char** argv) {
         ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);
     for (const dg::SampleFile& f : dg::sampleLevels())
         ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);
+    for (const dg::SampleFile& f : dg::sampleAiClasses())
+        ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);
     const dg::SampleFile strings = dg::sampleEngineStrings();
     ok = ok && dg::writeFile(out + "/" + strings.path, strings.bytes);
     ok = ok && dg::writeRoomData(out);

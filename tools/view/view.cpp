@@ -1,6 +1,6 @@
 // orvane-view: a level of the game data drawn by the engine from its
-// cameras, in software or on the 3-D device, with the overlay map. The usage
-// below says what it does and which keys it takes.
+// cameras, in software or on the 3-D device, with the overlay map and the AI
+// of its enemies. The usage below says what it does and which keys it takes.
 #include <unistd.h>
 
 #include <SDL.h>
@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "Ai/veskAI.h"
 #include "Cog/veskCog.h"
 #include "Gameplay/veskCogVerbsPlayer.h"
 #include "Gameplay/veskCommands.h"
@@ -60,8 +61,8 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: orvane-view [-path DIR] [-gl] [-walk] [-press FIRST-LAST:KEY]... [-shot FILE]\n"
-    "                   [-frames N] LEVEL\n"
+    "usage: orvane-view [-path DIR] [-gl] [-walk] [-ailist] [-press FIRST-LAST:KEY]...\n"
+    "                   [-shot FILE] [-frames N] LEVEL\n"
     "\n"
     "Loads static.vxl and LEVEL from DIR's vxl folder (DIR is the working folder\n"
     "when not given), makes the level's first player thing the local player,\n"
@@ -109,7 +110,11 @@ constexpr char kUsage[] =
     "-press FIRST-LAST:KEY (or N:KEY for one frame; frames count from 0) holds\n"
     "the key, an SDL key name such as Up, Space, W or \"Left Ctrl\", over those\n"
     "frames by pushing SDL key events, which the window and input layers both\n"
-    "see; with any -press, -walk -shot holds nothing of its own.\n";
+    "see; with any -press, -walk -shot holds nothing of its own.\n"
+    "\n"
+    "The AI drives the level's enemies; -ailist prints its list of them (the\n"
+    "console command \"ailist\") once the level is open, or after the frames with\n"
+    "-shot. What the engine prints for its console goes to standard output.\n";
 
 constexpr int kWidth = 640, kHeight = 480;
 constexpr uint8_t kClear = 0;       // palette index of the cleared screen
@@ -131,7 +136,7 @@ tHostServices g_hs;
 std::filesystem::path g_home; // where the program started: shots go there
 std::string g_dir, g_level, g_shot;
 long g_maxFrames = 0, g_frame = 0;
-bool g_gl = false, g_3d = false, g_walk = false;
+bool g_gl = false, g_3d = false, g_walk = false, g_aiList = false;
 tVBuffer* g_depth = nullptr;
 tCanvas g_canvas;
 bool g_canvasGiven = false;
@@ -212,6 +217,15 @@ int startPlayers() {
     if (!veskConsole_Startup(64)) return tool::fail("the console did not start");
     veskConsole_OpenLines(16);
     veskConsole_SetHooks(printLine, printWide);
+    // The developer's commands of the layers the viewer runs.
+    veskConsole_AddCommand(veskAI_ListCommand, "ailist", 0);
+    veskConsole_AddCommand(veskAI_StatusCommand, "aistatus", 0);
+    veskConsole_AddCommand(
+        [](tConsoleCmd*, const char* rest) {
+            veskCog_StatusCommand(rest ? rest : "");
+            return 1;
+        },
+        "cogstatus", 0);
     if (!veskControl_Startup()) return tool::fail("the controls did not start");
     veskControl_SetDefaults();
     if (g_walk) veskControl_AddHandler(veskControl_PlayerActions);
@@ -518,11 +532,12 @@ int startup(const char*) {
     gfxDrawList_SetRasterEntries(rastEntries_Get());
     gfxRender_Startup(&g_hs);
 
-    // The scripts run with the player verbs, and the players layer stands
-    // in for the game's; under -shot the engine's clock is the frame
-    // count's.
+    // The scripts with the player verbs and the AI run, and the players
+    // layer stands in for the game's (the console's text goes to the
+    // terminal); under -shot the engine's clock is the frame count's.
     tEngineServices services{};
     veskCog_FillServices(&services.script);
+    veskAI_FillServices(&services.ai);
     veskPlayer_FillServices(&services.players);
     veskMain_SetServices(&services);
     veskCog_SetVerbTables(veskCogVerbsPlayer_Tables());
@@ -537,6 +552,7 @@ int startup(const char*) {
         return tool::fail("the level %s did not load", g_level.c_str());
     g_player = veskPlayer_GetLocalThing();
     if (!g_player) return tool::fail("the level has no player thing");
+    if (g_aiList && g_shot.empty()) veskAI_ListCommand(nullptr, "");
     g_start = g_player->pos;
     if (g_walk && g_player->moveType != MOVE_PHYSICS)
         return tool::fail("the player does not move by physics; it cannot walk");
@@ -584,6 +600,7 @@ void tick() {
                 gfxVector_Sub3InPlace(&d, &g_start);
                 printf("moved=%.3f inside=%d\n", (double)gfxVector_Len3(&d), inside);
             }
+            if (g_aiList) veskAI_ListCommand(nullptr, "");
         }
         stdWindow_PostMessage(stdApp_GetWindow(), WM_CLOSE, 0, 0);
         return;
@@ -635,6 +652,8 @@ int main(int argc, char** argv) {
             g_gl = true;
         else if (args.flag("-walk"))
             g_walk = true;
+        else if (args.flag("-ailist"))
+            g_aiList = true;
         else if (args.flag("-press")) {
             if (!args.more()) args.refuse("-press needs FIRST-LAST:KEY");
             std::string press;
