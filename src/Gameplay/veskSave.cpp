@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "Ai/veskAI.h"
 #include "Cog/veskCog.h"
 #include "Engine/veskAnimate.h"
 #include "Engine/veskCamera.h"
@@ -280,11 +281,10 @@ void veskSave_WriteRecords(uint32_t modes) {
         veskNetMsg_SetTag(veskSave_Tag(SAVEGROUP_ATTACH, (uint32_t)i));
         veskSync_SendAttachment(t, -1, modes, 1);
     }
-    for (int i = 0; w->things && i <= w->lastThing && (uint32_t)i < w->sizeThings; ++i) {
-        tThing* t = &w->things[i];
-        if (!veskThing_IsLasting(t) || !t->aiBlock) continue;
-        veskNetMsg_SetTag(veskSave_Tag(SAVEGROUP_AI, (uint32_t)i));
-        veskSync_SendAIState(t, -1, modes);
+    for (int n = 0; n <= veskAI_highestBlock && n < AI_MAX_BLOCKS; ++n) {
+        if (!veskAI_aBlocks[n].thing) continue;
+        veskNetMsg_SetTag(veskSave_Tag(SAVEGROUP_AI, (uint32_t)n));
+        veskSync_SendAIState(&veskAI_aBlocks[n], -1, modes);
     }
     for (uint32_t i = 0; w->cogs && i < w->numCogs; ++i) {
         veskNetMsg_SetTag(veskSave_Tag(SAVEGROUP_LEVEL_COGS, i));

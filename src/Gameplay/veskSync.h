@@ -88,8 +88,7 @@ int veskSync_HandleDestroyThing(tNetMsg* msg);
 void veskSync_SendSurface(tSurface* surface, int target, uint32_t modes);
 void veskSync_SendSectorFlags(tSector* sector, int target, uint32_t modes);
 void veskSync_SendSector(tSector* sector, int target, uint32_t modes);
-// An AI block by its actor thing.
-void veskSync_SendAIState(tThing* actor, int target, uint32_t modes);
+void veskSync_SendAIState(tAIBlock* block, int target, uint32_t modes);
 void veskSync_SendInventory(tThing* player, int bin, int target, uint32_t modes);
 void veskSync_SendAnimation(tAnimation* slot, int target, uint32_t modes);
 void veskSync_SendPuppetTracks(tThing* thing, int target, uint32_t modes);

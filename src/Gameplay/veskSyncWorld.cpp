@@ -4,6 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "Ai/veskAI.h"
+#include "Ai/veskAIClass.h"
 #include "Cog/veskCog.h"
 #include "Engine/veskAnimate.h"
 #include "Engine/veskCDMusic.h"
@@ -925,15 +927,157 @@ int veskSync_HandleCogMessage(tNetMsg* msg) {
 }
 
 // ---- AI blocks ----
-//
-// The AI keeps its blocks in its own library, above this layer's view; until
-// it offers their state, a block travels as the actor's index alone and is
-// refused on arrival.
 
-void veskSync_SendAIState(tThing*, int, uint32_t) {}
+namespace {
 
-int veskSync_HandleAIState(tNetMsg*) {
-    return 0;
+void putTrack(tNetWriter* w, const tAITargetTrack& t) {
+    veskNetMsg_PutI16(w, (int16_t)thingIndex(t.thing));
+    putVec(w, t.pos);
+    putVec(w, t.lastSeenPos);
+    veskNetMsg_PutU32(w, t.lastSeenMs);
+}
+
+struct Track {
+    int16_t thing;
+    tVector3 pos, lastSeenPos;
+    uint32_t lastSeenMs;
+    tThing* t;
+};
+
+bool readTrack(tBinReader* r, Track* k) {
+    stdBinReader_I16(r, &k->thing);
+    if (!readVec(r, &k->pos) || !readVec(r, &k->lastSeenPos)) return false;
+    stdBinReader_U32(r, &k->lastSeenMs);
+    return !stdBinReader_Failed(r) && thingAt(k->thing, &k->t);
+}
+
+void applyTrack(tAITargetTrack* d, const Track& k) {
+    d->thing = k.t;
+    d->pos = k.pos;
+    d->lastSeenPos = k.lastSeenPos;
+    d->lastSeenMs = k.lastSeenMs;
+    d->frameStamp = 0;
+}
+
+tAIClass* aiClassAt(int16_t index) {
+    if (index == -1) return nullptr;
+    const uint16_t u = (uint16_t)index;
+    const tWorld* w = u & VESK_STATIC_INDEX ? veskWorld_pStaticWorld : veskWorld_pCurWorld;
+    const uint32_t i = u & ~VESK_STATIC_INDEX;
+    return w && w->aiClasses && i < w->numAIClasses ? &w->aiClasses[i] : nullptr;
+}
+
+int16_t aiClassIndex(const tAIClass* c) {
+    if (!c) return -1;
+    const tWorld* st = veskWorld_pStaticWorld;
+    if (st && st->aiClasses && c >= st->aiClasses && c < st->aiClasses + st->numAIClasses)
+        return (int16_t)(uint16_t)((c - st->aiClasses) | VESK_STATIC_INDEX);
+    return (int16_t)(c - veskWorld_pCurWorld->aiClasses);
+}
+
+} // namespace
+
+void veskSync_SendAIState(tAIBlock* b, int target, uint32_t modes) {
+    tNetWriter w;
+    if (!b || !b->thing || !begin(&w, modes)) return;
+    veskNetMsg_PutI16(&w, (int16_t)b->thing->index);
+    veskNetMsg_PutI16(&w, aiClassIndex(b->aiClass));
+    veskNetMsg_PutU32(&w, b->mode);
+    veskNetMsg_PutU32(&w, b->nextUpdate);
+    putTrack(&w, b->second);
+    putTrack(&w, b->target);
+    veskNetMsg_PutF32(&w, b->moveSpeed);
+    if (b->mode & AI_MODE_MOVING) putVec(&w, b->moveTarget);
+    if (b->mode & AI_MODE_TURNING) putVec(&w, b->lookDir);
+    if (b->mode & AI_MODE_FLEEING) veskNetMsg_PutI16(&w, (int16_t)thingIndex(b->fledFrom));
+    putVec(&w, b->homePos);
+    putVec(&w, b->homeLook);
+    const uint32_t k =
+        b->numInstincts < (uint32_t)AICLASS_MAX_INSTINCTS ? b->numInstincts : AICLASS_MAX_INSTINCTS;
+    for (uint32_t i = 0; i < k; ++i) {
+        veskNetMsg_PutU32(&w, b->states[i].nextRun);
+        for (float x : b->states[i].work) veskNetMsg_PutF32(&w, x);
+    }
+    veskNetMsg_PutU32(&w, b->nextAttack);
+    veskNetMsg_PutU32(&w, b->moveHold);
+    const uint32_t c = b->pathPoints ? b->numPathPoints : 0;
+    veskNetMsg_PutU32(&w, c);
+    for (uint32_t i = 0; i < c; ++i) putVec(&w, b->pathPoints[i]);
+    send(&w, NETMSG_AISTATE, target, modes, 1);
+}
+
+int veskSync_HandleAIState(tNetMsg* msg) {
+    tBinReader r;
+    veskNetMsg_Reader(msg, &r);
+    int16_t index = -1, cls = -1, fled = -1;
+    uint32_t mode = 0, nextUpdate = 0, nextAttack = 0, moveHold = 0, c = 0;
+    float speed = 0;
+    Track second{}, target{};
+    tVector3 moveTarget{}, look{}, home{}, homeLook{};
+    stdBinReader_I16(&r, &index);
+    stdBinReader_I16(&r, &cls);
+    tThing* t = veskThing_GetByIndex(index);
+    tAIClass* aiClass = aiClassAt(cls);
+    if (!t || t->controller != CONTROL_AI || !t->aiBlock || !aiClass) return 0;
+    stdBinReader_U32(&r, &mode);
+    stdBinReader_U32(&r, &nextUpdate);
+    if (!readTrack(&r, &second) || !readTrack(&r, &target)) return 0;
+    stdBinReader_F32(&r, &speed);
+    if ((mode & AI_MODE_MOVING) && !readVec(&r, &moveTarget)) return 0;
+    if ((mode & AI_MODE_TURNING) && !readVec(&r, &look)) return 0;
+    tThing* fledFrom = nullptr;
+    if ((mode & AI_MODE_FLEEING) && (!stdBinReader_I16(&r, &fled) || !thingAt(fled, &fledFrom)))
+        return 0;
+    if (!readVec(&r, &home) || !readVec(&r, &homeLook) || !veskSync_Finite(speed)) return 0;
+    // The block runs its class's instincts: one state each.
+    const int k = aiClass->numInstincts;
+    if (k < 0 || k > AICLASS_MAX_INSTINCTS || !stdBinReader_Fits(&r, k, 20)) return 0;
+    tAIInstinctState states[AICLASS_MAX_INSTINCTS] = {};
+    for (int i = 0; i < k; ++i) {
+        stdBinReader_U32(&r, &states[i].nextRun);
+        for (float& x : states[i].work) stdBinReader_F32(&r, &x);
+    }
+    stdBinReader_U32(&r, &nextAttack);
+    stdBinReader_U32(&r, &moveHold);
+    // Twelve bytes a point: a count beyond the body is refused before any
+    // allocation.
+    if (!stdBinReader_U32(&r, &c) || !stdBinReader_Fits(&r, c, 12)) return 0;
+    const int64_t pointsAt = stdBinReader_Tell(&r);
+    for (uint32_t i = 0; i < c; ++i) {
+        tVector3 v;
+        if (!readVec(&r, &v)) return 0;
+    }
+    if (!done(&r)) return 0;
+    tVector3* points = nullptr;
+    if (c) {
+        points = static_cast<tVector3*>(veskMain_pHS->memAlloc((size_t)c * sizeof(tVector3)));
+        if (!points) return 0;
+        tBinReader pr;
+        stdBinReader_InitMemory(&pr, msg->data + pointsAt, (size_t)c * 12);
+        for (uint32_t i = 0; i < c; ++i) readVec(&pr, &points[i]);
+    }
+    tAIBlock* b = t->aiBlock;
+    veskAI_SetBlockClass(b, aiClass);
+    b->mode = mode;
+    b->nextUpdate = nextUpdate;
+    applyTrack(&b->second, second);
+    applyTrack(&b->target, target);
+    b->moveSpeed = speed;
+    if (mode & AI_MODE_MOVING) b->moveTarget = moveTarget;
+    if (mode & AI_MODE_TURNING) b->lookDir = look;
+    if (mode & AI_MODE_FLEEING) b->fledFrom = fledFrom;
+    b->homePos = home;
+    b->homeLook = homeLook;
+    for (int i = 0; i < k; ++i) {
+        b->states[i].nextRun = states[i].nextRun;
+        memcpy(b->states[i].work, states[i].work, sizeof states[i].work);
+    }
+    b->nextAttack = nextAttack;
+    b->moveHold = moveHold;
+    if (b->pathPoints) veskMain_pHS->memFree(b->pathPoints);
+    b->pathPoints = points;
+    b->numPathPoints = b->sizePathPoints = c;
+    return 1;
 }
 
 // ---- The game group ----

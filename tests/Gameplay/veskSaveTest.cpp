@@ -1,12 +1,20 @@
 // Saved games of the sample level: a game saved mid-level loads back as it
 // was, into the open level and with none open, and a failed save keeps the
 // one before.
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
+#include "Ai/veskAI.h"
+#include "Engine/veskAnimate.h"
 #include "Engine/veskEvent.h"
+#include "Engine/veskSound.h"
 #include "Engine/veskSoundMixer.h"
+#include "Engine/veskTemplate.h"
+#include "Engine/veskTrackThing.h"
 #include "Gameplay/veskNetMsg.h"
 #include "Gameplay/veskSave.h"
 #include "Gameplay/veskSync.h"
@@ -41,19 +49,46 @@ std::string recordAt(const Bytes& b, size_t at) {
     return "past the records";
 }
 
-// The differences the format forces, blanked in a copy: a loaded palette
+// The differences the format forces, taken out of a copy: a loaded palette
 // effects record marks the effects for a rebuild, so its four change flags
-// come back set.
-Bytes blankForced(Bytes b) {
-    size_t pos = VESKSAVE_HEADER_SIZE + VESKSAVE_LEVEL_NAME + 4 + VESKSAVE_ENGINE_STATE;
-    while (pos + 12 <= b.size()) {
-        const uint32_t tag = stdBinReader_Le32(&b[pos]);
-        const uint32_t len = stdBinReader_Le32(&b[pos + 8]);
+// come back set; and AI blocks are numbered by the pool, which a load fills
+// in the order of its things, so the AI records are compared in the order
+// of their actors.
+Bytes blankForced(const Bytes& in) {
+    const size_t head = VESKSAVE_HEADER_SIZE + VESKSAVE_LEVEL_NAME + 4 + VESKSAVE_ENGINE_STATE;
+    if (in.size() < head) return in;
+    Bytes out(in.begin(), in.begin() + (long)head);
+    std::vector<Bytes> ai;
+    size_t pos = head;
+    auto flushAi = [&] {
+        std::sort(ai.begin(), ai.end(), [](const Bytes& x, const Bytes& y) {
+            return stdBinReader_Le16(&x[12]) < stdBinReader_Le16(&y[12]);
+        });
+        for (Bytes& r : ai) {
+            for (int i = 0; i < 4; ++i) r[i] = 0;
+            out.insert(out.end(), r.begin(), r.end());
+        }
+        ai.clear();
+    };
+    while (pos + 12 <= in.size()) {
+        const uint32_t tag = stdBinReader_Le32(&in[pos]);
+        const uint32_t len = stdBinReader_Le32(&in[pos + 8]);
+        if (pos + 12 + len > in.size()) break;
+        Bytes r(in.begin() + (long)pos, in.begin() + (long)(pos + 12 + len));
         if (tag == veskSave_Tag(SAVEGROUP_PALEFFECTS, 0) && len >= 6)
-            for (int i = 2; i < 6; ++i) b[pos + 12 + i] = 0;
+            for (int i = 2; i < 6; ++i) r[12 + i] = 0;
+        if (tag == veskSave_Tag(SAVEGROUP_SOUNDS, 0) && len >= 4) r[14] &= ~0x2;
+        if ((tag >> 16) == (veskSave_Tag(SAVEGROUP_AI, 0) >> 16) && len >= 2) {
+            ai.push_back(r);
+        } else {
+            flushAi();
+            out.insert(out.end(), r.begin(), r.end());
+        }
         pos += 12 + len;
     }
-    return b;
+    flushAi();
+    out.insert(out.end(), in.begin() + (long)pos, in.end());
+    return out;
 }
 
 std::string firstDifference(const Bytes& x, const Bytes& y) {
@@ -68,29 +103,72 @@ std::string firstDifference(const Bytes& x, const Bytes& y) {
     return "";
 }
 
+// Records of a save by group, and the things' types.
+struct Contents {
+    std::map<uint32_t, int> groups;
+    std::map<int, int> thingTypes;
+    std::vector<uint32_t> aiModes;
+};
+
+Contents contents(const Bytes& b) {
+    Contents c;
+    size_t pos = VESKSAVE_HEADER_SIZE + VESKSAVE_LEVEL_NAME + 4 + VESKSAVE_ENGINE_STATE;
+    while (pos + 12 <= b.size()) {
+        const uint32_t tag = stdBinReader_Le32(&b[pos]);
+        const uint32_t id = stdBinReader_Le16(&b[pos + 4]);
+        const uint32_t len = stdBinReader_Le32(&b[pos + 8]);
+        ++c.groups[(tag >> 16) & 0xFF];
+        if (id == NETMSG_THINGFULL && len >= 4) ++c.thingTypes[stdBinReader_Le16(&b[pos + 14])];
+        if (id == NETMSG_AISTATE && len >= 8) c.aiModes.push_back(stdBinReader_Le32(&b[pos + 16]));
+        pos += 12 + len;
+    }
+    return c;
+}
+
 class SaveTest : public play::SampleGameplayTest {
 protected:
-    void SetUp() override {
-        SampleGameplayTest::SetUp();
-        if (HasFatalFailure()) return;
-        // The message layer and the save in the game group, as the game
-        // installs them.
-        veskNetMsg_FillServices(&veskServices_cur.game);
-        veskNetMsg_Startup();
-        veskSave_SetHooks(nullptr, nullptr, nullptr, nullptr, nullptr);
+    // The AI drives the enemies; the message layer and the save fill the
+    // game group, as the game installs them.
+    void addServices(tEngineServices* s) override {
+        veskAI_FillServices(&s->ai);
+        veskNetMsg_FillServices(&s->game);
     }
-    void TearDown() override {
-        veskNetMsg_Shutdown();
-        SampleGameplayTest::TearDown();
+    void SetUp() override {
+        veskSave_SetHooks(nullptr, nullptr, nullptr, nullptr, nullptr);
+        SampleGameplayTest::SetUp();
+    }
+
+    static tThing* named(const char* name) {
+        tWorld* w = veskWorld_pCurWorld;
+        for (int32_t i = 0; i <= w->lastThing; ++i)
+            if (w->things[i].type != THING_FREE && !strcmp(w->things[i].name, name))
+                return &w->things[i];
+        return nullptr;
     }
 
     // 300 ticks of the sample level: the player walks, the door slides, a
-    // bolt flies, a colour effect fades and the scripts' timers run.
+    // hum loops on the player, the hall's light fades, a script timer waits,
+    // a colour effect fades, and a bolt fired along the hall wakes the
+    // enemies and is in flight when the game is saved.
     void play() {
-        frames(250, {DIK_W});
+        frames(100, {DIK_W});
+        tThing* door = named("door1");
+        ASSERT_NE(door, nullptr);
+        veskTrackThing_MoveToFrame(door, 1, 1.0f);
+        tSound* hum = veskSound_Load("hum.wav", 1);
+        ASSERT_NE(hum, nullptr);
+        ASSERT_NE(veskSoundMixer_PlayAtThing(hum, player, 1.0f, 1.0f, 4.0f, SOUNDF_LOOP), nullptr);
+        ASSERT_NE(veskAnimate_SectorLight(player->sector, 0.1f, 30.0f, 0), nullptr);
+        const uint32_t payload[4] = {0, 7, 0, 0};
+        ASSERT_EQ(veskEvent_AddTimer(4, payload, 60000), 1);
+        frames(150, {DIK_W});
         veskPlayer_AddRGB(40, 10, 0);
-        frames(45, {DIK_W, DIK_LCONTROL});
-        frames(5, {DIK_W});
+        frames(48, {DIK_W});
+        const tVector3 aim = {1, 0, 0};
+        ASSERT_NE(veskWeapon_Fire(player, veskTemplate_Find("bolt"), &aim, &player->pos,
+                                  veskSound_Find("fire.wav"), -1, 1.0f, 0, 0.0f),
+                  nullptr);
+        frames(2, {DIK_W});
     }
 
     // A save as the game asks for one: the request, then the tick.
@@ -115,6 +193,17 @@ TEST_F(SaveTest, RoundTripIsExact) {
     play();
     const Bytes a = save("a.vxs");
     ASSERT_GT(a.size(), (size_t)VESKSAVE_HEADER_SIZE);
+    // The save holds the moment: the bolt in flight, an enemy awake, the
+    // light's fade, the timer, the hum, the colour effect and the cameras.
+    const Contents held = contents(a);
+    EXPECT_EQ(held.thingTypes.count(THING_WEAPON), 1u);
+    EXPECT_TRUE(std::any_of(held.aiModes.begin(), held.aiModes.end(),
+                            [](uint32_t m) { return m != AI_MODE_NEW; }));
+    for (uint32_t g :
+         {SAVEGROUP_THINGS, SAVEGROUP_AI, SAVEGROUP_LEVEL_COGS, SAVEGROUP_SURFACES,
+          SAVEGROUP_SECTORS, SAVEGROUP_BINS, SAVEGROUP_ANIMATIONS, SAVEGROUP_TIMERS,
+          SAVEGROUP_PALEFFECTS, SAVEGROUP_CAMERAS, SAVEGROUP_SOUNDS, SAVEGROUP_GLOBALS})
+        EXPECT_GT(held.groups[g], 0) << "group " << g;
     // The game goes on from the saved moment ...
     frames(20, {DIK_S});
     const tVector3 went = veskPlayer_GetLocalThing()->pos;
