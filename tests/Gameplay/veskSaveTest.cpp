@@ -195,7 +195,7 @@ TEST_F(SaveTest, RoundTripIsExact) {
     ASSERT_GT(a.size(), (size_t)VESKSAVE_HEADER_SIZE);
     // The save holds the moment: the bolt in flight, an enemy awake, the
     // light's fade, the timer, the hum, the colour effect and the cameras.
-    const Contents held = contents(a);
+    Contents held = contents(a);
     EXPECT_EQ(held.thingTypes.count(THING_WEAPON), 1u);
     EXPECT_TRUE(std::any_of(held.aiModes.begin(), held.aiModes.end(),
                             [](uint32_t m) { return m != AI_MODE_NEW; }));
