@@ -13,8 +13,10 @@
 #include "Engine/veskEvent.h"
 #include "Engine/veskSound.h"
 #include "Engine/veskSoundMixer.h"
+#include "Engine/veskStrings.h"
 #include "Engine/veskTemplate.h"
 #include "Engine/veskTrackThing.h"
+#include "Gameplay/veskConsole.h"
 #include "Gameplay/veskNetMsg.h"
 #include "Gameplay/veskSave.h"
 #include "Gameplay/veskSync.h"
@@ -223,6 +225,107 @@ TEST_F(SaveTest, RoundTripIsExact) {
     ASSERT_EQ(load("a.vxs"), 1) << testSinks().error;
     const Bytes c = save("c.vxs");
     EXPECT_EQ(firstDifference(a, c), "");
+}
+
+// What the console showed.
+std::vector<std::u16string> g_shown;
+void show(const char16_t* text) {
+    g_shown.push_back(text);
+}
+bool shown(const char* key) {
+    const char16_t* text = veskStrings_Get(key);
+    return std::find(g_shown.begin(), g_shown.end(), std::u16string(text)) != g_shown.end();
+}
+
+// A host file writer that fails once `g_writeLimit` bytes were written.
+size_t g_written, g_writeLimit;
+size_t (*g_realWrite)(stdFile_t, const void*, size_t);
+size_t failingWrite(stdFile_t f, const void* p, size_t n) {
+    if (g_written + n > g_writeLimit) {
+        const size_t part = g_writeLimit - g_written;
+        g_written = g_writeLimit;
+        return part ? g_realWrite(f, p, part) : 0;
+    }
+    g_written += n;
+    return g_realWrite(f, p, n);
+}
+
+// Writes that fail after k bytes, in the header, the level block and the
+// records: each save fails, says so, keeps the old file (which still loads)
+// and leaves no temporary file. The announced save that works says so only
+// once the file is in place.
+TEST_F(SaveTest, FailedSaveKeepsTheOldOne) {
+    g_shown.clear();
+    veskConsole_SetHooks(nullptr, show);
+    frames(30, {DIK_W});
+    ASSERT_EQ(veskSave_Save("keep.vxs", 1, 1, u"kept"), 1);
+    veskSave_Tick();
+    EXPECT_TRUE(shown("GAME_SAVED"));
+    const std::string path = tempPath("player/Player/keep.vxs");
+    const Bytes old = readAll(path);
+    ASSERT_GT(old.size(), 2000u);
+    frames(30, {DIK_W});
+
+    g_realWrite = hs->fileWrite;
+    for (size_t k : {(size_t)0, (size_t)100, (size_t)VESKSAVE_HEADER_SIZE + 10,
+                     (size_t)VESKSAVE_HEADER_SIZE + 60, old.size() / 2, old.size() - 3}) {
+        SCOPED_TRACE("fails after " + std::to_string(k) + " bytes");
+        g_shown.clear();
+        g_written = 0, g_writeLimit = k;
+        hs->fileWrite = failingWrite;
+        ASSERT_EQ(veskSave_Save("keep.vxs", 1, 1, u"lost"), 1);
+        veskSave_Tick();
+        hs->fileWrite = g_realWrite;
+        EXPECT_TRUE(shown("GAME_NOT_SAVED"));
+        EXPECT_FALSE(shown("GAME_SAVED"));
+        EXPECT_NE(testSinks().error.find("not saved"), std::string::npos);
+        EXPECT_TRUE(readAll(path) == old);
+        EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+        EXPECT_EQ(std::u16string(veskSave_GetLastTitledDescription()), u"kept");
+    }
+    char game[VESKSAVE_PATH_SIZE];
+    ASSERT_EQ(veskSave_GetPath(game, sizeof game, "keep.vxs"), 1);
+    EXPECT_EQ(veskSave_LoadFile(game), 1) << testSinks().error;
+    veskConsole_SetHooks(nullptr, nullptr);
+}
+
+// A save that cannot carry what it is asked to (a record past 2048 bytes)
+// fails the same way.
+TEST_F(SaveTest, RecordTooLargeFailsTheSave) {
+    ASSERT_EQ(veskSave_Save("big.vxs", 1, 0, nullptr), 1);
+    veskSave_Tick();
+    const Bytes before = readAll(tempPath("player/Player/big.vxs"));
+    ASSERT_FALSE(before.empty());
+    // A path thing with more frames than a record holds.
+    tThing* door = named("door1");
+    ASSERT_NE(door, nullptr);
+    tPathInfo& p = door->moveInfo.path;
+    const uint32_t keep = p.numFrames;
+    tPathFrame* frames = p.frames;
+    std::vector<tPathFrame> many(100);
+    p.frames = many.data();
+    p.numFrames = 100;
+    ASSERT_EQ(veskSave_Save("big.vxs", 1, 0, nullptr), 1);
+    veskSave_Tick();
+    p.frames = frames;
+    p.numFrames = keep;
+    EXPECT_NE(testSinks().error.find("does not fit"), std::string::npos);
+    EXPECT_TRUE(readAll(tempPath("player/Player/big.vxs")) == before);
+}
+
+// Refusals: a multiplayer game, a dead player, an existing file without
+// overwrite.
+TEST_F(SaveTest, Refusals) {
+    ASSERT_EQ(veskSave_Save("r.vxs", 1, 0, nullptr), 1);
+    veskSave_Tick();
+    EXPECT_EQ(veskSave_Save("r.vxs", 0, 0, nullptr), 0);
+    EXPECT_EQ(veskSave_Save("../r.vxs", 1, 0, nullptr), 0);
+    veskMain_state.submodeFlags |= ENGINE_SUBMODE_MULTIPLAYER;
+    EXPECT_EQ(veskSave_Save("m.vxs", 1, 0, nullptr), 0);
+    veskMain_state.submodeFlags &= ~ENGINE_SUBMODE_MULTIPLAYER;
+    player->flags |= THINGF_DEAD;
+    EXPECT_EQ(veskSave_Save("d.vxs", 1, 0, nullptr), 0);
+    player->flags &= ~THINGF_DEAD;
 }
 
 } // namespace

@@ -502,6 +502,8 @@ SampleFile sampleEngineStrings() {
                 {"PRESS_ACTIVATE_TO_RESPAWN", 0, "Press Activate to play on."},
                 {"PRESS_ACTIVATE_TO_RESTART", 0, "Press Activate to start the level again."},
                 {"PRESS_ACTIVATE_TO_RESTORE", 0, "Press Activate to go back to your last save."},
+                {"GAME_SAVED", 0, "Game saved."},
+                {"GAME_NOT_SAVED", 0, "The game could not be saved."},
             },
             uni)};
 }
