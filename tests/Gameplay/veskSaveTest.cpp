@@ -2,34 +2,20 @@
 // was, into the open level and with none open, and a failed save keeps the
 // one before.
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 
-#include "Ai/veskAI.h"
-#include "Engine/veskAnimate.h"
-#include "Engine/veskEvent.h"
-#include "Engine/veskSound.h"
-#include "Engine/veskSoundMixer.h"
 #include "Engine/veskStrings.h"
-#include "Engine/veskTemplate.h"
-#include "Engine/veskTrackThing.h"
 #include "Gameplay/veskConsole.h"
-#include "Gameplay/veskNetMsg.h"
-#include "Gameplay/veskSave.h"
-#include "Gameplay/veskSync.h"
-#include "SampleGameplay.h"
+#include "SaveFixture.h"
+#include "dgBytes.h"
+#include "dgSave.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using play::Bytes;
+using play::readAll;
+using play::SaveTest;
 
 // The record at each offset of a save, for a message that names the first
 // difference.
@@ -126,67 +112,6 @@ Contents contents(const Bytes& b) {
     }
     return c;
 }
-
-class SaveTest : public play::SampleGameplayTest {
-protected:
-    // The AI drives the enemies; the message layer and the save fill the
-    // game group, as the game installs them.
-    void addServices(tEngineServices* s) override {
-        veskAI_FillServices(&s->ai);
-        veskNetMsg_FillServices(&s->game);
-    }
-    void SetUp() override {
-        veskSave_SetHooks(nullptr, nullptr, nullptr, nullptr, nullptr);
-        SampleGameplayTest::SetUp();
-    }
-
-    static tThing* named(const char* name) {
-        tWorld* w = veskWorld_pCurWorld;
-        for (int32_t i = 0; i <= w->lastThing; ++i)
-            if (w->things[i].type != THING_FREE && !strcmp(w->things[i].name, name))
-                return &w->things[i];
-        return nullptr;
-    }
-
-    // 300 ticks of the sample level: the player walks, the door slides, a
-    // hum loops on the player, the hall's light fades, a script timer waits,
-    // a colour effect fades, and a bolt fired along the hall wakes the
-    // enemies and is in flight when the game is saved.
-    void play() {
-        frames(100, {DIK_W});
-        tThing* door = named("door1");
-        ASSERT_NE(door, nullptr);
-        veskTrackThing_MoveToFrame(door, 1, 1.0f);
-        tSound* hum = veskSound_Load("hum.wav", 1);
-        ASSERT_NE(hum, nullptr);
-        ASSERT_NE(veskSoundMixer_PlayAtThing(hum, player, 1.0f, 1.0f, 4.0f, SOUNDF_LOOP), nullptr);
-        ASSERT_NE(veskAnimate_SectorLight(player->sector, 0.1f, 30.0f, 0), nullptr);
-        const uint32_t payload[4] = {0, 7, 0, 0};
-        ASSERT_EQ(veskEvent_AddTimer(4, payload, 60000), 1);
-        frames(150, {DIK_W});
-        veskPlayer_AddRGB(40, 10, 0);
-        frames(48, {DIK_W});
-        const tVector3 aim = {1, 0, 0};
-        ASSERT_NE(veskWeapon_Fire(player, veskTemplate_Find("bolt"), &aim, &player->pos,
-                                  veskSound_Find("fire.wav"), -1, 1.0f, 0, 0.0f),
-                  nullptr);
-        frames(2, {DIK_W});
-    }
-
-    // A save as the game asks for one: the request, then the tick.
-    Bytes save(const std::string& name) {
-        // One description for all: without one a save describes itself by
-        // its file name.
-        EXPECT_EQ(veskSave_Save(name.c_str(), 1, 0, u"sample~mid-level"), 1);
-        veskSave_Tick();
-        EXPECT_EQ(veskSave_GetLastName(), name) << testSinks().error;
-        return readAll(tempPath("player/Player/" + name));
-    }
-    static int load(const char* name) {
-        char path[VESKSAVE_PATH_SIZE];
-        return veskSave_GetPath(path, sizeof path, name) && veskSave_LoadFile(path);
-    }
-};
 
 // Saved as A, loaded into the open level and saved at once as B; loaded with
 // no level open and saved as C: all three alike. The world checksum covers
@@ -326,6 +251,109 @@ TEST_F(SaveTest, Refusals) {
     player->flags |= THINGF_DEAD;
     EXPECT_EQ(veskSave_Save("d.vxs", 1, 0, nullptr), 0);
     player->flags &= ~THINGF_DEAD;
+}
+
+// Saves made by the project's writer: one that ends after the engine state
+// loads as the level with no things; each broken one fails with a message
+// and leaves no level open.
+TEST_F(SaveTest, BrokenSaves) {
+    const dg::SaveRecord sector0{dg::saveTag(0x08, 0), 18, 0,
+                                 dg::netSector({.index = 0, .ambient = 0.5f})};
+    auto good = [&] {
+        dg::SaveFile f;
+        f.records = {sector0};
+        return f;
+    };
+    auto write = [&](const std::string& bytes) {
+        EXPECT_EQ(dg::writeFile(tempPath("player/Player/t.vxs"), bytes), 1);
+        char path[VESKSAVE_PATH_SIZE];
+        veskSave_GetPath(path, sizeof path, "t.vxs");
+        return std::string(path);
+    };
+
+    {
+        dg::SaveFile empty;
+        ASSERT_EQ(veskSave_LoadFile(write(dg::saveBytes(empty)).c_str()), 1) << testSinks().error;
+        const tWorld* w = veskWorld_pCurWorld;
+        for (int32_t i = 0; i <= w->lastThing; ++i) EXPECT_EQ(w->things[i].type, THING_FREE);
+        ASSERT_EQ(veskSave_LoadFile(write(dg::saveBytes(good())).c_str()), 1) << testSinks().error;
+        EXPECT_FLOAT_EQ(w->sectors[0].ambientLight, 0.5f);
+    }
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    auto with = [&](auto change) {
+        dg::SaveFile f = good();
+        change(f);
+        return dg::saveBytes(f);
+    };
+    const std::string whole = dg::saveBytes(good());
+    const size_t head = VESKSAVE_HEADER_SIZE;
+    const Case cases[] = {
+        {"cut in the header", whole.substr(0, 100)},
+        {"cut in the engine state", whole.substr(0, head + 40)},
+        {"a record cut in its head", whole + std::string("\x00\x00\x08\xfa\x12", 5)},
+        {"a record cut in its data", whole.substr(0, whole.size() - 3)},
+        {"another version", with([](auto& f) { f.version = 2005; })},
+        {"a header level without an end", with([](auto& f) { f.level = std::string(40, 'l'); })},
+        {"a description without an end",
+         with([](auto& f) { f.description = std::u16string(256, u'd'); })},
+        {"a level name without an end",
+         with([](auto& f) { f.levelName = dg::saveField32("level1.vxl"); })},
+        {"a level name with a folder", with([](auto& f) { f.levelName = "..\\level1.vxl"; })},
+        {"a level that does not open", with([](auto& f) { f.levelName = "nosuch.vxl"; })},
+        {"difficulty 3", with([](auto& f) { f.engine[4] = 3; })},
+        {"a multiplayer game", with([](auto& f) { f.engine[1] = 0x1; })},
+        {"a first tag just below the range",
+         with([&](auto& f) { f.records[0].tag = 0xF9FFFFFFu; })},
+        {"tags going down", with([&](auto& f) {
+             f.records.push_back({dg::saveTag(0x07, 0), 14, 0, dg::netSurface({})});
+         })},
+        {"a record over 2048 bytes", with([&](auto& f) {
+             f.records.push_back({dg::saveTag(0x0F, 0), 31, 0, std::string(2049, '\0')});
+         })},
+        {"a network message", with([&](auto& f) {
+             f.records.push_back({dg::saveTag(0x0F, 0), 8, 0, dg::netCogMessage({})});
+         })},
+        {"a record its handler refuses",
+         with([&](auto& f) { f.records[0].data = dg::netSector({.index = 999}); })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testSinks().error.clear();
+        EXPECT_EQ(veskSave_LoadFile(write(c.bytes).c_str()), 0);
+        EXPECT_EQ(veskMain_levelOpen, 0);
+        EXPECT_NE(testSinks().error.find("not loaded"), std::string::npos) << testSinks().error;
+    }
+}
+
+// The game layer's block reader answers for its block: 0 fails the load.
+TEST_F(SaveTest, BlockReaderRefusal) {
+    static std::string seen;
+    veskSave_SetHooks(
+        nullptr, nullptr, nullptr,
+        [](stdFile_t f) { return stdPlatform_pHS->fileWrite(f, "GAME", 4) == 4 ? 1 : 0; },
+        [](stdFile_t f) {
+            char b[4];
+            const bool ok = stdPlatform_pHS->fileRead(f, b, 4) == 4;
+            seen.assign(b, ok ? 4 : 0);
+            return ok && seen == "GAME" ? 1 : 0;
+        });
+    ASSERT_EQ(veskSave_Save("h.vxs", 1, 0, nullptr), 1);
+    veskSave_Tick();
+    char path[VESKSAVE_PATH_SIZE];
+    veskSave_GetPath(path, sizeof path, "h.vxs");
+    EXPECT_EQ(veskSave_LoadFile(path), 1) << testSinks().error;
+    EXPECT_EQ(seen, "GAME");
+    // A file whose block is not the game's.
+    dg::SaveFile other;
+    other.block = "JUNK";
+    ASSERT_EQ(dg::writeFile(tempPath("player/Player/h.vxs"), dg::saveBytes(other)), 1);
+    EXPECT_EQ(veskSave_LoadFile(path), 0);
+    EXPECT_EQ(veskMain_levelOpen, 0);
+    veskSave_SetHooks(nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 } // namespace
