@@ -76,7 +76,7 @@ int sendDatagram(uint16_t id, uint16_t seq, const uint8_t* data, uint32_t length
     auto one = [&](uint32_t to) {
         ++veskNetMsg_stats.datagramsSent;
         veskNetMsg_stats.bytesSent += size;
-        return stdComm_Send((uint32_t)localNetId(), to, buf, size) == STDCOMM_OK;
+        return stdComm_Send((uint32_t)localNetId(), to, buf, size) != 0;
     };
     if (target != -1) return one((uint32_t)target) ? 1 : 0;
     int ok = 1;
