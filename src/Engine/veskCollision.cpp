@@ -173,10 +173,16 @@ void searchSurfaces(tSweep& s, tSector* sector) {
         }
         if (flags & SEARCH_ADJOINS_ONLY) continue;
         if ((flags & SEARCH_FLOORS) && !(surf->flags & SURFACE_FLOOR)) continue;
-        // Only a wall the end of the sweep comes near is swept.
+        // A sweep whose two ends both stay further than the radius in front
+        // of the wall's plane never comes near it. One that starts behind or
+        // near the plane may still meet the rim (coming through a doorway
+        // beside the wall) however far in front it ends.
         const tVector3& p0 = w->vertices[face.vertexIndices[0]];
         tVector3 d = {end.x - p0.x, end.y - p0.y, end.z - p0.z};
-        if (gfxVector_Dot3(&d, &face.normal) > s.radius) continue;
+        tVector3 d0 = {s.start.x - p0.x, s.start.y - p0.y, s.start.z - p0.z};
+        if (gfxVector_Dot3(&d, &face.normal) > s.radius &&
+            gfxVector_Dot3(&d0, &face.normal) > s.radius)
+            continue;
         float t = 0.0f;
         tVector3 normal{};
         uint32_t kind = veskIntersect_SweepSurface(&s.start, &s.dir, s.length, s.radius, &face,

@@ -155,6 +155,29 @@ TEST_F(veskCollisionTest, AdjoinsWidenTheSearchAndAreCrossed) {
     EXPECT_TRUE(hits.empty());
 }
 
+// A sphere coming through the doorway at a slant passes the wall piece
+// beside it in the room behind near enough to meet its edge, though the
+// sweep starts behind that wall's plane and ends far in front of it.
+TEST_F(veskCollisionTest, ASlantThroughADoorwayMeetsTheWallBesideIt) {
+    tWorld* w = loadRooms();
+    ASSERT_NE(w, nullptr);
+    const float k = std::sqrt(0.5f);
+    std::vector<tCollisionHit> hits =
+        allHits(&w->sectors[0], nullptr, {3.6f, 1.75f, 1}, {k, -k, 0}, 2, 0.3f, 0);
+    const tCollisionHit* edge = nullptr;
+    for (const tCollisionHit& h : hits)
+        if ((h.kind & HIT_SURFACE) && h.surface->sector == &w->sectors[1]) {
+            edge = &h;
+            break;
+        }
+    ASSERT_NE(edge, nullptr);
+    EXPECT_EQ(edge->kind, HIT_SURFACE | HIT_EDGE);
+    // Past the doorway's plane (crossed at 0.57), before the edge's nearest
+    // point (at 0.74).
+    EXPECT_GT(edge->distance, 0.57f);
+    EXPECT_LT(edge->distance, 0.74f);
+}
+
 TEST_F(veskCollisionTest, LineOfSightThroughAnAdjoinOpenOnlyToView) {
     tWorld* w = loadRooms(fake::twoRooms(-1, dg::VXL_ADJOIN_OPEN));
     ASSERT_NE(w, nullptr);

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 
+#include "../Cog/VerbNames.h"
 #include "Cog/veskCogParse.h"
 #include "Cog/veskCogVM.h"
 #include "Engine/veskWeapon.h"
@@ -159,27 +160,11 @@ TEST_F(veskCogVerbsPlayerTest, WeaponPreferences) {
 // Every verb takes exactly its arguments and leaves at most one value,
 // whatever they are.
 TEST_F(veskCogVerbsPlayerTest, EveryVerbPopsItsArgumentsAndPushesAtMostOne) {
-    const std::pair<const char*, int> verbs[] = {
-        {"setinvactivated", 3},       {"setinvavailable", 3},  {"isinvactivated", 2},
-        {"isinvavailable", 2},        {"setgoalflags", 3},     {"cleargoalflags", 3},
-        {"getnumplayers", 0},         {"getmaxplayers", 0},    {"getabsolutemaxplayers", 0},
-        {"getlocalplayerthing", 0},   {"getplayerthing", 1},   {"getplayernum", 1},
-        {"getplayerteam", 1},         {"setplayerteam", 2},    {"getplayerscore", 1},
-        {"setplayerscore", 2},        {"getplayerkills", 1},   {"setplayerkills", 2},
-        {"getplayerkilled", 1},       {"setplayerkilled", 2},  {"getplayersuicides", 1},
-        {"setplayersuicides", 2},     {"pickupbackpack", 2},   {"createbackpack", 1},
-        {"nthbackpackbin", 2},        {"nthbackpackvalue", 2}, {"numbackpackitems", 1},
-        {"getautoswitch", 0},         {"setautoswitch", 1},    {"getautopickup", 0},
-        {"setautopickup", 1},         {"getautoreload", 0},    {"setautoreload", 1},
-        {"getrespawnmask", 1},        {"setrespawnmask", 2},   {"activatebin", 3},
-        {"deactivatebin", 2},         {"setbinwait", 3},       {"getnumplayersinteam", 1},
-        {"addscoretoteammembers", 2}, {"syncscores", 0},       {"killplayerquietly", 0},
-    };
-    ASSERT_EQ(std::size(verbs), 42u);
+    ASSERT_EQ(std::size(kPlayerVerbs), 42u);
     const tWeaponPrefs before = veskWeapon_prefs;
     const Arg values[] = {{0}, {-1}, {45}, {(float)(0x8000 | 1)}, {(float)INT_MIN}, {NAN, true}};
     for (const Arg& v : values)
-        for (auto [name, argc] : verbs) {
+        for (auto [name, argc] : kPlayerVerbs) {
             std::vector<Arg> args = {{12345}};
             for (int i = 0; i < argc; ++i) args.push_back(v);
             std::vector<tCogValue> out = call(name, args);

@@ -716,6 +716,17 @@ std::vector<float> hum() {
     return s;
 }
 
+// A siren of one second, rising and falling twice; it loops.
+std::vector<float> siren() {
+    std::vector<float> s;
+    for (int k = 0; k < 2; ++k)
+        for (auto [from, to] : {std::pair{600.0, 950.0}, std::pair{950.0, 600.0}}) {
+            const std::vector<float> part = glide(0.25, from, to, 0.5f);
+            s.insert(s.end(), part.begin(), part.end());
+        }
+    return s;
+}
+
 SndVariant variant(const char* mode, const char* sound) {
     SndVariant v;
     v.mode = mode;
@@ -794,6 +805,7 @@ std::vector<SampleFile> sampleSounds() {
         {"sound/explode.wav", monoWav(explosion())},
         {"sound/hum.wav", monoWav(hum())},
         {"sound/set_vlo2.wav", monoWav(chime())},
+        {"sound/alarm.wav", monoWav(siren())},
         {"misc/snd/player.snd", sndText(samplePlayerClass())},
         {"misc/snd/walker.snd", sndText(sampleWalkerClass())},
     };
@@ -928,8 +940,8 @@ VxlFile sampleLevel1() {
     VxlDoor courtToRamp{2, 4, 2.5f, 5.5f, 0, 3};
     VxlDoor rampToLanding{4, 5, 2.5f, 5.5f, 1.5f, 4};
     VxlDoor landingToPit{5, 6, 29, 30.5f, 1.5f, 4};
-    std::vector<VxlDoor> doors = {hallToCorridor, corridorToCourt, courtToStore, courtToRamp,
-                                  rampToLanding, landingToPit};
+    std::vector<VxlDoor> doors = {hallToCorridor, corridorToCourt, courtToStore,
+                                  courtToRamp,    rampToLanding,   landingToPit};
     for (VxlDoor& d : doors) d.distance = 1.0f;
     f = vxlFromBoxes(f, {hall, corridor, court, store, ramp, landing, pit}, doors);
     enum { kHall, kCorridor, kCourt, kStore, kRamp, kLanding, kPit };
@@ -1077,14 +1089,21 @@ VxlFile sampleLevel1() {
 
     // The scripts: the door opens when used; the switch on the wall beside
     // it opens it too, through the door's cog (cog 0); the ramp's trap
-    // pulses while a body stands on it; the level's player actions forbid
+    // pulses while a body stands on it and sets off the alarm (cog 3); the
+    // ambience plays from the start; the level's player actions forbid
     // jumping in the store. Room is left for class cogs.
-    f.cogScripts = {"door.cog", "switch.cog", "trap.cog", "actions.cog"};
+    f.cogScripts = {"door.cog",  "switch.cog",   "trap.cog",
+                    "alarm.cog", "ambience.cog", "actions.cog"};
     f.cogScriptCount = 8;
     f.cogs = {
         {"door.cog", {"door=10"}, ""},
         {"switch.cog", {"button=" + std::to_string(sampleSwitchSurface(f)), "target=0"}, ""},
-        {"trap.cog", {"pit=" + std::to_string((int)kRamp)}, ""},
+        {"trap.cog", {"pit=" + std::to_string((int)kRamp), "alarm=3"}, ""},
+        {"alarm.cog", {"pit=" + std::to_string((int)kRamp)}, ""},
+        {"ambience.cog",
+         {"hall=" + std::to_string((int)kHall), "court=" + std::to_string((int)kCourt),
+          "conveyor=" + std::to_string(sampleConveyorSurface(f))},
+         ""},
         {"actions.cog", {"room=" + std::to_string((int)kStore)}, ""},
     };
     f.cogCount = 16;
@@ -1099,6 +1118,14 @@ int sampleSwitchSurface(const VxlFile& level) {
         if (m >= 0 && (size_t)m < level.materials.size() && level.materials[m].name == "switch.mat")
             return i;
     }
+    return -1;
+}
+
+int sampleConveyorSurface(const VxlFile& level) {
+    // The store's north wall: it faces south.
+    const VxlSector& store = level.sectors.at(3);
+    for (int i = store.firstSurface; i < store.firstSurface + store.numSurfaces; ++i)
+        if (level.surfaces[i].normal.y < -0.5f && level.surfaces[i].adjoin < 0) return i;
     return -1;
 }
 
