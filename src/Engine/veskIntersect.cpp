@@ -8,6 +8,8 @@
 #include "Engine/veskWorld.h"
 #include "General/stdMath.h"
 #include "Render/gfxFace.h"
+#include "Render/gfxModel.h"
+#include "Render/gfxPuppet.h"
 
 namespace {
 
@@ -339,26 +341,128 @@ uint32_t veskIntersect_SweepFaces(const tVector3* start, const tVector3* dir, fl
     return kind;
 }
 
+namespace {
+
+// The sweep against the faces of the owner's model (its first geoset), in
+// the owner's frame. The kind, or 0.
+uint32_t sweepModelFaces(const tThing* owner, const tModel* model, const tVector3& s,
+                         const tVector3& d, float length, float r, float* tOut,
+                         const tFace** faceOut, tModelMesh** meshOut, tVector3* normalOut) {
+    tVector3 ls, ld, rel = sub(s, owner->pos);
+    gfxMatrix_InvTransformVector(&ls, &rel, &owner->orient);
+    gfxMatrix_InvTransformVector(&ld, &d, &owner->orient);
+    const tModelGeoset& g = model->geosets[0];
+    uint32_t kind = 0;
+    for (uint32_t m = 0; m < g.numMeshes; ++m) {
+        tModelMesh* mesh = &g.meshes[m];
+        float t = 0.0f;
+        const tFace* face = nullptr;
+        tVector3 n{};
+        uint32_t k = veskIntersect_SweepFaces(&ls, &ld, length, r, mesh->faces, mesh->numFaces,
+                                              mesh->vertices, &t, &face, &n);
+        if (!k) continue;
+        // Later meshes must come nearer to replace it.
+        length = t;
+        kind = k;
+        *tOut = t;
+        if (faceOut) *faceOut = face;
+        if (meshOut) *meshOut = mesh;
+        if (normalOut) gfxMatrix_TransformVector(normalOut, &n, &owner->orient);
+    }
+    return kind;
+}
+
+// The sweep against spheres of 0.75 the mesh radius at the origins of the
+// owner's visible nodes that carry a mesh. 1 with the centre hit, or 0.
+int sweepNodeSpheres(const tThing* owner, const tModel* model, const tVector3& s, const tVector3& d,
+                     float length, float r, uint32_t flags, float* tOut, tVector3* centerOut) {
+    // The node matrices are a cache of the render object, built for where the
+    // owner stands now.
+    auto* render = const_cast<tRenderThing*>(&owner->render);
+    tMatrix34 placement = owner->orient;
+    placement.pos = owner->pos;
+    gfxPuppet_BuildNodeMatrices(render, &placement);
+    int32_t geoset = render->geoset != -1 ? render->geoset : model->curGeoset;
+    if (geoset < 0 || (uint32_t)geoset >= model->numGeosets) geoset = 0;
+    const tModelGeoset& g = model->geosets[geoset];
+    float best = 3.4e38f;
+    int hit = 0;
+    tModelNode* root = &model->nodes[0];
+    for (tModelNode* n = root; n; n = gfxModel_NextNode(root, n, render->nodeHidden)) {
+        if (n->meshIndex < 0 || (uint32_t)n->meshIndex >= g.numMeshes) continue;
+        const tVector3& c = render->nodeMatrices[n->index].pos;
+        float t = 0.0f;
+        if (!veskIntersect_SweepSphere(&s, &d, length, r, &c, 0.75f * g.meshes[n->meshIndex].radius,
+                                       &t, 1, flags) ||
+            !(t < best))
+            continue;
+        best = t;
+        *centerOut = c;
+        hit = 1;
+    }
+    if (hit) *tOut = best;
+    return hit;
+}
+
+} // namespace
+
 uint32_t veskIntersect_SweepThing(const tThing* mover, const tVector3* start, const tVector3* dir,
                                   float length, float radius, const tThing* target, uint32_t flags,
                                   float* tOut, const tFace** faceOut, tModelMesh** meshOut,
                                   tVector3* normalOut) {
     if (faceOut) *faceOut = nullptr;
     if (meshOut) *meshOut = nullptr;
-    // Models join here with their module: a model owner meets the sweep by
-    // its faces (collide type 3) or its node spheres (2) where it shows a
-    // model. Until then every thing shows none and is met as its sphere.
+    const bool models = !(flags & INTERSECT_SPHERES_ONLY);
+    const bool faces = models && (target->collideType == 3 || (mover && mover->collideType == 3));
+    const bool spheres =
+        models && !faces && (target->collideType == 2 || (mover && mover->collideType == 2));
+    // The bounding test: the node spheres lie within the owner's tree size.
+    float r1 = radius, r2 = target->size;
+    if (spheres) {
+        if (target->collideType == 2)
+            r2 = target->treeSize;
+        else
+            r1 = mover->treeSize, r2 = radius;
+    }
     float t = 0.0f;
-    if (!veskIntersect_SweepSphere(start, dir, length, radius, &target->pos, target->size, &t, 0,
+    if (!veskIntersect_SweepSphere(start, dir, length, r1, &target->pos, r2, &t, faces || spheres,
                                    flags))
         return 0;
-    *tOut = t;
-    if (normalOut) {
-        *normalOut = sub(along(*start, *dir, t), target->pos);
-        gfxVector_Normalize3InPlace(normalOut);
+    // The owner of the model: the target when it has one of the model types,
+    // else the mover, met backwards from the target.
+    const bool targetOwns = target->collideType == 2 || target->collideType == 3;
+    const tThing* owner = targetOwns ? target : mover;
+    const tModel* model = faces || spheres ? gfxModel_OfThing(&owner->render) : nullptr;
+    if (!model) {
+        *tOut = t;
+        if (normalOut) {
+            *normalOut = sub(along(*start, *dir, t), target->pos);
+            gfxVector_Normalize3InPlace(normalOut);
+        }
+        return 0x1;
     }
-    (void)mover;
-    return 0x1;
+    tVector3 s = *start, d = *dir;
+    float r = radius;
+    if (!targetOwns) {
+        s = target->pos;
+        d = {-dir->x, -dir->y, -dir->z};
+        r = target->size;
+    }
+    tVector3 normal{};
+    uint32_t kind = 0;
+    if (faces) {
+        kind = sweepModelFaces(owner, model, s, d, length, r, &t, faceOut, meshOut, &normal);
+        if (!kind) return 0;
+    } else {
+        tVector3 center;
+        if (!sweepNodeSpheres(owner, model, s, d, length, r, flags, &t, &center)) return 0;
+        normal = sub(along(s, d, t), center);
+        gfxVector_Normalize3InPlace(&normal);
+    }
+    if (!targetOwns) normal = {-normal.x, -normal.y, -normal.z};
+    *tOut = t;
+    if (normalOut) *normalOut = normal;
+    return kind | 0x1;
 }
 
 int veskIntersect_SphereInSector(const tVector3* center, float radius, const tSector* sector) {

@@ -88,9 +88,14 @@ uint32_t veskIntersect_SweepFaces(const tVector3* start, const tVector3* dir, fl
                                   const tVector3* vertices, float* tOut, const tFace** faceOut,
                                   tVector3* normalOut);
 // The sweep of `mover` (none allowed) against the thing `target`: the kind
-// with 0x1 set, or 0. A thing is met as the sphere of its size; a model
-// owner (collide type 2 or 3) is met by its model where it shows one, and
-// as its sphere where it shows none.
+// with 0x1 set, or 0. A thing is met as the sphere of its size. Unless the
+// flags ask for spheres only, a model owner (the target when its collide
+// type is 2 or 3, else a mover of such a type, met backwards from the
+// target) is met by the model it shows: by the faces of its first geoset
+// (collide type 3; faces met from behind never count; the face and mesh are
+// given) or by spheres of 0.75 its mesh radii at its visible nodes (collide
+// type 2), once the sweep reaches its size (type 2: its tree size). An owner
+// that shows no model is met as its sphere.
 uint32_t veskIntersect_SweepThing(const tThing* mover, const tVector3* start, const tVector3* dir,
                                   float length, float radius, const tThing* target, uint32_t flags,
                                   float* tOut, const tFace** faceOut, tModelMesh** meshOut,

@@ -32,6 +32,7 @@ struct tSurface;
 struct tSound;
 struct tAnimation;
 struct tConffileArg;
+struct tKeyframe;
 
 // The neighbours' records, opaque here.
 struct tCog;        // a script instance
@@ -220,6 +221,14 @@ struct tPlayerServices {
     int (*controlReadKey)(int function, int* presses) = nullptr;
     void (*consolePrint)(const char* text) = nullptr;
     void (*consoleSkipLines)() = nullptr;
+    // The bins scripts read and change: the bin's bounds; the amount stored
+    // clamped to them, "changed" to the bin's script when it changes (the
+    // stored amount back); and the player's current weapon bin (-1 none).
+    float (*getBinMin)(tThing* player, int bin) = nullptr;
+    float (*getBinMax)(tThing* player, int bin) = nullptr;
+    float (*setBinAmount)(tThing* player, int bin, float amount) = nullptr;
+    float (*changeBinAmount)(tThing* player, int bin, float delta) = nullptr;
+    void (*setCurWeapon)(tThing* player, int bin) = nullptr;
 };
 
 // The network game and saved games.
@@ -260,6 +269,30 @@ struct tGameServices {
     void (*syncSendCogMessage)(int cog, int message, int senderKind, int sender, int sourceKind,
                                int source, int linkId, float p0, float p1, float p2, float p3,
                                int target) = nullptr;
+
+    // What scripts do to things. A new thing made at another (`at`), or in
+    // the sector at the place facing the direction (zero: as made); the "at"
+    // form names the new thing's parent too. Reliable 0: sent once.
+    void (*syncSendCreateThing)(tTemplate* templ, tThing* made, tThing* at, tSector* sector,
+                                const tVector3* pos, const tVector3* facing, uint32_t modeMask,
+                                int reliable) = nullptr;
+    void (*syncSendCreateThingAt)(tTemplate* templ, tThing* made, tThing* at, tSector* sector,
+                                  const tVector3* pos, const tVector3* facing, uint32_t modeMask,
+                                  int reliable) = nullptr;
+    void (*syncSendDestroyThing)(int thingId, int target) = nullptr;
+    void (*syncSendAttachment)(tThing* thing, int target, uint32_t modeMask,
+                               int reliable) = nullptr;
+    // Kind 0 frame by frame to the goal, 1 straight to it, 2 stop.
+    void (*syncSendPathMove)(tThing* thing, int goalFrame, float speed, int kind, int target,
+                             uint32_t modeMask) = nullptr;
+    // Track ids: the track number + 1, the local slot + 1 in the high half.
+    void (*syncSendPlayKey)(tThing* thing, tKeyframe* keyframe, uint32_t flags, int priority,
+                            uint32_t trackId, int target, uint32_t modeMask) = nullptr;
+    void (*syncSendStopKey)(tThing* thing, uint32_t trackId, float fadeSecs, int target,
+                            uint32_t modeMask) = nullptr;
+    void (*syncSendSetModel)(tThing* thing, int target) = nullptr;
+    void (*syncSendDamage)(tThing* thing, tThing* attacker, float amount, uint32_t damageClass,
+                           int target, uint32_t modeMask) = nullptr;
 };
 
 struct tEngineServices {

@@ -211,13 +211,6 @@ void renderFree(tThing* t) {
     gfxThing_FreeEntry(&t->render);
 }
 
-// Where a model or sprite is inserted from its origin; zero for the rest.
-tVector3 insertOffset(const tRenderThing& r) {
-    if (r.type == RENDERTHING_MODEL && r.shown.model) return r.shown.model->insertOffset;
-    if (r.type == RENDERTHING_SPRITE && r.shown.sprite) return r.shown.sprite->offset;
-    return {};
-}
-
 // ---- The free-index stack ----
 
 void forgetStack() {
@@ -643,11 +636,19 @@ tThing* veskThing_Create(tTemplate* templ, const tVector3* pos, const tMatrix34*
     return t;
 }
 
+tVector3 veskThing_GetInsertOffset(const tThing* thing) {
+    const tRenderThing& r = thing->render;
+    if (r.type == RENDERTHING_MODEL && r.shown.model) return r.shown.model->insertOffset;
+    if (r.type == RENDERTHING_SPRITE && r.shown.sprite) return r.shown.sprite->offset;
+    return {};
+}
+
 tThing* veskThing_CreateAtThing(tTemplate* templ, tThing* other) {
     if (!other || !templ) return nullptr;
     // The thing stands at the other's place moved by the difference of
     // their insert offsets, turned by the other's orientation.
-    const tVector3 mine = insertOffset(templ->render), theirs = insertOffset(other->render);
+    const tVector3 mine = veskThing_GetInsertOffset(templ),
+                   theirs = veskThing_GetInsertOffset(other);
     tVector3 offset;
     gfxVector_Sub3(&offset, &theirs, &mine);
     tVector3 pos;
@@ -689,6 +690,8 @@ void veskThing_ReleaseParts(tThing* thing) {
     const tPlayerValues& p = players();
     if (p.multiplayer && p.isHost && thing->thingId >= 0 && thing->thingId < 0x10000)
         veskServices_Tell(veskServices_cur.game.multiAddRemovedThing, (int)thing->thingId);
+    // What rides on it must not keep a released carrier.
+    veskThing_DetachChildren(thing);
     if (thing->attachFlags) veskThing_Detach(thing);
     if (thing->sector) veskThing_LeaveSector(thing);
     // A script that heard "exited" may have put it in another sector: a
