@@ -18,7 +18,7 @@ namespace {
 // The player start in 8-bit colour at 640 x 480: the hall with its spark
 // cloud, the crate in its baked light, the switch on the corridor's left wall and the walker far
 // off in the court. When the level changes, look at the PNG the test writes and pin its CRC here.
-constexpr uint32_t kStartCrc = 0xAEC8537C;
+constexpr uint32_t kStartCrc = 0x37C19354;
 
 class veskRenderSampleTest : public fake::EngineTest {
 protected:

@@ -645,9 +645,14 @@ VxlFile sampleLevel1() {
     VxlBox ramp{{22, 2, 0}, {28, 6, 5}, kBricks, kNoise, kNoise};
     ramp.floorRise = 1.5f;
     ramp.light = 0.7f;
-    VxlBox landing{{28, 0, 1.5f}, {34, 8, 6}, kPlates, kPlates, kNoise};
+    VxlBox landing{{28, 0, 1.5f}, {34, 8, 6}, kBricks, kNoise, kPlates};
     landing.cornerCut = 2.5f;
     landing.light = 0.9f;
+    // The lift's call switches: on the east wall at the floor, within reach
+    // from the floor beside the lift and from the lift when down; and on
+    // the south wall over it at its upper level.
+    landing.panels = {{1, 1.85f, 2.45f, 1.5f, 1.9f, kPlates},
+                      {2, 33.3f, 33.7f, 3.0f, 3.4f, kPlates}};
     VxlDoor hallToCorridor{0, 1, 3, 5, 0, 3};
     VxlDoor corridorToCourt{1, 2, 3, 5, 0, 3};
     VxlDoor courtToStore{2, 3, 17, 19, 0, 3, kGrate};
@@ -672,7 +677,7 @@ VxlFile sampleLevel1() {
     f.puppets = {"walker.pup"};
     f.sectors[kStore].sound = "hum.wav";
     f.sectors[kStore].soundVolume = 0.6f;
-    f.models = {"crate.3do"};
+    f.models = {"crate.3do", "door.3do"};
     f.sprites = {"plates.spr"};
     // The crate's light baked for where it stands: brighter towards its top
     // and warmer towards the lamp.
@@ -689,14 +694,20 @@ VxlFile sampleLevel1() {
     // The level's own templates build on the shared ones.
     f.templates = {
         templateLine("lamp", "prop", "light=0.6"),
-        templateLine("medkit", "item", "respawn=30"),
+        // Taken, it heals the taker.
+        templateLine("medkit", "item", "respawn=30 cog=medkit.cog"),
         templateLine("walker", "none",
                      "type=actor collide=1 move=physics size=0.18 movesize=0.18 "
                      "thingflags=0x20000001 mass=60 physflags=0x4a4f height=0.2 health=40 "
                      "maxhealth=40 soundclass=walker.snd model3d=figure.3do puppet=walker.pup"),
         // Things that move on paths; their frames come with each thing.
         templateLine("door", "none", "type=cog collide=1 move=path size=0.4 movesize=0.4"),
-        templateLine("lift", "none", "type=cog collide=1 move=path size=0.5 movesize=0.5"),
+        // The lift is the door's slab laid flat: riders stand on its faces
+        // (collide type 3), which floor probes find (thing flag 0x40); its
+        // collision size reaches the slab's far corner.
+        templateLine("lift", "none",
+                     "type=cog collide=3 move=path size=2.3 movesize=0.1 thingflags=0x400040 "
+                     "model3d=door.3do"),
         // An explosive barrel: shot to death it bursts into a blast that
         // throws three chips, pushes and burns what it sees, and flashes.
         templateLine("chip", "none",
@@ -714,6 +725,12 @@ VxlFile sampleLevel1() {
                      "type=particle move=none typeflags=0x4 count=48 material=flare.mat "
                      "elementsize=0.05 minsize=0.2 range=0.6"),
         templateLine("sparks", "none", "type=particle move=none particle=sample.par"),
+        // A second of sparks where a script makes it.
+        templateLine("burst", "sparks", "timer=1"),
+        // A plate a player touches to be taken elsewhere, and the marks
+        // scripts place things at.
+        templateLine("pad", "prop", "size=0.25 sprite=plates.spr"),
+        templateLine("mark", "none", "type=ghost move=none"),
         // Drawn with the architecture (thing flag 0x8), in its baked light.
         templateLine("litcrate", "crate", "model3d=crate.3do thingflags=0x400008"),
     };
@@ -752,9 +769,12 @@ VxlFile sampleLevel1() {
         thing(11, "crate", "crate_in_door", {12, 4, 0.25f}, 0, kCorridor),
         // A crate that starts in the air over the court and falls.
         thing(12, "crate", "crate_falling", {18, 3, 3}, 0, kCourt),
-        // A lift on the landing, between its floor and a unit and a half up.
-        thing(13, "lift", "lift1", {30, 2, 2}, 0, kLanding,
-              "numframes=2 frame=(30/2/2:0/0/0) frame=(30/2/3.5:0/0/0)"),
+        // A lift in the landing's south-east corner, its top a unit and a
+        // half up and, at its lower frame, level with the floor: the slab
+        // laid flat (pitch -90) spans a unit east and two north of its
+        // corner. It waits up.
+        thing(13, "lift", "lift1", {32.95f, 0.05f, 2.955f}, 0, kLanding,
+              "numframes=2 frame=(32.95/0.05/2.955:-90/0/0) frame=(32.95/0.05/1.455:-90/0/0)"),
         thing(14, "barrel", "barrel1", {15, 6, 0.2f}, 0, kCourt),
         thing(15, "plaque", "plaque1", {3, 7, 1.5f}, 0, kHall),
         thing(16, "embers", "embers1", {18, 3, 1.5f}, 0, kCourt),
@@ -763,19 +783,48 @@ VxlFile sampleLevel1() {
         thing(18, "litcrate", "litcrate1", {6, 2, 0.5f}, 0, kHall),
     };
     f.things.back().archLight = 0;
+    f.things[13].angles = {-90, 0, 0};
+    // Where the store's pad takes the player, the pad itself, and where the
+    // court's crates drop from.
+    f.things.push_back(thing(19, "mark", "landing_spot", {31, 5, 1.7f}, 180, kLanding));
+    f.things.push_back(thing(20, "pad", "pad1", {16, 11, 0.3f}, 0, kStore));
+    f.things.push_back(thing(21, "mark", "drop_spot", {18, 2.5f, 2.5f}, 0, kCourt));
 
     // The scripts: the door opens when used; the switch on the wall beside
     // it opens it too, through the door's cog (cog 0); the ramp's trap
-    // pulses while a body stands on it. Room is left for class cogs.
-    f.cogScripts = {"door.cog", "switch.cog", "trap.cog"};
-    f.cogScriptCount = 8;
+    // pulses while a body stands on it; either call switch of the lift
+    // sends it to the other floor; the store's pad takes a player to the
+    // landing; crates drop into the court. Room is left for class cogs.
+    f.cogScripts = {"door.cog", "switch.cog",   "trap.cog",
+                    "lift.cog", "teleport.cog", "spawner.cog"};
+    f.cogScriptCount = 12;
+    const auto [lower, upper] = sampleLiftSwitches(f);
     f.cogs = {
         {"door.cog", {"door=10"}, ""},
         {"switch.cog", {"button=" + std::to_string(sampleSwitchSurface(f)), "target=0"}, ""},
         {"trap.cog", {"pit=" + std::to_string((int)kRamp)}, ""},
+        {"lift.cog",
+         {"lift=13", "lower=" + std::to_string(lower), "upper=" + std::to_string(upper)},
+         ""},
+        {"teleport.cog", {"pad=20", "dest=19"}, ""},
+        {"spawner.cog", {"spot=21"}, ""},
     };
     f.cogCount = 16;
     return f;
+}
+
+std::pair<int, int> sampleLiftSwitches(const VxlFile& level) {
+    // The landing's only plates on a wall: the lower on the east wall, the
+    // upper on the south.
+    const VxlSector& landing = level.sectors.at(5);
+    int lower = -1, upper = -1;
+    for (int i = landing.firstSurface; i < landing.firstSurface + landing.numSurfaces; ++i) {
+        const VxlSurface& s = level.surfaces[i];
+        if (s.material != 1 || s.normal.z != 0.0f) continue;
+        if (s.normal.x < 0.0f) lower = i;
+        if (s.normal.y > 0.0f) upper = i;
+    }
+    return {lower, upper};
 }
 
 int sampleSwitchSurface(const VxlFile& level) {

@@ -129,6 +129,9 @@ std::vector<VxlTemplate> sampleProjectileTemplates();
 VxlFile sampleLevel1();
 // The index of the level's switch surface.
 int sampleSwitchSurface(const VxlFile& level);
+// The indices of the lift's call switches on the landing: at the floor and
+// at the lift's upper level.
+std::pair<int, int> sampleLiftSwitches(const VxlFile& level);
 // "vxl/static.vxl" and "vxl/level1.vxl", and the scripts of the level
 // ("cog/door.cog", "cog/switch.cog", "cog/trap.cog").
 std::vector<SampleFile> sampleLevels();

@@ -205,14 +205,6 @@ std::string vxlText(const VxlFile& f) {
     nameList(out, "soundclass", "soundclasses", f.soundClasses, f.soundClassCount);
     nameList(out, "keyframes", "keyframes", f.keyframes, f.keyframeCount);
     nameList(out, "animclass", "puppets", f.puppets, f.puppetCount);
-    if (!f.templates.empty() || f.templateCount != -1) {
-        out += "section: templates\n";
-        int64_t count = f.templateCount != -1 ? f.templateCount : (int64_t)f.templates.size();
-        out += "world templates " + std::to_string(count) + "\n\n";
-        for (const VxlTemplate& t : f.templates)
-            out += (t.raw.empty() ? t.name + "\t" + t.base + "\t" + t.params : t.raw) + "\n";
-        out += "end\n\n";
-    }
     nameList(out, "cogscripts", "scripts", f.cogScripts, f.cogScriptCount);
     if (!f.cogs.empty() || f.cogCount != -1) {
         out += "section: cogs\n";
@@ -228,6 +220,14 @@ std::string vxlText(const VxlFile& f) {
             for (const std::string& v : c.values) out += "\t" + v;
             out += "\n";
         }
+        out += "end\n\n";
+    }
+    if (!f.templates.empty() || f.templateCount != -1) {
+        out += "section: templates\n";
+        int64_t count = f.templateCount != -1 ? f.templateCount : (int64_t)f.templates.size();
+        out += "world templates " + std::to_string(count) + "\n\n";
+        for (const VxlTemplate& t : f.templates)
+            out += (t.raw.empty() ? t.name + "\t" + t.base + "\t" + t.params : t.raw) + "\n";
         out += "end\n\n";
     }
     if (!f.things.empty() || f.thingCapacity != -1) {

@@ -27,11 +27,11 @@
 //   soundclass   "world soundclasses n", lines "i: name", "end"
 //   keyframes    "world keyframes n", lines "i: name", "end"
 //   animclass    "world puppets n", lines "i: name", "end"
-//   templates    "world templates n", lines "name base param=value ...",
-//                "end"
 //   cogscripts   "world scripts n", lines "i: name.cog", "end"
 //   cogs         "world cogs n", lines "i: name.cog value ...", "end" (one
 //                value a reference of the script that is not local)
+//   templates    "world templates n", lines "name base param=value ...",
+//                "end"
 //   things       "world things capacity", lines "index template name x y z
 //                pitch yaw roll sector archlight param=value ...", "end"
 //
@@ -208,9 +208,9 @@ struct VxlFile {
     std::vector<VxlAdjoin> adjoins;
     std::vector<VxlSurface> surfaces;
     std::vector<VxlSector> sectors;
-    // "cogscripts" and "cogs" are written before the things when they have
-    // lines or a count; the counts are the lists' capacities, which leave
-    // room for the class cogs of things.
+    // "cogscripts" and "cogs" are written before the templates (whose "cog"
+    // words make class cogs in them) when they have lines or a count; the
+    // counts are the lists' capacities, which leave room for the class cogs.
     std::vector<std::string> cogScripts;
     int64_t cogScriptCount = -1;
     std::vector<VxlCog> cogs;
