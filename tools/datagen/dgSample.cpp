@@ -651,8 +651,8 @@ VxlFile sampleLevel1() {
     // The lift's call switches: on the east wall at the floor, within reach
     // from the floor beside the lift and from the lift when down; and on
     // the south wall over it at its upper level.
-    landing.panels = {{1, 1.85f, 2.45f, 1.5f, 1.9f, kPlates},
-                      {2, 33.3f, 33.7f, 3.0f, 3.4f, kPlates}};
+    landing.panels = {{1, 0.6f, 2.45f, 1.5f, 1.9f, kPlates},
+                      {2, 33.1f, 33.9f, 3.0f, 3.4f, kPlates}};
     VxlDoor hallToCorridor{0, 1, 3, 5, 0, 3};
     VxlDoor corridorToCourt{1, 2, 3, 5, 0, 3};
     VxlDoor courtToStore{2, 3, 17, 19, 0, 3, kGrate};

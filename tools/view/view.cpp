@@ -77,10 +77,12 @@ constexpr char kUsage[] =
     "each frame under physics and collision (PgUp and PgDn do nothing).\n"
     "With -shot it draws N frames (3 unless -frames says), writes FILE (.pcx or\n"
     ".bmp by its name), prints \"sectors=S polygons=P covered=C%\" (C: pixels\n"
-    "changed from the clear colour) and \"cogs=C runs=R\" (the cogs of both worlds\n"
-    "and the handlers started in the run), and ends; -frames alone ends after N\n"
-    "frames. Under -shot the engine's clock advances 20 ms a frame, so a run\n"
-    "repeats exactly. -walk -shot holds forward all along and prints\n"
+    "changed from the clear colour), \"cogs=C runs=R\" (the cogs of both worlds\n"
+    "and the handlers started in the run) and \"player=X,Y,Z sector=S health=H\n"
+    "lasting=N\" (the player's place, sector and health, and the things that last:\n"
+    "neither debris nor particles with a lifetime), and ends; -frames alone ends\n"
+    "after N frames. Under -shot the engine's clock advances 20 ms a frame, so a\n"
+    "run repeats exactly. -walk -shot holds forward all along and prints\n"
     "\"moved=D inside=I\" too: D the distance from the start, I 1 when the\n"
     "player's sector is the one its place lies in. A run with -shot takes no\n"
     "single-instance lock.\n"
@@ -115,6 +117,7 @@ tVBuffer* g_depth = nullptr;
 tCanvas g_canvas;
 bool g_canvasGiven = false;
 tThing* g_player = nullptr;
+tPlayerValues g_players = {.numSlots = 1};
 tVector3 g_start; // where the player began
 int g_shotNumber = 0;
 bool g_held[256];
@@ -458,6 +461,7 @@ int startup(const char*) {
     // The scripts run; under -shot the engine's clock is the frame count's.
     tEngineServices services{};
     veskCog_FillServices(&services.script);
+    services.players.values = &g_players;
     veskMain_SetServices(&services);
     static tHostServices engineHs = g_hs;
     if (!g_shot.empty()) engineHs.clockMs = [] { return g_shotClock; };
@@ -470,6 +474,8 @@ int startup(const char*) {
         if (w->things[i].type == THING_PLAYER) g_player = &w->things[i];
     if (!g_player) return tool::fail("the level has no player thing");
     w->playerThing = w->cameraFocus = g_player;
+    // A game of one: the player is the local player, whom items answer.
+    g_players.localThing = g_player;
     g_start = g_player->pos;
     if (g_walk) {
         if (g_player->moveType != MOVE_PHYSICS)
@@ -508,6 +514,14 @@ void tick() {
             printf("sectors=%u polygons=%u covered=%.1f%%\n", veskRender_scene.numVisible,
                    gfxDrawList_GetDrawnCount(), (double)covered);
             printf("cogs=%d runs=%u\n", veskCog_CountCogs(), veskCog_numStarted);
+            const tWorld* w = veskWorld_pCurWorld;
+            int lasting = 0;
+            for (int32_t i = 0; w && i <= w->lastThing; ++i)
+                lasting += veskThing_IsLasting(&w->things[i]);
+            const tVector3& at = g_player->pos;
+            printf("player=%.3f,%.3f,%.3f sector=%d health=%.1f lasting=%d\n", (double)at.x,
+                   (double)at.y, (double)at.z, g_player->sector ? (int)g_player->sector->index : -1,
+                   (double)g_player->typeInfo.actor.health, lasting);
             if (g_walk) {
                 const tSector* at = veskSector_FindAtPos(veskWorld_pCurWorld, &g_player->pos);
                 const int inside = at && at == g_player->sector &&
