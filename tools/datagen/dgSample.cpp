@@ -704,10 +704,10 @@ VxlFile sampleLevel1() {
         templateLine("door", "none", "type=cog collide=1 move=path size=0.4 movesize=0.4"),
         // The lift is the door's slab laid flat: riders stand on its faces
         // (collide type 3), which floor probes find (thing flag 0x40); its
-        // collision size reaches the slab's far corner.
+        // sizes reach the slab's far corner, so that its moves meet what its
+        // faces meet.
         templateLine("lift", "none",
-                     "type=cog collide=3 move=path size=2.3 movesize=0.1 thingflags=0x400040 "
-                     "model3d=door.3do"),
+                     "type=cog collide=3 move=path size=2.3 thingflags=0x400040 model3d=door.3do"),
         // An explosive barrel: shot to death it bursts into a blast that
         // throws three chips, pushes and burns what it sees, and flashes.
         templateLine("chip", "none",
