@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "BenchMain.h"
 #include "Engine/veskMain.h"
 #include "General/stdHost.h"
 #include "General/stdPlatform.h"
@@ -21,13 +22,13 @@ inline int quiet(const char*, ...) {
     return 0;
 }
 
-// The folder under the temporary folder; a level a benchmark writes for
-// itself goes into it before it is opened.
+// The folder under the program's own (benchFolder); a level a benchmark
+// writes for itself goes into it before it is opened.
 inline std::string start(tHostServices* hs, const char* folder) {
     stdHost_Initialize(hs);
     hs->printStatus = hs->printInfo = hs->printWarning = quiet;
     stdPlatform_Startup(hs);
-    const std::string dir = (std::filesystem::temp_directory_path() / folder).string();
+    const std::string dir = benchFolder() + "/" + folder;
     for (const auto& list : {dg::sampleMaterials(), dg::sampleLevels(), dg::sampleWorldResources(),
                              dg::sampleAnimation(), dg::sampleSounds()})
         for (const dg::SampleFile& f : list) dg::writeFile(dir + "/" + f.path, f.bytes);

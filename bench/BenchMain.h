@@ -4,9 +4,21 @@
 
 #include <benchmark/benchmark.h>
 
-// Prints "ratio <ours> / <peer> = x" after the run, from CPU time (the
-// measured time of benchmarks timed by hand, "NAME/manual_time"): below 1
-// means ours is faster. With --benchmark_repetitions=N, x is the ratio of the
-// fastest runs of each, followed by the ratio of the medians (only the latter
-// when only the aggregates are shown).
+#include <string>
+
+// Prints "ratio <ours> / <peer> = x (median y, n / m runs)" after the run,
+// from CPU time (the measured time of benchmarks timed by hand,
+// "NAME/manual_time"): x is the ratio of the fastest runs of each, y of the
+// medians; below 1 means ours is faster. A program with ratios repeats every
+// benchmark five times unless --benchmark_repetitions says otherwise, and
+// only-the-aggregates options only thin what is shown. When the peer counts
+// the CPU time of a process of its own ("cpu_ms", see BenchGLChild.h), a
+// second line gives the ratio to that CPU time.
 void benchRatio(const char* ours, const char* peer);
+
+// A fresh folder of this run of the program under the temporary folder
+// ("orvane-bench-PROGRAM-XXXXXX", made on first use by mkdtemp, so that two
+// runs on one machine never share or delete each other's files), removed
+// with everything in it when the program ends; every benchmark writes its
+// files below it. Aborts the program when it cannot be made.
+const std::string& benchFolder();

@@ -97,8 +97,7 @@ const std::string& sampleMovie() {
         enc.subtitles = {{20, 65, 1}, {110, 155, 2}};
         dg::MovieEncoded movie;
         dg::encodeMovie(scene, enc, &movie);
-        std::string p =
-            (std::filesystem::temp_directory_path() / "orvane-bench-vxrintro.san").string();
+        std::string p = benchFolder() + "/vxrintro.san";
         dg::writeFile(p, movie.file);
         return p;
     }();

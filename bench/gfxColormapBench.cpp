@@ -55,7 +55,7 @@ BENCHMARK(BM_ColormapFread);
 struct Setup {
     Setup() {
         stdPlatform_Startup(stdHost_Initialize(&g_hs));
-        g_dir = (std::filesystem::temp_directory_path() / "orvane-bench-colormap").string();
+        g_dir = benchFolder() + "/colormap";
         dg::SampleFile full = dg::sampleColormap();
         g_full = g_dir + "/" + full.path;
         g_fullBytes = (int64_t)full.bytes.size();

@@ -4,7 +4,11 @@
 // span buffer in software (16-bit, and 8-bit for comparison), and by the
 // 3-D device path through OpenGL on Mesa's llvmpipe with one rasterizer
 // thread (LP_NUM_THREADS=1) and with its default threads, which read back
-// the frame at scene end.
+// the frame at scene end. The reference frame itself (the world through the
+// span buffer, the things through the z-buffered fillers, as the
+// rasterizers' benchmark draws it) is measured against the same OpenGL
+// frames; each ratio to OpenGL is given to its wall-clock time and to the
+// CPU time of its process (every llvmpipe thread counted).
 //
 // Each OpenGL configuration draws in a child process of its own (see
 // BenchGLChild.h), on the X display given or an Xvfb started here.
@@ -20,6 +24,7 @@
 #include "General/stdHost.h"
 #include "General/stdPlatform.h"
 #include "Raster/rastEntries.h"
+#include "RoomBench.h"
 #include "RoomScene.h"
 #include "TestCanvas.h"
 #include "TestGL.h"
@@ -37,9 +42,7 @@ struct Setup {
 
     Setup() {
         stdPlatform_Startup(stdHost_Initialize(&hs));
-        dir = (std::filesystem::temp_directory_path() /
-               ("orvane-bench-drawlisthw-" + std::to_string(getpid())))
-                  .string();
+        dir = benchFolder() + "/drawlisthw";
         data = std::make_unique<RoomData>(dir);
         gfxDrawList_SetRasterEntries(rastEntries_Get());
         gfxRender_Startup(&hs);
@@ -98,6 +101,25 @@ void BM_SceneSoftware(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneSoftware)->Arg(16)->Arg(8)->ArgName("bpp")->Unit(benchmark::kMillisecond);
 
+// Args: bits per pixel.
+void BM_ReferenceFrame(benchmark::State& state) {
+    RoomBench& s = roomBench();
+    if (!s.data->ok()) {
+        state.SkipWithError("the room's data did not load");
+        return;
+    }
+    gfxRender_Close();
+    RoomFrame frame(s, kWidth, kHeight, (int)state.range(0), true);
+    for (auto _ : state) {
+        frame.draw();
+        benchmark::ClobberMemory();
+    }
+    state.counters["frames/s"] =
+        benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["polys"] = frame.scene->count();
+}
+BENCHMARK(BM_ReferenceFrame)->Arg(16)->Arg(8)->ArgName("bpp")->Unit(benchmark::kMillisecond);
+
 // The child's part: opens the display and the device, draws a few frames
 // so that every texture is on the device, then draws on demand.
 std::unique_ptr<ProjectedScene> g_childScene;
@@ -151,8 +173,11 @@ void BM_SceneGLThreads(benchmark::State& state) {
 BENCHMARK(BM_SceneGLThreads)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 const int g_ratios = [] {
-    benchRatio("BM_SceneSoftware/bpp:16", "BM_SceneGLOneThread/manual_time");
-    benchRatio("BM_SceneSoftware/bpp:16", "BM_SceneGLThreads/manual_time");
+    for (const char* ours :
+         {"BM_SceneSoftware/bpp:16", "BM_ReferenceFrame/bpp:16", "BM_ReferenceFrame/bpp:8"})
+        for (const char* peer :
+             {"BM_SceneGLOneThread/manual_time", "BM_SceneGLThreads/manual_time"})
+            benchRatio(ours, peer);
     return 0;
 }();
 

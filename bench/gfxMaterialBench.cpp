@@ -52,7 +52,7 @@ BENCHMARK(BM_MaterialFread);
 struct Setup {
     Setup() {
         stdPlatform_Startup(stdHost_Initialize(&g_hs));
-        g_dir = (std::filesystem::temp_directory_path() / "orvane-bench-material").string();
+        g_dir = benchFolder() + "/material";
         for (const dg::SampleFile& f : dg::sampleMaterials()) {
             g_paths.push_back(g_dir + "/" + f.path);
             dg::writeFile(g_paths.back(), f.bytes);

@@ -68,7 +68,7 @@ void BM_ModelDraw(benchmark::State& state) {
     const int numLights = (int)state.range(0);
     scene();
     tMaterialLoadHook oldHook = gfxMaterial_SetLoadHook(benchMaterial);
-    std::string path = (std::filesystem::temp_directory_path() / "orvane-bench-sheet.3do").string();
+    std::string path = benchFolder() + "/sheet.3do";
     dg::writeFile(path, dg::threeDoText(sheet()));
     tModel* model = gfxModel_Load(path.c_str());
     std::filesystem::remove(path);

@@ -32,8 +32,7 @@ void BM_PuppetNodeMatrices(benchmark::State& state) {
         f.nodes[i].type = i % 2 ? 0x1 : 0x2;
     }
     dg::threeDoLinkNodes(f);
-    std::string path =
-        (std::filesystem::temp_directory_path() / "orvane-bench-puppet.3do").string();
+    std::string path = benchFolder() + "/puppet.3do";
     dg::writeFile(path, dg::threeDoText(f));
     tModel* model = gfxModel_Load(path.c_str());
     if (!model) {

@@ -119,29 +119,16 @@ void BM_Room(benchmark::State& state, bool spanBuffer) {
         return;
     }
     const int width = (int)state.range(0), height = heightOf(width), bpp = (int)state.range(1);
-    gfxRender_options.maxGeometryMode = 5;
-    gfxRender_options.maxLightingMode = 5;
-    gfxRender_options.maxTextureMode = 3;
-    TestCanvas canvas(width, height, bpp);
-    canvas.setView(90.0f, 0.05f);
-    ProjectedScene scene(dg::roomScene(), *s.data, true);
-    gfxDrawList_SetRasterEntries(rastEntries_Get());
-    const uint32_t world = spanBuffer ? (uint32_t)scene.world() : 0;
+    RoomFrame frame(s, width, height, bpp, spanBuffer);
     for (auto _ : state) {
-        scene.restoreLight();
-        fillbench::clearRows(canvas, 0, height);
-        if (world) {
-            rastSpanBuffer_BeginFlush();
-            rastSpanBuffer_Flush(scene.data(), world);
-        }
-        for (uint32_t i = world; i < scene.count(); ++i) gfxDrawList_DrawPolyZ(&scene.data()[i]);
+        frame.draw();
         benchmark::ClobberMemory();
     }
     const double frames = (double)state.iterations();
     state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     state.counters["Mpixels/s"] =
         benchmark::Counter(frames * width * height / 1e6, benchmark::Counter::kIsRate);
-    state.counters["polys"] = scene.count();
+    state.counters["polys"] = frame.scene->count();
 }
 
 void BM_RoomFrame(benchmark::State& state) {

@@ -70,7 +70,7 @@ struct Setup {
     Setup() {
         stdPlatform_Startup(stdHost_Initialize(&g_hs));
         stdGob_Startup(&g_hs);
-        g_dir = (std::filesystem::temp_directory_path() / "orvane-bench-conffile").string();
+        g_dir = benchFolder() + "/conffile";
         std::string text = dg::levelStyleText(1 << 20, 11);
         for (char c : text) g_lines += c == '\n';
         g_loose = g_dir + "/bench.vxl";

@@ -30,7 +30,7 @@ tVBuffer* screen() {
 }
 
 tFont* loadFont(const dg::SftFile& file, const char* name) {
-    std::string path = std::string("/tmp/orvane-bench-") + name;
+    std::string path = benchFolder() + "/" + name;
     if (!dg::writeSft(path, file)) return nullptr;
     tFont* f = stdFont_Load(path.c_str(), 0, 0);
     remove(path.c_str());

@@ -2,35 +2,23 @@
 // sky slides, surface slides, looping material cels and sector light ramps
 // back and forth, over the sample level; a 20 ms frame each time.
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <vector>
 
+#include "BenchEngine.h"
 #include "BenchMain.h"
 #include "Engine/veskAnimate.h"
 #include "Engine/veskMain.h"
-#include "Engine/veskMaterial.h"
-#include "Engine/veskModel.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskSurface.h"
 #include "Engine/veskTime.h"
 #include "Engine/veskWorld.h"
-#include "General/stdHost.h"
-#include "General/stdPlatform.h"
 #include "Render/gfxMaterial.h"
-#include "dgBytes.h"
-#include "dgCmp.h"
-#include "dgSample.h"
 
 namespace {
 
 tHostServices g_hs;
 std::string g_dir;
 int g_slots;
-
-int quiet(const char*, ...) {
-    return 0;
-}
 
 // Fills every slot; the number used.
 int fillSlots(tWorld* w) {
@@ -86,37 +74,15 @@ BENCHMARK(BM_AnimateTick);
 
 struct Setup {
     Setup() {
-        stdHost_Initialize(&g_hs);
-        g_hs.printStatus = g_hs.printInfo = g_hs.printWarning = quiet;
-        stdPlatform_Startup(&g_hs);
-        g_dir = (std::filesystem::temp_directory_path() / "orvane-bench-animate").string();
-        std::vector<dg::SampleFile> files = dg::sampleMaterials();
-        for (dg::SampleFile& f : dg::sampleWorldResources()) files.push_back(std::move(f));
-        for (dg::SampleFile& f : dg::sampleLevels()) files.push_back(std::move(f));
-        for (const dg::SampleFile& f : files) dg::writeFile(g_dir + "/" + f.path, f.bytes);
-        dg::writeFile(g_dir + "/misc/cmp/sample.cmp",
-                      dg::cmpBytes(dg::cmpFromPalette(dg::samplePalette(), false)));
-        std::filesystem::current_path(g_dir);
-        gfxMaterial_SetLoadHook(veskMaterial_Load);
-        gfxModel_SetLoadHook(veskModel_Load);
-        veskMain_Startup(&g_hs);
-        veskMain_LoadStatic("static.vxl");
-        tWorld* w = veskWorld_New();
-        veskWorld_SetCurrent(w);
-        if (!veskWorld_Load(w, "level1.vxl")) {
-            std::printf("the sample level did not load\n");
+        g_dir = benchengine::start(&g_hs, "animate");
+        if (!veskMain_OpenLevel("level1.vxl")) {
+            std::printf("the sample level did not open\n");
             return;
         }
-        g_slots = fillSlots(w);
+        g_slots = fillSlots(veskWorld_pCurWorld);
         std::printf("slots in use: %d\n", g_slots);
     }
-    ~Setup() {
-        veskWorld_Close();
-        veskMain_FreeStatic();
-        veskMain_Shutdown();
-        std::error_code ec;
-        std::filesystem::remove_all(g_dir, ec);
-    }
+    ~Setup() { benchengine::stop(g_dir); }
 } g_setup;
 
 } // namespace

@@ -1,4 +1,4 @@
-// The script machine against Lua 5.4 on the same loop, and the compiler
+// The script machine against Lua 5.4 on the same loops, and the compiler
 // against the text reader on the same files; messages to a thing's linked
 // cogs against starting the same handlers directly, and the per-frame pass.
 //
@@ -10,8 +10,13 @@
 //
 // Loop: 4 M iterations of `x = x + half(i) * 3 - i / 7` in a while loop,
 // `half` a native function on both sides (a verb here, a C function held in
-// a Lua local there); ns/iteration. Compile: 200 generated scripts of 500
-// lines each; lines per second, against reading the same files line by line.
+// a Lua local there); ns/iteration. Vectors: 1 M iterations of five calls of
+// the general vector verbs and a little arithmetic on their results; Lua
+// calls C functions doing the same sums on three numbers, taking and giving
+// a vector as three values (a script vector is a value, not an object).
+// Compile: 200 generated scripts of 500 lines each; lines per second,
+// against reading the same files line by line.
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,9 +41,10 @@
 namespace {
 
 constexpr int kLoop = 4000000;
+constexpr int kVectorLoop = 1000000;
 
 tHostServices g_hs;
-std::string g_dir, g_loopScript;
+std::string g_dir, g_loopScript, g_vectorScript;
 std::vector<std::string> g_files;
 int64_t g_lines = 0;
 
@@ -51,6 +57,35 @@ int luaHalf(lua_State* L) {
     return 1;
 }
 
+// The vector verbs' sums, on three numbers each.
+double luaArg(lua_State* L, int i) {
+    return luaL_checknumber(L, i);
+}
+int luaVectorAdd(lua_State* L) {
+    for (int k = 1; k <= 3; ++k) lua_pushnumber(L, luaArg(L, k) + luaArg(L, k + 3));
+    return 3;
+}
+int luaVectorSub(lua_State* L) {
+    for (int k = 1; k <= 3; ++k) lua_pushnumber(L, luaArg(L, k) - luaArg(L, k + 3));
+    return 3;
+}
+int luaVectorScale(lua_State* L) {
+    double s = luaArg(L, 4);
+    for (int k = 1; k <= 3; ++k) lua_pushnumber(L, luaArg(L, k) * s);
+    return 3;
+}
+int luaVectorDot(lua_State* L) {
+    double d = 0;
+    for (int k = 1; k <= 3; ++k) d += luaArg(L, k) * luaArg(L, k + 3);
+    lua_pushnumber(L, d);
+    return 1;
+}
+int luaVectorLen(lua_State* L) {
+    double x = luaArg(L, 1), y = luaArg(L, 2), z = luaArg(L, 3);
+    lua_pushnumber(L, std::sqrt(x * x + y * y + z * z));
+    return 1;
+}
+
 void perIteration(benchmark::State& state, int64_t perRun) {
     state.SetItemsProcessed(state.iterations() * perRun);
     // Seconds per loop iteration, printed with its prefix (ns).
@@ -59,36 +94,17 @@ void perIteration(benchmark::State& state, int64_t perRun) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_CogLoop(benchmark::State& state) {
-    tCogScript script;
-    if (!veskCogParse_LoadScript(g_loopScript.c_str(), &script, 0)) {
-        state.SkipWithError("the loop script does not compile");
-        return;
-    }
-    tCog cog;
-    veskCog_InitCog(&cog, &script);
-    float x = 0;
-    for (auto _ : state) {
-        veskCogVM_StartMessage(&cog, 0);
-        x = cog.symbols->symbols[1].value.f; // x, the first name of the code
-        benchmark::DoNotOptimize(x);
-    }
-    veskCog_FreeCog(&cog);
-    veskCog_FreeScript(&script);
-    perIteration(state, kLoop);
-}
-
-void BM_LuaLoop(benchmark::State& state) {
+// Runs the chunk's function with n, the globals set first.
+void runLua(benchmark::State& state, const char* chunk, int n) {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
-    lua_pushcfunction(L, luaHalf);
-    lua_setglobal(L, "half");
-    const char* chunk = "local half = half\n"
-                        "return function(n)\n"
-                        "  local x, i = 0, 0\n"
-                        "  while i < n do x = x + half(i) * 3 - i / 7; i = i + 1 end\n"
-                        "  return x\n"
-                        "end\n";
+    const luaL_Reg functions[] = {{"half", luaHalf},           {"vectoradd", luaVectorAdd},
+                                  {"vectorsub", luaVectorSub}, {"vectorscale", luaVectorScale},
+                                  {"vectordot", luaVectorDot}, {"vectorlen", luaVectorLen}};
+    for (const luaL_Reg& f : functions) {
+        lua_pushcfunction(L, f.func);
+        lua_setglobal(L, f.name);
+    }
     if (luaL_dostring(L, chunk) != 0) {
         state.SkipWithError("the Lua chunk does not load");
         lua_close(L);
@@ -97,13 +113,68 @@ void BM_LuaLoop(benchmark::State& state) {
     int run = luaL_ref(L, LUA_REGISTRYINDEX);
     for (auto _ : state) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, run);
-        lua_pushinteger(L, kLoop);
+        lua_pushinteger(L, n);
         lua_call(L, 1, 1);
         benchmark::DoNotOptimize(lua_tonumber(L, -1));
         lua_pop(L, 1);
     }
     lua_close(L);
-    perIteration(state, kLoop);
+    perIteration(state, n);
+}
+
+// Runs the script's startup handler; `result` names the symbol read back.
+void runCog(benchmark::State& state, const std::string& path, const char* result, int n) {
+    tCogScript script;
+    if (!veskCogParse_LoadScript(path.c_str(), &script, 0)) {
+        state.SkipWithError("the script does not compile");
+        return;
+    }
+    tCog cog;
+    veskCog_InitCog(&cog, &script);
+    const tCogSymbol* out = veskCogParse_FindSymbol(script.symbols, result);
+    for (auto _ : state) {
+        veskCogVM_StartMessage(&cog, 0);
+        benchmark::DoNotOptimize(cog.symbols->symbols[out->id].value.f);
+    }
+    veskCog_FreeCog(&cog);
+    veskCog_FreeScript(&script);
+    perIteration(state, n);
+}
+
+void BM_CogLoop(benchmark::State& state) {
+    runCog(state, g_loopScript, "x", kLoop);
+}
+
+void BM_LuaLoop(benchmark::State& state) {
+    runLua(state,
+           "local half = half\n"
+           "return function(n)\n"
+           "  local x, i = 0, 0\n"
+           "  while i < n do x = x + half(i) * 3 - i / 7; i = i + 1 end\n"
+           "  return x\n"
+           "end\n",
+           kLoop);
+}
+
+void BM_CogVectors(benchmark::State& state) {
+    runCog(state, g_vectorScript, "d", kVectorLoop);
+}
+
+void BM_LuaVectors(benchmark::State& state) {
+    runLua(state,
+           "local vadd, vsub, vscale, vdot, vlen =\n"
+           "  vectoradd, vectorsub, vectorscale, vectordot, vectorlen\n"
+           "return function(n)\n"
+           "  local px, py, pz, vx, vy, vz = 0, 0, 0, 1, 2, 3\n"
+           "  local d, i = 0, 0\n"
+           "  while i < n do\n"
+           "    px, py, pz = vadd(px, py, pz, vscale(vx, vy, vz, 0.001))\n"
+           "    d = d + vdot(px, py, pz, vx, vy, vz) - vlen(vsub(px, py, pz, vx, vy, vz)) * 0.5\n"
+           "    i = i + 1\n"
+           "  end\n"
+           "  return d\n"
+           "end\n",
+           kVectorLoop);
 }
 
 void BM_CogCompile(benchmark::State& state) {
@@ -147,7 +218,7 @@ int quiet(const char*, ...) {
 // sample level open with kLevelCogs cogs that link nothing themselves.
 tWorld* levelWorld() {
     static tWorld* world = [] {
-        g_levelDir = (std::filesystem::temp_directory_path() / "orvane-bench-coglevel").string();
+        g_levelDir = benchFolder() + "/coglevel";
         for (const auto& list :
              {dg::sampleMaterials(), dg::sampleLevels(), dg::sampleWorldResources(),
               dg::sampleAnimation(), dg::sampleSounds()})
@@ -246,6 +317,8 @@ BENCHMARK(BM_CogTick);
 
 BENCHMARK(BM_CogLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CogVectors)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaVectors)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CogCompile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextReader)->Unit(benchmark::kMillisecond);
 
@@ -254,7 +327,7 @@ struct Setup {
         stdPlatform_Startup(stdHost_Initialize(&g_hs));
         veskCog_Startup();
         veskCog_RegisterVerb(veskCog_pGlobals, verbHalf, "half");
-        g_dir = (std::filesystem::temp_directory_path() / "orvane-bench-cog").string();
+        g_dir = benchFolder() + "/cog";
         dg::CogFile loop;
         loop.symbols = {{"message", "startup", {}, {}}};
         loop.code = "startup:\n"
@@ -263,6 +336,18 @@ struct Setup {
                     "    return;\n";
         g_loopScript = g_dir + "/loop.cog";
         dg::writeCog(g_loopScript, loop);
+        dg::CogFile vectors;
+        vectors.symbols = {{"message", "startup", {}, {}}};
+        vectors.code = "startup:\n"
+                       "    p = '0 0 0'; v = '1 2 3'; d = 0; i = 0;\n"
+                       "    while (i < 1000000) {\n"
+                       "        p = VectorAdd(p, VectorScale(v, 0.001));\n"
+                       "        d = d + VectorDot(p, v) - VectorLen(VectorSub(p, v)) * 0.5;\n"
+                       "        i = i + 1;\n"
+                       "    }\n"
+                       "    return;\n";
+        g_vectorScript = g_dir + "/vectors.cog";
+        dg::writeCog(g_vectorScript, vectors);
         for (uint32_t seed = 1; seed <= 200; ++seed) {
             std::string text = dg::cogText(dg::cogRandomScript(seed, 500));
             for (char c : text) g_lines += c == '\n';
@@ -271,6 +356,7 @@ struct Setup {
             g_files.push_back(path);
         }
         benchRatio("BM_CogLoop", "BM_LuaLoop");
+        benchRatio("BM_CogVectors", "BM_LuaVectors");
         benchRatio("BM_CogCompile", "BM_TextReader");
         for (const char* n : {"1", "16", "512"})
             benchRatio((std::string("BM_ThingMessage/") + n).c_str(),

@@ -145,7 +145,7 @@ BENCHMARK(BM_PhysicsStep);
 
 struct Setup {
     Setup() {
-        g_dir = benchengine::start(&g_hs, "orvane-bench-collision");
+        g_dir = benchengine::start(&g_hs, "collision");
         veskTime_ForceDelta(20);
         if (!veskMain_OpenLevel("level1.vxl")) {
             std::printf("the level did not load\n");

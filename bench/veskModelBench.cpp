@@ -107,7 +107,7 @@ struct Setup {
         stdHost_Initialize(&g_hs);
         g_hs.printStatus = g_hs.printInfo = g_hs.printWarning = g_hs.printError = quiet;
         stdPlatform_Startup(&g_hs);
-        g_dir = (std::filesystem::temp_directory_path() / "orvane-bench-model").string();
+        g_dir = benchFolder() + "/model";
         std::vector<dg::SampleFile> files = dg::sampleMaterials();
         for (dg::SampleFile& f : dg::sampleWorldResources()) files.push_back(std::move(f));
         for (const dg::SampleFile& f : files) dg::writeFile(g_dir + "/" + f.path, f.bytes);

@@ -59,7 +59,7 @@ BENCHMARK(BM_PuppetTick);
 
 struct Setup {
     Setup() {
-        g_dir = benchengine::start(&g_hs, "orvane-bench-puppet");
+        g_dir = benchengine::start(&g_hs, "puppet");
         dg::writeFile(g_dir + "/vxl/walkers.vxl", dg::vxlText(level()));
         if (!veskMain_OpenLevel("walkers.vxl")) {
             std::printf("the level did not load\n");

@@ -1,7 +1,7 @@
 // The scene driver drawing the sample level at 640 x 480 through the
-// engine's draw entry, as orvane-view draws it, from three views (the
+// engine's draw entry, as orvane-view draws it, from the sample views (the
 // player start, the court's corner under the ceiling sky, the store through
-// the grate): in software (8-bit, the span buffer on one thread) against
+// the grate, the landing and its lift): in software (8-bit, the span buffer on one thread) against
 // the 3-D device path through OpenGL on Mesa's llvmpipe with one rasterizer
 // thread (LP_NUM_THREADS=1) and with its default threads, each in a child
 // process (BenchGLChild.h) on the X display given or an Xvfb started here.
@@ -44,9 +44,7 @@ struct Setup {
 
     Setup() {
         stdPlatform_Startup(stdHost_Initialize(&hs));
-        dir = (std::filesystem::temp_directory_path() /
-               ("orvane-bench-veskrender-" + std::to_string(getpid())))
-                  .string();
+        dir = benchFolder() + "/veskrender";
         oldDir = std::filesystem::current_path().string();
         bool written = sampleLevel_Write(dir);
         for (int n : {4, 8, 12}) {
@@ -120,7 +118,10 @@ void BM_SampleSoftware(benchmark::State& state) {
     state.counters["sectors"] = veskRender_scene.numVisible;
     state.counters["polys"] = gfxDrawList_GetDrawnCount();
 }
-BENCHMARK(BM_SampleSoftware)->DenseRange(0, 2)->ArgName("view")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleSoftware)
+    ->DenseRange(0, kNumSampleViews - 1)
+    ->ArgName("view")
+    ->Unit(benchmark::kMillisecond);
 
 // The child's part: the display and the device opened as orvane-view -gl
 // opens them, the sample level drawn from every view until its textures are
@@ -169,7 +170,7 @@ void BM_SampleGLOneThread(benchmark::State& state) {
     sampleGL(state, true);
 }
 BENCHMARK(BM_SampleGLOneThread)
-    ->DenseRange(0, 2)
+    ->DenseRange(0, kNumSampleViews - 1)
     ->ArgName("view")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -178,7 +179,7 @@ void BM_SampleGLThreads(benchmark::State& state) {
     sampleGL(state, false);
 }
 BENCHMARK(BM_SampleGLThreads)
-    ->DenseRange(0, 2)
+    ->DenseRange(0, kNumSampleViews - 1)
     ->ArgName("view")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -73,7 +73,7 @@ struct Setup {
         stdHost_Initialize(&g_hs);
         g_hs.printStatus = g_hs.printInfo = g_hs.printWarning = quiet;
         stdPlatform_Startup(&g_hs);
-        g_dir = (std::filesystem::temp_directory_path() / "orvane-bench-sound").string();
+        g_dir = benchFolder() + "/sound";
         for (const dg::SampleFile& f : dg::sampleMaterials())
             dg::writeFile(g_dir + "/" + f.path, f.bytes);
         for (const dg::SampleFile& f : dg::sampleSounds())

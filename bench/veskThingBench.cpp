@@ -86,7 +86,7 @@ BENCHMARK(BM_GetById);
 
 struct Setup {
     Setup() {
-        g_dir = benchengine::start(&g_hs, "orvane-bench-thing");
+        g_dir = benchengine::start(&g_hs, "thing");
         dg::writeFile(g_dir + "/vxl/things.vxl", dg::vxlText(level()));
         if (!veskMain_OpenLevel("things.vxl")) {
             std::printf("the level did not load\n");

@@ -171,7 +171,7 @@ BENCHMARK(BM_FlyingUpdate);
 
 struct Setup {
     Setup() {
-        g_dir = benchengine::start(&g_hs, "orvane-bench-weapon");
+        g_dir = benchengine::start(&g_hs, "weapon");
         dg::writeFile(g_dir + "/vxl/weapons.vxl", dg::vxlText(level()));
         if (!veskMain_OpenLevel("weapons.vxl")) {
             std::printf("the level did not load\n");

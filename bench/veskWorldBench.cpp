@@ -80,7 +80,7 @@ struct Setup {
         stdHost_Initialize(&g_hs);
         g_hs.printStatus = g_hs.printInfo = g_hs.printWarning = quiet;
         stdPlatform_Startup(&g_hs);
-        g_dir = (std::filesystem::temp_directory_path() / "orvane-bench-world").string();
+        g_dir = benchFolder() + "/world";
         for (const dg::SampleFile& f : dg::sampleMaterials())
             dg::writeFile(g_dir + "/" + f.path, f.bytes);
         dg::writeFile(g_dir + "/misc/cmp/sample.cmp",

@@ -138,16 +138,10 @@ struct tCogHandler {
     int32_t label;
 };
 
-// Where the instructions of a script's code begin, made with the code. A pc
-// on an instruction start leads only to further starts until a jump, a
-// return or a verb sets it anew, so the run loop reads those words without
-// the checks a pc inside an instruction needs. The marks describe only the
-// code words they were made for.
-struct tCogStarts {
-    const int32_t* code;
-    int32_t length;
-    uint8_t* isStart; // one per code word
-};
+// The script's code translated for the run loop, made with the code
+// (veskCogVM_Translate); one block of the host allocator. It describes only
+// the code words it was made for.
+struct tCogStarts;
 
 struct tCogScript {
     uint32_t flags;
@@ -159,7 +153,7 @@ struct tCogScript {
     tCogHandler handlers[COG_MAX_HANDLERS];
     tCogReference* refs;
     int32_t numRefs;
-    tCogStarts* starts; // none: every word is checked
+    tCogStarts* starts; // none: the code words run with every check
 };
 
 enum COG_RUN_STATE {

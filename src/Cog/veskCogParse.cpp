@@ -578,7 +578,6 @@ int emit(tCogScript* script) {
     code[at] = 29;
     script->code = code;
     script->codeLength = length;
-    veskCogVM_MarkStarts(script);
     return 1;
 }
 
@@ -831,6 +830,8 @@ int veskCogParse_LoadScript(const char* path, tCogScript* script, int keepDescri
                 warnAt(handlerLines[i], text);
             }
         }
+        // After the handlers: their positions are where runs begin.
+        veskCogVM_Translate(script);
     }
     stdConffile_Close();
     if (!ok) {

@@ -1,8 +1,11 @@
-// The script virtual machine: the value stack, the run loop (one table of
-// labels, one dispatch jump per opcode) and handlers started and nested.
+// The script virtual machine: the value stack, the code's translation when a
+// script loads, the two run loops (over the translated code, and over the
+// code words with every check) and handlers started and nested. Both loops
+// dispatch through one table of labels, one dispatch jump per operation.
 #include "Cog/veskCogVM.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "Cog/veskCogParse.h"
@@ -29,6 +32,29 @@ constexpr const char* kOpcodeNames[COGOP_COUNT] = {
 inline tCogSymbol* symbolOf(tCog* cog, int32_t id) {
     return veskCogParse_GetSymbol(cog->symbols, id);
 }
+
+// The binary operations of both run loops, in opcode order: name, how the
+// operands read (FLEX and COMPARE as floats, INT as integers) and what is
+// made of them.
+#define COG_COMPARE_OPS(X)                                                                         \
+    X(gt, COMPARE, l > r)                                                                          \
+    X(lt, COMPARE, l < r)                                                                          \
+    X(eq, COMPARE, l == r)                                                                         \
+    X(le, COMPARE, l <= r)                                                                         \
+    X(ge, COMPARE, l >= r)
+#define COG_BINARY_OPS(X)                                                                          \
+    X(add, FLEX, l + r)                                                                            \
+    X(sub, FLEX, l - r)                                                                            \
+    X(mul, FLEX, l* r)                                                                             \
+    X(div, FLEX, r == 0.0f ? 0.0f : l / r)                                                         \
+    X(mod, FLEX, fmodf(l, r))                                                                      \
+    COG_COMPARE_OPS(X)                                                                             \
+    X(and, INT, l&& r)                                                                             \
+    X(or, INT, l || r)                                                                             \
+    X(ne, INT, l != r)                                                                             \
+    X(bitand, INT, l& r)                                                                           \
+    X(bitor, INT, l | r)                                                                           \
+    X(bitxor, INT, l ^ r)
 
 inline float arith(int32_t op, float l, float r) {
     switch (op) {
@@ -147,17 +173,11 @@ inline tCogValue* globalValue(int32_t id) {
     return v ? v : &kNoValue;
 }
 
-// What a cell that names no symbol converts to.
 inline float flexOfCell(const tCogValue* v) {
-    int32_t type = v->type;
-    if (type == COGVALUE_FLEX) [[likely]]
-        return v->f;
-    return type == COGVALUE_INT || type == COGVALUE_VERB ? (float)v->i : 0.0f;
+    return veskCogVM_FlexOfCell(v);
 }
 inline int32_t intOfCell(const tCogValue* v) {
-    int32_t type = v->type;
-    if (type == COGVALUE_INT || type == COGVALUE_VERB) return v->i;
-    return type == COGVALUE_FLEX ? stdMath_FloorToInt(v->f) : -1;
+    return veskCogVM_IntOfCell(v);
 }
 
 // The cog's own symbol table during a run, looked up without a call.
@@ -198,10 +218,9 @@ struct RunTables {
 // against it, an operand fetch never moves beyond it, and an opcode fetch
 // needs no check. A pc at or past the final word returns without moving.
 //
-// With the script's instruction starts (kMarked) the loop also leaves out
-// the opcode and operand checks while it stays on starts; a pc that is no
-// start hands the run over to the loop with every check (the result 0).
-template <bool kMarked> int runCode(tCog* cog) {
+// This loop runs code that has no translation, and takes over a run where
+// the translated code cannot go on.
+int runChecked(tCog* cog) {
     const tCogScript* script = cog->script;
     const int32_t* code = kReturnOnly;
     uint32_t limit = 0;
@@ -211,7 +230,6 @@ template <bool kMarked> int runCode(tCog* cog) {
         code = script->code;
         limit = (uint32_t)script->codeLength - 1;
     }
-    const uint8_t* const isStart = kMarked ? script->starts->isStart : nullptr;
     const int32_t* const last = code + limit;
     const int32_t* ip;
     uint32_t farPc; // a pc at or past the final word
@@ -222,7 +240,7 @@ template <bool kMarked> int runCode(tCog* cog) {
         stack + (cog->stackCount >= 0 && cog->stackCount <= COG_STACK_SIZE ? cog->stackCount : 0);
 
 // An operand; at the final return word it reads that word and stays.
-#define FETCH() (kMarked || ip < last ? *ip++ : *ip)
+#define FETCH() (ip < last ? *ip++ : *ip)
 #define SAVE() (cog->pc = (int32_t)(ip - code), cog->stackCount = (int32_t)(sp - stack))
 #define SET_PC(value)                                                                              \
     do {                                                                                           \
@@ -230,10 +248,6 @@ template <bool kMarked> int runCode(tCog* cog) {
         if (pc_ >= limit) [[unlikely]] {                                                           \
             farPc = pc_;                                                                           \
             goto returnFar;                                                                        \
-        }                                                                                          \
-        if (kMarked && !isStart[pc_]) [[unlikely]] {                                               \
-            farPc = pc_;                                                                           \
-            goto handOver;                                                                         \
         }                                                                                          \
         ip = code + pc_;                                                                           \
     } while (0)
@@ -256,7 +270,7 @@ template <bool kMarked> int runCode(tCog* cog) {
 #define DISPATCH()                                                                                 \
     do {                                                                                           \
         uint32_t op_ = (uint32_t)*ip++;                                                            \
-        if (!kMarked && op_ >= COGOP_COUNT) [[unlikely]]                                           \
+        if (op_ >= COGOP_COUNT) [[unlikely]]                                                       \
             goto op_return;                                                                        \
         goto* kLabels[op_];                                                                        \
     } while (0)
@@ -371,22 +385,9 @@ op_pushvec : {
     ++sp;
     DISPATCH();
 }
-    FLEX_OP(op_add, l + r)
-    FLEX_OP(op_sub, l - r)
-    FLEX_OP(op_mul, l * r)
-    FLEX_OP(op_div, r == 0.0f ? 0.0f : l / r)
-    FLEX_OP(op_mod, fmodf(l, r))
-    COMPARE_OP(op_gt, l > r)
-    COMPARE_OP(op_lt, l < r)
-    COMPARE_OP(op_eq, l == r)
-    COMPARE_OP(op_le, l <= r)
-    COMPARE_OP(op_ge, l >= r)
-    INT_OP(op_and, l && r)
-    INT_OP(op_or, l || r)
-    INT_OP(op_ne, l != r)
-    INT_OP(op_bitand, l & r)
-    INT_OP(op_bitor, l | r)
-    INT_OP(op_bitxor, l ^ r)
+#define OPERATION(name, kind, expr) kind##_OP(op_##name, expr)
+    COG_BINARY_OPS(OPERATION)
+#undef OPERATION
 op_not : {
     int32_t v = POP_INT() == 0;
     PUSH_WORD(COGVALUE_INT, i, v);
@@ -451,10 +452,6 @@ spentAt:
     cog->pc = (int32_t)farPc;
     cog->stackCount = (int32_t)(sp - stack);
     return 1;
-handOver:
-    cog->pc = (int32_t)farPc;
-    cog->stackCount = (int32_t)(sp - stack);
-    return 0;
 #undef FETCH
 #undef SAVE
 #undef SET_PC
@@ -472,18 +469,766 @@ handOver:
 #undef INT_OP
 }
 
-void runLoop(tCog* cog) {
-    const tCogScript* s = cog->script;
-    const tCogStarts* m = s ? s->starts : nullptr;
-    if (m && m->code == s->code && m->length == s->codeLength && runCode<true>(cog)) return;
-    runCode<false>(cog);
+// ---- The translated code ---------------------------------------------------
+//
+// A stretch of stack code between two points where a run may arrive (the
+// handlers' starts, jump and call targets, the words after verb calls,
+// calls, jumps and returns) is translated into operations on cells: every
+// value the stack code would push sits at a fixed place from the stack top
+// the stretch began with (its base), so an operation names its operands as
+// a constant of the translation, a symbol of the cog or a stack cell at such
+// a place, and writes its result into the cell the stack code would have
+// pushed it to. Constants and symbol ids that are only read never reach the
+// stack; whatever must be on the stack when a verb, a jump, a call or a
+// return comes is stored there first, exactly as the stack code would have
+// left it. A stretch is entered only when the stack holds the cells it pops
+// below its base and the room for what it pushes above: a stack too full
+// (the stack code would drop its oldest cells) or too short (it would pop
+// defaults) hands the run over to the checked loop at the stretch's start.
+
+// Where an operand's cell lies: a constant of the translation, a stack cell
+// at a fixed place from the stretch's base, one of the cog's own symbols'
+// values (read as it stands; the others are read as the stack code reads a
+// popped cell).
+enum : uint8_t { SEL_POOL = 0, SEL_STACK = 1, SEL_LOCAL = 2 };
+
+// The operations: the opcodes of the binary and unary operations, index,
+// verb call, assignment, the jumps, return and call keep their numbers; the
+// rest follow them.
+enum : uint8_t {
+    OP_STORE = COGOP_COUNT, // a constant into one of the cog's symbols
+    OP_MOVE,                // constant cells onto the stack
+    OP_FALL,                // on into the next stretch
+    OP_FAR,                 // on at a pc no stretch begins at
+    OP_CALLVERB_GLOBAL,     // a call of a registered verb, named by its index
+    OP_JUMPFALSE_CMP,       // a comparison and a jump if false: 5 of them
+    OP_JUMPTRUE_CMP = OP_JUMPFALSE_CMP + 5,
+    OP_KINDS = OP_JUMPTRUE_CMP + 5,
+};
+
+// One operation: three operands (slot 0 the destination where there is
+// one), each a base and a byte offset from it. Jumps keep their target
+// operation in off[0] and the stack depth they leave, relative to the
+// stretch's base, in sel[0].
+struct Op {
+    uint8_t kind;
+    uint8_t sel[3];
+    int32_t off[3];
+};
+static_assert(sizeof(Op) == 16);
+
+} // namespace
+
+// The translated code of a script, in one block.
+struct tCogStarts {
+    const int32_t* code; // the code words it was made from
+    int32_t length;
+    int32_t localCount; // the symbols of the script's table
+    const Op* ops;
+    const tCogValue* pool;  // the constants
+    const int32_t* opAt;    // per code word: the operation a stretch begins with, or -1
+    const uint32_t* entry;  // per operation beginning a stretch: cells needed, room (<< 16)
+    const int32_t* entryPc; // per operation beginning a stretch: its code word
+    const int32_t* nextPc;  // per operation: the code word after its instruction
+    int32_t numOps;
+};
+
+namespace {
+
+// An entry impossible to meet: the stretch always hands over.
+constexpr uint32_t kNeverEnter = 0xFFFF;
+
+class Translator {
+public:
+    // Worst cases: an instruction makes at most one operation of its own,
+    // a push at most one move, a stretch one fall, a jump one far target;
+    // an instruction at most three constants.
+    bool init(const tCogScript* script) {
+        code = script->code;
+        length = script->codeLength;
+        limit = length - 1;
+        localCount = script->symbols && script->symbols->baseId == 0 ? script->symbols->count : 0;
+        tHostServices* hs = stdPlatform_pHS;
+        ops = (Op*)hs->memAlloc(sizeof(Op) * 4 * (size_t)length);
+        pool = (tCogValue*)hs->memAlloc(sizeof(tCogValue) * 4 * (size_t)length);
+        ints = (int32_t*)hs->memAlloc(sizeof(int32_t) * (size_t)(length + 3 * numOpsMax()));
+        leader = (uint8_t*)hs->memAlloc((size_t)length * 2);
+        return ops && pool && ints && leader;
+    }
+    ~Translator() {
+        tHostServices* hs = stdPlatform_pHS;
+        if (ops) hs->memFree(ops);
+        if (pool) hs->memFree(pool);
+        if (ints) hs->memFree(ints);
+        if (leader) hs->memFree(leader);
+    }
+
+    // The instruction starts and the points a run may arrive at; false when
+    // the code is no run of whole instructions ending in the final return.
+    bool mark(const tCogScript* script) {
+        isStart = leader + length;
+        memset(leader, 0, (size_t)length * 2);
+        for (int32_t at = 0; at < limit;) {
+            int32_t op = code[at];
+            int32_t words = veskCogVM_OperandWords(op);
+            if (op < 0 || op >= COGOP_COUNT || at + words >= limit) return false;
+            isStart[at] = 1;
+            at += 1 + words;
+        }
+        isStart[limit] = 1;
+        leader[0] = 1;
+        for (int32_t i = 0; i < script->numHandlers; ++i) arrive(script->handlers[i].codePos);
+        for (int32_t at = 0; at < limit; at += 1 + veskCogVM_OperandWords(code[at])) {
+            int32_t op = code[at];
+            if (op == COGOP_JUMPFALSE || op == COGOP_JUMPTRUE || op == COGOP_JUMP ||
+                op == COGOP_CALL)
+                arrive(code[at + 1]);
+            if (op == COGOP_CALLVERB || op == COGOP_JUMP || op == COGOP_RETURN || op == COGOP_CALL)
+                arrive(at + 1 + veskCogVM_OperandWords(op));
+        }
+        return true;
+    }
+
+    void translate() {
+        int32_t* opAt = ints;
+        for (int32_t i = 0; i < length; ++i) opAt[i] = -1;
+        for (int32_t at = 0; at <= limit; at += 1 + veskCogVM_OperandWords(code[at])) {
+            if (leader[at]) {
+                if (open) fall();
+                begin(at);
+            }
+            if (!skipping) instruction(at);
+        }
+        // Jump targets become operations; a target where no stretch begins
+        // gets a far operation of its own.
+        int32_t made = numOps;
+        for (int32_t i = 0; i < made; ++i) {
+            Op& o = ops[i];
+            if (!isJump(o.kind)) continue;
+            int32_t target = o.off[0];
+            int32_t at = target >= 0 && target < limit ? opAt[target] : -1;
+            if (at < 0) at = far(target);
+            o.off[0] = at;
+        }
+    }
+
+    // The block the run loop reads, or none when memory runs out.
+    tCogStarts* build() const {
+        size_t head = (sizeof(tCogStarts) + 15) & ~(size_t)15;
+        size_t bytes = head + sizeof(Op) * (size_t)numOps + sizeof(tCogValue) * (size_t)numPool +
+                       sizeof(int32_t) * (size_t)length + sizeof(uint32_t) * 3 * (size_t)numOps;
+        auto* t = (tCogStarts*)stdPlatform_pHS->memAlloc(bytes);
+        if (!t) return nullptr;
+        char* at = (char*)t + head;
+        auto take = [&at](const void* from, size_t size) {
+            void* to = at;
+            if (size) memcpy(to, from, size);
+            at += size;
+            return to;
+        };
+        t->code = code;
+        t->length = length;
+        t->localCount = localCount;
+        t->numOps = numOps;
+        t->ops = (const Op*)take(ops, sizeof(Op) * (size_t)numOps);
+        t->pool = (const tCogValue*)take(pool, sizeof(tCogValue) * (size_t)numPool);
+        t->opAt = (const int32_t*)take(ints, sizeof(int32_t) * (size_t)length);
+        t->entry = (const uint32_t*)take(entry(), sizeof(uint32_t) * (size_t)numOps);
+        t->entryPc = (const int32_t*)take(entryPcs(), sizeof(int32_t) * (size_t)numOps);
+        t->nextPc = (const int32_t*)take(nextPcs(), sizeof(int32_t) * (size_t)numOps);
+        return t;
+    }
+
+private:
+    // A cell of the stack code's stack during a stretch: one the stretch
+    // found below its base or has stored (real), a result of an operation
+    // (in its stack cell, of a known type or not), or a constant or symbol
+    // id not pushed yet.
+    enum Kind : uint8_t { REAL, TEMP, CONSTANT, SYMBOL };
+    struct Cell {
+        Kind kind;
+        int32_t type; // TEMP: the result's type, or -1 when it may name a symbol
+        int32_t pool; // CONSTANT, SYMBOL: the cell as the stack code pushes it
+        int32_t made; // TEMP: the operation that made it
+    };
+    enum Flavor { RAW, AS_FLEX, AS_INT };
+
+    static bool isJump(uint8_t kind) {
+        return kind == COGOP_JUMPFALSE || kind == COGOP_JUMPTRUE || kind == COGOP_JUMP ||
+               (kind >= OP_JUMPFALSE_CMP && kind < OP_KINDS);
+    }
+    // The side tables live behind the operation numbers in `ints`.
+    uint32_t* entry() const { return (uint32_t*)ints + length; }
+    int32_t* entryPcs() const { return ints + length + numOpsMax(); }
+    int32_t* nextPcs() const { return ints + length + 2 * numOpsMax(); }
+    int32_t numOpsMax() const { return 4 * length; }
+
+    void arrive(int32_t pc) {
+        if (pc >= 0 && pc <= limit && isStart[pc]) leader[pc] = 1;
+    }
+
+    // The cells below `lowest` were never touched in this stretch: they are
+    // the stack's own (real). Touching one below makes those between real.
+    Cell& at(int32_t place) {
+        for (; lowest > place; --lowest) stack[lowest - 1 + COG_STACK_SIZE] = Cell{REAL, -1, 0, -1};
+        return stack[place + COG_STACK_SIZE];
+    }
+
+    void begin(int32_t pc) {
+        segOp = numOps;
+        segPc = pc;
+        ints[pc] = numOps;
+        depth = need = peak = 0;
+        lowest = 0;
+        open = true;
+        skipping = false;
+    }
+    // The stretch's entry: what it pops below its base and what it pushes
+    // above must fit in the stack.
+    void finish() {
+        int32_t room = COG_STACK_SIZE - peak - need;
+        entry()[segOp] = room < 0 ? kNeverEnter : (uint32_t)need | (uint32_t)room << 16;
+        entryPcs()[segOp] = segPc;
+        open = false;
+    }
+    // A stretch whose stack would pass 64 cells either way never runs
+    // translated: its one operation goes on at its start with every check.
+    void impossible() {
+        numOps = segOp;
+        Op& o = emit(segPc);
+        o.kind = OP_FAR;
+        o.off[0] = segPc;
+        need = peak = 0;
+        finish();
+        skipping = true;
+    }
+    int32_t far(int32_t pc) {
+        int32_t i = numOps;
+        Op& o = emit(pc);
+        o.kind = OP_FAR;
+        o.off[0] = pc;
+        entry()[i] = (uint32_t)COG_STACK_SIZE << 16;
+        entryPcs()[i] = pc;
+        return i;
+    }
+
+    Op& emit(int32_t pc) {
+        Op& o = ops[numOps];
+        o = Op{};
+        // An operation's next pc is the word after the instruction it came
+        // from; the far ones keep their own.
+        bool inside = pc >= 0 && pc <= limit;
+        nextPcs()[numOps] = pc + 1 + (inside ? veskCogVM_OperandWords(code[pc]) : 0);
+        entry()[numOps] = 0;
+        entryPcs()[numOps] = pc;
+        ++numOps;
+        return o;
+    }
+    int32_t constant(const tCogValue& v) {
+        pool[numPool] = v;
+        return numPool++;
+    }
+
+    bool push(const Cell& c) {
+        if (depth >= COG_STACK_SIZE) return false;
+        at(depth++) = c;
+        if (depth > peak) peak = depth;
+        return true;
+    }
+    bool pop(Cell* c, int32_t* place) {
+        if (depth <= -COG_STACK_SIZE) return false;
+        *place = --depth;
+        if (-depth > need) need = -depth;
+        *c = at(depth);
+        return true;
+    }
+
+    // An operand for a cell of the stack code popped at `place`.
+    void operand(Op& o, int k, const Cell& c, int32_t place, Flavor flavor) {
+        switch (c.kind) {
+        case CONSTANT: {
+            int32_t i = c.pool;
+            // A constant read as a number is converted once, here.
+            if (flavor == AS_FLEX) i = constant(veskCog_FlexValue(flexOfCell(&pool[c.pool])));
+            if (flavor == AS_INT) i = constant(veskCog_IntValue(intOfCell(&pool[c.pool])));
+            o.sel[k] = SEL_POOL;
+            o.off[k] = i * (int32_t)sizeof(tCogValue);
+            break;
+        }
+        case SYMBOL: {
+            int32_t id = pool[c.pool].i;
+            if (flavor != RAW && (uint32_t)id < (uint32_t)localCount) {
+                o.sel[k] = SEL_LOCAL;
+                o.off[k] = id * (int32_t)sizeof(tCogSymbol) + (int32_t)offsetof(tCogSymbol, value);
+            } else {
+                o.sel[k] = SEL_POOL;
+                o.off[k] = c.pool * (int32_t)sizeof(tCogValue);
+            }
+            break;
+        }
+        default:
+            o.sel[k] = SEL_STACK;
+            o.off[k] = place * (int32_t)sizeof(tCogValue);
+            break;
+        }
+    }
+    void result(Op& o, int32_t place, int32_t type) {
+        o.sel[0] = SEL_STACK;
+        o.off[0] = place * (int32_t)sizeof(tCogValue);
+        push(Cell{TEMP, type, 0, numOps - 1});
+    }
+
+    // Stores the constants and symbol ids below `top` into their stack
+    // cells, in runs of neighbouring cells.
+    void store(int32_t top, int32_t pc) {
+        for (int32_t p = lowest; p < top;) {
+            if (at(p).kind != CONSTANT && at(p).kind != SYMBOL) {
+                ++p;
+                continue;
+            }
+            int32_t first = p, from = numPool;
+            for (; p < top && (at(p).kind == CONSTANT || at(p).kind == SYMBOL); ++p) {
+                constant(pool[at(p).pool]);
+                at(p).kind = REAL;
+            }
+            Op& o = emit(pc);
+            o.kind = OP_MOVE;
+            o.off[0] = first * (int32_t)sizeof(tCogValue);
+            o.off[1] = from * (int32_t)sizeof(tCogValue);
+            o.off[2] = p - first;
+        }
+    }
+    void setDepth(Op& o) { o.sel[0] = (uint8_t)(int8_t)depth; }
+
+    void fall() {
+        store(depth, segPc);
+        Op& o = emit(segPc);
+        o.kind = OP_FALL;
+        setDepth(o);
+        finish();
+    }
+    // The stretch ends with a verb call, jump, call or return.
+    void close() { finish(); }
+
+    void instruction(int32_t pc) {
+        const int32_t op = code[pc];
+        Cell a, b;
+        int32_t pa, pb;
+        switch (op) {
+        case COGOP_NOP:
+            return;
+        case COGOP_PUSHINT:
+        case COGOP_PUSHFLEX:
+        case COGOP_PUSHSYMBOL:
+        case COGOP_PUSHVECTOR: {
+            tCogValue v{};
+            v.type = op == COGOP_PUSHINT      ? COGVALUE_INT
+                     : op == COGOP_PUSHFLEX   ? COGVALUE_FLEX
+                     : op == COGOP_PUSHVECTOR ? COGVALUE_VECTOR
+                                              : COGVALUE_SYMBOL;
+            for (int k = 0; k < veskCogVM_OperandWords(op); ++k) v.words[k] = code[pc + 1 + k];
+            if (!push(Cell{op == COGOP_PUSHSYMBOL ? SYMBOL : CONSTANT, -1, constant(v), -1}))
+                impossible();
+            return;
+        }
+        case COGOP_DROP2:
+            if (!pop(&a, &pa) || !pop(&b, &pb)) impossible();
+            return;
+        case COGOP_CALLVERB: {
+            if (!pop(&a, &pa)) return impossible();
+            Op verb{};
+            operand(verb, 1, a, pa, RAW);
+            verb.kind = COGOP_CALLVERB;
+            // The verbs are registered once, at start-up, and a script cannot
+            // overwrite a global verb symbol: its handler is known now.
+            if (const tCogValue* g = a.kind == SYMBOL ? globalValue(pool[a.pool].i) : nullptr;
+                g && g->type == COGVALUE_VERB && veskCog_GetVerb(g->i)) {
+                verb.kind = OP_CALLVERB_GLOBAL;
+                verb.off[1] = g->i;
+            }
+            store(depth, pc);
+            Op& o = emit(pc);
+            o = verb;
+            o.off[0] = pc + 1;
+            setDepth(o);
+            return close();
+        }
+        case COGOP_JUMP:
+        case COGOP_RETURN:
+        case COGOP_CALL: {
+            store(depth, pc);
+            Op& o = emit(pc);
+            o.kind = (uint8_t)op;
+            setDepth(o);
+            if (op == COGOP_JUMP) o.off[0] = code[pc + 1];
+            // The final return leaves the pc on itself.
+            if (op == COGOP_RETURN) o.off[0] = pc < limit ? pc + 1 : pc;
+            if (op == COGOP_CALL) o.off[0] = code[pc + 1], o.off[1] = pc + 1, o.off[2] = pc + 2;
+            return close();
+        }
+        case COGOP_JUMPFALSE:
+        case COGOP_JUMPTRUE: {
+            if (!pop(&a, &pa)) return impossible();
+            // A comparison just made and tested at once is one operation;
+            // it may move behind the stores, which write below its cells.
+            Op cmp{};
+            bool fused = a.kind == TEMP && a.made == numOps - 1 && ops[a.made].kind >= COGOP_GT &&
+                         ops[a.made].kind <= COGOP_GE;
+            if (fused)
+                cmp = ops[--numOps];
+            else
+                operand(cmp, 1, a, pa, AS_INT);
+            store(depth, pc);
+            Op& o = emit(pc);
+            o.sel[1] = cmp.sel[1], o.off[1] = cmp.off[1];
+            o.sel[2] = cmp.sel[2], o.off[2] = cmp.off[2];
+            if (fused)
+                o.kind = (uint8_t)((op == COGOP_JUMPFALSE ? OP_JUMPFALSE_CMP : OP_JUMPTRUE_CMP) +
+                                   cmp.kind - COGOP_GT);
+            else
+                o.kind = (uint8_t)op;
+            o.off[0] = code[pc + 1];
+            setDepth(o);
+            return;
+        }
+        case COGOP_ASSIGN: {
+            if (!pop(&a, &pa) || !pop(&b, &pb)) return impossible();
+            bool local = b.kind == SYMBOL && (uint32_t)pool[b.pool].i < (uint32_t)localCount;
+            int32_t into = local ? pool[b.pool].i * (int32_t)sizeof(tCogSymbol) +
+                                       (int32_t)offsetof(tCogSymbol, value)
+                                 : 0;
+            // A number just made goes straight into a symbol of the cog.
+            if (local && a.kind == TEMP && a.made == numOps - 1 && a.type >= 0) {
+                ops[a.made].sel[0] = SEL_LOCAL;
+                ops[a.made].off[0] = into;
+                return;
+            }
+            Op& o = emit(pc);
+            if (local && a.kind == CONSTANT) {
+                o.kind = OP_STORE;
+                o.sel[0] = SEL_LOCAL, o.off[0] = into;
+                o.sel[1] = SEL_POOL, o.off[1] = a.pool * (int32_t)sizeof(tCogValue);
+                return;
+            }
+            o.kind = COGOP_ASSIGN;
+            operand(o, 1, b, pb, RAW);
+            operand(o, 2, a, pa, RAW);
+            return;
+        }
+        case COGOP_INDEX: {
+            if (!pop(&a, &pa) || !pop(&b, &pb)) return impossible();
+            Op& o = emit(pc);
+            o.kind = COGOP_INDEX;
+            operand(o, 1, a, pa, AS_INT);
+            operand(o, 2, b, pb, RAW);
+            return result(o, pb, -1);
+        }
+        case COGOP_NOT:
+        case COGOP_NEG: {
+            if (!pop(&a, &pa)) return impossible();
+            Op& o = emit(pc);
+            o.kind = (uint8_t)op;
+            operand(o, 1, a, pa, op == COGOP_NOT ? AS_INT : AS_FLEX);
+            return result(o, pa, op == COGOP_NOT ? COGVALUE_INT : COGVALUE_FLEX);
+        }
+        default: {
+            // The binary operations, 8 to 25.
+            if (!pop(&b, &pb) || !pop(&a, &pa)) return impossible();
+            bool integer = op >= COGOP_AND;
+            bool flexResult = op <= COGOP_MOD;
+            Op& o = emit(pc);
+            o.kind = (uint8_t)op;
+            operand(o, 1, a, pa, integer ? AS_INT : AS_FLEX);
+            operand(o, 2, b, pb, integer ? AS_INT : AS_FLEX);
+            return result(o, pa, flexResult ? COGVALUE_FLEX : COGVALUE_INT);
+        }
+        }
+    }
+
+    const int32_t* code = nullptr;
+    int32_t length = 0, limit = 0, localCount = 0;
+    uint8_t* leader = nullptr; // and, behind it, isStart
+    uint8_t* isStart = nullptr;
+    Op* ops = nullptr;
+    tCogValue* pool = nullptr;
+    int32_t* ints = nullptr; // opAt, then entry, entryPc and nextPc per operation
+    int32_t numOps = 0, numPool = 0;
+
+    // The stretch being translated.
+    Cell stack[2 * COG_STACK_SIZE + 1];
+    int32_t depth = 0, need = 0, peak = 0, segOp = 0, segPc = 0, lowest = 0;
+    bool open = false, skipping = false;
+};
+
+tCogStarts* translate(const tCogScript* script) {
+    const int32_t* code = script->code;
+    int32_t length = script->codeLength;
+    // Byte offsets of constants stay within 32 bits.
+    if (!code || length <= 0 || length > (1 << 20) || code[length - 1] != COGOP_RETURN)
+        return nullptr;
+    Translator t;
+    if (!t.init(script) || !t.mark(script)) return nullptr;
+    t.translate();
+    return t.build();
 }
 
-// The slot for a push; a full stack drops its oldest cell first.
-inline tCogValue* pushSlot(tCogValue* stack, int32_t& sp) {
-    if (sp < COG_STACK_SIZE) return &stack[sp++];
-    for (int i = 0; i + 1 < COG_STACK_SIZE; ++i) copyCell(&stack[i], &stack[i + 1]);
-    return &stack[COG_STACK_SIZE - 1];
+// An operand read as a number: a stack or constant cell as the stack code
+// reads a popped cell (through its symbol id when it holds one), a symbol's
+// value as it stands.
+inline float flexOperand(const tCogValue* c, uint8_t sel, const RunTables& tables) {
+    if (c->type == COGVALUE_FLEX) [[likely]]
+        return c->f;
+    if (c->type == COGVALUE_SYMBOL && sel != SEL_LOCAL) c = tables.read(c);
+    return flexOfCell(c);
+}
+inline int32_t intOperand(const tCogValue* c, uint8_t sel, const RunTables& tables) {
+    if (c->type == COGVALUE_INT) [[likely]]
+        return c->i;
+    if (c->type == COGVALUE_SYMBOL && sel != SEL_LOCAL) c = tables.read(c);
+    return intOfCell(c);
+}
+
+// Runs the translated code from the cog's pc. 0 hands the run over to the
+// checked loop at the pc and stack it leaves in the cog.
+int runTranslated(tCog* cog) {
+    const tCogStarts* const t = cog->script->starts;
+    const uint32_t limit = (uint32_t)t->length - 1;
+    const RunTables tables(cog);
+    tCogValue* const stack = cog->stack;
+    tCogValue* sp =
+        stack + (cog->stackCount >= 0 && cog->stackCount <= COG_STACK_SIZE ? cog->stackCount : 0);
+    const Op* const ops = t->ops;
+    const Op* op;
+    char* base[3];
+    base[SEL_POOL] = (char*)t->pool;
+    base[SEL_STACK] = (char*)sp;
+    base[SEL_LOCAL] = tables.local ? (char*)tables.local : nullptr;
+    uint32_t pc = (uint32_t)cog->pc;
+    int32_t next;
+    tCogVerbFunc verb;
+
+#define CELL(k) ((tCogValue*)(base[op->sel[k]] + op->off[k]))
+#define BP() ((tCogValue*)base[SEL_STACK])
+#define DEPTH() ((int8_t)op->sel[0])
+#define DISPATCH() goto* kLabels[op->kind]
+#define NEXT()                                                                                     \
+    do {                                                                                           \
+        ++op;                                                                                      \
+        DISPATCH();                                                                                \
+    } while (0)
+// Into the stretch beginning with operation `index`, with the stack at sp.
+#define ENTER(index)                                                                               \
+    do {                                                                                           \
+        next = (index);                                                                            \
+        uint32_t e_ = t->entry[next];                                                              \
+        if ((uint32_t)(sp - stack) - (e_ & 0xFFFF) > (e_ >> 16)) [[unlikely]]                      \
+            goto handOver;                                                                         \
+        base[SEL_STACK] = (char*)sp;                                                               \
+        op = ops + next;                                                                           \
+        DISPATCH();                                                                                \
+    } while (0)
+// A jump spends the test budget whether taken or not.
+#define BRANCH(taken)                                                                              \
+    do {                                                                                           \
+        bool t_ = (taken);                                                                         \
+        if (!budgetAllows()) [[unlikely]] {                                                        \
+            cog->runState = COGRUN_IDLE;                                                           \
+            cog->pc = t_ ? t->entryPc[op->off[0]] : t->nextPc[op - ops];                           \
+            cog->stackCount = (int32_t)(BP() + DEPTH() - stack);                                   \
+            return 1;                                                                              \
+        }                                                                                          \
+        if (t_) {                                                                                  \
+            sp = BP() + DEPTH();                                                                   \
+            ENTER(op->off[0]);                                                                     \
+        }                                                                                          \
+        NEXT();                                                                                    \
+    } while (0)
+#define FLEX(k) flexOperand(CELL(k), op->sel[k], tables)
+#define INT(k) intOperand(CELL(k), op->sel[k], tables)
+#define RESULT(kind, field, value)                                                                 \
+    do {                                                                                           \
+        auto v_ = (value);                                                                         \
+        tCogValue* d_ = CELL(0);                                                                   \
+        d_->type = (kind);                                                                         \
+        d_->field = v_;                                                                            \
+        NEXT();                                                                                    \
+    } while (0)
+#define FLEX_OP(name, expr)                                                                        \
+    name : {                                                                                       \
+        float l = FLEX(1), r = FLEX(2);                                                            \
+        RESULT(COGVALUE_FLEX, f, (expr));                                                          \
+    }
+#define COMPARE_OP(name, expr)                                                                     \
+    name : {                                                                                       \
+        float l = FLEX(1), r = FLEX(2);                                                            \
+        RESULT(COGVALUE_INT, i, (int32_t)(expr));                                                  \
+    }
+#define INT_OP(name, expr)                                                                         \
+    name : {                                                                                       \
+        int32_t l = INT(1), r = INT(2);                                                            \
+        RESULT(COGVALUE_INT, i, (int32_t)(expr));                                                  \
+    }
+#define COMPARE_JUMP(name, expr, ifTrue)                                                           \
+    name : {                                                                                       \
+        float l = FLEX(1), r = FLEX(2);                                                            \
+        BRANCH((expr) == (ifTrue));                                                                \
+    }
+
+    static void* const kLabels[OP_KINDS] = {
+        &&k_bad,   &&k_bad,        &&k_bad,    &&k_bad,   &&k_index,  &&k_callverb,  &&k_assign,
+        &&k_bad,   &&k_add,        &&k_sub,    &&k_mul,   &&k_div,    &&k_mod,       &&k_not,
+        &&k_neg,   &&k_gt,         &&k_lt,     &&k_eq,    &&k_le,     &&k_ge,        &&k_and,
+        &&k_or,    &&k_ne,         &&k_bitand, &&k_bitor, &&k_bitxor, &&k_jumpfalse, &&k_jumptrue,
+        &&k_jump,  &&k_return,     &&k_bad,    &&k_call,  &&k_store,  &&k_move,      &&k_fall,
+        &&k_far,   &&k_callglobal, &&k_jf_gt,  &&k_jf_lt, &&k_jf_eq,  &&k_jf_le,     &&k_jf_ge,
+        &&k_jt_gt, &&k_jt_lt,      &&k_jt_eq,  &&k_jt_le, &&k_jt_ge,
+    };
+
+enterPc:
+    if (pc >= limit) [[unlikely]] {
+        // At or past the final word: a return that leaves the pc there.
+        cog->pc = (int32_t)pc;
+        cog->stackCount = (int32_t)(sp - stack);
+        goto returned;
+    }
+    if (t->opAt[pc] < 0) [[unlikely]] {
+        cog->pc = (int32_t)pc;
+        cog->stackCount = (int32_t)(sp - stack);
+        return 0;
+    }
+    ENTER(t->opAt[pc]);
+
+handOver:
+    cog->pc = t->entryPc[next];
+    cog->stackCount = (int32_t)(sp - stack);
+    return 0;
+
+k_bad:
+    // No translation makes one.
+    cog->pc = t->entryPc[op - ops];
+    cog->stackCount = (int32_t)(BP() - stack);
+    return 0;
+
+#define OPERATION(name, kind, expr) kind##_OP(k_##name, expr)
+    COG_BINARY_OPS(OPERATION)
+#undef OPERATION
+#define OPERATION(name, kind, expr)                                                                \
+    COMPARE_JUMP(k_jf_##name, expr, false)                                                         \
+    COMPARE_JUMP(k_jt_##name, expr, true)
+    COG_COMPARE_OPS(OPERATION)
+#undef OPERATION
+k_not:
+    RESULT(COGVALUE_INT, i, (int32_t)(INT(1) == 0));
+k_neg:
+    RESULT(COGVALUE_FLEX, f, -FLEX(1));
+k_index : {
+    int32_t i = INT(1);
+    const tCogValue* a = CELL(2);
+    RESULT(COGVALUE_SYMBOL, i, indexId(a->type == COGVALUE_SYMBOL ? a->i : 0, i));
+}
+k_store:
+    copyCell(CELL(0), CELL(1));
+    NEXT();
+k_move : {
+    tCogValue* to = (tCogValue*)(base[SEL_STACK] + op->off[0]);
+    const tCogValue* from = (const tCogValue*)(base[SEL_POOL] + op->off[1]);
+    // Constants are never just written: whole-cell copies forward nothing.
+    for (int32_t k = 0; k < op->off[2]; ++k) memcpy(&to[k], &from[k], sizeof(tCogValue));
+    NEXT();
+}
+k_assign : {
+    const tCogValue* target = CELL(1);
+    const tCogValue* value = CELL(2);
+    if (value->type == COGVALUE_SYMBOL) value = tables.value(value->i);
+    if (target->type == COGVALUE_SYMBOL) assignCell(tables.value(target->i), target->i, value);
+    NEXT();
+}
+k_jumpfalse:
+    BRANCH(INT(1) == 0);
+k_jumptrue:
+    BRANCH(INT(1) != 0);
+k_jump:
+    BRANCH(true);
+k_fall:
+    sp = BP() + DEPTH();
+    ENTER((int32_t)(op - ops) + 1);
+k_far:
+    pc = (uint32_t)op->off[0];
+    goto enterPc;
+k_callverb:
+    sp = BP() + DEPTH();
+    verb = nullptr;
+    if (const tCogValue* c = CELL(1); c->type == COGVALUE_SYMBOL) {
+        const tCogValue* s = tables.value(c->i);
+        if (s && s->type == COGVALUE_VERB) verb = veskCog_GetVerb(s->i);
+    }
+    if (!verb) ENTER((int32_t)(op - ops) + 1);
+    goto callVerb;
+k_callglobal:
+    sp = BP() + DEPTH();
+    verb = veskCog_aVerbs[op->off[1]];
+callVerb:
+    cog->pc = op->off[0];
+    cog->stackCount = (int32_t)(sp - stack);
+    verb(cog);
+    // A cog that stopped keeps the pc and stack its verb left.
+    if (cog->runState != COGRUN_RUNNING) return 1;
+    sp = stack + cog->stackCount;
+    if (cog->pc != op->off[0]) [[unlikely]] {
+        pc = (uint32_t)cog->pc;
+        goto enterPc;
+    }
+    ENTER((int32_t)(op - ops) + 1);
+k_return:
+    sp = BP() + DEPTH();
+    cog->pc = op->off[0];
+    cog->stackCount = (int32_t)(sp - stack);
+returned:
+    veskCogVM_Return(cog);
+    if (cog->runState != COGRUN_RUNNING) return 1;
+    sp = stack + cog->stackCount;
+    pc = (uint32_t)cog->pc;
+    goto enterPc;
+k_call : {
+    sp = BP() + DEPTH();
+    if (!budgetAllows()) {
+        cog->runState = COGRUN_IDLE;
+        cog->pc = op->off[1];
+        cog->stackCount = (int32_t)(sp - stack);
+        return 1;
+    }
+    const uint32_t target = (uint32_t)op->off[0];
+    if (cog->depth >= COG_MAX_FRAMES || target >= limit + 1) ENTER((int32_t)(op - ops) + 1);
+    cog->pc = op->off[2];
+    cog->stackCount = (int32_t)(sp - stack);
+    veskCogVM_PushFrame(cog);
+    pc = target;
+    goto enterPc;
+}
+#undef CELL
+#undef BP
+#undef DEPTH
+#undef DISPATCH
+#undef NEXT
+#undef ENTER
+#undef BRANCH
+#undef FLEX
+#undef INT
+#undef RESULT
+#undef FLEX_OP
+#undef COMPARE_OP
+#undef INT_OP
+#undef COMPARE_JUMP
+}
+
+void runLoop(tCog* cog) {
+    const tCogScript* s = cog->script;
+    const tCogStarts* t = s ? s->starts : nullptr;
+    // The translation names the cog's symbols by their places in its table.
+    if (t && t->code == s->code && t->length == s->codeLength &&
+        RunTables(cog).localCount == (uint32_t)t->localCount && runTranslated(cog))
+        return;
+    runChecked(cog);
 }
 
 } // namespace
@@ -510,29 +1255,17 @@ int32_t veskCogVM_OperandWords(int32_t opcode) {
 }
 
 void veskCogVM_PushValue(tCog* cog, const tCogValue* value) {
-    if (cog->stackCount < 0 || cog->stackCount > COG_STACK_SIZE) cog->stackCount = 0;
-    copyCell(pushSlot(cog->stack, cog->stackCount), value);
+    copyCell(veskCogVM_PushSlot(cog), value);
 }
 
-void veskCogVM_PushInt(tCog* cog, int32_t value) {
+tCogValue* veskCogVM_FullPushSlot(tCog* cog) {
     if (cog->stackCount < 0 || cog->stackCount > COG_STACK_SIZE) cog->stackCount = 0;
-    tCogValue* slot = pushSlot(cog->stack, cog->stackCount);
-    slot->type = COGVALUE_INT;
-    slot->i = value;
+    if (cog->stackCount < COG_STACK_SIZE) return &cog->stack[cog->stackCount++];
+    return dropOldest(cog->stack);
 }
 
-void veskCogVM_PushFlex(tCog* cog, float value) {
-    if (cog->stackCount < 0 || cog->stackCount > COG_STACK_SIZE) cog->stackCount = 0;
-    tCogValue* slot = pushSlot(cog->stack, cog->stackCount);
-    slot->type = COGVALUE_FLEX;
-    slot->f = value;
-}
-
-void veskCogVM_PushVector(tCog* cog, float x, float y, float z) {
-    if (cog->stackCount < 0 || cog->stackCount > COG_STACK_SIZE) cog->stackCount = 0;
-    tCogValue* slot = pushSlot(cog->stack, cog->stackCount);
-    slot->type = COGVALUE_VECTOR;
-    slot->v[0] = x, slot->v[1] = y, slot->v[2] = z;
+const tCogValue* veskCogVM_OtherSymbolValue(const tCog*, int32_t id) {
+    return globalRead(id);
 }
 
 void veskCogVM_ClearStack(tCog* cog) {
@@ -552,58 +1285,22 @@ tCogValue veskCogVM_ResolveValue(const tCog* cog, const tCogValue* value) {
     return v;
 }
 
-namespace {
-
-// The top cell, popped, or none on an empty stack.
-inline const tCogValue* popCell(tCog* cog) {
-    uint32_t top = (uint32_t)cog->stackCount - 1; // a count of 1..64
-    if (top >= COG_STACK_SIZE) return nullptr;
-    cog->stackCount = (int32_t)top;
-    return &cog->stack[top];
-}
-
-// A popped cell, read through its symbol id when it holds one: the tables
-// are looked at only then.
-inline const tCogValue* readCell(const tCog* cog, const tCogValue* c) {
-    return c->type == COGVALUE_SYMBOL ? RunTables(cog).read(c) : c;
-}
-
-} // namespace
-
 int veskCogVM_PopRawValue(tCog* cog, tCogValue* out) {
-    const tCogValue* c = popCell(cog);
+    const tCogValue* c = veskCogVM_PopCell(cog);
     if (!c) return 0;
     copyCell(out, c);
     return 1;
 }
 
 int veskCogVM_PopValue(tCog* cog, tCogValue* out) {
-    const tCogValue* c = popCell(cog);
+    const tCogValue* c = veskCogVM_PopCell(cog);
     if (!c) return 0;
     *out = veskCogVM_ResolveValue(cog, c);
     return 1;
 }
 
-float veskCogVM_PopFlex(tCog* cog) {
-    const tCogValue* c = popCell(cog);
-    return c ? flexOfCell(readCell(cog, c)) : 0.0f;
-}
-
-int32_t veskCogVM_PopInt(tCog* cog) {
-    const tCogValue* c = popCell(cog);
-    return c ? intOfCell(readCell(cog, c)) : -1;
-}
-
-int veskCogVM_PopVector(tCog* cog, float out[3]) {
-    out[0] = out[1] = out[2] = 0.0f;
-    tCogValue v;
-    if (!veskCogVM_PopValue(cog, &v) || v.type != COGVALUE_VECTOR) return 0;
-    out[0] = v.v[0], out[1] = v.v[1], out[2] = v.v[2];
-    return 1;
-}
-
 const char* veskCogVM_PopString(tCog* cog) {
-    const tCogValue* c = popCell(cog);
+    const tCogValue* c = veskCogVM_PopCell(cog);
     if (!c || c->type != COGVALUE_SYMBOL) return nullptr;
     tCogSymbol* s = symbolOf(cog, c->i);
     if (!s || s->value.type != COGVALUE_STRING) return nullptr;
@@ -613,7 +1310,7 @@ const char* veskCogVM_PopString(tCog* cog) {
 }
 
 int32_t veskCogVM_PopSymbolId(tCog* cog) {
-    const tCogValue* c = popCell(cog);
+    const tCogValue* c = veskCogVM_PopCell(cog);
     return c && c->type == COGVALUE_SYMBOL ? c->i : 0;
 }
 
@@ -664,35 +1361,11 @@ void veskCogVM_BinaryOp(tCog* cog, int32_t opcode) {
         veskCogVM_PushInt(cog, compare(opcode, l, r));
 }
 
-int veskCogVM_MarkStarts(tCogScript* script) {
+int veskCogVM_Translate(tCogScript* script) {
     if (!script) return 0;
-    tHostServices* hs = stdPlatform_pHS;
-    if (script->starts) hs->memFree(script->starts);
-    script->starts = nullptr;
-    const int32_t* code = script->code;
-    int32_t length = script->codeLength;
-    if (!code || length <= 0 || code[length - 1] != COGOP_RETURN) return 0;
-    // The record and its bytes in one block.
-    auto* m = (tCogStarts*)hs->memAlloc(sizeof(tCogStarts) + (size_t)length);
-    if (!m) return 0;
-    m->code = code;
-    m->length = length;
-    m->isStart = (uint8_t*)(m + 1);
-    memset(m->isStart, 0, (size_t)length);
-    // Every instruction before the final return keeps its operands before it.
-    int32_t last = length - 1, at = 0;
-    while (at < last) {
-        int32_t op = code[at];
-        if (op < 0 || op >= COGOP_COUNT || at + veskCogVM_OperandWords(op) >= last) {
-            hs->memFree(m);
-            return 0;
-        }
-        m->isStart[at] = 1;
-        at += 1 + veskCogVM_OperandWords(op);
-    }
-    m->isStart[last] = 1;
-    script->starts = m;
-    return 1;
+    if (script->starts) stdPlatform_pHS->memFree(script->starts);
+    script->starts = translate(script);
+    return script->starts != nullptr;
 }
 
 int veskCogVM_Run(tCog* cog) {

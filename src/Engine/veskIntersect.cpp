@@ -8,8 +8,10 @@
 #include "Engine/veskWorld.h"
 #include "General/stdMath.h"
 #include "Render/gfxFace.h"
+#include "Render/gfxMatrix.h"
 #include "Render/gfxModel.h"
 #include "Render/gfxPuppet.h"
+#include "Render/gfxThing.h"
 
 namespace {
 
@@ -343,12 +345,12 @@ uint32_t veskIntersect_SweepFaces(const tVector3* start, const tVector3* dir, fl
 
 namespace {
 
-// The sweep against the faces of the owner's model (its first geoset), in
-// the owner's frame. The kind, or 0.
-uint32_t sweepModelFaces(const tThing* owner, const tModel* model, const tVector3& s,
-                         const tVector3& d, float length, float r, float* tOut,
+// The sweep against the faces of the first geoset of the owner's model
+// standing at `at`, in the owner's frame. The kind, or 0.
+uint32_t sweepModelFaces(const tThing* owner, const tVector3& at, const tModel* model,
+                         const tVector3& s, const tVector3& d, float length, float r, float* tOut,
                          const tFace** faceOut, tModelMesh** meshOut, tVector3* normalOut) {
-    tVector3 ls, ld, rel = sub(s, owner->pos);
+    tVector3 ls, ld, rel = sub(s, at);
     gfxMatrix_InvTransformVector(&ls, &rel, &owner->orient);
     gfxMatrix_InvTransformVector(&ld, &d, &owner->orient);
     const tModelGeoset& g = model->geosets[0];
@@ -373,14 +375,16 @@ uint32_t sweepModelFaces(const tThing* owner, const tModel* model, const tVector
 }
 
 // The sweep against spheres of 0.75 the mesh radius at the origins of the
-// owner's visible nodes that carry a mesh. 1 with the centre hit, or 0.
-int sweepNodeSpheres(const tThing* owner, const tModel* model, const tVector3& s, const tVector3& d,
-                     float length, float r, uint32_t flags, float* tOut, tVector3* centerOut) {
+// visible nodes that carry a mesh, of the owner standing at `at`. 1 with the
+// centre hit, or 0.
+int sweepNodeSpheres(const tThing* owner, const tVector3& at, const tModel* model,
+                     const tVector3& s, const tVector3& d, float length, float r, uint32_t flags,
+                     float* tOut, tVector3* centerOut) {
     // The node matrices are a cache of the render object, built for where the
     // owner stands now.
     auto* render = const_cast<tRenderThing*>(&owner->render);
     tMatrix34 placement = owner->orient;
-    placement.pos = owner->pos;
+    placement.pos = at;
     gfxPuppet_BuildNodeMatrices(render, &placement);
     int32_t geoset = render->geoset != -1 ? render->geoset : model->curGeoset;
     if (geoset < 0 || (uint32_t)geoset >= model->numGeosets) geoset = 0;
@@ -402,6 +406,14 @@ int sweepNodeSpheres(const tThing* owner, const tModel* model, const tVector3& s
     }
     if (hit) *tOut = best;
     return hit;
+}
+
+// The model a thing is met by its faces: the one it shows, when it shows
+// one with a first geoset.
+const tModel* shownModel(const tThing* t) {
+    const tRenderThing& r = t->render;
+    if (r.type != RENDERTHING_MODEL || !r.shown.model || !r.shown.model->numGeosets) return nullptr;
+    return r.shown.model;
 }
 
 } // namespace
@@ -428,11 +440,14 @@ uint32_t veskIntersect_SweepThing(const tThing* mover, const tVector3* start, co
     if (!veskIntersect_SweepSphere(start, dir, length, r1, &target->pos, r2, &t, faces || spheres,
                                    flags))
         return 0;
-    // The owner of the model: the target when it has one of the model types,
-    // else the mover, met backwards from the target.
+    // The owner of the model: the target when it has one of the model types;
+    // else the mover standing at the start, met backwards: the target's
+    // sphere swept along -D from where it stands.
     const bool targetOwns = target->collideType == 2 || target->collideType == 3;
     const tThing* owner = targetOwns ? target : mover;
-    const tModel* model = faces || spheres ? gfxModel_OfThing(&owner->render) : nullptr;
+    const tModel* model = faces     ? shownModel(owner)
+                          : spheres ? gfxModel_OfThing(&owner->render)
+                                    : nullptr;
     if (!model) {
         *tOut = t;
         if (normalOut) {
@@ -441,6 +456,7 @@ uint32_t veskIntersect_SweepThing(const tThing* mover, const tVector3* start, co
         }
         return 0x1;
     }
+    const tVector3 at = targetOwns ? target->pos : *start;
     tVector3 s = *start, d = *dir;
     float r = radius;
     if (!targetOwns) {
@@ -451,11 +467,11 @@ uint32_t veskIntersect_SweepThing(const tThing* mover, const tVector3* start, co
     tVector3 normal{};
     uint32_t kind = 0;
     if (faces) {
-        kind = sweepModelFaces(owner, model, s, d, length, r, &t, faceOut, meshOut, &normal);
+        kind = sweepModelFaces(owner, at, model, s, d, length, r, &t, faceOut, meshOut, &normal);
         if (!kind) return 0;
     } else {
         tVector3 center;
-        if (!sweepNodeSpheres(owner, model, s, d, length, r, flags, &t, &center)) return 0;
+        if (!sweepNodeSpheres(owner, at, model, s, d, length, r, flags, &t, &center)) return 0;
         normal = sub(along(s, d, t), center);
         gfxVector_Normalize3InPlace(&normal);
     }

@@ -90,8 +90,9 @@ uint32_t veskIntersect_SweepFaces(const tVector3* start, const tVector3* dir, fl
 // The sweep of `mover` (none allowed) against the thing `target`: the kind
 // with 0x1 set, or 0. A thing is met as the sphere of its size. Unless the
 // flags ask for spheres only, a model owner (the target when its collide
-// type is 2 or 3, else a mover of such a type, met backwards from the
-// target) is met by the model it shows: by the faces of its first geoset
+// type is 2 or 3, else a mover of such a type standing at the start, met
+// backwards from the target, the normal still pointing from the target
+// towards the sweep) is met by the model it shows: by the faces of its first geoset
 // (collide type 3; faces met from behind never count; the face and mesh are
 // given) or by spheres of 0.75 its mesh radii at its visible nodes (collide
 // type 2), once the sweep reaches its size (type 2: its tree size). An owner

@@ -131,6 +131,13 @@ bool device() {
     return gfxRender_options.device3D > 0;
 }
 
+// Whether the world pass lights by channel: only the 3-D device draws
+// colour, and only with the vertex light option the flag sets. Without it
+// the device takes the one light software draws, not the red channel alone.
+bool lightByChannel() {
+    return device() && (g_flags & RENDERF_DEVICE_VERTEX);
+}
+
 tCamera* renderCamera() {
     return gfxCamera_pCurCamera;
 }
@@ -411,7 +418,7 @@ void queueSurface(const tSector* s, tSurface* surface, const Corners& corners, P
     dst.green = poly->greenIntensities;
     dst.blue = poly->blueIntensities;
     const tFrustum* f = frustumOf(s);
-    if (world && device())
+    if (world && lightByChannel())
         gfxFacePrep_ClipPolyRGB(f, geometry, lighting, texture, &src, &dst, face.texOffset.x,
                                 face.texOffset.y);
     else
@@ -872,7 +879,7 @@ void veskRender_DrawSectorList() {
             // The light baked for where the model stands takes the place of
             // its own for this draw; the polygons copy it as they queue.
             tArchLighting* baked = veskArchLighting_Get(veskWorld_pCurWorld, t->archLight);
-            const int lent = veskArchLighting_Lend(baked, r.shown.model, device() ? 1 : 0);
+            const int lent = veskArchLighting_Lend(baked, r.shown.model, lightByChannel() ? 1 : 0);
             veskRender_DrawThing(t);
             if (lent) veskArchLighting_Return(baked, r.shown.model);
         }

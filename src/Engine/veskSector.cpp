@@ -12,6 +12,7 @@
 #include "Engine/veskWorld.h"
 #include "General/stdConffile.h"
 #include "General/stdPlatform.h"
+#include "General/stdString.h"
 #include "Render/gfxColormap.h"
 
 namespace {
@@ -49,9 +50,9 @@ bool parseBox(const char* pattern, tBox3* box) {
 
 int parseSector(tWorld* w, tSector& s) {
     int number = 0;
-    if (!next() || sscanf(line(), " sector %d", &number) != 1) return 0;
+    if (!next() || stdString_Scan(line(), " sector %d", &number) != 1) return 0;
     unsigned flags = 0;
-    if (!next() || sscanf(line(), " flags %x", &flags) != 1) return 0;
+    if (!next() || stdString_Scan(line(), " flags %x", &flags) != 1) return 0;
     s.flags = flags;
     // One value, or four of which the first counts.
     float light[4];
@@ -62,7 +63,7 @@ int parseSector(tWorld* w, tSector& s) {
     s.ambientLight = light[0];
     if (!next() || veskWorld_Scan(line(), " extra light %f", &s.extraLight) != 1) return 0;
     int colormap = 0;
-    if (!next() || sscanf(line(), " colormap %d", &colormap) != 1) return 0;
+    if (!next() || stdString_Scan(line(), " colormap %d", &colormap) != 1) return 0;
     if (colormap < 0 || (uint32_t)colormap >= w->numColormaps) return 0;
     s.colormap = &w->colormaps[colormap];
 
@@ -99,12 +100,12 @@ int parseSector(tWorld* w, tSector& s) {
     }
     for (int j = 0; j < m; ++j) {
         int index = 0, vertex = 0;
-        if (!next() || sscanf(line(), " %d: %d", &index, &vertex) != 2) return 0;
+        if (!next() || stdString_Scan(line(), " %d: %d", &index, &vertex) != 2) return 0;
         if (vertex < 0 || (uint32_t)vertex >= w->numVertices) return 0;
         s.vertexIndices[j] = vertex;
     }
     int first = 0, count = 0;
-    if (!next() || sscanf(line(), " surfaces %d %d", &first, &count) != 2) return 0;
+    if (!next() || stdString_Scan(line(), " surfaces %d %d", &first, &count) != 2) return 0;
     if (first < 0 || count < 0 || (int64_t)first + count > (int64_t)w->numSurfaces) return 0;
     s.numSurfaces = (uint32_t)count;
     s.surfaces = count ? &w->surfaces[first] : nullptr;

@@ -25,6 +25,7 @@
 #include "General/stdConffile.h"
 #include "General/stdPath.h"
 #include "General/stdPlatform.h"
+#include "General/stdString.h"
 #include "General/stdUtil.h"
 #include "Render/gfxColormap.h"
 #include "Render/gfxGeometry.h"
@@ -100,9 +101,11 @@ void freeArray(void* p) {
     if (p) hs()->memFree(p);
 }
 
+} // namespace
+
 // ---- Sections of this module ----
 
-int parseCopyright(tWorld*, int) {
+int veskWorld_ParseCopyright(tWorld*, int) {
     // Each piece is the first 32 bytes of the line, zero-filled: whatever a
     // short line left of an earlier one in the reader's buffer is not part
     // of it.
@@ -117,9 +120,10 @@ int parseCopyright(tWorld*, int) {
     return 1;
 }
 
-int parseHeader(tWorld* w, int) {
+int veskWorld_ParseHeader(tWorld* w, int) {
     int version = 0;
-    if (!stdConffile_ReadLine() || sscanf(line(), "version %d", &version) != 1 || version != 1)
+    if (!stdConffile_ReadLine() || stdString_Scan(line(), "version %d", &version) != 1 ||
+        version != 1)
         return 0;
     // Every line is read whether or not it scans; the values that scan are
     // stored.
@@ -150,6 +154,8 @@ int parseHeader(tWorld* w, int) {
     return 1;
 }
 
+namespace {
+
 int parseColormaps(tWorld* w) {
     int n = 0;
     if (!veskWorld_ReadCount(" world colormaps %lld", kColormapLineBytes, &n)) return 0;
@@ -160,7 +166,8 @@ int parseColormaps(tWorld* w) {
     for (int i = 0; i < n; ++i) {
         int index = 0;
         char name[kPathSize];
-        if (!stdConffile_ReadLine() || sscanf(line(), " %d: %127s", &index, name) != 2) return 0;
+        if (!stdConffile_ReadLine() || stdString_Scan(line(), " %d: %127s", &index, name) != 2)
+            return 0;
         // The name becomes a path.
         if (!stdPath_IsPlainName(name, kMaxName)) return 0;
         char path[sizeof kColormapFolder + kPathSize];
@@ -201,12 +208,16 @@ int parseVertices(tWorld* w) {
     return 1;
 }
 
-int parseGeoresource(tWorld* w, int pass) {
+} // namespace
+
+int veskWorld_ParseGeoresource(tWorld* w, int pass) {
     // Met twice, the first arrays would be lost.
     if (w->colormaps || w->vertices || w->texVertices || w->surfaces || w->adjoins) return 0;
     veskWorld_ReportProgress(50.0f);
     return parseColormaps(w) && parseVertices(w) && veskSurface_ParseSurfaces(w, pass);
 }
+
+namespace {
 
 // The neighbours' sections; without the neighbour the lines are skipped up
 // to the section's "end", so that a section cut short is still found.
@@ -230,9 +241,9 @@ int parseAIClasses(tWorld* w, int pass) {
 
 // In registration order.
 const tWorldSection kBuiltIn[] = {
-    {"georesource", parseGeoresource},
-    {"copyright", parseCopyright},
-    {"header", parseHeader},
+    {"georesource", veskWorld_ParseGeoresource},
+    {"copyright", veskWorld_ParseCopyright},
+    {"header", veskWorld_ParseHeader},
     {"sectors", veskSector_ParseSectors},
     {"models", veskModel_ParseModels},
     {"sprites", veskSprite_ParseSprites},
@@ -286,7 +297,7 @@ int runSection(tWorld* w, int index, int pass) {
 int sectionLoop(tWorld* w, int pass) {
     while (stdConffile_ReadLine()) {
         char name[VESKWORLD_NAME_SIZE];
-        if (sscanf(line(), " section: %31s", name) != 1) continue;
+        if (stdString_Scan(line(), " section: %31s", name) != 1) continue;
         int index = veskWorld_FindSection(name);
         if (index < 0) continue;
         if (!runSection(w, index, pass)) return 0;
@@ -741,7 +752,7 @@ int veskWorld_CountFits(int64_t count, int minBytes) {
 
 int veskWorld_ReadCount(const char* pattern, int minBytes, int* count) {
     long long n = 0;
-    if (!stdConffile_ReadLine() || sscanf(stdConffile_cur.line, pattern, &n) != 1) return 0;
+    if (!stdConffile_ReadLine() || stdString_Scan(stdConffile_cur.line, pattern, &n) != 1) return 0;
     if (n < 0 || n > INT32_MAX || !veskWorld_CountFits(n, minBytes)) return 0;
     *count = (int)n;
     return 1;
@@ -749,7 +760,7 @@ int veskWorld_ReadCount(const char* pattern, int minBytes, int* count) {
 
 int veskWorld_ReadCapacity(const char* pattern, int64_t limit, int* count) {
     long long n = 0;
-    if (!stdConffile_ReadLine() || sscanf(stdConffile_cur.line, pattern, &n) != 1) return 0;
+    if (!stdConffile_ReadLine() || stdString_Scan(stdConffile_cur.line, pattern, &n) != 1) return 0;
     if (n < 0 || n > limit || n > INT32_MAX) return 0;
     *count = (int)n;
     return 1;
@@ -759,7 +770,7 @@ int veskWorld_ArgInt(int i, int* out) {
     const char* text = stdConffile_cur.args.args[i].key;
     char* end = nullptr;
     errno = 0;
-    long long v = strtoll(text, &end, 10);
+    long long v = stdString_ToInt(text, &end);
     if (end == text || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return 0;
     *out = (int)v;
     return 1;
@@ -769,7 +780,7 @@ int veskWorld_ArgHex(int i, uint32_t* out) {
     const char* text = stdConffile_cur.args.args[i].key;
     char* end = nullptr;
     errno = 0;
-    unsigned long long v = strtoull(text, &end, 16);
+    unsigned long long v = stdString_ToHex(text, &end);
     if (end == text || errno == ERANGE || v > UINT32_MAX) return 0;
     *out = (uint32_t)v;
     return 1;
@@ -778,7 +789,7 @@ int veskWorld_ArgHex(int i, uint32_t* out) {
 int veskWorld_ArgFloat(int i, float* out) {
     const char* text = stdConffile_cur.args.args[i].key;
     char* end = nullptr;
-    float v = strtof(text, &end);
+    float v = stdString_ToFloat(text, &end);
     if (end == text || !std::isfinite(v)) return 0;
     *out = v;
     return 1;
@@ -788,7 +799,7 @@ int veskWorld_Scan(const char* text, const char* format, ...) {
     va_list args, again;
     va_start(args, format);
     va_copy(again, args);
-    const int got = vsscanf(text, format, args);
+    const int got = stdString_ScanV(text, format, args);
     va_end(args);
     // Walk the conversions made, checking each float; "%n" and suppressed
     // ones are not counted.

@@ -171,6 +171,12 @@ void veskWorld_Shutdown();
 // A known name (without regard to case) gets the new handler; else a new
 // entry. 0 when 32 entries are taken. Names are cut to 31 characters.
 int veskWorld_RegisterSection(const char* name, tWorldSectionFunc handler);
+// The three sections of the world record itself, registered at start-up:
+// colormaps, vertices, texture vertices and surfaces; the provenance block;
+// the header values.
+int veskWorld_ParseGeoresource(tWorld* w, int pass);
+int veskWorld_ParseCopyright(tWorld* w, int pass);
+int veskWorld_ParseHeader(tWorld* w, int pass);
 int veskWorld_FindSection(const char* name);       // index or -1
 int veskWorld_UnregisterSection(const char* name); // 0 when unknown
 

@@ -30,6 +30,7 @@ struct State {
     int numFormats;
     int displayFormat, keyedFormat, translucentFormat; // -1: none
     uint16_t tables[3][256];
+    uint8_t translucentAlpha = 255; // of the translucent table's texels
     tVBuffer* overlayBuffer;
     int minWidth = 1, minHeight = 1, maxWidth = 256, maxHeight = 256;
     tRect view;
@@ -161,6 +162,40 @@ uint32_t packColor(const tColorFormat& f, int r, int g2, int b, int a) {
                  ch(b, f.blueLoss, f.blueShift);
     if (f.alphaBits) v |= ch(a, f.alphaLoss, f.alphaShift);
     return v;
+}
+
+bool sameLayout(const tColorFormat& a, const tColorFormat& b) {
+    return a.redBits == b.redBits && a.greenBits == b.greenBits && a.blueBits == b.blueBits &&
+           a.redShift == b.redShift && a.greenShift == b.greenShift && a.blueShift == b.blueShift &&
+           a.alphaBits == b.alphaBits && (!a.alphaBits || a.alphaShift == b.alphaShift);
+}
+
+// One 16-bit RGB texel in the texture's format, its channels moved to where
+// the format keeps them.
+uint32_t texel16(uint16_t v, const tColorFormat& from, const tColorFormat& to) {
+    if (sameLayout(from, to)) return v;
+    return stdColor_ConvertColor(&to, v, &from) & 0xFFFF;
+}
+
+// A row of 16-bit RGB texels into the texture's format. A format with alpha
+// gets the alpha its texel table gives (opaque for the keyed one), and a
+// keyed source's key becomes a clear texel.
+void copyTexels16(uint16_t* out, const uint8_t* row, int w, const tColorFormat& from,
+                  const tColorFormat& to, int table, int keyed, uint16_t key) {
+    if (sameLayout(from, to)) {
+        memcpy(out, row, (size_t)w * 2);
+        return;
+    }
+    stdColor_ConvertPixels(out, &to, row, &from, w);
+    if (!to.alphaBits) return;
+    const uint8_t alpha = table == 2 ? g.translucentAlpha : 255;
+    const uint16_t alphaBits =
+        (uint16_t)(((uint32_t)alpha >> to.alphaLoss) << to.alphaShift & 0xFFFF);
+    for (int x = 0; x < w; ++x) {
+        uint16_t v;
+        memcpy(&v, row + (size_t)x * 2, 2);
+        out[x] = keyed && v == key ? 0 : (uint16_t)(out[x] | alphaBits);
+    }
 }
 
 } // namespace
@@ -499,6 +534,7 @@ int std3D_ExecuteBatch() {
 
 int std3D_SetPalette(const uint8_t* palette, int alpha) {
     const t3DTextureFormat* f = g.formats;
+    g.translucentAlpha = (uint8_t)alpha;
     auto is16 = [&](int i, int mode) {
         return i >= 0 && i < g.numFormats && f[i].format.colorMode == mode && f[i].format.bpp == 16;
     };
@@ -731,6 +767,8 @@ int std3D_LoadTexture(tVBuffer* source, t3DTexture* entry, int keyed, int transl
     if (!(sf.bpp == 8 && sf.colorMode == STDCOLOR_PALETTIZED) && sf.bpp != 16) return fail();
     auto* texelData = static_cast<uint16_t*>(hs->memAlloc(sizeof(uint16_t) * texels));
     if (!texelData) return fail();
+    const tColorFormat& tf = g.formats[format].format;
+    const uint16_t sourceKey = (uint16_t)(src->colorKey & 0xFFFF);
     stdDisplay_LockVBuffer(src);
     for (int y = 0; y < h; ++y) {
         const uint8_t* row = src->pixels + (int64_t)y * src->format.strideBytes;
@@ -738,12 +776,12 @@ int std3D_LoadTexture(tVBuffer* source, t3DTexture* entry, int keyed, int transl
         if (sf.bpp == 8)
             for (int x = 0; x < w; ++x) out[x] = g.tables[table][row[x]];
         else
-            memcpy(out, row, (size_t)w * 2);
+            copyTexels16(out, row, w, sf, tf, table, keyed, sourceKey);
     }
     stdDisplay_UnlockVBuffer(src);
     int32_t key = -1;
     if (keyed && !d.alphaTextures)
-        key = sf.bpp == 8 ? g.tables[0][0] : (int32_t)(src->colorKey & 0xFFFF);
+        key = sf.bpp == 8 ? g.tables[0][0] : (int32_t)(uint16_t)texel16(sourceKey, sf, tf);
 
     // Against the budget: on running out, free the least recently used
     // textures the current batch has not used, and try again.

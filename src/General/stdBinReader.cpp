@@ -78,6 +78,50 @@ int stdBinReader_InitFile(tBinReader* r, stdFile_t file, tHostServices* hs) {
     return 1;
 }
 
+void stdBinReader_InitFileUnmeasured(tBinReader* r, stdFile_t file, tHostServices* hs) {
+    memset(r, 0, sizeof *r);
+    r->hs = hs ? hs : stdPlatform_pHS;
+    r->file = file;
+    r->size = INT64_MAX;
+    r->failed = !file || !r->hs;
+    if (r->failed) r->size = 0;
+}
+
+int stdBinReader_ReadWhole(tBinReader* r, stdFile_t file, size_t expected, tHostServices* hs) {
+    memset(r, 0, sizeof *r);
+    r->failed = 1;
+    hs = hs ? hs : stdPlatform_pHS;
+    if (!file || !hs) return 0;
+    // One byte more than expected, so that a file of the expected size ends
+    // with a short read and needs no second buffer.
+    size_t capacity = expected + 1, size = 0;
+    auto* block = static_cast<uint8_t*>(hs->memAlloc(capacity));
+    while (block) {
+        size_t want = capacity - size;
+        size_t got = hs->fileRead(file, block + size, want);
+        size += got;
+        if (got < want) break;
+        if (capacity > SIZE_MAX / 2) {
+            hs->memFree(block);
+            return 0;
+        }
+        capacity *= 2;
+        auto* grown = static_cast<uint8_t*>(hs->memRealloc(block, capacity));
+        if (!grown) hs->memFree(block);
+        block = grown;
+    }
+    if (!block) return 0;
+    stdBinReader_InitMemory(r, block, size);
+    r->owned = block;
+    return 1;
+}
+
+void stdBinReader_Release(tBinReader* r, tHostServices* hs) {
+    hs = hs ? hs : stdPlatform_pHS;
+    if (r->owned && hs) hs->memFree(r->owned);
+    stdBinReader_InitMemory(r, nullptr, 0);
+}
+
 int64_t stdBinReader_Left(const tBinReader* r) {
     return r->size > r->pos ? r->size - r->pos : 0;
 }
@@ -149,6 +193,12 @@ int stdBinReader_Skip(tBinReader* r, int64_t size) {
     if (size < 0 || size > stdBinReader_Left(r)) {
         r->failed = 1;
         return 0;
+    }
+    // A few bytes of a file are read past: a seek would drop what the file
+    // has buffered.
+    if (!r->data && size <= 256) {
+        uint8_t past[256];
+        return stdBinReader_Bytes(r, past, (size_t)size);
     }
     return stdBinReader_Seek(r, r->pos + size);
 }

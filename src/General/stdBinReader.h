@@ -25,6 +25,7 @@ struct tBinReader {
     int64_t size;        // bytes readable from position 0
     int64_t pos;         // bytes read so far
     int failed;          // a read or skip was refused
+    void* owned;         // a whole file read into memory (stdBinReader_ReadWhole), or null
 };
 
 // A reader over `size` bytes of memory. The block must outlive the reader.
@@ -34,6 +35,25 @@ void stdBinReader_InitMemory(tBinReader* r, const void* data, size_t size);
 // the given record's file entries (the record in use when null). 0 when the
 // file's size cannot be told (the reader is then empty and failed).
 int stdBinReader_InitFile(tBinReader* r, stdFile_t file, tHostServices* hs = nullptr);
+
+// A reader over a file just opened (position 0) whose size is not measured
+// (measuring seeks to the end and back): the reader takes the file to go on
+// without end, so a read past its end fails only when it comes, and
+// stdBinReader_Left and _Fits say nothing. For loaders whose reads have
+// fixed sizes, which then learn of a short file from a failed read.
+void stdBinReader_InitFileUnmeasured(tBinReader* r, stdFile_t file, tHostServices* hs = nullptr);
+
+// Reads an open file from its current position to its end into one block
+// of the host allocator, in as few reads as the file takes and without a
+// seek, and makes `r` a memory reader over the bytes: the file is read
+// once. `expected` sizes the first read (a file of at most that many bytes
+// takes one). The block is the reader's until stdBinReader_Release. 0 when
+// memory runs out or a read fails.
+int stdBinReader_ReadWhole(tBinReader* r, stdFile_t file, size_t expected,
+                           tHostServices* hs = nullptr);
+// Gives back the block of stdBinReader_ReadWhole, if any; the reader is
+// then empty.
+void stdBinReader_Release(tBinReader* r, tHostServices* hs = nullptr);
 
 // Bytes left to read (never negative).
 int64_t stdBinReader_Left(const tBinReader* r);

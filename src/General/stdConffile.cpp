@@ -1,5 +1,6 @@
 #include "General/stdConffile.h"
 
+#include <array>
 #include <bit>
 #include <cstdarg>
 #include <cstdio>
@@ -297,24 +298,42 @@ int stdConffile_ReadArgs() {
     }
 }
 
+namespace {
+
+// What the splitter looks for, one pass over the line: separators, the
+// line's end, and '='.
+enum : uint8_t { CH_PLAIN = 0, CH_SEPARATOR = 1, CH_END = 2, CH_EQUALS = 3 };
+constexpr auto kCharKinds = [] {
+    std::array<uint8_t, 256> kinds{};
+    for (const char* p = kSeparators; *p; ++p) kinds[(unsigned char)*p] = CH_SEPARATOR;
+    kinds[0] = CH_END;
+    kinds['='] = CH_EQUALS;
+    return kinds;
+}();
+
+} // namespace
+
 int stdConffile_SplitArgs(char* text) {
     tConffileArgList& list = stdConffile_cur.args;
     list.numArgs = 0;
     if (!text) return 0;
+    auto kind = [](const char* c) { return kCharKinds[(unsigned char)*c]; };
     char* p = text;
     while (list.numArgs < STDCONFFILE_MAX_ARGS) {
-        p += strspn(p, kSeparators);
-        if (!*p) break;
-        char* token = p;
-        p += strcspn(p, kSeparators);
-        if (*p) *p++ = 0;
+        while (kind(p) == CH_SEPARATOR) ++p;
+        if (kind(p) == CH_END) break;
         tConffileArg& arg = list.args[list.numArgs++];
-        arg.key = token;
-        arg.value = token;
-        if (char* eq = strchr(token, '=')) {
-            *eq = 0;
-            arg.value = eq + 1;
+        arg.key = arg.value = p;
+        // The first '=' of a token splits it into key and value.
+        uint8_t k;
+        while ((k = kind(p)) == CH_PLAIN || k == CH_EQUALS) {
+            if (k == CH_EQUALS && arg.value == arg.key) {
+                *p = 0;
+                arg.value = p + 1;
+            }
+            ++p;
         }
+        if (k == CH_SEPARATOR) *p++ = 0;
     }
     return list.numArgs;
 }

@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "General/stdPlatform.h"
 
 namespace {
@@ -114,6 +118,7 @@ struct FreeIndex {
         else
             x->first[c] = ref;
         x->nonEmpty[c >> 6] |= 1ull << (c & 63);
+        x->nonEmptyWords |= (uint16_t)(1u << (c >> 6));
     }
 
     // Lists are short (a class holds few blocks of one chunk), so a block is
@@ -135,15 +140,19 @@ struct FreeIndex {
             setLinkNext(at(before), linkNext(p));
         else
             x->first[c] = linkNext(p);
-        if (!x->first[c]) x->nonEmpty[c >> 6] &= ~(1ull << (c & 63));
+        if (!x->first[c] && !(x->nonEmpty[c >> 6] &= ~(1ull << (c & 63))))
+            x->nonEmptyWords &= (uint16_t) ~(1u << (c >> 6));
     }
 
-    // The first non-empty class from c up, or -1.
+    // The first non-empty class from c up, or -1: in c's word, else in the
+    // next word that is not empty.
     int firstClassFrom(int c) const {
         int w = c >> 6;
         uint64_t bits = x->nonEmpty[w] & (~0ull << (c & 63));
-        while (!bits) {
-            if (++w == STDMEMORY_CLASS_WORDS) return -1;
+        if (!bits) {
+            unsigned words = x->nonEmptyWords & ~((2u << w) - 1);
+            if (!words) return -1;
+            w = std::countr_zero(words);
             bits = x->nonEmpty[w];
         }
         return w * 64 + std::countr_zero(bits);
@@ -151,9 +160,9 @@ struct FreeIndex {
 
     // The last non-empty class, or -1.
     int lastClass() const {
-        for (int w = STDMEMORY_CLASS_WORDS - 1; w >= 0; --w)
-            if (x->nonEmpty[w]) return w * 64 + 63 - std::countl_zero(x->nonEmpty[w]);
-        return -1;
+        if (!x->nonEmptyWords) return -1;
+        int w = 31 - std::countl_zero((uint32_t)x->nonEmptyWords);
+        return w * 64 + 63 - std::countl_zero(x->nonEmpty[w]);
     }
 
     // Of the blocks above the exact classes the smallest or the largest, the
@@ -225,8 +234,18 @@ void setLargest(tMemoryPools* pools, int i, unsigned char* block) {
 // 0x7FFF - m is added (no lane exceeds 31729, so none carries).
 int firstPoolWithRoom(const tMemoryPools* pools, uint32_t m) {
     const uint64_t add = (0x7FFFu - m) * kLaneOnes;
-    int words = (pools->numInUse + 3) / 4;
-    for (int w = 0; w < words; ++w) {
+    int words = (pools->numInUse + 3) / 4, w = 0;
+#if defined(__SSE2__)
+    // Eight entries a step: every lane is below 0x8000, so a signed compare
+    // tells the same.
+    const __m128i need = _mm_set1_epi16((short)m);
+    for (; w + 1 < words; w += 2) {
+        __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pools->room[w]));
+        int hit = _mm_movemask_epi8(_mm_cmpgt_epi16(lanes, need));
+        if (hit) return w * 4 + std::countr_zero((unsigned)hit) / 2;
+    }
+#endif
+    for (; w < words; ++w) {
         uint64_t hit = (pools->room[w] + add) & kLaneHigh;
         if (hit) return w * 4 + std::countr_zero(hit) / 16;
     }
@@ -324,21 +343,21 @@ void stdMemory_PoolFree(tMemoryPools* pools, void* block) {
 
     FreeIndex fx = indexOf(pools, index);
     uint32_t c = h.size & kSizeMask;
+    // Both neighbours are read at once, so that their two cache misses
+    // overlap (the first block's "neighbour before" is itself, allocated).
+    unsigned char* prev = start - h.prev;
     PoolHeader next = readHeader(start + c);
+    PoolHeader ph = readHeader(prev);
     if (!(next.size & kAllocatedBit) && next.size) { // the end mark adds nothing
         fx.remove(start + c, next.size);
         c += next.size;
     }
     uint16_t prevSize = h.prev;
-    if (h.prev != 0) {
-        unsigned char* prev = start - h.prev;
-        PoolHeader ph = readHeader(prev);
-        if (!(ph.size & kAllocatedBit)) {
-            fx.remove(prev, ph.size);
-            c += ph.size;
-            start = prev;
-            prevSize = ph.prev;
-        }
+    if (!(ph.size & kAllocatedBit)) {
+        fx.remove(prev, ph.size);
+        c += ph.size;
+        start = prev;
+        prevSize = ph.prev;
     }
     writeHeader(start, (uint16_t)c, prevSize, h.pool);
     setPrev(start + c, (uint16_t)c);
@@ -410,6 +429,8 @@ int checkIndex(tMemoryPools* pools, int index) {
     const tMemoryFreeIndex& x = pools->index[index];
     FreeIndex fx = indexOf(pools, index);
     int listed = 0;
+    for (int w = 0; w < STDMEMORY_CLASS_WORDS; ++w)
+        if (((x.nonEmptyWords >> w) & 1) != (x.nonEmpty[w] != 0)) return 0;
     for (int c = 0; c < STDMEMORY_CLASS_COUNT; ++c) {
         bool bit = (x.nonEmpty[c >> 6] >> (c & 63)) & 1;
         if (bit != (x.first[c] != 0)) return 0;

@@ -40,6 +40,7 @@ struct tMemoryPool {
 // bare header has no payload to link through and is only counted.
 struct tMemoryFreeIndex {
     uint64_t nonEmpty[STDMEMORY_CLASS_WORDS]; // one bit per class that lists a block
+    uint16_t nonEmptyWords;                   // one bit per word of them not 0
     uint16_t first[STDMEMORY_CLASS_COUNT];    // each class's first block
     uint16_t numBare;                         // free blocks of 8 bytes
 };

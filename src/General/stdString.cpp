@@ -1,7 +1,9 @@
 #include "General/stdString.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "General/stdPlatform.h"
@@ -387,4 +389,231 @@ int stdString_FormatMatches(const char* format, const char* conversions) {
 
 int stdString_WideFormatMatches(const char16_t* format, const char* conversions) {
     return formatMatches(format, conversions);
+}
+
+// ---- Numbers read from text ----------------------------------------------
+
+namespace {
+
+inline bool isSpace(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+inline bool isDigit(unsigned char c) {
+    return (unsigned)(c - '0') < 10u;
+}
+inline int hexDigit(unsigned char c) {
+    if (isDigit(c)) return c - '0';
+    c |= 0x20;
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A plain decimal at p (sign, digits, a point, digits, an exponent), read
+// the way strtof reads it: false for anything else (hexadecimal, infinity,
+// NaN, no digits) and for values it cannot give exactly here. The digits
+// make an integer m below 2^53 and a power of ten 10^e with |e| <= 22, both
+// exact as doubles, so m * 10^e (or m / 10^-e) is that value rounded once,
+// to double; rounding it on to float gives what rounding the exact value
+// to float gives unless it lies exactly halfway between two floats, which
+// the exact value may miss by less than the double's last place: such
+// values are handed over. `strict` also hands over an 'e' that does not
+// begin an exponent, which scanf's %f would take as a failed number.
+bool quickFloat(const char* p, bool strict, float* out, const char** end) {
+    bool negative = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    if (p[0] == '0' && (p[1] | 0x20) == 'x') return false;
+    // Up to 19 digits fit the integer; leading zeros count among them.
+    uint64_t m = 0;
+    const char* first = p;
+    for (; isDigit(*p); ++p) m = m * 10 + (uint64_t)(*p - '0');
+    int digits = (int)(p - first), exp10 = 0;
+    if (*p == '.') {
+        const char* fraction = ++p;
+        for (; isDigit(*p); ++p) m = m * 10 + (uint64_t)(*p - '0');
+        exp10 = -(int)(p - fraction);
+        digits -= exp10;
+    }
+    if (digits == 0 || digits > 19) return false;
+    if ((*p | 0x20) == 'e') {
+        const char* q = p + 1;
+        bool down = *q == '-';
+        if (*q == '+' || *q == '-') ++q;
+        if (isDigit(*q)) {
+            int e = 0;
+            for (; isDigit(*q); ++q)
+                if ((e = e * 10 + (*q - '0')) > 1000) return false;
+            exp10 += down ? -e : e;
+            p = q;
+        } else if (strict) {
+            return false;
+        }
+    }
+    float value = 0.0f;
+    if (m != 0) {
+        if (m > (1ull << 53) || exp10 < -22 || exp10 > 22) return false;
+        double q = exp10 < 0 ? (double)m / kPow10[-exp10] : (double)m * kPow10[exp10];
+        uint64_t bits;
+        memcpy(&bits, &q, sizeof bits);
+        // Normal floats only (10^-22 and 2^53 * 10^22 are), 29 bits past
+        // the float's 24: a half is exactly the top one.
+        if ((bits & ((1ull << 29) - 1)) == 1ull << 28) return false;
+        value = (float)q;
+    }
+    *out = negative ? -value : value;
+    *end = p;
+    return true;
+}
+
+// Decimal digits at p with an optional sign: false for none or too many.
+bool quickInt(const char* p, int maxDigits, long long* out, const char** end) {
+    bool negative = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    const char* first = p;
+    uint64_t v = 0; // 19 digits fit
+    for (; isDigit(*p) && p - first < 19; ++p) v = v * 10 + (uint64_t)(*p - '0');
+    if (p == first || isDigit(*p)) return false;
+    // Leading zeros are no digits of the value.
+    while (*first == '0' && first + 1 < p) ++first;
+    if (p - first > maxDigits) return false;
+    *out = negative ? -(long long)v : (long long)v;
+    *end = p;
+    return true;
+}
+
+// Hexadecimal digits at p after an optional "0x" (taken only when a digit
+// follows it, as strtoull does): false for a sign, none or too many.
+bool quickHex(const char* p, int maxDigits, unsigned long long* out, const char** end) {
+    if (p[0] == '0' && (p[1] | 0x20) == 'x' && hexDigit((unsigned char)p[2]) >= 0) p += 2;
+    if (hexDigit((unsigned char)*p) < 0) return false;
+    unsigned long long v = 0;
+    int digits = 0;
+    for (int d; (d = hexDigit((unsigned char)*p)) >= 0; ++p) {
+        if (v == 0 && d == 0) continue;
+        if (++digits > maxDigits) return false;
+        v = v << 4 | (unsigned)d;
+    }
+    *out = v;
+    *end = p;
+    return true;
+}
+
+const char* skipSpace(const char* p) {
+    while (isSpace((unsigned char)*p)) ++p;
+    return p;
+}
+
+} // namespace
+
+float stdString_ToFloat(const char* text, char** end) {
+    float v;
+    const char* stop;
+    if (quickFloat(skipSpace(text), false, &v, &stop)) {
+        if (end) *end = const_cast<char*>(stop);
+        return v;
+    }
+    return strtof(text, end);
+}
+
+long long stdString_ToInt(const char* text, char** end) {
+    long long v;
+    const char* stop;
+    if (quickInt(skipSpace(text), 18, &v, &stop)) {
+        if (end) *end = const_cast<char*>(stop);
+        return v;
+    }
+    return strtoll(text, end, 10);
+}
+
+unsigned long long stdString_ToHex(const char* text, char** end) {
+    unsigned long long v;
+    const char* stop;
+    const char* p = skipSpace(text);
+    if (*p != '+' && *p != '-' && quickHex(p, 15, &v, &stop)) {
+        if (end) *end = const_cast<char*>(stop);
+        return v;
+    }
+    return strtoull(text, end, 16);
+}
+
+int stdString_ScanQuick(const char* text, const char* format, va_list args) {
+    const char* s = text;
+    int count = 0;
+    // What scanf gives when the text ends before a directive is met.
+    const int ended = -1;
+    for (const char* f = format; *f;) {
+        if (isSpace((unsigned char)*f)) {
+            f = skipSpace(f);
+            s = skipSpace(s);
+            continue;
+        }
+        if (*f != '%') {
+            if (!*s) return count ? count : ended;
+            if (*s != *f) return count;
+            ++s, ++f;
+            continue;
+        }
+        ++f;
+        int width = 0;
+        for (; isDigit((unsigned char)*f); ++f) width = width * 10 + (*f - '0');
+        int longs = 0;
+        for (; *f == 'l'; ++f) ++longs;
+        const char conversion = *f++;
+        if (!(conversion == 's' && longs == 0) &&
+            !(width == 0 && ((conversion == 'd' && (longs == 0 || longs == 2)) ||
+                             ((conversion == 'x' || conversion == 'f') && longs == 0))))
+            return -2;
+        s = skipSpace(s);
+        if (!*s) return count ? count : ended;
+        switch (conversion) {
+        case 'd': {
+            long long v;
+            if (!quickInt(s, longs ? 18 : 9, &v, &s)) return -2;
+            if (longs)
+                *va_arg(args, long long*) = v;
+            else
+                *va_arg(args, int*) = (int)v;
+            break;
+        }
+        case 'x': {
+            unsigned long long v;
+            if (*s == '+' || *s == '-' || !quickHex(s, 8, &v, &s)) return -2;
+            *va_arg(args, unsigned*) = (unsigned)v;
+            break;
+        }
+        case 'f': {
+            float v;
+            if (!quickFloat(s, true, &v, &s)) return -2;
+            *va_arg(args, float*) = v;
+            break;
+        }
+        default: {
+            char* out = va_arg(args, char*);
+            for (int n = 0; *s && !isSpace((unsigned char)*s) && (width == 0 || n < width); ++n)
+                *out++ = *s++;
+            *out = 0;
+            break;
+        }
+        }
+        ++count;
+    }
+    return count;
+}
+
+int stdString_ScanV(const char* text, const char* format, va_list args) {
+    va_list again;
+    va_copy(again, args);
+    int got = stdString_ScanQuick(text, format, args);
+    if (got == -2) got = vsscanf(text, format, again);
+    va_end(again);
+    return got;
+}
+
+int stdString_Scan(const char* text, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    int got = stdString_ScanV(text, format, args);
+    va_end(args);
+    return got;
 }

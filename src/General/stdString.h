@@ -58,3 +58,20 @@ int stdString_WideFormatV(char16_t* out, int size, const char16_t* format, va_li
 // '%%' is not a conversion; '*' widths and '%n' never match.
 int stdString_FormatMatches(const char* format, const char* conversions);
 int stdString_WideFormatMatches(const char16_t* format, const char* conversions);
+
+// ---- Numbers read from text ----------------------------------------------
+//
+// The C library's readings of numbers, quicker on the plain decimals that
+// level and script files are made of: each gives exactly what its library
+// function gives (value, end, errno) and hands any text it does not read
+// quickly over to that function.
+float stdString_ToFloat(const char* text, char** end);            // strtof
+long long stdString_ToInt(const char* text, char** end);          // strtoll, base 10
+unsigned long long stdString_ToHex(const char* text, char** end); // strtoull, base 16
+// vsscanf and sscanf. Whitespace, literal characters and the conversions
+// %d, %lld, %x, %f and %s (with a width) are read here; a format with any
+// other, or a number the quick readers do not take, is read by vsscanf.
+int stdString_ScanV(const char* text, const char* format, va_list args);
+int stdString_Scan(const char* text, const char* format, ...) __attribute__((format(scanf, 2, 3)));
+// The quick reading alone: -2 where it hands over (test hook).
+int stdString_ScanQuick(const char* text, const char* format, va_list args);

@@ -33,6 +33,8 @@ struct tCodec47 {
     uint64_t expand8[256]; // a row's 8 mask bits as 8 bytes of 0 or 0xFF
     uint32_t expand4[16];
     uint8_t blend[256 * 256];
+    int offsetPitch = -1;
+    int32_t motionOffset[255];
 };
 
 tCodec47 g;
@@ -77,11 +79,28 @@ template <int P> void makeGlyphs(const int8_t* xs, const int8_t* ys, uint64_t* m
         }
 }
 
+// The glyph set of size 4 or 8 (as masks of their marked cells).
+void FlarnCodec_MakeGlyphs(int size) {
+    uint64_t masks[256];
+    if (size == 8) makeGlyphs<8>(kEdge8X, kEdge8Y, g.glyph8);
+    if (size != 4) return;
+    makeGlyphs<4>(kEdge4X, kEdge4Y, masks);
+    for (int i = 0; i < 256; ++i) g.glyph4[i] = (uint16_t)masks[i];
+}
+
+// The motion entries as offsets for a pitch (rows x pitch + columns), made
+// again only when the pitch changes. The glyphs are masks of cells and need
+// none.
+void FlarnCodec_MakeOffsets47(int pitch) {
+    if (pitch == g.offsetPitch) return;
+    g.offsetPitch = pitch;
+    for (int i = 0; i < 255; ++i)
+        g.motionOffset[i] = FlarnCodec_aMotion[i][1] * pitch + FlarnCodec_aMotion[i][0];
+}
+
 void makeTables() {
-    makeGlyphs<8>(kEdge8X, kEdge8Y, g.glyph8);
-    uint64_t g4[256];
-    makeGlyphs<4>(kEdge4X, kEdge4Y, g4);
-    for (int i = 0; i < 256; ++i) g.glyph4[i] = (uint16_t)g4[i];
+    FlarnCodec_MakeGlyphs(4);
+    FlarnCodec_MakeGlyphs(8);
     for (int m = 0; m < 256; ++m) {
         uint64_t e = 0;
         for (int b = 0; b < 8; ++b)
@@ -110,15 +129,23 @@ template <bool kChecked> bool has(const tBlocks& b, int n) {
     return true;
 }
 
-// The block of P1 displaced by a motion entry, kept inside the buffer.
+// The block of P1 displaced by a motion entry, kept inside the buffer: at
+// its offset for the pitch when it stays inside.
 template <int S> void motion(const tBlocks& b, int x, int y, int code) {
+    const ptrdiff_t at = (ptrdiff_t)y * b.w + x;
     int sx = x + FlarnCodec_aMotion[code][0], sy = y + FlarnCodec_aMotion[code][1];
+    if ((unsigned)sx <= (unsigned)(b.w - S) && (unsigned)sy <= (unsigned)(b.h8 - S) &&
+        g.offsetPitch == b.w) [[likely]] {
+        FlarnCodec_CopyBlock<S>(b.c + at, b.p1 + at + g.motionOffset[code], b.w);
+        return;
+    }
     if ((unsigned)sx > (unsigned)(b.w - S)) sx = sx < 0 ? 0 : b.w - S;
     if ((unsigned)sy > (unsigned)(b.h8 - S)) sy = sy < 0 ? 0 : b.h8 - S;
-    FlarnCodec_CopyBlock<S>(b.c + y * b.w + x, b.p1 + sy * b.w + sx, b.w);
+    FlarnCodec_CopyBlock<S>(b.c + at, b.p1 + sy * b.w + sx, b.w);
 }
 
-template <bool kChecked> bool block2(tBlocks& b, int x, int y) {
+// The 2 x 2 level of the block code.
+template <bool kChecked> bool FlarnCodec_DecodeBlock2(tBlocks& b, int x, int y) {
     if (!has<kChecked>(b, 1)) return false;
     uint8_t code = *b.p++;
     uint8_t* dst = b.c + y * b.w + x;
@@ -141,6 +168,8 @@ template <bool kChecked> bool block2(tBlocks& b, int x, int y) {
     }
     return true;
 }
+
+template <bool kChecked> bool FlarnCodec_DecodeBlock4(tBlocks& b, int x, int y);
 
 // An 8x8 or 4x4 block; 0xFF splits it into four of half the size.
 template <int S, bool kChecked> bool block(tBlocks& b, int x, int y) {
@@ -173,24 +202,38 @@ template <int S, bool kChecked> bool block(tBlocks& b, int x, int y) {
     } else {
         constexpr int H = S / 2;
         if constexpr (S == 4)
-            return block2<kChecked>(b, x, y) && block2<kChecked>(b, x + H, y) &&
-                   block2<kChecked>(b, x, y + H) && block2<kChecked>(b, x + H, y + H);
+            return FlarnCodec_DecodeBlock2<kChecked>(b, x, y) &&
+                   FlarnCodec_DecodeBlock2<kChecked>(b, x + H, y) &&
+                   FlarnCodec_DecodeBlock2<kChecked>(b, x, y + H) &&
+                   FlarnCodec_DecodeBlock2<kChecked>(b, x + H, y + H);
         else
-            return block<H, kChecked>(b, x, y) && block<H, kChecked>(b, x + H, y) &&
-                   block<H, kChecked>(b, x, y + H) && block<H, kChecked>(b, x + H, y + H);
+            return FlarnCodec_DecodeBlock4<kChecked>(b, x, y) &&
+                   FlarnCodec_DecodeBlock4<kChecked>(b, x + H, y) &&
+                   FlarnCodec_DecodeBlock4<kChecked>(b, x, y + H) &&
+                   FlarnCodec_DecodeBlock4<kChecked>(b, x + H, y + H);
     }
     return true;
 }
 
+// The 4 x 4 level of the block code.
+template <bool kChecked> bool FlarnCodec_DecodeBlock4(tBlocks& b, int x, int y) {
+    return block<4, kChecked>(b, x, y);
+}
+
 // Sub-codec 2 over a picture whose width is a multiple of 8; stops where
 // the data ends.
-void decodeBlocks(tBlocks& b, int h) {
+void FlarnCodec_DecodeBlocks47(tBlocks& b, int h) {
     for (int y = 0; y < h; y += 8)
         for (int x = 0; x < b.w; x += 8) {
             bool ok =
                 b.end - b.p >= kMaxBlockBytes ? block<8, false>(b, x, y) : block<8, true>(b, x, y);
             if (!ok) return;
         }
+}
+
+// Sub-codec 1: the half-resolution picture.
+int FlarnCodec_Interpolate47(int w, int h, const uint8_t* data, const uint8_t* end) {
+    return FlarnCodec_Interpolate(g.c, w, w, h, g.blend, data, end);
 }
 
 int init47(int width, int height) {
@@ -228,6 +271,7 @@ int decode47(tFlarnBitmap* bitmap, const tFlarnDrawRect* rect, int x, int y, con
     const int h8 = (h + 7) & ~7;
     const size_t area = (size_t)w * h;
     if (seq == 0) {
+        FlarnCodec_MakeOffsets47(w);
         g.prevSeq = -1;
         memset(g.p2, head[12], (size_t)w * h8);
         memset(g.p1, head[13], (size_t)w * h8);
@@ -248,7 +292,7 @@ int decode47(tFlarnBitmap* bitmap, const tFlarnDrawRect* rect, int x, int y, con
         break;
     }
     case 1:
-        decoded = FlarnCodec_Interpolate(g.c, w, w, h, g.blend, data, end) != 0;
+        decoded = FlarnCodec_Interpolate47(w, h, data, end) != 0;
         break;
     case 2:
     case 3:
@@ -262,7 +306,7 @@ int decode47(tFlarnBitmap* bitmap, const tFlarnDrawRect* rect, int x, int y, con
             // that are a multiple of 8.
             if (!inSequence || w % 8 != 0) break;
             tBlocks b = {g.c, g.p1, g.p2, w, h8, head + 8, data, end};
-            decodeBlocks(b, h);
+            FlarnCodec_DecodeBlocks47(b, h);
         } else {
             memcpy(g.c, sub == 3 ? g.p1 : g.p2, area);
         }

@@ -92,7 +92,7 @@ template <int S> void byOffset(const tBlocks& b, int x, int y, int16_t offset) {
 }
 
 // 16 samples, row by row, each written as a 2x2 cell.
-void expand(uint8_t* dst, const uint8_t* s, int pitch) {
+void FlarnCodec_ExpandBlock48(uint8_t* dst, const uint8_t* s, int pitch) {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
             uint8_t v = s[r * 4 + c];
@@ -139,7 +139,7 @@ template <bool kChecked> bool block(tBlocks& b, int x, int y) {
         b.p += n;
     } else if (code == 0xFA) {
         if (!has<kChecked>(b, 16)) return false;
-        expand(dst, b.p, b.pitch);
+        FlarnCodec_ExpandBlock48(dst, b.p, b.pitch);
         b.p += 16;
     } else if (code == 0xFB || code == 0xFC) {
         int n = code == 0xFB ? 8 : 4;
@@ -168,7 +168,7 @@ template <bool kChecked> bool block(tBlocks& b, int x, int y) {
             s[4 * r] = t(nb.left(2 * r), s[4 * r + 1]);
             s[4 * r + 2] = t(s[4 * r + 3], s[4 * r + 1]);
         }
-        expand(dst, s, b.pitch);
+        FlarnCodec_ExpandBlock48(dst, s, b.pitch);
     } else if (code == 0xFE) {
         if (!has<kChecked>(b, 2)) return false;
         byOffset<8>(b, x, y, (int16_t)stdBinReader_Le16(b.p));
@@ -185,18 +185,44 @@ template <bool kChecked> bool block(tBlocks& b, int x, int y) {
             s[4 * r] = t(nb.left(2 * r), s[4 * r + 1]);
             s[4 * r + 2] = t(s[4 * r + 3], s[4 * r + 1]);
         }
-        expand(dst, s, b.pitch);
+        FlarnCodec_ExpandBlock48(dst, s, b.pitch);
     }
     return true;
 }
 
-void decodeBlocks(tBlocks& b, int bw, int bh) {
+// Sub-codec 3: the block code over bw x bh blocks; stops where the data
+// ends.
+void FlarnCodec_DecodeBlocks48(tBlocks& b, int bw, int bh) {
     for (int by = 0; by < bh; ++by)
         for (int bx = 0; bx < bw; ++bx) {
             bool ok = b.end - b.p >= kMaxBlockBytes ? block<false>(b, 8 * bx, 8 * by)
                                                     : block<true>(b, 8 * bx, 8 * by);
             if (!ok) return;
         }
+}
+
+// Sub-codec 2: runs.
+void FlarnCodec_UnpackRuns48(uint32_t length, const uint8_t* data, const uint8_t* end) {
+    FlarnCodec_UnpackRuns(buffer(g.current), length, data, end);
+}
+
+// Sub-codec 5: the half-resolution picture.
+void FlarnCodec_Interpolate48(int pitch, int rows, const uint8_t* data, const uint8_t* end) {
+    FlarnCodec_Interpolate(buffer(g.current), pitch, pitch, rows, g.blend, data, end);
+}
+
+// The blended output: the visible part of the two buffers through the
+// blend table into the render bitmap, inside it.
+void FlarnCodec_BlendOut48(tFlarnBitmap* bitmap, tFlarnVisible v, int pitch) {
+    if (!bitmap || v.x < 0 || v.y < 0) return;
+    if (v.x + v.width > bitmap->width) v.width = bitmap->width - v.x;
+    if (v.y + v.height > bitmap->height) v.height = bitmap->height - v.y;
+    const uint8_t* a = buffer(g.current) + v.top * pitch + v.left;
+    const uint8_t* o = buffer(g.current ^ 1) + v.top * pitch + v.left;
+    for (int r = 0; r < v.height; ++r) {
+        uint8_t* d = bitmap->pixels + (v.y + r) * bitmap->width + v.x;
+        for (int c = 0; c < v.width; ++c) d[c] = g.blend[a[r * pitch + c] * 256 + o[r * pitch + c]];
+    }
 }
 
 int init48(int width, int height) {
@@ -215,8 +241,8 @@ void free48() {
     g.ready = 0;
 }
 
-int decode48(tFlarnBitmap* bitmap, const tFlarnDrawRect* rect, int x, int y, const uint8_t* object,
-             uint32_t size, int options) {
+int FlarnCodec_Decode48(tFlarnBitmap* bitmap, const tFlarnDrawRect* rect, int x, int y,
+                        const uint8_t* object, uint32_t size, int options) {
     if (!g.ready || size < FLARN_OBJECT_HEADER_SIZE + FLARN_CODEC48_HEADER) return -1;
     int w = stdBinReader_Le16(object + 6), h = stdBinReader_Le16(object + 8);
     if (w > g.initW || h > g.initH) return -1;
@@ -247,7 +273,7 @@ int decode48(tFlarnBitmap* bitmap, const tFlarnDrawRect* rect, int x, int y, con
         break;
     }
     case 2:
-        FlarnCodec_UnpackRuns(buffer(g.current), length, data, end);
+        FlarnCodec_UnpackRuns48(length, data, end);
         break;
     case 3:
         if (seq == 0 || seq == (int16_t)(g.prevSeq + 1)) {
@@ -259,11 +285,11 @@ int decode48(tFlarnBitmap* bitmap, const tFlarnDrawRect* rect, int x, int y, con
                 return 1;
             }
             tBlocks b = {buffer(g.current), buffer(g.current ^ 1), pitch, 8 * bh, data, end};
-            decodeBlocks(b, bw, bh);
+            FlarnCodec_DecodeBlocks48(b, bw, bh);
         }
         break;
     case 5:
-        FlarnCodec_Interpolate(buffer(g.current), pitch, pitch, 8 * bh, g.blend, data, end);
+        FlarnCodec_Interpolate48(pitch, 8 * bh, data, end);
         break;
     default:
         break;
@@ -272,17 +298,7 @@ int decode48(tFlarnBitmap* bitmap, const tFlarnDrawRect* rect, int x, int y, con
     tFlarnVisible v = FlarnCodec_Visible(bitmap, rect, x, y, w, h);
     if (flags & FLAG_NO_HANDOVER) return 0;
     if (flags & FLAG_BLEND_OUT) {
-        // Blended into the render bitmap, inside it.
-        if (!bitmap || v.x < 0 || v.y < 0) return 0;
-        if (v.x + v.width > bitmap->width) v.width = bitmap->width - v.x;
-        if (v.y + v.height > bitmap->height) v.height = bitmap->height - v.y;
-        const uint8_t* a = buffer(g.current) + v.top * pitch + v.left;
-        const uint8_t* o = buffer(g.current ^ 1) + v.top * pitch + v.left;
-        for (int r = 0; r < v.height; ++r) {
-            uint8_t* d = bitmap->pixels + (v.y + r) * bitmap->width + v.x;
-            for (int c = 0; c < v.width; ++c)
-                d[c] = g.blend[a[r * pitch + c] * 256 + o[r * pitch + c]];
-        }
+        FlarnCodec_BlendOut48(bitmap, v, pitch);
         return 0;
     }
     ZBTFlarn_SetPicture(bitmap ? bitmap->pixels : nullptr, buffer(g.current), v.x, v.y, v.left,
@@ -293,7 +309,7 @@ int decode48(tFlarnBitmap* bitmap, const tFlarnDrawRect* rect, int x, int y, con
 constexpr tFlarnCodec kCodec48 = {
     .init = init48,
     .free = free48,
-    .decode = decode48,
+    .decode = FlarnCodec_Decode48,
 };
 
 } // namespace

@@ -91,6 +91,10 @@ void FlarnDS_SetDirectSound(int gameOutput) {
     g.gameOutput = gameOutput ? 1 : 0;
 }
 
+void FlarnDS_SetWindow(void* window) {
+    g.window = window;
+}
+
 void FlarnDS_SetVolume(int volume) {
     g.volume = volume < 0 ? 0 : volume > FLARNDS_MAX_VOLUME ? FLARNDS_MAX_VOLUME : volume;
 }

@@ -30,6 +30,7 @@ struct tFlarnDSState {
     int32_t gameOutput;                  // the game's sound layer runs
     int32_t ownOutput;                   // open started the sound layer
     int32_t volume = FLARNDS_MAX_VOLUME; // 0..127
+    void* window;                        // the owner's, kept
     uint32_t rate;
     uint32_t blockSize;    // bytes per sample frame
     uint32_t loopSize;     // five seconds of sound
@@ -51,6 +52,10 @@ void FlarnDS_SysShutdown();
 // Whether the game's sound layer runs (its output is used) or not (open
 // starts one of its own).
 void FlarnDS_SetDirectSound(int gameOutput);
+// The window the driver's owner plays in (no caller needs it: the sound
+// layer here takes no window) and the volume the streaming buffer starts
+// with, 0..127.
+void FlarnDS_SetWindow(void* window);
 void FlarnDS_SetVolume(int volume);
 int FlarnDS_GetVolume();
 const tFlarnSoundDriver* FlarnDS_GetDriver();

@@ -86,7 +86,7 @@ void completeSeek() {
     applyHeader(g.seekHeader, g.seekHeader[0] >= 2 ? kHeaderCopyV2 : FLARN_HEADER_SIZE);
 }
 
-const uint8_t* fetchPreload(uint32_t n) {
+const uint8_t* FlarnFrame_FetchPreload(uint32_t n) {
     if ((uint64_t)g.preloadRead + n > g.preloadFill) {
         g.preloadRead = 8;
         return nullptr;
@@ -102,7 +102,7 @@ const uint8_t* fetchPreload(uint32_t n) {
 int fetch(uint32_t n, const uint8_t** block, uint16_t* result) {
     *block = nullptr;
     if (g.s.preloadMode) {
-        *block = fetchPreload(n);
+        *block = FlarnFrame_FetchPreload(n);
         const uint8_t* none;
         FlarnStream_Fetch(-1, &none);
         if (*block) return 1;
@@ -128,8 +128,8 @@ int fetch(uint32_t n, const uint8_t** block, uint16_t* result) {
     }
 }
 
-int decodeObject(tFlarnBitmap* bitmap, tFlarnDrawRect* rect, int x, int y, int o,
-                 const uint8_t* object, uint32_t size) {
+int FlarnFrame_DecodeObject(tFlarnBitmap* bitmap, tFlarnDrawRect* rect, int x, int y, int o,
+                            const uint8_t* object, uint32_t size) {
     if (size < FLARN_OBJECT_HEADER_SIZE) return -1;
     if (!(o & FLARNFRAME_OPT_AT_WALK)) {
         x = (int16_t)(x + i16At(object + 2));
@@ -148,7 +148,7 @@ int decodeObject(tFlarnBitmap* bitmap, tFlarnDrawRect* rect, int x, int y, int o
 int decodeOverlay(tFlarnBitmap* bitmap, tFlarnDrawRect* rect, int x, int y, int o) {
     uint32_t size = stdBinReader_Be32(g.overlay + 4);
     if (size > g.overlaySize - 8) size = g.overlaySize - 8;
-    return decodeObject(bitmap, rect, x, y, o, g.overlay + 8, size);
+    return FlarnFrame_DecodeObject(bitmap, rect, x, y, o, g.overlay + 8, size);
 }
 
 bool skipBit(int n) {
@@ -202,8 +202,8 @@ void load(const uint8_t* p, uint32_t size) {
 
 // Walks a frame's sub-chunks. 0, or 0xFFFF after a bad tag or a sub-chunk
 // that runs past the frame.
-uint16_t walk(tFlarnBitmap* bitmap, tFlarnDrawRect* rect, int x, int y, const uint8_t* block,
-              uint32_t size, int o) {
+uint16_t FlarnFrame_WalkChunks(tFlarnBitmap* bitmap, tFlarnDrawRect* rect, int x, int y,
+                               const uint8_t* block, uint32_t size, int o) {
     g.suppressed = 0;
     g.framePending = 1;
     if (size <= 4) return 0;
@@ -243,10 +243,11 @@ uint16_t walk(tFlarnBitmap* bitmap, tFlarnDrawRect* rect, int x, int y, const ui
                 latestSize = psize;
                 if (!fromOverlay) {
                     if (prevTag == kSKIP) {
-                        if (decodeObject(bitmap, rect, x + g.skipX + dx, y + g.skipY + dy, o, p,
-                                         psize) != 0)
+                        if (FlarnFrame_DecodeObject(bitmap, rect, x + g.skipX + dx,
+                                                    y + g.skipY + dy, o, p, psize) != 0)
                             g.suppressed = 1;
-                    } else if (decodeObject(bitmap, rect, x + dx, y + dy, o, p, psize) > 0) {
+                    } else if (FlarnFrame_DecodeObject(bitmap, rect, x + dx, y + dy, o, p, psize) >
+                               0) {
                         g.suppressed = 1;
                     }
                 }
@@ -264,8 +265,8 @@ uint16_t walk(tFlarnBitmap* bitmap, tFlarnDrawRect* rect, int x, int y, const ui
             if (latest && psize >= 6) {
                 int16_t mode = i16At(p);
                 int bits = mode == 0 ? 0x2000 : mode == 1 ? 0x4000 : mode == 2 ? 0x6000 : 0;
-                decodeObject(bitmap, rect, x + i16At(p + 2) + dx, y + i16At(p + 4) + dy, o | bits,
-                             latest, latestSize);
+                FlarnFrame_DecodeObject(bitmap, rect, x + i16At(p + 2) + dx, y + i16At(p + 4) + dy,
+                                        o | bits, latest, latestSize);
             }
         } else if (tag == kIACT) {
             if (g.iact) g.iact(bitmap, rect, x + dx, y + dy, p, psize, (int16_t)o);
@@ -306,7 +307,7 @@ uint16_t walk(tFlarnBitmap* bitmap, tFlarnDrawRect* rect, int x, int y, const ui
     return 0;
 }
 
-int16_t endFrame(tFlarnBitmap* bitmap, tFlarnDrawRect* rect, int o) {
+int16_t FlarnFrame_EndFrame(tFlarnBitmap* bitmap, tFlarnDrawRect* rect, int o) {
     if (!g.framePending) return 0;
     g.framePending = 0;
     if (g.done) {
@@ -323,17 +324,17 @@ int16_t endFrame(tFlarnBitmap* bitmap, tFlarnDrawRect* rect, int o) {
     return 0;
 }
 
-void decodeFrame(int x, int y, int a) {
+void FlarnFrame_DecodeFrame(int x, int y, int a) {
     int o = g.s.options | a;
     tFlarnBitmap* bm = g.s.bitmap;
     if (!(o & FLARNFRAME_OPT_NO_CLEAR)) ZBTFlarn_ClearHook(bm, 0);
     if (g.before) g.before(bm, &g.s.rect, x, y, g.s.frameNumber, g.s.frameCount);
-    if (walk(bm, &g.s.rect, x, y, g.s.block, g.s.size, o) != 0) g.s.stop = 1;
+    if (FlarnFrame_WalkChunks(bm, &g.s.rect, x, y, g.s.block, g.s.size, o) != 0) g.s.stop = 1;
     if (g.after)
         g.after(bm, &g.s.rect, x, y, g.s.frameNumber, g.s.frameCount);
     else if (g.s.frameNumber == g.s.frameCount)
         g.s.stop = 1;
-    endFrame(bm, &g.s.rect, o);
+    FlarnFrame_EndFrame(bm, &g.s.rect, o);
     if (g.s.viewReset) FlarnFrame_ResetView();
 }
 
@@ -550,7 +551,7 @@ uint16_t FlarnFrame_ReadFrame(int a) {
                 if (atLastFrame()) g.s.state = afterLast();
                 continue;
             }
-            decodeFrame(g.s.originX, g.s.originY, a);
+            FlarnFrame_DecodeFrame(g.s.originX, g.s.originY, a);
             if (!atLastFrame() || g.s.preloadMode) {
                 if (g.s.pause == 1)
                     g.s.state = 'p';
@@ -564,11 +565,12 @@ uint16_t FlarnFrame_ReadFrame(int a) {
         }
         case 'e':
             g.s.frameNumber = (int16_t)(g.s.frameNumber + 1);
-            if (g.s.preloadMode || decideDecode()) decodeFrame(g.s.originX, g.s.originY, a);
+            if (g.s.preloadMode || decideDecode())
+                FlarnFrame_DecodeFrame(g.s.originX, g.s.originY, a);
             if (FlarnStream_IsRestarted() || g.s.preloadNext) g.s.state = 0;
             return FLARNFRAME_STEP;
         case 'p':
-            decodeFrame(g.s.originX, g.s.originY, a);
+            FlarnFrame_DecodeFrame(g.s.originX, g.s.originY, a);
             if (g.s.pause == 1) return FLARNFRAME_STEP;
             if (g.s.pause == 3) g.s.pause = 1;
             g.s.state = 0;

@@ -65,3 +65,119 @@ void rastDirect_FillPerspGouraudKeyTrans(tDrawPoly* poly, tMaterialCel* cel, flo
 // textured ones are the generic members of rastDirectSpans. Null for other
 // targets and for untextured colour keys.
 tFillSpan rastDirect_Span(int32_t geom, int32_t bpp, int32_t light, int32_t variant);
+
+// The routines of the fillers by name, over the polygon being filled (the
+// module's fill state): the texture set-ups for the polygon's mip distance;
+// the walkers, each moving its chain onto its next edge that covers a line
+// (0, or 1 when the chain has reached the bottom vertex); the span routines
+// of one line between the two walkers.
+void rastDirect_SetupAffine(float distance);
+void rastDirect_SetupPersp(float distance);
+int rastDirect_WalkSolidLeft(tEdgeWalker* w);
+int rastDirect_WalkSolidRight(tEdgeWalker* w);
+int rastDirect_WalkSolidFlatLeft(tEdgeWalker* w);
+int rastDirect_WalkSolidFlatRight(tEdgeWalker* w);
+int rastDirect_WalkSolidGouraudLeft(tEdgeWalker* w);
+int rastDirect_WalkSolidGouraudRight(tEdgeWalker* w);
+int rastDirect_WalkAffineLeft(tEdgeWalker* w);
+int rastDirect_WalkAffineRight(tEdgeWalker* w);
+int rastDirect_WalkAffineFlatLeft(tEdgeWalker* w);
+int rastDirect_WalkAffineFlatRight(tEdgeWalker* w);
+int rastDirect_WalkAffineGouraudLeft(tEdgeWalker* w);
+int rastDirect_WalkAffineGouraudRight(tEdgeWalker* w);
+int rastDirect_WalkPerspLeft(tEdgeWalker* w);
+int rastDirect_WalkPerspRight(tEdgeWalker* w);
+int rastDirect_WalkPerspGouraudLeft(tEdgeWalker* w);
+int rastDirect_WalkPerspGouraudRight(tEdgeWalker* w);
+void rastDirect_SpanAffine16(const tFillState& st, const tEdgeWalker& left,
+                             const tEdgeWalker& right);
+void rastDirect_SpanAffineFlat16(const tFillState& st, const tEdgeWalker& left,
+                                 const tEdgeWalker& right);
+void rastDirect_SpanAffineFlatKey16(const tFillState& st, const tEdgeWalker& left,
+                                    const tEdgeWalker& right);
+void rastDirect_SpanAffineFlatKey8(const tFillState& st, const tEdgeWalker& left,
+                                   const tEdgeWalker& right);
+void rastDirect_SpanAffineFlatKeyTrans16(const tFillState& st, const tEdgeWalker& left,
+                                         const tEdgeWalker& right);
+void rastDirect_SpanAffineFlatKeyTrans8(const tFillState& st, const tEdgeWalker& left,
+                                        const tEdgeWalker& right);
+void rastDirect_SpanAffineFlatTrans16(const tFillState& st, const tEdgeWalker& left,
+                                      const tEdgeWalker& right);
+void rastDirect_SpanAffineFlatTrans8(const tFillState& st, const tEdgeWalker& left,
+                                     const tEdgeWalker& right);
+void rastDirect_SpanAffineGouraud16(const tFillState& st, const tEdgeWalker& left,
+                                    const tEdgeWalker& right);
+void rastDirect_SpanAffineGouraudKey16(const tFillState& st, const tEdgeWalker& left,
+                                       const tEdgeWalker& right);
+void rastDirect_SpanAffineGouraudKey8(const tFillState& st, const tEdgeWalker& left,
+                                      const tEdgeWalker& right);
+void rastDirect_SpanAffineGouraudKeyTrans16(const tFillState& st, const tEdgeWalker& left,
+                                            const tEdgeWalker& right);
+void rastDirect_SpanAffineGouraudKeyTrans8(const tFillState& st, const tEdgeWalker& left,
+                                           const tEdgeWalker& right);
+void rastDirect_SpanAffineGouraudTrans16(const tFillState& st, const tEdgeWalker& left,
+                                         const tEdgeWalker& right);
+void rastDirect_SpanAffineGouraudTrans8(const tFillState& st, const tEdgeWalker& left,
+                                        const tEdgeWalker& right);
+void rastDirect_SpanAffineKey16(const tFillState& st, const tEdgeWalker& left,
+                                const tEdgeWalker& right);
+void rastDirect_SpanAffineKey8(const tFillState& st, const tEdgeWalker& left,
+                               const tEdgeWalker& right);
+void rastDirect_SpanAffineKeyTrans16(const tFillState& st, const tEdgeWalker& left,
+                                     const tEdgeWalker& right);
+void rastDirect_SpanAffineKeyTrans8(const tFillState& st, const tEdgeWalker& left,
+                                    const tEdgeWalker& right);
+void rastDirect_SpanAffineTrans16(const tFillState& st, const tEdgeWalker& left,
+                                  const tEdgeWalker& right);
+void rastDirect_SpanAffineTrans8(const tFillState& st, const tEdgeWalker& left,
+                                 const tEdgeWalker& right);
+void rastDirect_SpanPersp16(const tFillState& st, const tEdgeWalker& left,
+                            const tEdgeWalker& right);
+void rastDirect_SpanPerspFlat16(const tFillState& st, const tEdgeWalker& left,
+                                const tEdgeWalker& right);
+void rastDirect_SpanPerspFlatKey16(const tFillState& st, const tEdgeWalker& left,
+                                   const tEdgeWalker& right);
+void rastDirect_SpanPerspFlatKey8(const tFillState& st, const tEdgeWalker& left,
+                                  const tEdgeWalker& right);
+void rastDirect_SpanPerspFlatKeyTrans16(const tFillState& st, const tEdgeWalker& left,
+                                        const tEdgeWalker& right);
+void rastDirect_SpanPerspFlatKeyTrans8(const tFillState& st, const tEdgeWalker& left,
+                                       const tEdgeWalker& right);
+void rastDirect_SpanPerspFlatTrans16(const tFillState& st, const tEdgeWalker& left,
+                                     const tEdgeWalker& right);
+void rastDirect_SpanPerspFlatTrans8(const tFillState& st, const tEdgeWalker& left,
+                                    const tEdgeWalker& right);
+void rastDirect_SpanPerspGouraud16(const tFillState& st, const tEdgeWalker& left,
+                                   const tEdgeWalker& right);
+void rastDirect_SpanPerspGouraudKey16(const tFillState& st, const tEdgeWalker& left,
+                                      const tEdgeWalker& right);
+void rastDirect_SpanPerspGouraudKey8(const tFillState& st, const tEdgeWalker& left,
+                                     const tEdgeWalker& right);
+void rastDirect_SpanPerspGouraudKeyTrans16(const tFillState& st, const tEdgeWalker& left,
+                                           const tEdgeWalker& right);
+void rastDirect_SpanPerspGouraudKeyTrans8(const tFillState& st, const tEdgeWalker& left,
+                                          const tEdgeWalker& right);
+void rastDirect_SpanPerspGouraudTrans16(const tFillState& st, const tEdgeWalker& left,
+                                        const tEdgeWalker& right);
+void rastDirect_SpanPerspGouraudTrans8(const tFillState& st, const tEdgeWalker& left,
+                                       const tEdgeWalker& right);
+void rastDirect_SpanPerspKey16(const tFillState& st, const tEdgeWalker& left,
+                               const tEdgeWalker& right);
+void rastDirect_SpanPerspKey8(const tFillState& st, const tEdgeWalker& left,
+                              const tEdgeWalker& right);
+void rastDirect_SpanPerspKeyTrans16(const tFillState& st, const tEdgeWalker& left,
+                                    const tEdgeWalker& right);
+void rastDirect_SpanPerspKeyTrans8(const tFillState& st, const tEdgeWalker& left,
+                                   const tEdgeWalker& right);
+void rastDirect_SpanPerspTrans16(const tFillState& st, const tEdgeWalker& left,
+                                 const tEdgeWalker& right);
+void rastDirect_SpanPerspTrans8(const tFillState& st, const tEdgeWalker& left,
+                                const tEdgeWalker& right);
+void rastDirect_SpanSolidGouraud16(const tFillState& st, const tEdgeWalker& left,
+                                   const tEdgeWalker& right);
+void rastDirect_SpanSolidGouraud8(const tFillState& st, const tEdgeWalker& left,
+                                  const tEdgeWalker& right);
+void rastDirect_SpanSolidGouraudTrans16(const tFillState& st, const tEdgeWalker& left,
+                                        const tEdgeWalker& right);
+void rastDirect_SpanSolidGouraudTrans8(const tFillState& st, const tEdgeWalker& left,
+                                       const tEdgeWalker& right);

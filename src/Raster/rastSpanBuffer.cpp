@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "General/stdPlatform.h"
 #include "Raster/Common/rastFixed.h"
@@ -304,13 +307,20 @@ void scanLine() {
 // One line down: every kind's edges alike (the steps a kind does not carry
 // are 0).
 inline void stepEdge(tSpanEdge* e) {
+#if defined(__SSE2__)
+    const __m128i a = _mm_loadu_si128((const __m128i*)&e->x);
+    _mm_storeu_si128((__m128i*)&e->x, _mm_add_epi32(a, _mm_loadu_si128((const __m128i*)&e->xStep)));
+    const __m128 f = _mm_loadu_ps(&e->invZ);
+    _mm_storeu_ps(&e->invZ, _mm_add_ps(f, _mm_loadu_ps(&e->invZStep)));
+#else
     e->x = rastFixed_Add(e->x, e->xStep);
-    e->invZ += e->invZStep;
-    e->uOverZ += e->uOverZStep;
-    e->vOverZ += e->vOverZStep;
     e->u = rastFixed_Add(e->u, e->uStep);
     e->v = rastFixed_Add(e->v, e->vStep);
     e->light = rastFixed_Add(e->light, e->lightStep);
+    e->invZ += e->invZStep;
+    e->uOverZ += e->uOverZStep;
+    e->vOverZ += e->vOverZStep;
+#endif
 }
 
 void unlink(tSpanEdge* e) {
@@ -578,8 +588,7 @@ int rastSpanBuffer_SetupPolygon(tDrawPoly* dp) {
     return 1;
 }
 
-void rastSpanBuffer_Flush(tDrawPoly* polys, uint32_t count) {
-    if (!g_target.ok) return;
+void rastSpanBuffer_AddPolygons(tDrawPoly* polys, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) rastSpanBuffer_SetupPolygon(&polys[i]);
     g_keyedCount = 0;
     for (int32_t i = 0; i < g_polyCount; ++i)
@@ -590,6 +599,15 @@ void rastSpanBuffer_Flush(tDrawPoly* polys, uint32_t count) {
     for (int32_t i = 0; i < g_polyCount; ++i)
         if (!addEdges(&g_polys[i])) g_polys[i].emit = nullptr;
     rastSpanBuffer_stats.edges = (uint32_t)g_edgeCount;
+}
+
+void rastSpanBuffer_ScanLine() {
+    scanLine();
+}
+
+void rastSpanBuffer_Flush(tDrawPoly* polys, uint32_t count) {
+    if (!g_target.ok) return;
+    rastSpanBuffer_AddPolygons(polys, count);
 
     for (int32_t b = g_minBucket; b <= g_maxBucket; ++b) {
         g_curLine = g_lineBase + b;
@@ -638,3 +656,24 @@ void rastSpanBuffer_Flush(tDrawPoly* polys, uint32_t count) {
     drawSpanLists(false);
     g_polyCount = g_keyedCount = 0;
 }
+
+// Every kind's edges step alike (the steps a kind does not carry are 0); the
+// line walk steps them inline.
+#define RAST_STEP(kind)                                                                            \
+    void rastSpanBuffer_StepEdge##kind##Left(tSpanEdge* e) {                                       \
+        stepEdge(e);                                                                               \
+    }                                                                                              \
+    void rastSpanBuffer_StepEdge##kind##Right(tSpanEdge* e) {                                      \
+        stepEdge(e);                                                                               \
+    }
+RAST_STEP(Wire)
+RAST_STEP(Solid)
+RAST_STEP(SolidFlat)
+RAST_STEP(SolidGouraud)
+RAST_STEP(AffineUnlit)
+RAST_STEP(AffineFlat)
+RAST_STEP(AffineGouraud)
+RAST_STEP(PerspUnlit)
+RAST_STEP(PerspFlat)
+RAST_STEP(PerspGouraud)
+#undef RAST_STEP

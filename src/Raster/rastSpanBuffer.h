@@ -20,6 +20,7 @@
 // drawing, and nothing here is re-entrant.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Render/gfxDrawList.h"
@@ -96,21 +97,25 @@ struct tSpanPoly {
 // One edge between two consecutive vertices. Every kind's edges step alike,
 // each attribute by its step once a line: the edge setups leave the steps
 // of what their kind does not carry at 0, which spares the line walk a call
-// per edge and line.
+// per edge and line. The stepped attributes lie side by side, the integer
+// ones and the float ones each beside their steps, so that a line's step is
+// one add of each four.
 struct tSpanEdge {
-    int32_t x, xStep; // 16.16 on the current line, and per line
-    int32_t opening;  // 1: runs downward and enters the polygon left to right
-    tSpanPoly* owner;
+    int32_t x, u, v, light;                 // 16.16: x on the current line; affine u, v
+    int32_t xStep, uStep, vStep, lightStep; // (texels of level 0); gouraud light (rows)
+    float invZ, uOverZ, vOverZ, zero;       // perspective opening edges: u/z, v/z
+    float invZStep, uOverZStep, vOverZStep, zeroStep;
     tSpanEdge* prev; // active list, sorted by x
     tSpanEdge* next; // also the start bucket's link before the edge is active
-    float invZ, invZStep;
-    int32_t light, lightStep; // gouraud: 16.16 colormap rows
+    tSpanPoly* owner;
+    int32_t opening; // 1: runs downward and enters the polygon left to right
     int32_t firstLine;
     int32_t lineCount; // at least 1
     tSpanEdge* nextEnding;
-    float uOverZ, uOverZStep, vOverZ, vOverZStep; // perspective opening edges
-    int32_t u, uStep, v, vStep;                   // affine: texels of level 0
 };
+static_assert(offsetof(tSpanEdge, xStep) == offsetof(tSpanEdge, x) + 16 &&
+                  offsetof(tSpanEdge, invZStep) == offsetof(tSpanEdge, invZ) + 16,
+              "each group of four attributes lies before its steps");
 
 // One visible run of one polygon on one line.
 struct tSpan {
@@ -181,6 +186,11 @@ void rastSpanBuffer_ResetCount();
 void rastSpanBuffer_BeginFlush();
 // Draws the polygons in queue order and keeps no reference to them.
 void rastSpanBuffer_Flush(tDrawPoly* polys, uint32_t count);
+// Takes the polygons into the flush in queue order (rastSpanBuffer_SetupPolygon)
+// and buckets their edges by line.
+void rastSpanBuffer_AddPolygons(tDrawPoly* polys, uint32_t count);
+// Resolves the current line: the spans of the polygons in front along it.
+void rastSpanBuffer_ScanLine();
 // Takes one polygon into the flush: 1 when taken (also when no setup runs
 // for it), 0 when refused: the pool is full, the capped geometry is 0, or
 // its vertices are missing, fewer than 1 or more than 32, not finite, not in
@@ -190,6 +200,28 @@ int rastSpanBuffer_SetupPolygon(tDrawPoly* poly);
 // The span pool's size for the next flushes, 1..RASTSPAN_MAX_SPANS (tests
 // show that draining early changes no pixel).
 void rastSpanBuffer_SetSpanLimit(int32_t limit);
+
+// One line down an edge of a kind, opening (left) or closing (right).
+void rastSpanBuffer_StepEdgeWireLeft(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgeWireRight(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgeSolidLeft(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgeSolidRight(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgeSolidFlatLeft(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgeSolidFlatRight(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgeSolidGouraudLeft(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgeSolidGouraudRight(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgeAffineUnlitLeft(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgeAffineUnlitRight(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgeAffineFlatLeft(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgeAffineFlatRight(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgeAffineGouraudLeft(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgeAffineGouraudRight(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgePerspUnlitLeft(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgePerspUnlitRight(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgePerspFlatLeft(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgePerspFlatRight(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgePerspGouraudLeft(tSpanEdge* edge);
+void rastSpanBuffer_StepEdgePerspGouraudRight(tSpanEdge* edge);
 
 // The untextured kinds.
 void rastSpanBuffer_SetupWire(tSpanPoly* poly, tMaterialCel* cel);

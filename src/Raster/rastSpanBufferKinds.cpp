@@ -6,6 +6,7 @@
 
 #include "Raster/Common/rastFixed.h"
 #include "Raster/Common/rastGradient.h"
+#include "Raster/Common/rastRound.h"
 #include "Raster/rastSpanBuffer.h"
 #include "Raster/rastSpanBufferSpans.h"
 #include "Render/gfxColormap.h"
@@ -49,6 +50,7 @@ inline bool frameEdge(tSpanEdge* e, const tSpanPoly* p, int32_t a, int32_t b, Ed
     // What the kind does not carry stays where it is.
     e->xStep = e->u = e->uStep = e->v = e->vStep = e->light = e->lightStep = 0;
     e->invZ = e->invZStep = e->uOverZ = e->uOverZStep = e->vOverZ = e->vOverZStep = 0.0f;
+    e->zero = e->zeroStep = 0.0f;
     return true;
 }
 
@@ -318,16 +320,30 @@ void copyTexturedState(const tSpanPoly* p, tSpanDrawState& st) {
     st.colorRow16 = p->colorRow16;
 }
 
-// Opaque: the drawer for the level's width, every span, then the depth.
-// Targets of other depths get neither.
+// Opaque: the drawer for the level's width, every span, then the depth (the
+// perspective drawers write each span's depth after its pixels). Targets of
+// other depths get neither.
 template <int kKind, int kLight> void emitTextured(tSpanPoly* p) {
     tSpanDrawState& st = rastSpanBuffer_drawState;
     const tSpanDrawer* family = rastSpanBufferSpans_Family(kKind, st.bpp, kLight);
     if (!family) return;
     copyTexturedState(p, st);
     st.spanDrawer = family[rastTexel_Member(st.levelStride)];
+    if (kKind == SPANKIND_PERSP) {
+        // The drawer of the same width for the whole list at once.
+        const tSpanListDrawer draw =
+            rastSpanBufferSpans_PerspLists(st.bpp, kLight)[rastTexel_Member(st.levelStride)];
+        if (st.bpp == 8) {
+            // Their divides, products and sums round toward zero.
+            tRastTowardZero rounding;
+            draw(p->spanHead, st);
+        } else {
+            draw(p->spanHead, st);
+        }
+        return;
+    }
     for (const tSpan* s = p->spanHead; s; s = s->next) st.spanDrawer(*s, st);
-    writeDepths(p, st);
+    if (kKind != SPANKIND_PERSP) writeDepths(p, st);
 }
 
 // Colour-keyed: the key span of the mode draws and writes depth itself.

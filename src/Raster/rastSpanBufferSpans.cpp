@@ -13,7 +13,8 @@ namespace {
 // kShift < 0: the state's shift. While both ends of the span fit 16 bits,
 // which is every span of a world farther than the near plane, the values
 // step in 32 bits without a test per pixel.
-template <int kShift> void writeDepth(const tSpan& span, const tSpanDrawState& st) {
+template <int kShift>
+[[gnu::always_inline]] inline void writeDepth(const tSpan& span, const tSpanDrawState& st) {
     const int32_t shift = kShift >= 0 ? kShift : st.depthShift;
     uint16_t* out = (uint16_t*)(st.depth + (int64_t)span.y * st.depthStride) + span.x;
     const int32_t n = span.count;
@@ -27,20 +28,22 @@ template <int kShift> void writeDepth(const tSpan& span, const tSpanDrawState& s
         int32_t i = 0;
 #if defined(__SSE2__)
         // Eight at a time: each value's low 16 bits sign-extended, so that
-        // the saturating pack keeps them exactly.
+        // the saturating pack keeps them exactly. The last eight end on the
+        // span's last pixel, overlapping the ones before.
         if (n >= 8) {
-            __m128i a = _mm_setr_epi32((int)z, (int)(z + d), (int)(z + 2 * d), (int)(z + 3 * d));
-            __m128i b = _mm_add_epi32(a, _mm_set1_epi32((int)(4 * d)));
-            const __m128i step = _mm_set1_epi32((int)(8 * d));
+            const __m128i ramp = _mm_setr_epi32(0, (int)d, (int)(2 * d), (int)(3 * d));
+            const __m128i half = _mm_set1_epi32((int)(4 * d));
             const __m128i count = _mm_cvtsi32_si128(shift);
-            for (; i + 8 <= n; i += 8) {
-                __m128i x = _mm_srai_epi32(_mm_slli_epi32(_mm_srl_epi32(a, count), 16), 16);
-                __m128i y = _mm_srai_epi32(_mm_slli_epi32(_mm_srl_epi32(b, count), 16), 16);
-                _mm_storeu_si128((__m128i*)(out + i), _mm_packs_epi32(x, y));
-                a = _mm_add_epi32(a, step);
-                b = _mm_add_epi32(b, step);
-            }
-            z += (uint32_t)i * d;
+            auto eight = [&](int32_t at) {
+                const __m128i a = _mm_add_epi32(_mm_set1_epi32((int)(z + (uint32_t)at * d)), ramp);
+                const __m128i b = _mm_add_epi32(a, half);
+                const __m128i x = _mm_srai_epi32(_mm_slli_epi32(_mm_srl_epi32(a, count), 16), 16);
+                const __m128i y = _mm_srai_epi32(_mm_slli_epi32(_mm_srl_epi32(b, count), 16), 16);
+                _mm_storeu_si128((__m128i*)(out + at), _mm_packs_epi32(x, y));
+            };
+            for (; i + 8 <= n; i += 8) eight(i);
+            if (i < n) eight(n - 8);
+            return;
         }
 #endif
         for (; i < n; ++i, z += d) out[i] = (uint16_t)(z >> shift);
@@ -104,6 +107,155 @@ template <int kBpp, int kLight, int kLog2W> void affine(const tSpan& s, const tS
     }
 }
 
+#if defined(__SSE2__)
+template <int k> inline __m128i broadcast(__m128i c) {
+    return _mm_shuffle_epi32(c, k * 0x55);
+}
+
+// [0, d, 2d, 3d] of a broadcast d.
+inline __m128i ramp(__m128i d) {
+    const __m128i odd = _mm_setr_epi32(0, -1, 0, -1), high = _mm_setr_epi32(0, 0, -1, -1);
+    return _mm_add_epi32(_mm_and_si128(d, odd), _mm_and_si128(_mm_add_epi32(d, d), high));
+}
+
+// The texel offsets of `groups` groups of four pixels of a run: the
+// coordinates of four pixels stepped together, each masked and shifted into
+// a row offset and a column.
+template <int kLog2W>
+[[gnu::always_inline]] inline void texelOffsets(const tTexLevel& t, tPerspRun c, int32_t groups,
+                                                uint32_t* out) {
+    const __m128i du = broadcast<2>(c), dv = broadcast<3>(c);
+    __m128i U = _mm_add_epi32(broadcast<0>(c), ramp(du));
+    __m128i V = _mm_add_epi32(broadcast<1>(c), ramp(dv));
+    const __m128i dU = _mm_slli_epi32(du, 2), dV = _mm_slli_epi32(dv, 2);
+    const __m128i uMask = _mm_set1_epi32((int)(kLog2W ? ((1u << kLog2W) - 1) << 16 : t.uMask));
+    const __m128i vMask = _mm_set1_epi32((int)t.vMask);
+    const __m128i shift = _mm_cvtsi32_si128(kLog2W ? 16 - kLog2W : 16 - t.widthShift);
+    for (int32_t g = 0; g < groups; ++g) {
+        const __m128i col = _mm_srli_epi32(_mm_and_si128(U, uMask), 16);
+        const __m128i row = _mm_and_si128(_mm_srl_epi32(V, shift), vMask);
+        _mm_store_si128((__m128i*)(out + 4 * g), _mm_or_si128(row, col));
+        U = _mm_add_epi32(U, dU);
+        V = _mm_add_epi32(V, dV);
+    }
+}
+
+// The light-table row offsets (row x 256) of `groups` groups of four from
+// light l stepping d a group member.
+[[gnu::always_inline]] inline void lightRows(uint32_t l, uint32_t d, int32_t groups,
+                                             uint32_t* out) {
+    const __m128i D = _mm_set1_epi32((int)d);
+    __m128i L = _mm_add_epi32(_mm_set1_epi32((int)l), ramp(D));
+    const __m128i dL = _mm_slli_epi32(D, 2);
+    const __m128i mask = _mm_set1_epi32(63 << 8);
+    for (int32_t g = 0; g < groups; ++g) {
+        _mm_store_si128((__m128i*)(out + 4 * g), _mm_and_si128(_mm_srli_epi32(L, 8), mask));
+        L = _mm_add_epi32(L, dL);
+    }
+}
+
+// The pixels of a perspective span, run by run, and its depth after them.
+// 8-bit targets convert by truncation and light gouraud full runs in pixel
+// pairs; 16-bit targets floor and light every pixel.
+template <int kBpp, int kLight, int kLog2W> struct PerspDrawer {
+    typedef rastTexel_Pixel<kBpp, kLight> Px;
+    typedef typename Px::Type T;
+    static constexpr bool kGouraud = kLight == RASTLIGHT_GOURAUD;
+    static constexpr bool kPairs = kBpp == 8 && kGouraud;
+
+    T* d;
+    tTexLevel t;
+    const void* table; // light row or table (8-bit), colour row or table (16-bit)
+    uint32_t l, dl;
+
+    // n pixels, 1..16.
+    [[gnu::always_inline]] inline void runFixed(int32_t n, tPerspRun c, bool full) {
+        alignas(16) uint32_t at[16];
+        alignas(16) uint32_t rows[16];
+        T* const out = d;
+        const uint8_t* const texels = t.texels;
+        const T* const tab = (const T*)table;
+        d = out + n;
+        if (full) {
+            texelOffsets<kLog2W>(t, c, 4, at);
+            if constexpr (kGouraud) {
+                lightRows(l, kPairs ? 2 * dl : dl, kPairs ? 2 : 4, rows);
+                l += 16 * dl;
+            }
+#pragma GCC unroll 16
+            for (int32_t i = 0; i < 16; ++i) out[i] = pixel(tab, texels[at[i]], rows, i);
+            return;
+        }
+        texelOffsets<kLog2W>(t, c, (n + 3) >> 2, at);
+        if constexpr (kGouraud) {
+            lightRows(l, dl, (n + 3) >> 2, rows);
+            l += (uint32_t)n * dl;
+        }
+        int32_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            out[i] = pixelEach(tab, texels[at[i]], rows, i);
+            out[i + 1] = pixelEach(tab, texels[at[i + 1]], rows, i + 1);
+            out[i + 2] = pixelEach(tab, texels[at[i + 2]], rows, i + 2);
+            out[i + 3] = pixelEach(tab, texels[at[i + 3]], rows, i + 3);
+        }
+        switch (n - i) {
+        case 3:
+            out[i + 2] = pixelEach(tab, texels[at[i + 2]], rows, i + 2);
+            [[fallthrough]];
+        case 2:
+            out[i + 1] = pixelEach(tab, texels[at[i + 1]], rows, i + 1);
+            [[fallthrough]];
+        case 1:
+            out[i] = pixelEach(tab, texels[at[i]], rows, i);
+        }
+    }
+
+    // A pixel of a full run; pairs share a row.
+    static T pixel(const T* tab, uint32_t texel, const uint32_t* rows, int32_t i) {
+        if constexpr (kPairs)
+            return tab[rows[i >> 1] + texel];
+        else
+            return pixelEach(tab, texel, rows, i);
+    }
+    static T pixelEach(const T* tab, uint32_t texel, const uint32_t* rows, int32_t i) {
+        if constexpr (kGouraud)
+            return tab[rows[i] + texel];
+        else if constexpr (kBpp == 8 && kLight == RASTLIGHT_UNLIT)
+            return (T)texel;
+        else
+            return tab[texel];
+    }
+};
+
+template <int kBpp, int kLight, int kLog2W>
+[[gnu::always_inline]] inline void perspOne(const tSpan& s, const tSpanDrawState& st) {
+    constexpr int kConv = kBpp == 8 ? RASTCONV_TRUNC : RASTCONV_FLOOR;
+    PerspDrawer<kBpp, kLight, kLog2W> out = {firstPixel<kBpp>(st, s), levelOf(st),
+                                             kBpp == 8 ? (const void*)st.lightRow
+                                                       : (const void*)st.colorRow16,
+                                             (uint32_t)s.light, (uint32_t)s.lightStep};
+    rastPersp_Span<kConv>(s.x, s.count, s.invZ, s.uOverZ, s.vOverZ, stepsOf(st), out);
+    if (st.depth) {
+        if (st.depthShift == 6)
+            writeDepth<6>(s, st);
+        else
+            writeDepth<-1>(s, st);
+    }
+}
+
+template <int kBpp, int kLight, int kLog2W> void persp(const tSpan& s, const tSpanDrawState& st) {
+    perspOne<kBpp, kLight, kLog2W>(s, st);
+}
+
+// A polygon's whole span list, the state held in a copy of its own that no
+// pixel store can change, so that it is read once rather than again after
+// every store.
+template <int kBpp, int kLight, int kLog2W>
+void perspList(const tSpan* first, const tSpanDrawState& state) {
+    const tSpanDrawState st = state;
+    for (const tSpan* s = first; s; s = s->next) perspOne<kBpp, kLight, kLog2W>(*s, st);
+}
+#else
 // The pixels of perspective runs. With kPairs (8-bit gouraud), a full run
 // lights pixel pairs through eight rows taken every second pixel.
 template <int kBpp, int kLight, int kLog2W, bool kPairs> struct OpaqueRuns {
@@ -113,8 +265,6 @@ template <int kBpp, int kLight, int kLog2W, bool kPairs> struct OpaqueRuns {
     tTexLight lt;
     uint32_t light, lightStep;
 
-    // Everything the loops read is copied into locals first: the stores are
-    // bytes, which may alias anything reached through a pointer.
     void run(int32_t n, int32_t u0, int32_t du, int32_t v0, int32_t dv, bool full) {
         typename Px::Type* const out = d;
         const tTexLevel tl = t;
@@ -144,8 +294,11 @@ template <int kBpp, int kLight, int kLog2W, bool kPairs> struct OpaqueRuns {
     }
 };
 
-// 8-bit targets convert by truncation and light gouraud full runs in pairs;
-// 16-bit targets floor and light every pixel.
+template <int kBpp, int kLight, int kLog2W> void persp(const tSpan& s, const tSpanDrawState& st);
+template <int kBpp, int kLight, int kLog2W>
+void perspList(const tSpan* first, const tSpanDrawState& st) {
+    for (const tSpan* s = first; s; s = s->next) persp<kBpp, kLight, kLog2W>(*s, st);
+}
 template <int kBpp, int kLight, int kLog2W> void persp(const tSpan& s, const tSpanDrawState& st) {
     constexpr bool kPairs = kBpp == 8 && kLight == RASTLIGHT_GOURAUD;
     OpaqueRuns<kBpp, kLight, kLog2W, kPairs> out = {firstPixel<kBpp>(st, s), levelOf(st),
@@ -153,7 +306,14 @@ template <int kBpp, int kLight, int kLog2W> void persp(const tSpan& s, const tSp
                                                     (uint32_t)s.lightStep};
     rastPersp_Span<kBpp == 8 ? RASTCONV_TRUNC : RASTCONV_FLOOR>(s.x, s.count, s.invZ, s.uOverZ,
                                                                 s.vOverZ, stepsOf(st), out);
+    if (st.depth) {
+        if (st.depthShift == 6)
+            writeDepth<6>(s, st);
+        else
+            writeDepth<-1>(s, st);
+    }
 }
+#endif
 
 // The pixels of key spans: texel 0 is skipped; depth follows every pixel.
 template <int kBpp, int kLight> struct KeyRuns {
@@ -226,26 +386,156 @@ template <int kBpp, int kLight, bool kPersp, int kLog2W> constexpr tSpanDrawer m
 
 } // namespace
 
-#define RAST_FAMILY(name, bpp, light, isPersp)                                                     \
-    const tSpanDrawerFamily name = {                                                               \
-        member<bpp, light, isPersp, 0>(), member<bpp, light, isPersp, 3>(),                        \
-        member<bpp, light, isPersp, 4>(), member<bpp, light, isPersp, 5>(),                        \
-        member<bpp, light, isPersp, 6>(), member<bpp, light, isPersp, 7>(),                        \
-        member<bpp, light, isPersp, 8>()};
+// A member of a family by name: the drawer of its kind, target depth and
+// lighting for levels of any width (log2 width 0) or one width.
+#define RAST_MEMBER(name, bpp, light, isPersp, log2w)                                              \
+    void name(const tSpan& s, const tSpanDrawState& st) {                                          \
+        member<bpp, light, isPersp, log2w>()(s, st);                                               \
+    }
+RAST_MEMBER(rastSpanBufferSpans_Affine8, 8, RASTLIGHT_UNLIT, false, 0)
+RAST_MEMBER(rastSpanBufferSpans_Affine8W8, 8, RASTLIGHT_UNLIT, false, 3)
+RAST_MEMBER(rastSpanBufferSpans_Affine8W16, 8, RASTLIGHT_UNLIT, false, 4)
+RAST_MEMBER(rastSpanBufferSpans_Affine8W32, 8, RASTLIGHT_UNLIT, false, 5)
+RAST_MEMBER(rastSpanBufferSpans_Affine8W64, 8, RASTLIGHT_UNLIT, false, 6)
+RAST_MEMBER(rastSpanBufferSpans_Affine8W128, 8, RASTLIGHT_UNLIT, false, 7)
+RAST_MEMBER(rastSpanBufferSpans_Affine8W256, 8, RASTLIGHT_UNLIT, false, 8)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat8, 8, RASTLIGHT_FLAT, false, 0)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat8W8, 8, RASTLIGHT_FLAT, false, 3)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat8W16, 8, RASTLIGHT_FLAT, false, 4)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat8W32, 8, RASTLIGHT_FLAT, false, 5)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat8W64, 8, RASTLIGHT_FLAT, false, 6)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat8W128, 8, RASTLIGHT_FLAT, false, 7)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat8W256, 8, RASTLIGHT_FLAT, false, 8)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud8, 8, RASTLIGHT_GOURAUD, false, 0)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud8W8, 8, RASTLIGHT_GOURAUD, false, 3)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud8W16, 8, RASTLIGHT_GOURAUD, false, 4)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud8W32, 8, RASTLIGHT_GOURAUD, false, 5)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud8W64, 8, RASTLIGHT_GOURAUD, false, 6)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud8W128, 8, RASTLIGHT_GOURAUD, false, 7)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud8W256, 8, RASTLIGHT_GOURAUD, false, 8)
+RAST_MEMBER(rastSpanBufferSpans_Affine16, 16, RASTLIGHT_UNLIT, false, 0)
+RAST_MEMBER(rastSpanBufferSpans_Affine16W8, 16, RASTLIGHT_UNLIT, false, 3)
+RAST_MEMBER(rastSpanBufferSpans_Affine16W16, 16, RASTLIGHT_UNLIT, false, 4)
+RAST_MEMBER(rastSpanBufferSpans_Affine16W32, 16, RASTLIGHT_UNLIT, false, 5)
+RAST_MEMBER(rastSpanBufferSpans_Affine16W64, 16, RASTLIGHT_UNLIT, false, 6)
+RAST_MEMBER(rastSpanBufferSpans_Affine16W128, 16, RASTLIGHT_UNLIT, false, 7)
+RAST_MEMBER(rastSpanBufferSpans_Affine16W256, 16, RASTLIGHT_UNLIT, false, 8)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat16, 16, RASTLIGHT_FLAT, false, 0)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat16W8, 16, RASTLIGHT_FLAT, false, 3)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat16W16, 16, RASTLIGHT_FLAT, false, 4)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat16W32, 16, RASTLIGHT_FLAT, false, 5)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat16W64, 16, RASTLIGHT_FLAT, false, 6)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat16W128, 16, RASTLIGHT_FLAT, false, 7)
+RAST_MEMBER(rastSpanBufferSpans_AffineFlat16W256, 16, RASTLIGHT_FLAT, false, 8)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud16, 16, RASTLIGHT_GOURAUD, false, 0)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud16W8, 16, RASTLIGHT_GOURAUD, false, 3)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud16W16, 16, RASTLIGHT_GOURAUD, false, 4)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud16W32, 16, RASTLIGHT_GOURAUD, false, 5)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud16W64, 16, RASTLIGHT_GOURAUD, false, 6)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud16W128, 16, RASTLIGHT_GOURAUD, false, 7)
+RAST_MEMBER(rastSpanBufferSpans_AffineGouraud16W256, 16, RASTLIGHT_GOURAUD, false, 8)
+RAST_MEMBER(rastSpanBufferSpans_Persp8, 8, RASTLIGHT_UNLIT, true, 0)
+RAST_MEMBER(rastSpanBufferSpans_Persp8W8, 8, RASTLIGHT_UNLIT, true, 3)
+RAST_MEMBER(rastSpanBufferSpans_Persp8W16, 8, RASTLIGHT_UNLIT, true, 4)
+RAST_MEMBER(rastSpanBufferSpans_Persp8W32, 8, RASTLIGHT_UNLIT, true, 5)
+RAST_MEMBER(rastSpanBufferSpans_Persp8W64, 8, RASTLIGHT_UNLIT, true, 6)
+RAST_MEMBER(rastSpanBufferSpans_Persp8W128, 8, RASTLIGHT_UNLIT, true, 7)
+RAST_MEMBER(rastSpanBufferSpans_Persp8W256, 8, RASTLIGHT_UNLIT, true, 8)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat8, 8, RASTLIGHT_FLAT, true, 0)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat8W8, 8, RASTLIGHT_FLAT, true, 3)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat8W16, 8, RASTLIGHT_FLAT, true, 4)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat8W32, 8, RASTLIGHT_FLAT, true, 5)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat8W64, 8, RASTLIGHT_FLAT, true, 6)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat8W128, 8, RASTLIGHT_FLAT, true, 7)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat8W256, 8, RASTLIGHT_FLAT, true, 8)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud8, 8, RASTLIGHT_GOURAUD, true, 0)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud8W8, 8, RASTLIGHT_GOURAUD, true, 3)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud8W16, 8, RASTLIGHT_GOURAUD, true, 4)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud8W32, 8, RASTLIGHT_GOURAUD, true, 5)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud8W64, 8, RASTLIGHT_GOURAUD, true, 6)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud8W128, 8, RASTLIGHT_GOURAUD, true, 7)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud8W256, 8, RASTLIGHT_GOURAUD, true, 8)
+RAST_MEMBER(rastSpanBufferSpans_Persp16, 16, RASTLIGHT_UNLIT, true, 0)
+RAST_MEMBER(rastSpanBufferSpans_Persp16W8, 16, RASTLIGHT_UNLIT, true, 3)
+RAST_MEMBER(rastSpanBufferSpans_Persp16W16, 16, RASTLIGHT_UNLIT, true, 4)
+RAST_MEMBER(rastSpanBufferSpans_Persp16W32, 16, RASTLIGHT_UNLIT, true, 5)
+RAST_MEMBER(rastSpanBufferSpans_Persp16W64, 16, RASTLIGHT_UNLIT, true, 6)
+RAST_MEMBER(rastSpanBufferSpans_Persp16W128, 16, RASTLIGHT_UNLIT, true, 7)
+RAST_MEMBER(rastSpanBufferSpans_Persp16W256, 16, RASTLIGHT_UNLIT, true, 8)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat16, 16, RASTLIGHT_FLAT, true, 0)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat16W8, 16, RASTLIGHT_FLAT, true, 3)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat16W16, 16, RASTLIGHT_FLAT, true, 4)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat16W32, 16, RASTLIGHT_FLAT, true, 5)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat16W64, 16, RASTLIGHT_FLAT, true, 6)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat16W128, 16, RASTLIGHT_FLAT, true, 7)
+RAST_MEMBER(rastSpanBufferSpans_PerspFlat16W256, 16, RASTLIGHT_FLAT, true, 8)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud16, 16, RASTLIGHT_GOURAUD, true, 0)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud16W8, 16, RASTLIGHT_GOURAUD, true, 3)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud16W16, 16, RASTLIGHT_GOURAUD, true, 4)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud16W32, 16, RASTLIGHT_GOURAUD, true, 5)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud16W64, 16, RASTLIGHT_GOURAUD, true, 6)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud16W128, 16, RASTLIGHT_GOURAUD, true, 7)
+RAST_MEMBER(rastSpanBufferSpans_PerspGouraud16W256, 16, RASTLIGHT_GOURAUD, true, 8)
+#undef RAST_MEMBER
 
-RAST_FAMILY(rastSpanBufferSpans_aAffine8, 8, RASTLIGHT_UNLIT, false)
-RAST_FAMILY(rastSpanBufferSpans_aAffineFlat8, 8, RASTLIGHT_FLAT, false)
-RAST_FAMILY(rastSpanBufferSpans_aAffineGouraud8, 8, RASTLIGHT_GOURAUD, false)
-RAST_FAMILY(rastSpanBufferSpans_aAffine16, 16, RASTLIGHT_UNLIT, false)
-RAST_FAMILY(rastSpanBufferSpans_aAffineFlat16, 16, RASTLIGHT_FLAT, false)
-RAST_FAMILY(rastSpanBufferSpans_aAffineGouraud16, 16, RASTLIGHT_GOURAUD, false)
-RAST_FAMILY(rastSpanBufferSpans_aPersp8, 8, RASTLIGHT_UNLIT, true)
-RAST_FAMILY(rastSpanBufferSpans_aPerspFlat8, 8, RASTLIGHT_FLAT, true)
-RAST_FAMILY(rastSpanBufferSpans_aPerspGouraud8, 8, RASTLIGHT_GOURAUD, true)
-RAST_FAMILY(rastSpanBufferSpans_aPersp16, 16, RASTLIGHT_UNLIT, true)
-RAST_FAMILY(rastSpanBufferSpans_aPerspFlat16, 16, RASTLIGHT_FLAT, true)
-RAST_FAMILY(rastSpanBufferSpans_aPerspGouraud16, 16, RASTLIGHT_GOURAUD, true)
-#undef RAST_FAMILY
+const tSpanDrawerFamily rastSpanBufferSpans_aAffine8 = {
+    rastSpanBufferSpans_Affine8,    rastSpanBufferSpans_Affine8W8,  rastSpanBufferSpans_Affine8W16,
+    rastSpanBufferSpans_Affine8W32, rastSpanBufferSpans_Affine8W64, rastSpanBufferSpans_Affine8W128,
+    rastSpanBufferSpans_Affine8W256};
+const tSpanDrawerFamily rastSpanBufferSpans_aAffineFlat8 = {
+    rastSpanBufferSpans_AffineFlat8,    rastSpanBufferSpans_AffineFlat8W8,
+    rastSpanBufferSpans_AffineFlat8W16, rastSpanBufferSpans_AffineFlat8W32,
+    rastSpanBufferSpans_AffineFlat8W64, rastSpanBufferSpans_AffineFlat8W128,
+    rastSpanBufferSpans_AffineFlat8W256};
+const tSpanDrawerFamily rastSpanBufferSpans_aAffineGouraud8 = {
+    rastSpanBufferSpans_AffineGouraud8,    rastSpanBufferSpans_AffineGouraud8W8,
+    rastSpanBufferSpans_AffineGouraud8W16, rastSpanBufferSpans_AffineGouraud8W32,
+    rastSpanBufferSpans_AffineGouraud8W64, rastSpanBufferSpans_AffineGouraud8W128,
+    rastSpanBufferSpans_AffineGouraud8W256};
+const tSpanDrawerFamily rastSpanBufferSpans_aAffine16 = {
+    rastSpanBufferSpans_Affine16,    rastSpanBufferSpans_Affine16W8,
+    rastSpanBufferSpans_Affine16W16, rastSpanBufferSpans_Affine16W32,
+    rastSpanBufferSpans_Affine16W64, rastSpanBufferSpans_Affine16W128,
+    rastSpanBufferSpans_Affine16W256};
+// 16-bit unlit and flat drawers are one routine: only their colour rows
+// differ.
+const tSpanDrawerFamily rastSpanBufferSpans_aAffineFlat16 = {
+    rastSpanBufferSpans_Affine16,    rastSpanBufferSpans_Affine16W8,
+    rastSpanBufferSpans_Affine16W16, rastSpanBufferSpans_Affine16W32,
+    rastSpanBufferSpans_Affine16W64, rastSpanBufferSpans_Affine16W128,
+    rastSpanBufferSpans_Affine16W256};
+const tSpanDrawerFamily rastSpanBufferSpans_aAffineGouraud16 = {
+    rastSpanBufferSpans_AffineGouraud16,    rastSpanBufferSpans_AffineGouraud16W8,
+    rastSpanBufferSpans_AffineGouraud16W16, rastSpanBufferSpans_AffineGouraud16W32,
+    rastSpanBufferSpans_AffineGouraud16W64, rastSpanBufferSpans_AffineGouraud16W128,
+    rastSpanBufferSpans_AffineGouraud16W256};
+const tSpanDrawerFamily rastSpanBufferSpans_aPersp8 = {
+    rastSpanBufferSpans_Persp8,    rastSpanBufferSpans_Persp8W8,  rastSpanBufferSpans_Persp8W16,
+    rastSpanBufferSpans_Persp8W32, rastSpanBufferSpans_Persp8W64, rastSpanBufferSpans_Persp8W128,
+    rastSpanBufferSpans_Persp8W256};
+const tSpanDrawerFamily rastSpanBufferSpans_aPerspFlat8 = {
+    rastSpanBufferSpans_PerspFlat8,    rastSpanBufferSpans_PerspFlat8W8,
+    rastSpanBufferSpans_PerspFlat8W16, rastSpanBufferSpans_PerspFlat8W32,
+    rastSpanBufferSpans_PerspFlat8W64, rastSpanBufferSpans_PerspFlat8W128,
+    rastSpanBufferSpans_PerspFlat8W256};
+const tSpanDrawerFamily rastSpanBufferSpans_aPerspGouraud8 = {
+    rastSpanBufferSpans_PerspGouraud8,    rastSpanBufferSpans_PerspGouraud8W8,
+    rastSpanBufferSpans_PerspGouraud8W16, rastSpanBufferSpans_PerspGouraud8W32,
+    rastSpanBufferSpans_PerspGouraud8W64, rastSpanBufferSpans_PerspGouraud8W128,
+    rastSpanBufferSpans_PerspGouraud8W256};
+const tSpanDrawerFamily rastSpanBufferSpans_aPersp16 = {
+    rastSpanBufferSpans_Persp16,    rastSpanBufferSpans_Persp16W8,  rastSpanBufferSpans_Persp16W16,
+    rastSpanBufferSpans_Persp16W32, rastSpanBufferSpans_Persp16W64, rastSpanBufferSpans_Persp16W128,
+    rastSpanBufferSpans_Persp16W256};
+const tSpanDrawerFamily rastSpanBufferSpans_aPerspFlat16 = {
+    rastSpanBufferSpans_Persp16,    rastSpanBufferSpans_Persp16W8,  rastSpanBufferSpans_Persp16W16,
+    rastSpanBufferSpans_Persp16W32, rastSpanBufferSpans_Persp16W64, rastSpanBufferSpans_Persp16W128,
+    rastSpanBufferSpans_Persp16W256};
+const tSpanDrawerFamily rastSpanBufferSpans_aPerspGouraud16 = {
+    rastSpanBufferSpans_PerspGouraud16,    rastSpanBufferSpans_PerspGouraud16W8,
+    rastSpanBufferSpans_PerspGouraud16W16, rastSpanBufferSpans_PerspGouraud16W32,
+    rastSpanBufferSpans_PerspGouraud16W64, rastSpanBufferSpans_PerspGouraud16W128,
+    rastSpanBufferSpans_PerspGouraud16W256};
 
 const tSpanDrawer* rastSpanBufferSpans_Family(int32_t kind, int32_t bpp, int32_t light) {
     static const tSpanDrawer* const kTable[2][2][3] = {
@@ -259,6 +549,25 @@ const tSpanDrawer* rastSpanBufferSpans_Family(int32_t kind, int32_t bpp, int32_t
           rastSpanBufferSpans_aPerspGouraud16}}};
     if ((bpp != 8 && bpp != 16) || light < 0 || light > 2) return nullptr;
     return kTable[kind == SPANKIND_PERSP][bpp == 16][light];
+}
+
+namespace {
+template <int kBpp, int kLight> constexpr tSpanListFamily perspLists() {
+    constexpr int kL = kBpp == 16 ? light16(kLight) : kLight;
+    return {perspList<kBpp, kL, 0>, perspList<kBpp, kL, 3>, perspList<kBpp, kL, 4>,
+            perspList<kBpp, kL, 5>, perspList<kBpp, kL, 6>, perspList<kBpp, kL, 7>,
+            perspList<kBpp, kL, 8>};
+}
+constexpr tSpanListFamily kPerspLists[2][3] = {
+    {perspLists<8, RASTLIGHT_UNLIT>(), perspLists<8, RASTLIGHT_FLAT>(),
+     perspLists<8, RASTLIGHT_GOURAUD>()},
+    {perspLists<16, RASTLIGHT_UNLIT>(), perspLists<16, RASTLIGHT_FLAT>(),
+     perspLists<16, RASTLIGHT_GOURAUD>()}};
+} // namespace
+
+const tSpanListDrawer* rastSpanBufferSpans_PerspLists(int32_t bpp, int32_t light) {
+    if ((bpp != 8 && bpp != 16) || light < 0 || light > 2) return nullptr;
+    return kPerspLists[bpp == 16][light].data();
 }
 
 void rastSpanBuffer_SpanAffineUnlitKey8(const tSpan& s, const tSpanDrawState& st) {

@@ -4,6 +4,8 @@
 // state names; none of them tests depth or clips.
 #pragma once
 
+#include <array>
+
 #include "Raster/Common/rastTexel.h"
 #include "Raster/rastSpanBuffer.h"
 
@@ -34,6 +36,92 @@ extern const tSpanDrawerFamily rastSpanBufferSpans_aPersp16;
 extern const tSpanDrawerFamily rastSpanBufferSpans_aPerspFlat16;
 extern const tSpanDrawerFamily rastSpanBufferSpans_aPerspGouraud16;
 
+// The members by name (the perspective width members are the tables' own).
+void rastSpanBufferSpans_Affine8(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_Affine8W8(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_Affine8W16(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_Affine8W32(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_Affine8W64(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_Affine8W128(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_Affine8W256(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineFlat8(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineFlat8W8(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineFlat8W16(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineFlat8W32(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineFlat8W64(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineFlat8W128(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineFlat8W256(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineGouraud8(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineGouraud8W8(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineGouraud8W16(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineGouraud8W32(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineGouraud8W64(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineGouraud8W128(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineGouraud8W256(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_Affine16(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_Affine16W8(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_Affine16W16(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_Affine16W32(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_Affine16W64(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_Affine16W128(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_Affine16W256(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineFlat16(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineFlat16W8(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineFlat16W16(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineFlat16W32(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineFlat16W64(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineFlat16W128(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineFlat16W256(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineGouraud16(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineGouraud16W8(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineGouraud16W16(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineGouraud16W32(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineGouraud16W64(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineGouraud16W128(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_AffineGouraud16W256(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_Persp8(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_Persp8W8(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_Persp8W16(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_Persp8W32(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_Persp8W64(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_Persp8W128(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_Persp8W256(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspFlat8(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspFlat8W8(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspFlat8W16(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspFlat8W32(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspFlat8W64(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspFlat8W128(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspFlat8W256(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspGouraud8(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspGouraud8W8(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspGouraud8W16(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspGouraud8W32(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspGouraud8W64(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspGouraud8W128(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspGouraud8W256(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_Persp16(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_Persp16W8(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_Persp16W16(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_Persp16W32(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_Persp16W64(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_Persp16W128(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_Persp16W256(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspFlat16(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspFlat16W8(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspFlat16W16(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspFlat16W32(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspFlat16W64(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspFlat16W128(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspFlat16W256(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspGouraud16(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspGouraud16W8(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspGouraud16W16(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspGouraud16W32(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspGouraud16W64(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspGouraud16W128(const tSpan& span, const tSpanDrawState& st);
+void rastSpanBufferSpans_PerspGouraud16W256(const tSpan& span, const tSpanDrawState& st);
+
 // The family of a kind (SPANKIND_AFFINE or SPANKIND_PERSP), target depth
 // (8 or 16) and lighting (tRastLight); null for other targets.
 const tSpanDrawer* rastSpanBufferSpans_Family(int32_t kind, int32_t bpp, int32_t light);
@@ -54,6 +142,14 @@ void rastSpanBuffer_SpanPerspFlatKey8(const tSpan& span, const tSpanDrawState& s
 void rastSpanBuffer_SpanPerspFlatKey16(const tSpan& span, const tSpanDrawState& st);
 void rastSpanBuffer_SpanPerspGouraudKey8(const tSpan& span, const tSpanDrawState& st);
 void rastSpanBuffer_SpanPerspGouraudKey16(const tSpan& span, const tSpanDrawState& st);
+
+// The perspective drawers of a target depth (8 or 16) and lighting
+// (tRastLight) as list drawers: each member draws a polygon's whole span
+// list, span by span as its drawer of the same width would; null for other
+// targets.
+typedef void (*tSpanListDrawer)(const tSpan* first, const tSpanDrawState& st);
+typedef std::array<tSpanListDrawer, RASTTEXEL_MEMBERS> tSpanListFamily;
+const tSpanListDrawer* rastSpanBufferSpans_PerspLists(int32_t bpp, int32_t light);
 
 // The key span of a kind, target depth and lighting; null for other targets.
 tSpanDrawer rastSpanBufferSpans_KeySpan(int32_t kind, int32_t bpp, int32_t light);

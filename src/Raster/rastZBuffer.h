@@ -64,3 +64,141 @@ void rastZBuffer_FillPerspGouraudKeyTrans(tDrawPoly* poly, tMaterialCel* cel, fl
 // with the canvas's depth shift. Null for other targets and for untextured
 // colour keys.
 tFillSpan rastZBuffer_Span(int32_t geom, int32_t bpp, int32_t light, int32_t variant);
+
+// The routines of the fillers by name, over the polygon being filled (the
+// module's fill state): the texture set-ups for the polygon's mip distance;
+// the walkers, each moving its chain onto its next edge that covers a line
+// (0, or 1 when the chain has reached the bottom vertex); the span routines
+// of one line between the two walkers.
+void rastZBuffer_SetupAffine(float distance);
+void rastZBuffer_SetupPersp(float distance);
+int rastZBuffer_SolidLeftEdge(tEdgeWalker* w);
+int rastZBuffer_SolidRightEdge(tEdgeWalker* w);
+int rastZBuffer_SolidFlatLeftEdge(tEdgeWalker* w);
+int rastZBuffer_SolidFlatRightEdge(tEdgeWalker* w);
+int rastZBuffer_SolidGouraudLeftEdge(tEdgeWalker* w);
+int rastZBuffer_SolidGouraudRightEdge(tEdgeWalker* w);
+int rastZBuffer_AffineLeftEdge(tEdgeWalker* w);
+int rastZBuffer_AffineRightEdge(tEdgeWalker* w);
+int rastZBuffer_AffineFlatLeftEdge(tEdgeWalker* w);
+int rastZBuffer_AffineFlatRightEdge(tEdgeWalker* w);
+int rastZBuffer_AffineGouraudLeftEdge(tEdgeWalker* w);
+int rastZBuffer_AffineGouraudRightEdge(tEdgeWalker* w);
+int rastZBuffer_PerspLeftEdge(tEdgeWalker* w);
+int rastZBuffer_PerspRightEdge(tEdgeWalker* w);
+int rastZBuffer_PerspGouraudLeftEdge(tEdgeWalker* w);
+int rastZBuffer_PerspGouraudRightEdge(tEdgeWalker* w);
+void rastZBuffer_SpanAffine16(const tFillState& st, const tEdgeWalker& left,
+                              const tEdgeWalker& right);
+void rastZBuffer_SpanAffine8(const tFillState& st, const tEdgeWalker& left,
+                             const tEdgeWalker& right);
+void rastZBuffer_SpanAffineFlat16(const tFillState& st, const tEdgeWalker& left,
+                                  const tEdgeWalker& right);
+void rastZBuffer_SpanAffineFlat8(const tFillState& st, const tEdgeWalker& left,
+                                 const tEdgeWalker& right);
+void rastZBuffer_SpanAffineFlatKey16(const tFillState& st, const tEdgeWalker& left,
+                                     const tEdgeWalker& right);
+void rastZBuffer_SpanAffineFlatKey8(const tFillState& st, const tEdgeWalker& left,
+                                    const tEdgeWalker& right);
+void rastZBuffer_SpanAffineFlatKeyTrans16(const tFillState& st, const tEdgeWalker& left,
+                                          const tEdgeWalker& right);
+void rastZBuffer_SpanAffineFlatKeyTrans8(const tFillState& st, const tEdgeWalker& left,
+                                         const tEdgeWalker& right);
+void rastZBuffer_SpanAffineFlatTrans16(const tFillState& st, const tEdgeWalker& left,
+                                       const tEdgeWalker& right);
+void rastZBuffer_SpanAffineFlatTrans8(const tFillState& st, const tEdgeWalker& left,
+                                      const tEdgeWalker& right);
+void rastZBuffer_SpanAffineGouraud16(const tFillState& st, const tEdgeWalker& left,
+                                     const tEdgeWalker& right);
+void rastZBuffer_SpanAffineGouraud8(const tFillState& st, const tEdgeWalker& left,
+                                    const tEdgeWalker& right);
+void rastZBuffer_SpanAffineGouraudKey16(const tFillState& st, const tEdgeWalker& left,
+                                        const tEdgeWalker& right);
+void rastZBuffer_SpanAffineGouraudKey8(const tFillState& st, const tEdgeWalker& left,
+                                       const tEdgeWalker& right);
+void rastZBuffer_SpanAffineGouraudKeyTrans16(const tFillState& st, const tEdgeWalker& left,
+                                             const tEdgeWalker& right);
+void rastZBuffer_SpanAffineGouraudKeyTrans8(const tFillState& st, const tEdgeWalker& left,
+                                            const tEdgeWalker& right);
+void rastZBuffer_SpanAffineGouraudTrans16(const tFillState& st, const tEdgeWalker& left,
+                                          const tEdgeWalker& right);
+void rastZBuffer_SpanAffineGouraudTrans8(const tFillState& st, const tEdgeWalker& left,
+                                         const tEdgeWalker& right);
+void rastZBuffer_SpanAffineKey16(const tFillState& st, const tEdgeWalker& left,
+                                 const tEdgeWalker& right);
+void rastZBuffer_SpanAffineKey8(const tFillState& st, const tEdgeWalker& left,
+                                const tEdgeWalker& right);
+void rastZBuffer_SpanAffineKeyTrans16(const tFillState& st, const tEdgeWalker& left,
+                                      const tEdgeWalker& right);
+void rastZBuffer_SpanAffineKeyTrans8(const tFillState& st, const tEdgeWalker& left,
+                                     const tEdgeWalker& right);
+void rastZBuffer_SpanAffineTrans16(const tFillState& st, const tEdgeWalker& left,
+                                   const tEdgeWalker& right);
+void rastZBuffer_SpanAffineTrans8(const tFillState& st, const tEdgeWalker& left,
+                                  const tEdgeWalker& right);
+void rastZBuffer_SpanPersp16(const tFillState& st, const tEdgeWalker& left,
+                             const tEdgeWalker& right);
+void rastZBuffer_SpanPersp8(const tFillState& st, const tEdgeWalker& left,
+                            const tEdgeWalker& right);
+void rastZBuffer_SpanPerspFlat8(const tFillState& st, const tEdgeWalker& left,
+                                const tEdgeWalker& right);
+void rastZBuffer_SpanPerspFlatKey8(const tFillState& st, const tEdgeWalker& left,
+                                   const tEdgeWalker& right);
+void rastZBuffer_SpanPerspFlatKeyTrans8(const tFillState& st, const tEdgeWalker& left,
+                                        const tEdgeWalker& right);
+void rastZBuffer_SpanPerspFlatTrans16(const tFillState& st, const tEdgeWalker& left,
+                                      const tEdgeWalker& right);
+void rastZBuffer_SpanPerspFlatTrans8(const tFillState& st, const tEdgeWalker& left,
+                                     const tEdgeWalker& right);
+void rastZBuffer_SpanPerspGouraud16(const tFillState& st, const tEdgeWalker& left,
+                                    const tEdgeWalker& right);
+void rastZBuffer_SpanPerspGouraud8(const tFillState& st, const tEdgeWalker& left,
+                                   const tEdgeWalker& right);
+void rastZBuffer_SpanPerspGouraudKey16(const tFillState& st, const tEdgeWalker& left,
+                                       const tEdgeWalker& right);
+void rastZBuffer_SpanPerspGouraudKey8(const tFillState& st, const tEdgeWalker& left,
+                                      const tEdgeWalker& right);
+void rastZBuffer_SpanPerspGouraudKeyTrans16(const tFillState& st, const tEdgeWalker& left,
+                                            const tEdgeWalker& right);
+void rastZBuffer_SpanPerspGouraudKeyTrans8(const tFillState& st, const tEdgeWalker& left,
+                                           const tEdgeWalker& right);
+void rastZBuffer_SpanPerspGouraudTrans16(const tFillState& st, const tEdgeWalker& left,
+                                         const tEdgeWalker& right);
+void rastZBuffer_SpanPerspGouraudTrans8(const tFillState& st, const tEdgeWalker& left,
+                                        const tEdgeWalker& right);
+void rastZBuffer_SpanPerspKey16(const tFillState& st, const tEdgeWalker& left,
+                                const tEdgeWalker& right);
+void rastZBuffer_SpanPerspKey8(const tFillState& st, const tEdgeWalker& left,
+                               const tEdgeWalker& right);
+void rastZBuffer_SpanPerspKeyTrans16(const tFillState& st, const tEdgeWalker& left,
+                                     const tEdgeWalker& right);
+void rastZBuffer_SpanPerspKeyTrans8(const tFillState& st, const tEdgeWalker& left,
+                                    const tEdgeWalker& right);
+void rastZBuffer_SpanPerspTrans16(const tFillState& st, const tEdgeWalker& left,
+                                  const tEdgeWalker& right);
+void rastZBuffer_SpanPerspTrans8(const tFillState& st, const tEdgeWalker& left,
+                                 const tEdgeWalker& right);
+void rastZBuffer_SpanSolid16(const tFillState& st, const tEdgeWalker& left,
+                             const tEdgeWalker& right);
+void rastZBuffer_SpanSolid8(const tFillState& st, const tEdgeWalker& left,
+                            const tEdgeWalker& right);
+void rastZBuffer_SpanSolidFlat16(const tFillState& st, const tEdgeWalker& left,
+                                 const tEdgeWalker& right);
+void rastZBuffer_SpanSolidFlat8(const tFillState& st, const tEdgeWalker& left,
+                                const tEdgeWalker& right);
+void rastZBuffer_SpanSolidFlatTrans16(const tFillState& st, const tEdgeWalker& left,
+                                      const tEdgeWalker& right);
+void rastZBuffer_SpanSolidFlatTrans8(const tFillState& st, const tEdgeWalker& left,
+                                     const tEdgeWalker& right);
+void rastZBuffer_SpanSolidGouraud16(const tFillState& st, const tEdgeWalker& left,
+                                    const tEdgeWalker& right);
+void rastZBuffer_SpanSolidGouraud8(const tFillState& st, const tEdgeWalker& left,
+                                   const tEdgeWalker& right);
+void rastZBuffer_SpanSolidGouraudTrans16(const tFillState& st, const tEdgeWalker& left,
+                                         const tEdgeWalker& right);
+void rastZBuffer_SpanSolidGouraudTrans8(const tFillState& st, const tEdgeWalker& left,
+                                        const tEdgeWalker& right);
+void rastZBuffer_SpanSolidTrans16(const tFillState& st, const tEdgeWalker& left,
+                                  const tEdgeWalker& right);
+void rastZBuffer_SpanSolidTrans8(const tFillState& st, const tEdgeWalker& left,
+                                 const tEdgeWalker& right);

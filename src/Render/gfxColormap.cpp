@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "General/std3D.h"
 #include "General/stdBinReader.h"
 #include "General/stdColor.h"
@@ -98,9 +102,16 @@ bool usable16(const tColorFormat& f) {
     return true;
 }
 
+// The size of a file that turned out short, for the report.
+int64_t fileSize(stdFile_t file) {
+    tHostServices* hs = stdPlatform_pHS;
+    return hs->fileSeek(file, 0, SEEK_END) == 0 ? hs->fileTell(file) : -1;
+}
+
 // The body of a file after its header; false when it is damaged (cut
-// short) or memory runs out. What was allocated stays in the record.
-bool readBody(tBinReader* in, tColormap* cm) {
+// short) or memory runs out. What was allocated stays in the record. The
+// tables are read straight into their blocks.
+bool readBody(tBinReader* in, tColormap* cm, stdFile_t file) {
     tHostServices* hs = stdPlatform_pHS;
     bool trans = (cm->flags & COLORMAP_TRANSLUCENT) != 0;
     bool index16 = trans && (cm->flags & COLORMAP_16BIT);
@@ -109,13 +120,12 @@ bool readBody(tBinReader* in, tColormap* cm) {
     // loads alike on every display.
     int64_t need =
         kLightEnd + (trans ? (int64_t)kTransBytes : 0) + (index16 ? 2 * (int64_t)kIndexBytes : 0);
-    int64_t size = stdBinReader_Tell(in) + stdBinReader_Left(in);
-    if (size < need) {
-        STD_ERROR("Error: Colormap file holds %lld of %lld bytes.\n", (long long)size,
+    auto cutShort = [&] {
+        STD_ERROR("Error: Colormap file holds %lld of %lld bytes.\n", (long long)fileSize(file),
                   (long long)need);
         return false;
-    }
-    if (!stdBinReader_Bytes(in, cm->palette, 768)) return false;
+    };
+    if (!stdBinReader_Bytes(in, cm->palette, 768)) return cutShort();
 
     tColorFormat format;
     gfxColormap_GetDisplayFormat(&format);
@@ -127,20 +137,27 @@ bool readBody(tBinReader* in, tColormap* cm) {
     cm->lightBlock = hs->memAlloc(kLightBytes + 256);
     if (!cm->lightBlock) return false;
     cm->lightTable = aligned(cm->lightBlock);
-    if (!stdBinReader_Bytes(in, cm->lightTable, kLightBytes)) return false;
+    if (!stdBinReader_Bytes(in, cm->lightTable, kLightBytes)) return cutShort();
     if (!trans) return true;
 
     cm->transBlock = hs->memAlloc(kTransBytes + 256);
     if (!cm->transBlock) return false;
     cm->transTable = aligned(cm->transBlock);
-    if (!stdBinReader_Bytes(in, cm->transTable, kTransBytes)) return false;
+    if (!stdBinReader_Bytes(in, cm->transTable, kTransBytes)) return cutShort();
     if (!index16) return true;
 
     cm->indexTable16 = static_cast<uint8_t*>(hs->memAlloc(kIndexBytes));
     if (!cm->indexTable16) return false;
     cm->index16Is555 = format.greenBits == 5;
-    if (cm->index16Is555 && !stdBinReader_Skip(in, (int64_t)kIndexBytes)) return false;
-    return stdBinReader_Bytes(in, cm->indexTable16, kIndexBytes);
+    if (cm->index16Is555)
+        return (stdBinReader_Skip(in, (int64_t)kIndexBytes) &&
+                stdBinReader_Bytes(in, cm->indexTable16, kIndexBytes)) ||
+               cutShort();
+    // The other half must be there too: its last byte is.
+    uint8_t last;
+    return (stdBinReader_Bytes(in, cm->indexTable16, kIndexBytes) &&
+            stdBinReader_Skip(in, (int64_t)kIndexBytes - 1) && stdBinReader_U8(in, &last)) ||
+           cutShort();
 }
 
 } // namespace
@@ -187,14 +204,16 @@ int gfxColormap_Load(const char* name, tColormap* cm) {
     tBinReader in;
     char magic[4];
     bool ok = false;
-    if (!stdBinReader_InitFile(&in, file) || !stdBinReader_Bytes(&in, magic, 4) ||
-        !stdBinReader_Skip(&in, 4) || !stdBinReader_U32(&in, &cm->flags) ||
-        !stdBinReader_F32(&in, &cm->tint.x) || !stdBinReader_F32(&in, &cm->tint.y) ||
-        !stdBinReader_F32(&in, &cm->tint.z) || !stdBinReader_Seek(&in, COLORMAP_HEADER_SIZE))
+    // The reads have fixed sizes, so the file is not measured first.
+    stdBinReader_InitFileUnmeasured(&in, file);
+    if (!stdBinReader_Bytes(&in, magic, 4) || !stdBinReader_Skip(&in, 4) ||
+        !stdBinReader_U32(&in, &cm->flags) || !stdBinReader_F32(&in, &cm->tint.x) ||
+        !stdBinReader_F32(&in, &cm->tint.y) || !stdBinReader_F32(&in, &cm->tint.z) ||
+        !stdBinReader_Skip(&in, COLORMAP_HEADER_SIZE - stdBinReader_Tell(&in)))
         STD_ERROR("Error: Colormap file '%s' is truncated.\n", name);
     else if (memcmp(magic, "CMP ", 4) != 0)
         STD_ERROR("Error: '%s' is not a colormap file.\n", name);
-    else if (!(ok = readBody(&in, cm)))
+    else if (!(ok = readBody(&in, cm, file)))
         STD_ERROR("Error: Colormap file '%s' is truncated or too large to load.\n", name);
     hs->fileClose(file);
     if (ok) return 1;
@@ -317,13 +336,50 @@ void gfxColormap_Build16BitColorTable(uint16_t* table, const uint8_t* palette, f
         for (int row = 0; row < COLORMAP_LIGHT_ROWS; ++row) table[row * 256 + i] = px;
     }
     // Each colour steps by its own (T - c) / 64 a row, accumulated in
-    // floats; a row at a time keeps the 224 sums independent of each other.
+    // floats, from row 63 down.
     float cr[224], cg[224], cb[224], sr[224], sg[224], sb[224];
     for (int i = 0; i < 224; ++i) {
         const uint8_t* c = palette + (i + 32) * 3;
         cr[i] = c[0], cg[i] = c[1], cb[i] = c[2];
         sr[i] = (r - cr[i]) / 64.0f, sg[i] = (g - cg[i]) / 64.0f, sb[i] = (b - cb[i]) / 64.0f;
     }
+#if defined(__SSE2__)
+    // Eight colours at a time down all the rows: the same sums and the same
+    // conversions as below, lane by lane.
+    const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+    const __m128i rl = _mm_cvtsi32_si128(pixel.rl), rs = _mm_cvtsi32_si128(pixel.rs);
+    const __m128i gl = _mm_cvtsi32_si128(pixel.gl), gs = _mm_cvtsi32_si128(pixel.gs);
+    const __m128i bl = _mm_cvtsi32_si128(pixel.bl), bs = _mm_cvtsi32_si128(pixel.bs);
+    const __m128i rm = _mm_set1_epi32((int32_t)pixel.rm), gm = _mm_set1_epi32((int32_t)pixel.gm);
+    const __m128i bm = _mm_set1_epi32((int32_t)pixel.bm);
+    auto byte = [&](__m128 x) {
+        // max and min give their second operand for NaN, as the ternaries do.
+        return _mm_cvttps_epi32(_mm_add_ps(_mm_min_ps(_mm_max_ps(x, zero), top), half));
+    };
+    auto pack = [&](__m128 r4, __m128 g4, __m128 b4) {
+        __m128i v = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(_mm_sll_epi32(_mm_srl_epi32(byte(r4), rl), rs), rm),
+                         _mm_and_si128(_mm_sll_epi32(_mm_srl_epi32(byte(g4), gl), gs), gm)),
+            _mm_and_si128(_mm_sll_epi32(_mm_srl_epi32(byte(b4), bl), bs), bm));
+        // The low 16 bits, sign-extended so that the pack keeps them whole.
+        return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+    };
+    for (int i = 0; i < 224; i += 8) {
+        __m128 r0 = _mm_loadu_ps(cr + i), r1 = _mm_loadu_ps(cr + i + 4);
+        __m128 g0 = _mm_loadu_ps(cg + i), g1 = _mm_loadu_ps(cg + i + 4);
+        __m128 b0 = _mm_loadu_ps(cb + i), b1 = _mm_loadu_ps(cb + i + 4);
+        const __m128 dr0 = _mm_loadu_ps(sr + i), dr1 = _mm_loadu_ps(sr + i + 4);
+        const __m128 dg0 = _mm_loadu_ps(sg + i), dg1 = _mm_loadu_ps(sg + i + 4);
+        const __m128 db0 = _mm_loadu_ps(sb + i), db1 = _mm_loadu_ps(sb + i + 4);
+        for (int row = COLORMAP_LIGHT_ROWS - 1; row >= 0; --row) {
+            r0 = _mm_add_ps(r0, dr0), r1 = _mm_add_ps(r1, dr1);
+            g0 = _mm_add_ps(g0, dg0), g1 = _mm_add_ps(g1, dg1);
+            b0 = _mm_add_ps(b0, db0), b1 = _mm_add_ps(b1, db1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(table + row * 256 + 32 + i),
+                             _mm_packs_epi32(pack(r0, g0, b0), pack(r1, g1, b1)));
+        }
+    }
+#else
     for (int row = COLORMAP_LIGHT_ROWS - 1; row >= 0; --row) {
         uint16_t* out = table + row * 256 + 32;
         for (int i = 0; i < 224; ++i) {
@@ -333,6 +389,7 @@ void gfxColormap_Build16BitColorTable(uint16_t* table, const uint8_t* palette, f
             out[i] = pixel(toByte(cr[i]), toByte(cg[i]), toByte(cb[i]));
         }
     }
+#endif
 }
 
 void gfxColormap_Build16BitIndexTable(uint8_t* table, const uint8_t* palette,

@@ -16,6 +16,9 @@ tMaterialFreeHook g_freeHook = nullptr;
 constexpr int kCelBytes = 24;
 constexpr int kLinkBytes = 16;
 constexpr int kTextureHeaderBytes = 24;
+// Most material files hold at most this many bytes (a 128 x 128 texture of
+// 16-bit texels and its mipmaps); larger ones take a second read.
+constexpr size_t kExpectedFileBytes = 48 * 1024;
 
 void wr32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = (uint8_t)(v >> (8 * i));
@@ -253,11 +256,14 @@ int gfxMaterial_Parse(const char* name, tMaterial* mat, int surface, int videoMe
     Reader in;
     in.name = name;
     bool ok = false;
-    if (!stdBinReader_InitFile(&in.in, file))
+    // The file is read once, whole, and parsed from memory: a material is a
+    // few small reads, each of which would cost a call into the system.
+    if (!stdBinReader_ReadWhole(&in.in, file, kExpectedFileBytes))
         STD_ERROR("Error: Unable to read material '%s'.\n", name);
     else
         ok = readMaterial(in, mat, surface, videoMemory);
     hs->fileClose(file);
+    stdBinReader_Release(&in.in);
     if (!ok) {
         gfxMaterial_FreeEntry(mat);
         memset(mat, 0, sizeof *mat);

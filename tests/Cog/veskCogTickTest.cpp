@@ -273,8 +273,9 @@ TEST_F(veskCogTickTest, SampleDoorSwitchAndTrap) {
     const float closedX = door->pos.x;
     auto isOpen = [&] { return value(doorCog, "isopen")->i; };
 
-    // Facing the door from the hall.
-    ASSERT_EQ(sampleLevel_Place(player, {"door", {8.5f, 4.0f, 0.2f}, 0.0f, -90.0f}), 1);
+    // Facing the door from the hall, against its leaf (at x 8.95): a body
+    // reaches a tenth beyond its size.
+    ASSERT_EQ(sampleLevel_Place(player, {"door", {8.75f, 4.0f, 0.2f}, 0.0f, -90.0f}), 1);
     veskPlayerAction_Activate(player);
     EXPECT_EQ(isOpen(), 1);
     runTo(2000);

@@ -6,6 +6,7 @@
 #include "CogTestSupport.h"
 #include "Engine/veskTime.h"
 #include "General/stdFileUtil.h"
+#include "General/stdRand.h"
 
 namespace {
 
@@ -365,29 +366,25 @@ TEST_F(veskCogVMTest, SampleScriptsStartedAtEveryPcStayInCodeAndStack) {
     }
 }
 
-// A compiled script carries the starts of its instructions; code that is no
-// run of whole instructions ending in the final return carries none.
-TEST_F(veskCogVMTest, InstructionStartsOfTheCode) {
+// A compiled script carries its translation; code that is no run of whole
+// instructions ending in the final return carries none.
+TEST_F(veskCogVMTest, OnlyWholeInstructionsAreTranslated) {
     ASSERT_EQ(compile("x = 1; y = '1 2 3';", &script), 1);
     ASSERT_NE(script.starts, nullptr);
-    std::vector<uint8_t> starts(script.starts->isStart, script.starts->isStart + script.codeLength);
-    // pushsym x, pushint 1, assign, pushsym y, pushvec, assign, return
-    EXPECT_EQ(starts, (std::vector<uint8_t>{1, 0, 1, 0, 1, 1, 0, 1, 0, 0, 0, 1, 1}));
-
     int32_t* saved = script.code;
     int32_t savedLength = script.codeLength;
-    const std::vector<std::vector<int32_t>> unmarked = {
+    const std::vector<std::vector<int32_t>> broken = {
         {COGOP_PUSHINT, 3, COGOP_ADD},          // no final return
         {COGOP_PUSHINT, COGOP_RETURN},          // an operand on the final word
         {COGOP_PUSHVECTOR, 1, 2, COGOP_RETURN}, // operands past it
         {COGOP_NOP, 32, COGOP_RETURN},          // no opcode
         {COGOP_NOP, -1, COGOP_RETURN},
     };
-    for (const auto& words : unmarked) {
+    for (const auto& words : broken) {
         std::vector<int32_t> code = words;
         script.code = code.data();
         script.codeLength = (int32_t)code.size();
-        EXPECT_EQ(veskCogVM_MarkStarts(&script), 0) << words.size();
+        EXPECT_EQ(veskCogVM_Translate(&script), 0) << words.size();
         EXPECT_EQ(script.starts, nullptr);
     }
     script.code = saved;
@@ -395,7 +392,7 @@ TEST_F(veskCogVMTest, InstructionStartsOfTheCode) {
 }
 
 // A pc inside an instruction (a jump, a start or a frame there) leaves the
-// unchecked run: the cog ends as it does with no starts at all.
+// translated code: the cog ends as it does with no translation at all.
 TEST_F(veskCogVMTest, RunsFromInsideAnInstructionMatchTheCheckedRun) {
     ASSERT_EQ(compile("x = 1;", &script), 1);
     ASSERT_EQ(veskCog_InitCog(&cog, &script), 1);
@@ -428,7 +425,7 @@ TEST_F(veskCogVMTest, RunsFromInsideAnInstructionMatchTheCheckedRun) {
         tCog ends[2];
         for (int marked = 0; marked < 2; ++marked) {
             if (marked)
-                ASSERT_EQ(veskCogVM_MarkStarts(&script), 1);
+                ASSERT_EQ(veskCogVM_Translate(&script), 1);
             else
                 ASSERT_EQ(script.starts, nullptr);
             veskCogVM_SetJumpBudget(20);
@@ -456,6 +453,78 @@ TEST_F(veskCogVMTest, RunsFromInsideAnInstructionMatchTheCheckedRun) {
     }
     script.code = saved;
     script.codeLength = savedLength;
+}
+
+// Cells as the stack code defines them: the type and the words it uses.
+std::string cellText(const tCogValue& v) {
+    std::string s = std::to_string(v.type) + ":" + std::to_string(v.words[0]);
+    if (v.type == COGVALUE_VECTOR)
+        s += "," + std::to_string(v.words[1]) + "," + std::to_string(v.words[2]);
+    return s;
+}
+
+// Everything a run leaves that a later run, a verb or a save could see.
+std::string runState(const tCog& c) {
+    std::string s = "pc " + std::to_string(c.pc) + " state " + std::to_string(c.runState) +
+                    " depth " + std::to_string(c.depth) + " answer " +
+                    std::to_string(c.returnValue) + "\nstack";
+    for (int32_t i = 0; i < c.stackCount; ++i) s += " " + cellText(c.stack[i]);
+    s += "\nsymbols";
+    for (int32_t i = 0; i < c.symbols->count; ++i) s += " " + cellText(c.symbols->symbols[i].value);
+    s += "\nheap";
+    for (int32_t i = 0; i < c.heapCount; ++i) s += " " + cellText(c.heap[i]);
+    for (const tCogFrame& f : c.frames)
+        s += " frame " + std::to_string(f.pc) + "/" + std::to_string(f.runState);
+    return s;
+}
+
+// The translated code against the code words run with every check, on
+// generated scripts of every statement form: each handler, and for a few
+// scripts every pc, started on stacks from empty to full (where stretches
+// of translated code cannot run and hand over), under a budget of jumps.
+TEST_F(veskCogVMTest, TranslatedRunsMatchTheCheckedRuns) {
+    const tCogValue fill[] = {veskCog_IntValue(5), veskCog_FlexValue(-2.5f), veskCog_SymbolValue(3),
+                              veskCog_VectorValue(1, 2, 3), veskCog_SymbolValue(1)};
+    auto runOnce = [&](tCog* c, int32_t pc, int depth, int budget) {
+        veskCogVM_SetJumpBudget(budget);
+        stdRand_Seed(77);
+        c->runState = COGRUN_RUNNING;
+        c->pc = pc;
+        c->depth = 0;
+        c->stackCount = 0;
+        for (int i = 0; i < depth; ++i) veskCogVM_PushValue(c, &fill[i % 5]);
+        // Two variables hold a symbol id, which no script stores: read as
+        // operands they stay as they are, read off the stack they resolve.
+        for (const char* name : {"x1", "x6"})
+            if (const tCogSymbol* v = veskCogParse_FindSymbol(script.symbols, name))
+                c->symbols->symbols[v->id].value = fill[4];
+        veskCogVM_Run(c);
+        return runState(*c);
+    };
+    for (uint32_t seed = 1; seed <= 16; ++seed) {
+        veskCog_FreeScript(&script);
+        ASSERT_EQ(load(dg::cogRandomScript(seed, 100), &script), 1) << seed;
+        ASSERT_NE(script.starts, nullptr) << seed;
+        std::vector<int32_t> starts;
+        for (int32_t h = 0; h < script.numHandlers; ++h)
+            starts.push_back(script.handlers[h].codePos);
+        if (seed == 1)
+            for (int32_t pc = -1; pc <= script.codeLength; ++pc) starts.push_back(pc);
+        for (int32_t pc : starts)
+            for (int depth : {0, 2, 61, 64}) {
+                tCog translated{}, checked{};
+                ASSERT_EQ(veskCog_InitCog(&translated, &script), 1);
+                ASSERT_EQ(veskCog_InitCog(&checked, &script), 1);
+                std::string a = runOnce(&translated, pc, depth, 600);
+                tCogStarts* keep = script.starts;
+                script.starts = nullptr;
+                std::string b = runOnce(&checked, pc, depth, 600);
+                script.starts = keep;
+                veskCog_FreeCog(&translated);
+                veskCog_FreeCog(&checked);
+                ASSERT_EQ(a, b) << "seed " << seed << " from " << pc << " on " << depth;
+            }
+    }
 }
 
 } // namespace

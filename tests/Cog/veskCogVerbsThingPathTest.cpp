@@ -56,7 +56,7 @@ TEST_F(veskCogVerbsThingPathTest, JumpsAndTurns) {
     EXPECT_EQ(door->sector, veskSector_FindAtPos(w, &door->pos));
     EXPECT_EQ(lift->pos.z, liftAt.z);
     ASSERT_EQ(run("jumptoframe(13, 1, 5);"), 1);
-    EXPECT_EQ(lift->pos.z, 1.455f);
+    EXPECT_EQ(lift->pos.z, 1.005f);
     EXPECT_EQ(lift->sector, &w->sectors[5]);
 
     const tPathInfo& p = door->moveInfo.path;

@@ -56,7 +56,7 @@ TEST_F(veskCogVerbsThingPlaceTest, WhatTheVerbsPush) {
 // Things made at a place or at another thing; the direction turns them, a
 // zero one keeps the identity.
 TEST_F(veskCogVerbsThingPlaceTest, Creation) {
-    const int crate = (int)veskTemplate_Find("crate")->index;
+    const int crate = (int)veskTemplate_Find("mark")->index; // shows nothing
     const int plaque = (int)veskTemplate_Find("plaque")->index;
     const std::string c = std::to_string(crate), p = std::to_string(plaque);
     const struct {

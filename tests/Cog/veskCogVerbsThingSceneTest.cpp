@@ -47,21 +47,21 @@ protected:
 TEST_F(veskCogVerbsThingSceneTest, TheLiftCarriesThePlayerUpAndBack) {
     tThing* lift = &w->things[13];
     const auto [lower, upper] = dg::sampleLiftSwitches(dg::sampleLevel1());
-    ASSERT_EQ(lift->pos.z, 2.955f);
+    ASSERT_EQ(lift->pos.z, 2.505f);
     // At the lower switch, beside the lift; the lift comes down.
     stand({33.8f, 2.3f, 1.7f}, -90);
     veskPlayerAction_Activate(player);
     EXPECT_EQ(w->surfaces[lower].face.cel, 1);
     runFor(3500);
-    EXPECT_NEAR(lift->pos.z, 1.455f, 1e-4f);
+    EXPECT_NEAR(lift->pos.z, 1.005f, 1e-4f);
     EXPECT_EQ(w->surfaces[lower].face.cel, 0);
     // On it, at the same switch: up.
-    stand({33.8f, 1.2f, 1.7f}, -90);
+    stand({33.75f, 0.8f, 1.7f}, -90);
     EXPECT_EQ(player->attachFlags, (uint32_t)ATTACH_FACE);
     EXPECT_EQ(player->attachedTo.thing, lift);
     veskPlayerAction_Activate(player);
     runFor(3500);
-    EXPECT_NEAR(lift->pos.z, 2.955f, 1e-4f);
+    EXPECT_NEAR(lift->pos.z, 2.505f, 1e-4f);
     EXPECT_NEAR(player->pos.z, 3.205f, 0.01f);
     EXPECT_EQ(player->attachedTo.thing, lift);
     // Over it, the upper switch: down again with it.
@@ -69,14 +69,14 @@ TEST_F(veskCogVerbsThingSceneTest, TheLiftCarriesThePlayerUpAndBack) {
     veskPlayerAction_Activate(player);
     EXPECT_EQ(w->surfaces[upper].face.cel, 1);
     runFor(3500);
-    EXPECT_NEAR(lift->pos.z, 1.455f, 1e-4f);
+    EXPECT_NEAR(lift->pos.z, 1.005f, 1e-4f);
     EXPECT_NEAR(player->pos.z, 1.705f, 0.01f);
 }
 
 // Destroyed under the player, the lift lets it go: it falls.
 TEST_F(veskCogVerbsThingSceneTest, DestroyingTheLiftDropsItsRider) {
     tThing* lift = &w->things[13];
-    stand({33.5f, 1.0f, 3.2f}, 0);
+    stand({33.5f, 0.5f, 3.2f}, 0);
     ASSERT_EQ(player->attachedTo.thing, lift);
     ASSERT_EQ(run("destroything(13);"), 1);
     tick();
@@ -129,7 +129,7 @@ TEST_F(veskCogVerbsThingSceneTest, AMedkitHeals) {
         player->typeInfo.actor.health = health;
         medkit->flags &= ~THINGF_FROZEN;
         medkit->typeInfo.item.nextTouch = 0;
-        stand({10.6f, 4.0f, 0.2f}, -90);
+        stand({10.6f, 4.65f, 0.2f}, -90);
         player->moveInfo.physics.velocity = {1, 0, 0};
         runFor(500);
         EXPECT_EQ(player->typeInfo.actor.health, healed) << health;

@@ -10,6 +10,7 @@
 #include "Engine/veskSector.h"
 #include "Engine/veskSurface.h"
 #include "General/stdRand.h"
+#include "Render/gfxModel.h"
 #include "TestPng.h"
 
 namespace {
@@ -155,19 +156,47 @@ TEST_F(veskCollisionSceneTest, PlayerSlidesAlongAWall) {
     EXPECT_EQ(player->attachFlags, (uint32_t)ATTACH_SURFACE);
 }
 
-// The door goes from frame 0 to frame 2 and pushes the crate in its way.
-// Cogs do not meet cogs in the engine's table; a level's rules add the pair.
+// The door goes from frame 0 to frame 2, its leaf pushing the crate in its
+// way ahead along the corridor and sweeping it aside as the door turns. The
+// crate meets the faces of the leaf, never its sphere. Cogs do not meet cogs
+// in the engine's table; a level's rules add the pair.
 TEST_F(veskCollisionSceneTest, DoorPushesTheCrate) {
     tThing* door = named("door1");
     tThing* crate = named("crate_in_door");
     ASSERT_TRUE(door && crate);
+    ASSERT_EQ(door->collideType, 3);
+    ASSERT_EQ(door->render.type, (uint32_t)RENDERTHING_MODEL);
+    // The leaf: the box of the first mesh, in the door's frame.
+    const tModelMesh& leaf = door->render.shown.model->geosets[0].meshes[0];
+    tVector3 lo = leaf.vertices[0], hi = leaf.vertices[0];
+    for (uint32_t i = 1; i < leaf.numVertices; ++i) {
+        const tVector3& v = leaf.vertices[i];
+        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+    }
+    auto fromLeaf = [&](const tVector3& p) {
+        const tVector3 off = {p.x - door->pos.x, p.y - door->pos.y, p.z - door->pos.z};
+        tVector3 l;
+        gfxMatrix_InvTransformVector(&l, &off, &door->orient);
+        const tVector3 nearest = {std::clamp(l.x, lo.x, hi.x), std::clamp(l.y, lo.y, hi.y),
+                                  std::clamp(l.z, lo.z, hi.z)};
+        return dist(l, nearest);
+    };
+
     veskCollision_SetHandler(THING_COG, THING_COG, veskCollision_ThingResponse, nullptr);
     veskTrackThing_MoveToFrame(door, 2, 1);
     std::vector<tVector3> doorPath = {door->pos}, cratePath = {crate->pos};
+    const float startX = crate->pos.x;
+    float nearest = 1e30f;
     for (int i = 0; i < 400 && door->moveInfo.path.flags; ++i) {
         frames(1);
         doorPath.push_back(door->pos);
         cratePath.push_back(crate->pos);
+        nearest = std::min(nearest, fromLeaf(crate->pos));
+        // A turn is not swept: the leaf's tip may turn into the crate by what
+        // it turns in a frame (under a degree, a unit from the hinge) before
+        // the next step's contact pushes it out.
+        EXPECT_GE(fromLeaf(crate->pos), crate->size - 0.02f) << i;
     }
     writeMap(w, 1, {doorPath, cratePath}, "collision-door.png");
     EXPECT_EQ(door->moveInfo.path.flags, 0u);
@@ -176,13 +205,37 @@ TEST_F(veskCollisionSceneTest, DoorPushesTheCrate) {
     tVector3 a;
     gfxMatrix_ExtractAngles(&door->orient, &a);
     EXPECT_NEAR(a.y, 90, 0.05);
-    // Pushed ahead along the corridor, never through the door.
-    EXPECT_GT(crate->pos.x, 13.55f);
+    // Pushed ahead along the corridor, touching the leaf on the way, and
+    // resting on the floor.
+    EXPECT_GT(crate->pos.x, startX + 1.5f);
+    EXPECT_LT(nearest, crate->size + 0.01f);
     EXPECT_NEAR(crate->pos.z, crate->size, 1e-2);
-    for (size_t i = 0; i < doorPath.size(); ++i)
-        EXPECT_GE(dist(doorPath[i], cratePath[i]), door->size + crate->size - 1e-3) << i;
     // Without the pair the door passes through it.
     veskCollision_Startup();
+}
+
+// The player walking along the corridor is stopped by the door's leaf where
+// it stands and passes beside it, well inside the door's sphere.
+TEST_F(veskCollisionSceneTest, TheDoorBlocksWhereItsLeafStands) {
+    tThing* player = named("start");
+    tThing* door = named("door1");
+    ASSERT_TRUE(player && door);
+    const tVector3 east = {1, 0, 0};
+    struct Case {
+        float y;
+        float endX;
+    } cases[] = {
+        {3.4f, 9.0f - 0.05f - player->size}, // into the leaf (y 3 .. 4.3)
+        {4.7f, 9.3f},                        // beside it
+    };
+    for (const Case& c : cases) {
+        const tVector3 from = {8.3f, c.y, 0.2f};
+        veskThing_SetPosOrient(player, &from, &player->orient);
+        veskThing_MoveToSector(player, door->sector, 1);
+        veskCollision_MoveThing(player, &east, 1.0f, 0);
+        EXPECT_NEAR(player->pos.x, c.endX, 1e-3) << c.y;
+        EXPECT_NEAR(player->pos.y, c.y, 1e-3) << c.y;
+    }
 }
 
 // Random moves of spheres of several sizes through the sample level never

@@ -28,8 +28,8 @@ Hit sweep(const tThing* mover, tVector3 start, tVector3 dir, float length, float
     return h;
 }
 
-// The lift's slab lies flat: x 32.95..33.95, y 0.05..2.05, its faces at z
-// 2.905 and 3.005, inside a collision sphere of 2.3 about its corner.
+// The lift's block: x 32.95..33.95, y 0.05..1.05, z 2.005..3.005, inside a
+// collision sphere of 0.9 about its centre.
 TEST_F(veskIntersectModelTest, FacesOfACollideThreeThing) {
     const tThing* lift = veskThing_GetByIndex(13);
     ASSERT_NE(lift, nullptr);
@@ -44,17 +44,17 @@ TEST_F(veskIntersectModelTest, FacesOfACollideThreeThing) {
         float t;
         float normalZ;
     } cases[] = {
-        // Met at the top face, though the sweep starts inside its sphere.
-        {"onto the top", {33.45f, 1.05f, 4.0f}, down, 0.1f, 0, 0x4 | 0x1, 0.895f, 1.0f},
-        {"as a sphere", {33.45f, 1.05f, 4.0f}, down, 0.1f, 0x80, 0x1, 0.0f, 0.6828f},
-        {"beside the slab", {33.45f, 3.0f, 4.0f}, down, 0.1f, 0, 0, 0, 0},
-        {"onto the bottom", {33.45f, 1.05f, 2.5f}, up, 0.1f, 0, 0x4 | 0x1, 0.305f, -1.0f},
-        // From inside the slab out through the top: met from behind.
-        {"out through the top", {33.45f, 1.05f, 2.955f}, up, 0.0f, 0, 0, 0, 0},
-        // Beside the slab by half the radius, clear of its handle: its rim,
-        // where the sphere reaches the face's plane, the normal from the
-        // edge to the sweep's start.
-        {"onto its edge", {34.05f, 0.5f, 4.0f}, down, 0.2f, 0, 0x8 | 0x1, 0.795f, 0.99499f},
+        {"onto the top", {33.45f, 0.55f, 4.0f}, down, 0.1f, 0, 0x4 | 0x1, 0.895f, 1.0f},
+        {"as a sphere", {33.45f, 0.55f, 4.0f}, down, 0.1f, 0x80, 0x1, 0.495f, 1.0f},
+        // Into its sphere but beside the block.
+        {"beside the block", {33.45f, 1.4f, 4.0f}, down, 0.1f, 0, 0, 0, 0},
+        {"onto the bottom", {33.45f, 0.55f, 1.5f}, up, 0.1f, 0, 0x4 | 0x1, 0.405f, -1.0f},
+        // From inside the block out through the top: met from behind.
+        {"out through the top", {33.45f, 0.55f, 2.5f}, up, 0.0f, 0, 0, 0, 0},
+        // Beside the block by half the radius: its rim, where the sphere
+        // reaches the top face's plane, the normal from the edge to the
+        // sweep's start.
+        {"onto its edge", {34.05f, 0.55f, 4.0f}, down, 0.2f, 0, 0x8 | 0x1, 0.795f, 0.99499f},
     };
     for (const auto& k : cases) {
         const Hit h = sweep(nullptr, k.start, k.dir, 2.0f, k.radius, lift, k.flags);
@@ -70,10 +70,10 @@ TEST_F(veskIntersectModelTest, FacesOfACollideThreeThing) {
     // the test run from the thing upwards; the normal points from the thing
     // to the lift.
     tThing* player = veskThing_GetByIndex(0);
-    player->pos = {33.45f, 1.05f, 1.0f};
+    player->pos = {33.45f, 0.55f, 1.0f};
     const Hit h = sweep(lift, lift->pos, down, 2.0f, lift->moveSize, player);
     EXPECT_EQ(h.kind, 0x4u | 0x1u);
-    EXPECT_NEAR(h.t, 2.905f - player->size - 1.0f, 1e-4f);
+    EXPECT_NEAR(h.t, 2.005f - player->size - 1.0f, 1e-4f);
     EXPECT_NEAR(h.normal.z, 1.0f, 1e-4f);
 }
 

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "Engine/veskIntersect.h"
+#include "Engine/veskThing.h"
 #include "Render/gfxFace.h"
+#include "Render/gfxMatrix.h"
+#include "Render/gfxModel.h"
 
 namespace {
 
@@ -316,6 +319,129 @@ TEST(veskIntersectSweepTest, FacesOfAMeshTouchedAtOnce) {
     EXPECT_EQ(kind, INTERSECT_FACE);
     EXPECT_EQ(hit, &pair[0]);
     EXPECT_NEAR(t, (1.5f * s - 0.1f) / s, 1e-5);
+}
+
+} // namespace
+
+namespace {
+
+// A thing showing a model of one mesh: a square wall a unit across, half a
+// unit along -x of the thing's centre and facing -x, in the thing's frame.
+struct WallThing {
+    explicit WallThing(float yaw, int32_t collideType)
+        : wall({{-0.5f, 0.5f, -0.5f},
+                {-0.5f, -0.5f, -0.5f},
+                {-0.5f, -0.5f, 0.5f},
+                {-0.5f, 0.5f, 0.5f}},
+               {-1, 0, 0}) {
+        mesh.faces = &wall.face;
+        mesh.numFaces = 1;
+        mesh.vertices = wall.vertices.data();
+        mesh.numVertices = 4;
+        model.geosets[0] = {1, &mesh};
+        model.numGeosets = 1;
+        thing.collideType = collideType;
+        thing.size = 2.0f;
+        thing.pos = {3, 0, 0};
+        const tVector3 angles = {0, yaw, 0};
+        gfxMatrix_BuildAngles(&thing.orient, &angles);
+        thing.render.type = RENDERTHING_MODEL;
+        thing.render.shown.model = &model;
+    }
+    // Where the wall's middle and its normal are in the world.
+    tVector3 facing() const {
+        tVector3 n;
+        const tVector3 local = {-1, 0, 0};
+        gfxMatrix_TransformVector(&n, &local, &thing.orient);
+        return n;
+    }
+    Poly wall;
+    tModelMesh mesh{};
+    tModel model{};
+    tThing thing{};
+};
+
+// A model owner (collide type 3) is met by the faces of its model inside
+// its sphere, turned with it; the mover's own model is met backwards; a
+// sweep beside the faces misses though it runs through the sphere; spheres
+// only, an owner showing no model, or no type 3 on either side meet the
+// sphere.
+TEST(veskIntersectSweepTest, ThingsMetByTheirModelsFaces) {
+    const float r = 0.25f;
+    for (float yaw : {0.0f, 90.0f, -30.0f}) {
+        WallThing owner(yaw, 3);
+        const tVector3 n = owner.facing();
+        const tVector3 wallAt = {3 + n.x * 0.5f, n.y * 0.5f, n.z * 0.5f};
+        // From three units in front of the wall's middle, straight at it.
+        const tVector3 start = {wallAt.x + n.x * 3, wallAt.y + n.y * 3, wallAt.z};
+        const tVector3 in = {-n.x, -n.y, -n.z};
+        tThing mover{};
+        mover.collideType = 1;
+        float t = -1;
+        const tFace* face = nullptr;
+        tModelMesh* mesh = nullptr;
+        tVector3 normal{};
+        EXPECT_EQ(veskIntersect_SweepThing(&mover, &start, &in, 5, r, &owner.thing, 0, &t, &face,
+                                           &mesh, &normal),
+                  INTERSECT_FACE | 0x1)
+            << yaw;
+        EXPECT_NEAR(t, 3 - r, 1e-3) << yaw; // angles through the sine table
+        EXPECT_EQ(face, &owner.wall.face) << yaw;
+        EXPECT_EQ(mesh, &owner.mesh) << yaw;
+        EXPECT_NEAR(normal.x, n.x, 1e-4) << yaw;
+        EXPECT_NEAR(normal.y, n.y, 1e-4) << yaw;
+
+        // Beside the wall by more than the radius: through the sphere, no
+        // face.
+        const tVector3 side = {n.y, -n.x, 0};
+        const tVector3 beside = {start.x + side.x * 0.8f, start.y + side.y * 0.8f, start.z};
+        EXPECT_EQ(veskIntersect_SweepThing(&mover, &beside, &in, 5, r, &owner.thing, 0, &t, &face,
+                                           &mesh, &normal),
+                  0u)
+            << yaw;
+    }
+
+    // Backwards: the mover owns the wall (facing -x, half a unit in front of
+    // it), a sphere stands 2 units beyond; the mover sweeps towards -x.
+    WallThing moverOwns(0, 3);
+    moverOwns.thing.pos = {0, 0, 0};
+    tThing ball{};
+    ball.collideType = 1;
+    ball.size = r;
+    ball.pos = {-2.5f, 0, 0};
+    const tVector3 west = {-1, 0, 0};
+    float t = -1;
+    tVector3 normal{};
+    EXPECT_EQ(veskIntersect_SweepThing(&moverOwns.thing, &moverOwns.thing.pos, &west, 5, 2.0f,
+                                       &ball, 0, &t, nullptr, nullptr, &normal),
+              INTERSECT_FACE | 0x1);
+    EXPECT_NEAR(t, 2 - r, 1e-4);
+    EXPECT_NEAR(normal.x, 1, 1e-5); // from the ball towards the mover
+
+    // The sphere: spheres only, no model shown, neither side of type 3.
+    WallThing plain(0, 3);
+    const tVector3 start = {-3, 0, 0}, east = {1, 0, 0};
+    tThing mover{};
+    mover.collideType = 1;
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        bool shown;
+        int32_t type;
+    } cases[] = {{"spheres only", INTERSECT_SPHERES_ONLY, true, 3},
+                 {"no model shown", 0, false, 3},
+                 {"collide type 1", 0, true, 1},
+                 {"node spheres", 0, true, 2}};
+    for (const Case& c : cases) {
+        plain.thing.collideType = c.type;
+        plain.thing.render.type = c.shown ? RENDERTHING_MODEL : RENDERTHING_NONE;
+        EXPECT_EQ(veskIntersect_SweepThing(&mover, &start, &east, 10, r, &plain.thing, c.flags, &t,
+                                           nullptr, nullptr, &normal),
+                  0x1u)
+            << c.what;
+        EXPECT_NEAR(t, 6 - 2 - r, 1e-4) << c.what;
+        EXPECT_NEAR(normal.x, -1, 1e-5) << c.what;
+    }
 }
 
 } // namespace

@@ -197,7 +197,7 @@ TEST_F(veskItemSampleTest, ThePlayerTakesAMedkitThatComesBack) {
     };
     veskMain_BeginPlay();
     // The player walks into it along the corridor.
-    const tVector3 start{10.4f, 4, kit->pos.z + 0.1f};
+    const tVector3 start{kit->pos.x - 0.6f, kit->pos.y, kit->pos.z + 0.1f};
     veskThing_SetPosOrient(player, &start, &gfxMatrix_identity);
     veskThing_MoveToSector(player, kit->sector, 1);
     g_messages.clear();

@@ -16,9 +16,11 @@
 namespace {
 
 // The player start in 8-bit colour at 640 x 480: the hall with its spark
-// cloud, the crate in its baked light, the switch on the corridor's left wall and the walker far
-// off in the court. When the level changes, look at the PNG the test writes and pin its CRC here.
-constexpr uint32_t kStartCrc = 0x37C19354;
+// cloud, its lamp and the crate in its baked light; in the corridor the
+// door's leaf, the switch at the foot of the left wall and a medkit beyond,
+// and the court through the gap. When the level changes, look at the PNG
+// the test writes and pin its CRC here.
+constexpr uint32_t kStartCrc = 0xF3C0AC96;
 
 class veskRenderSampleTest : public fake::EngineTest {
 protected:

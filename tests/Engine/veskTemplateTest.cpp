@@ -1,6 +1,7 @@
 #include "Engine/veskTemplate.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -113,9 +114,14 @@ TEST_F(veskTemplateTest, Words) {
         {"soundclass=none", 1, [](const tThing& t) { return t.soundClass == nullptr; }},
         // Taken, though no world here lists puppet classes.
         {"puppet=walker.pup", 1, [](const tThing& t) { return t.puppetClass == nullptr; }},
+        // The model the static world's crate loaded.
+        {"model3d=crate.3do", 1,
+         [](const tThing& t) {
+             return t.render.type == RENDERTHING_MODEL &&
+                    strcmp(t.render.shown.model->name, "crate.3do") == 0;
+         }},
         // Words without a reader yet, and one that never has one.
         {"attach=1", 0, nullptr},
-        {"model3d=crate.3do", 0, nullptr},
         {"sprite=flare.spr", 0, nullptr},
         {"particle=sparks.par", 0, nullptr},
         {"mass=5", 0, [](const tThing& t) { return t.moveInfo.physics.mass == 0; }},

@@ -36,7 +36,7 @@ TEST_F(veskWorldTest, SampleLevelOpensThroughTheTopLevel) {
     EXPECT_STREQ(w->fileName, "level1.vxl");
     EXPECT_EQ(w->gravity, 4.0f);
     EXPECT_EQ(w->mipmapDistances[3], 4.0f);
-    EXPECT_EQ(w->lodDistances[1], 0.6f);
+    EXPECT_EQ(w->lodDistances[1], 8.0f);
     EXPECT_EQ(w->gouraudDistance, 2.0f);
     ASSERT_EQ(w->numSectors, 6u);
     EXPECT_EQ(w->numColormaps, 1u);
@@ -78,7 +78,9 @@ TEST_F(veskWorldTest, SampleLevelOpensThroughTheTopLevel) {
     // The level shares the static world's materials, which keep bit 15.
     tWorld* st = veskWorld_pStaticWorld;
     ASSERT_NE(st, nullptr);
-    EXPECT_EQ(w->numMaterials, 4u); // bricks, noise, grate, and the sparks' flare
+    // Bricks, noise, grate, the sparks' flare, and the eight of the models
+    // of the level's things.
+    EXPECT_EQ(w->numMaterials, 12u);
     EXPECT_EQ(w->materials[0].index, 0);
     const tSurface& floor = w->surfaces[0];
     EXPECT_EQ(floor.face.material, &st->materials[1]);
@@ -176,11 +178,11 @@ TEST_F(veskWorldTest, StaticWorldSkipsTheArrayChecks) {
     ASSERT_NE(st, nullptr);
     EXPECT_EQ(st->flags, (uint32_t)(WORLD_STATIC | WORLD_LOADED));
     EXPECT_EQ(st->sectors, nullptr);
-    ASSERT_EQ(st->numMaterials, 2u);
+    ASSERT_EQ(st->numMaterials, 3u); // with the crate model's
     EXPECT_STREQ(st->materials[0].name, "dflt.mat");
     EXPECT_EQ(st->materials[1].index, 1 | VESK_STATIC_INDEX);
     EXPECT_EQ(veskMaterial_GetByIndex(VESK_STATIC_INDEX), &st->materials[0]);
-    EXPECT_EQ(veskMaterial_GetByIndex(2 | VESK_STATIC_INDEX), nullptr);
+    EXPECT_EQ(veskMaterial_GetByIndex(3 | VESK_STATIC_INDEX), nullptr);
     EXPECT_EQ(veskMaterial_GetByIndex(-1), nullptr);
 
     // A level without geometry is no static world: it is refused.
@@ -268,7 +270,8 @@ TEST_F(veskWorldTest, BrokenFilesAreRefused) {
          [](dg::VxlFile& f) { f.surfaces[2].vertices[1] = (int)f.vertices.size(); }},
         {"kept texture vertex past the list",
          [](dg::VxlFile& f) { f.surfaces[0].texVertices[2] = (int)f.texVertices.size(); }},
-        {"material past the list", [](dg::VxlFile& f) { f.surfaces[1].material = 5; }},
+        {"material past the list",
+         [](dg::VxlFile& f) { f.surfaces[1].material = (int)f.materials.size(); }},
         {"one adjoin on two surfaces",
          [&](dg::VxlFile& f) { f.surfaces[0].adjoin = hallDoor(f).adjoin; }},
         {"an adjoin whose mirror no surface carries",

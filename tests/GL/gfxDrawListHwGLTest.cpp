@@ -352,4 +352,85 @@ TEST_F(gfxDrawListHwGLTest, ATintedColormapColoursTheLight) {
                 << (k ? "tinted" : "plain") << " channel " << ch;
 }
 
+// A 16-bit material whose texture is colour-keyed, drawn through the device:
+// holes exactly where the key is, every other texel in its own colour (the
+// keyed texture carries 5-5-5-1 texels, so a channel may be one 5-bit step
+// off).
+TEST_F(gfxDrawListHwGLTest, AKeyedSixteenBitMaterialHasHolesOnlyAtTheKey) {
+    constexpr int kSide = 8, kTexel = 32, kLeft = 64, kTop = 64;
+    constexpr uint16_t kKey = 0x0841, kBehind = 0x0208; // the key, and dark teal behind
+    const uint16_t colors[] = {0xF800, 0x07E0, 0x001F, 0xFFE0, 0xFD20, 0xFFFF, 0x8410, 0xF81F};
+    auto texelAt = [&](int x, int y) {
+        return (x * 3 + y * 5) % 7 == 0 ? kKey : colors[(x + 2 * y) % 8];
+    };
+    std::string px;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const uint16_t v = texelAt(x, y);
+            px.push_back((char)(v & 0xFF));
+            px.push_back((char)(v >> 8));
+        }
+    dg::MatFile file;
+    file.type = 2;
+    file.format = dg::bmFormat565();
+    file.cels = {dg::matTextureCel(0)};
+    dg::MatTexture t = dg::matMipTexture(kSide, kSide, 2, px, 1);
+    t.flags = 1;
+    t.colorKey = kKey;
+    file.textures = {t};
+    TestMaterials materials(tempDir());
+    tMaterial* grate = materials.add("grate16.mat", file);
+    ASSERT_NE(grate, nullptr);
+
+    setOptions(GEOMETRY_TEXTURE, LIGHTING_FULL);
+    gfxRender_options.zMode = RENDER_ZMODE_TEST;
+    TestCanvas canvas(kWidth, kHeight, 16);
+    canvas.setView(90.0f, 0.05f);
+    canvas.camera()->frustum->farDist = 32.0f;
+    stdDisplay_FillVBuffer(stdDisplay_GetBackBuffer(), kBehind, nullptr);
+    gfxRender_BeginFrame();
+    const float right = kLeft + kSide * kTexel, bottom = kTop + kSide * kTexel;
+    const std::vector<tVector3> corners = {
+        {kLeft, kTop, 2}, {right, kTop, 2}, {right, bottom, 2}, {kLeft, bottom, 2}};
+    std::vector<tVector2> uvs;
+    for (const tVector3& c : corners)
+        uvs.push_back({(c.x - kLeft) / kTexel, (c.y - kTop) / kTexel});
+    ASSERT_NE(
+        testQueuePoly(corners, grate, 0, GEOMETRY_TEXTURE, LIGHTING_FULL, TEXTURE_PERSPECT, 0, uvs),
+        nullptr);
+    gfxRender_EndFrame();
+    gfxDrawList_Reset();
+
+    const tVBuffer* back = stdDisplay_GetBackBuffer();
+    Picture gl;
+    for (int y = 0; y < kHeight; ++y)
+        memcpy(&gl.pixels[(size_t)y * kWidth], back->pixels + (size_t)y * back->format.strideBytes,
+               kWidth * 2);
+    int wrong = 0;
+    for (int ty = 0; ty < kSide; ++ty)
+        for (int tx = 0; tx < kSide; ++tx) {
+            // Every pixel of the texel but a margin for the edges' rounding.
+            const uint16_t want = texelAt(tx, ty);
+            for (int y = kTop + ty * kTexel + 2; y < kTop + (ty + 1) * kTexel - 2; ++y)
+                for (int x = kLeft + tx * kTexel + 2; x < kLeft + (tx + 1) * kTexel - 2; ++x) {
+                    const uint16_t got = gl.at(x, y);
+                    bool ok;
+                    if (want == kKey) {
+                        ok = got == kBehind;
+                    } else {
+                        ok = true;
+                        for (int ch = 0; ch < 3; ++ch)
+                            ok = ok && std::abs(channel(got, ch) - channel(want, ch)) <= 8;
+                    }
+                    if (!ok && wrong++ < 5)
+                        ADD_FAILURE() << "texel " << tx << "," << ty << " at " << x << "," << y
+                                      << ": " << std::hex << got << " for " << want;
+                }
+        }
+    EXPECT_EQ(wrong, 0);
+    if (HasFailure() || getenv("ORVANE_SAVE_PICTURES"))
+        testWritePng565(testPictureDir() + "/grate16-gl.png", gl.pixels.data(), kWidth, kHeight,
+                        kWidth);
+}
+
 } // namespace

@@ -477,6 +477,87 @@ TEST_F(std3DTest, KeyedAndTranslucentUploads) {
     std3D_Shutdown(); // the entries live on this stack
 }
 
+// 16-bit RGB texels take the layout of the format they are uploaded in:
+// copied as they are into the display's, moved channel by channel into the
+// formats with alpha, where the key becomes a clear texel and every other
+// texel takes the alpha of its format's table.
+TEST_F(std3DTest, SixteenBitTexelsTakeTheFormatTheyGoIn) {
+    const uint16_t key = 0x0841; // a colour: the key is a texel value, not black
+    const uint16_t texels[] = {key, 0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000};
+    struct Case {
+        const char* what;
+        int alphaTextures, keyed, translucent;
+        const tColorFormat* source;
+        int format;
+        uint16_t expected[6];
+        int32_t colorKey;
+    } cases[] = {
+        {"keyed 5-6-5 into 5-5-5-1",
+         1,
+         1,
+         0,
+         &k565,
+         1,
+         {0, 0xF801, 0x07C1, 0x003F, 0xFFFF, 0x0001},
+         -1},
+        {"keyed 5-5-5 into 5-5-5-1",
+         1,
+         1,
+         0,
+         &k555,
+         1,
+         {0, 0xF001, 0x0FC1, 0x003F, 0xFFFF, 0x0001},
+         -1},
+        {"translucent 5-6-5 into 4-4-4-4, alpha 90",
+         1,
+         0,
+         1,
+         &k565,
+         2,
+         {0x0005, 0xF005, 0x0F05, 0x00F5, 0xFFF5, 0x0005},
+         -1},
+        {"keyed and translucent",
+         1,
+         1,
+         1,
+         &k565,
+         2,
+         {0, 0xF005, 0x0F05, 0x00F5, 0xFFF5, 0x0005},
+         -1},
+        {"plain 5-6-5 as it is", 1, 0, 0, &k565, 0, {key, 0xF800, 0x07E0, 0x001F, 0xFFFF, 0}, -1},
+        {"keyed without alpha textures: a colour key",
+         0,
+         1,
+         0,
+         &k565,
+         0,
+         {key, 0xF800, 0x07E0, 0x001F, 0xFFFF, 0},
+         key},
+    };
+    uint8_t pal[768] = {};
+    for (const Case& c : cases) {
+        rec.devices[0] = recording3D_Device(c.alphaTextures, 0);
+        open();
+        std3D_SetPalette(pal, 90);
+        rec.uploads.clear();
+        tVBuffer* src = texture(6, 1, *c.source);
+        memcpy(src->pixels, texels, sizeof texels);
+        stdDisplay_SetColorKey(src, key);
+        t3DTexture e = {};
+        ASSERT_EQ(std3D_LoadTexture(src, &e, c.keyed, c.translucent), 1) << c.what;
+        ASSERT_EQ(rec.uploads.size(), 1u) << c.what;
+        const Recording3D::Upload& u = rec.uploads[0];
+        EXPECT_EQ(u.format, c.format) << c.what;
+        EXPECT_EQ(u.colorKey, c.colorKey) << c.what;
+        // Six texels are tiled to no other width here.
+        ASSERT_EQ(u.width, 6) << c.what;
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(u.texels[x], c.expected[x]) << c.what << " texel " << x;
+        std3D_Shutdown();
+        stdDisplay_CloseForFatal();
+    }
+}
+
 // The cache as a list from the least to the most recently used.
 std::vector<t3DTexture*> cacheList() {
     std::vector<t3DTexture*> out;

@@ -186,4 +186,61 @@ TEST_F(stdBinReaderTest, BigEndianFieldsAndSlices) {
     hs->fileClose(f);
 }
 
+// A whole file read once: from where the file stands to its end, whatever
+// the first read expected; the block goes back with the release.
+TEST_F(stdBinReaderTest, WholeFileReadsOnceIntoMemory) {
+    std::string bytes;
+    for (int i = 0; i < 5000; ++i) bytes += (char)(i * 7);
+    writeFile("whole.bin", "XY" + bytes);
+    for (size_t expected : {0, 1, 4999, 5000, 5001, 70000}) {
+        stdFile_t f = hs->fileOpen(tempPath("whole.bin").c_str(), "rb");
+        ASSERT_NE(f, 0);
+        char skip[2];
+        hs->fileRead(f, skip, 2);
+        tBinReader r;
+        ASSERT_TRUE(stdBinReader_ReadWhole(&r, f, expected)) << expected;
+        hs->fileClose(f);
+        ASSERT_EQ(stdBinReader_Left(&r), (int64_t)bytes.size()) << expected;
+        std::string got(bytes.size(), 0);
+        ASSERT_TRUE(stdBinReader_Bytes(&r, got.data(), got.size()));
+        EXPECT_EQ(got, bytes) << expected;
+        EXPECT_FALSE(stdBinReader_Skip(&r, 1));
+        stdBinReader_Release(&r);
+        EXPECT_EQ(stdBinReader_Left(&r), 0);
+    }
+    writeFile("empty.bin", "");
+    stdFile_t f = hs->fileOpen(tempPath("empty.bin").c_str(), "rb");
+    tBinReader r;
+    ASSERT_TRUE(stdBinReader_ReadWhole(&r, f, 16));
+    EXPECT_EQ(stdBinReader_Left(&r), 0);
+    stdBinReader_Release(&r);
+    hs->fileClose(f);
+    EXPECT_FALSE(stdBinReader_ReadWhole(&r, 0, 16));
+}
+
+// Unmeasured, a file reads as far as it goes: a read past its end fails
+// when it comes and leaves the position, and short skips read past bytes.
+TEST_F(stdBinReaderTest, UnmeasuredFileFailsAtItsEnd) {
+    writeFile("short.bin", dg::Bytes().u8(1).u16(0x0302).u32(0x07060504).take());
+    stdFile_t f = hs->fileOpen(tempPath("short.bin").c_str(), "rb");
+    ASSERT_NE(f, 0);
+    tBinReader r;
+    stdBinReader_InitFileUnmeasured(&r, f);
+    EXPECT_FALSE(stdBinReader_Failed(&r));
+    ASSERT_TRUE(stdBinReader_Skip(&r, 3));
+    uint32_t v = 0;
+    ASSERT_TRUE(stdBinReader_U32(&r, &v));
+    EXPECT_EQ(v, 0x07060504u);
+    uint8_t b = 9;
+    EXPECT_FALSE(stdBinReader_U8(&r, &b));
+    EXPECT_EQ(b, 9);
+    EXPECT_TRUE(stdBinReader_Failed(&r));
+    EXPECT_EQ(stdBinReader_Tell(&r), 7);
+    ASSERT_TRUE(stdBinReader_Seek(&r, 1));
+    uint16_t w = 0;
+    ASSERT_TRUE(stdBinReader_U16(&r, &w));
+    EXPECT_EQ(w, 0x0302);
+    hs->fileClose(f);
+}
+
 } // namespace

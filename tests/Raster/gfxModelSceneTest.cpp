@@ -78,7 +78,7 @@ TEST_F(gfxModelSceneTest, TheWalkingFigureThroughTheSpanBuffer) {
         uint32_t crc;
     } cases[] = {
         {"figure-walk-6", 6.0f, 2943857632u},
-        {"figure-walk-20", 20.0f, 1814161907u},
+        {"figure-walk-20", 20.0f, 1442776096u},
     };
     for (const Case& c : cases) {
         TestCanvas canvas(320, 200, 8);

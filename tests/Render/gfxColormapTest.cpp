@@ -171,6 +171,52 @@ TEST_F(gfxColormapTest, SixteenBitColourTableComesFromThePalette) {
     }
 }
 
+// Towards any tint, in any 16-bit format: each entry from 32 up steps from
+// its colour by (tint - colour) / 64 a row in single precision, from row 63
+// down, and converts rounded half up and held to 0..255 (NaN gives 0); a
+// channel's moves outside 0..31 give it nothing, and the pixel keeps its low
+// 16 bits.
+TEST_F(gfxColormapTest, ColourTableStepsTowardsAnyTint) {
+    const tColorFormat wide = {STDCOLOR_RGB, 16, 8, 8, 8, 16, 4, 0, 0, 0, 0, 0, 0, 0};
+    const tColorFormat broken = {STDCOLOR_RGB, 16, 5, 6, 5, 40, 5, 0, 3, 2, 3, 0, 0, 0};
+    const float tints[][3] = {{0, 0, 0}, {255, 128, 7}, {300, -40, NAN}, {12.5f, 200.25f, 99}};
+    std::string pal = pattern(768, 11);
+    const auto* palette = reinterpret_cast<const uint8_t*>(pal.data());
+    auto toByte = [](float x) {
+        x = x > 0.0f ? x : 0.0f;
+        x = x < 255.0f ? x : 255.0f;
+        return (uint32_t)(int32_t)(x + 0.5f);
+    };
+    auto move = [](uint32_t v, int32_t loss, int32_t shift) {
+        bool ok = loss >= 0 && loss <= 31 && shift >= 0 && shift <= 31;
+        return ok ? (v >> loss) << shift : 0u;
+    };
+    std::vector<uint16_t> table(64 * 256);
+    for (const tColorFormat* f : {&k565, &k555, &wide, &broken})
+        for (const auto& t : tints) {
+            gfxColormap_Build16BitColorTable(table.data(), palette, t[0], t[1], t[2], f);
+            for (int i = 0; i < 256; ++i) {
+                float c[3], step[3];
+                for (int k = 0; k < 3; ++k) {
+                    c[k] = palette[i * 3 + k];
+                    step[k] = (t[k] - c[k]) / 64.0f;
+                }
+                for (int row = 63; row >= 0; --row) {
+                    uint32_t ch[3];
+                    for (int k = 0; k < 3; ++k) {
+                        if (i >= 32) c[k] += step[k];
+                        ch[k] = i >= 32 ? toByte(c[k]) : palette[i * 3 + k];
+                    }
+                    uint16_t expected = (uint16_t)(move(ch[0], f->redLoss, f->redShift) |
+                                                   move(ch[1], f->greenLoss, f->greenShift) |
+                                                   move(ch[2], f->blueLoss, f->blueShift));
+                    ASSERT_EQ(table[row * 256 + i], expected)
+                        << "entry " << i << " row " << row << " tint " << t[0];
+                }
+            }
+        }
+}
+
 TEST_F(gfxColormapTest, DamagedFilesBecomeTheGreyRamp) {
     std::string full = dg::cmpBytes(fileWithFlags(5));
     dg::CmpFile badMagic = fileWithFlags(0);

@@ -1,5 +1,6 @@
 // The sample content: orvane-mkdata writes it, the game's own loaders read
 // and draw it.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "Engine/veskSoundClass.h"
 #include "Engine/veskSoundMixer.h"
 #include "Engine/veskStrings.h"
+#include "Engine/veskSurface.h"
 #include "Engine/veskTemplate.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
@@ -30,6 +32,7 @@
 #include "Render/gfxModel.h"
 #include "Render/gfxParticle.h"
 #include "Render/gfxSprite.h"
+#include "Render/gfxVector.h"
 #include "TestHost.h"
 #include "TestPng.h"
 #include "dgSample.h"
@@ -150,7 +153,9 @@ TEST_F(mkdataTest, SampleFontsAndBitmapsLoadAndDraw) {
 
 TEST_F(mkdataTest, SampleMaterialsColormapAndKeyframeLoad) {
 
-    for (const char* name : {"bricks", "plates", "noise", "grate", "dflt"}) {
+    for (const char* name :
+         {"bricks", "plates", "noise", "grate", "dflt", "crate", "door", "doorknob", "medkit",
+          "lift", "barrel", "lamp", "lampglow", "switch"}) {
         std::string path = tempPath(std::string("mat/") + name + ".mat");
         tMaterial* mat = gfxMaterial_Load(path.c_str(), 0, 0);
         ASSERT_NE(mat, nullptr) << name << ": " << testSinks().error;
@@ -202,14 +207,23 @@ TEST_F(mkdataTest, SampleModelsAndWalkLoad) {
     struct {
         const char* name;
         uint32_t geosets, nodes;
-    } models[] = {{"crate.3do", 1, 1}, {"door.3do", 2, 2}, {"figure.3do", 1, 9}};
+    } models[] = {{"crate.3do", 1, 1}, {"door.3do", 2, 2},   {"medkit.3do", 1, 1},
+                  {"lift.3do", 1, 1},  {"barrel.3do", 1, 1}, {"lamp.3do", 1, 1},
+                  {"figure.3do", 1, 9}};
     for (const auto& want : models) {
         tModel* m = gfxModel_Load(tempPath(std::string("3do/") + want.name).c_str());
         ASSERT_NE(m, nullptr) << want.name << ": " << testSinks().error;
         EXPECT_EQ(m->numGeosets, want.geosets) << want.name;
         EXPECT_EQ(m->numNodes, want.nodes) << want.name;
         EXPECT_EQ(gfxModel_Validate(m), 1) << want.name;
-        EXPECT_GT(m->radius, 0.5f) << want.name;
+        // The radius holds every vertex at rest (the meshes of these models
+        // sit in model space).
+        float farthest = 0.0f;
+        for (uint32_t i = 0; i < m->geosets[0].numMeshes; ++i)
+            for (uint32_t v = 0; v < m->geosets[0].meshes[i].numVertices; ++v)
+                farthest = std::max(farthest, gfxVector_Len3(&m->geosets[0].meshes[i].vertices[v]));
+        EXPECT_GT(farthest, 0.1f) << want.name;
+        EXPECT_GE(m->radius, farthest) << want.name;
         if (want.nodes == 9) {
             // The head takes the torso's light; the shins hang below the
             // thighs.
@@ -383,9 +397,39 @@ TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
     EXPECT_LT(rms(out, 2900, 4410), 1e-4);
     veskSoundMixer_SetCameraFunc(nullptr);
 
+    // Every thing that stands for something seen shows a model of its own,
+    // on materials of its own.
+    struct Shown {
+        int thing;
+        const char* model;
+        std::vector<std::string> materials;
+    } shown[] = {
+        {1, "medkit.3do", {"medkit.mat"}},
+        {3, "crate.3do", {"crate.mat"}},
+        {4, "lamp.3do", {"lamp.mat", "lampglow.mat"}},
+        {10, "door.3do", {"door.mat", "doorknob.mat"}},
+        {13, "lift.3do", {"lift.mat"}},
+        {14, "barrel.3do", {"barrel.mat"}},
+    };
+    for (const Shown& s : shown) {
+        const tRenderThing& r = w->things[s.thing].render;
+        ASSERT_EQ(r.type, (uint32_t)RENDERTHING_MODEL) << s.model;
+        EXPECT_STREQ(r.shown.model->name, s.model);
+        std::vector<std::string> names;
+        for (uint32_t i = 0; i < r.shown.model->numMaterials; ++i)
+            names.push_back(r.shown.model->materials[i]->name);
+        EXPECT_EQ(names, s.materials) << s.model;
+    }
+    // The door is met by the faces of its leaf; the switch on the wall is
+    // a surface on a material of its own.
+    EXPECT_EQ(w->things[10].collideType, 3);
+    const tSurface& button = w->surfaces[dg::sampleSwitchSurface(dg::sampleLevel1())];
+    ASSERT_NE(button.face.material, nullptr);
+    EXPECT_STREQ(button.face.material->name, "switch.mat");
+
     // Every resource the level names: the plate sprite, the scattered embers
     // and the sparks of the cloud file, each a cloud of its own, and the
-    // brick crate with light baked for its one mesh.
+    // crate with light baked for its one mesh.
     const tRenderThing& plaque = w->things[15].render;
     ASSERT_EQ(plaque.type, (uint32_t)RENDERTHING_SPRITE);
     EXPECT_STREQ(plaque.shown.sprite->name, "plates.spr");
@@ -399,16 +443,18 @@ TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
     }
     ASSERT_EQ(w->numParticles, 1u);
     EXPECT_STREQ(w->particles[0].name, "sample.par");
+    // The crate's model came with the static world's template.
     const tThing& crate = w->things[18];
+    tModel* crateModel = &veskWorld_pStaticWorld->models[0];
     ASSERT_EQ(crate.render.type, (uint32_t)RENDERTHING_MODEL);
-    EXPECT_EQ(crate.render.shown.model, &w->models[0]);
-    EXPECT_STREQ(w->models[0].name, "crate.3do");
+    EXPECT_EQ(crate.render.shown.model, crateModel);
+    EXPECT_STREQ(crateModel->name, "crate.3do");
     ASSERT_EQ(crate.archLight, 0);
     EXPECT_NE(crate.flags & THINGF_SECTOR_PASS, 0u); // drawn with the architecture
     tArchLighting* baked = veskArchLighting_Get(w, crate.archLight);
     ASSERT_NE(baked, nullptr);
-    EXPECT_EQ(veskArchLighting_Lend(baked, &w->models[0], 0), 1);
-    veskArchLighting_Return(baked, &w->models[0]);
+    EXPECT_EQ(veskArchLighting_Lend(baked, crateModel, 0), 1);
+    veskArchLighting_Return(baked, crateModel);
     EXPECT_EQ(std::u16string(veskStrings_Get("%s_IS_%s")), u"%s is %s.");
 
     veskMain_CloseLevel();

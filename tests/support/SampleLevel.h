@@ -59,13 +59,17 @@ struct SampleView {
     float pitch, yaw;
 };
 
-// The player start (the hall, and the corridor, the court, the ramp and
-// the landing through the doorways in line), the court's corner looking up past the crates at the
-// ceiling sky, and the store looking through the grate into the court.
+// The player start (the hall with its lamp and a crate, and the corridor
+// with the door, its switch and a medkit, the court, the ramp and the
+// landing through the doorways in line), the court's corner looking up past
+// the crates and the barrel at the ceiling sky, the store looking past its
+// medkit through the grate into the court, and the landing from the head of
+// the ramp, down at the lift.
 inline constexpr SampleView kSampleViews[] = {
     {"start", {2.0f, 4.0f, 0.2f}, 0.0f, -90.0f},
     {"court", {21.5f, 0.5f, 0.6f}, 20.0f, 45.0f},
     {"store", {21.0f, 13.0f, 0.6f}, 0.0f, 135.0f},
+    {"landing", {28.8f, 4.0f, 2.3f}, -15.0f, -150.0f},
 };
 inline constexpr int kNumSampleViews = (int)(sizeof kSampleViews / sizeof kSampleViews[0]);
 
@@ -127,8 +131,8 @@ inline void sampleLevel_Close() {
 }
 
 // The renderer opened as the viewer opens it, in software (8-bit, vertex
-// lighting) or on the 3-D device (16-bit, triangles and the polygon
-// fillers): each frame on a cleared depth buffer, the world colormap current
+// lighting) or on the 3-D device (16-bit, triangles, the polygon fillers
+// and coloured vertex light): each frame on a cleared depth buffer, the world colormap current
 // (the device given its palette).
 inline void sampleLevel_OpenRenderer(bool device) {
     gfxRender_Close();
@@ -137,7 +141,8 @@ inline void sampleLevel_OpenRenderer(bool device) {
     gfxColormap_pPalColormap = nullptr;
     tWorld* w = veskWorld_pCurWorld;
     veskRender_RefreshColormap(device && w && w->numColormaps ? w->colormaps[0].palette : nullptr);
-    veskRender_SetFlags(device ? RENDERF_VERTEX_LIGHT | RENDERF_TRIANGLES | RENDERF_POLY_FILLERS
+    veskRender_SetFlags(device ? RENDERF_VERTEX_LIGHT | RENDERF_TRIANGLES | RENDERF_POLY_FILLERS |
+                                     RENDERF_DEVICE_VERTEX
                                : RENDERF_VERTEX_LIGHT);
 }
 

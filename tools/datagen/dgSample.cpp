@@ -127,19 +127,14 @@ std::string sampleNoise(uint32_t w, uint32_t h, uint32_t seed) {
     return px;
 }
 
-std::string sampleNoise565(uint32_t w, uint32_t h, uint32_t seed) {
+std::string sampleGrate(uint32_t side) {
     std::string px;
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x) {
-            double n = valueNoise(x, y, w, h, seed);
-            uint16_t v = 0;
-            if (n >= 0.3) {
-                int r = (int)(120 + n * 130), g = (int)(60 + n * 70), b = (int)(30 + n * 30);
-                v = (uint16_t)((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
-                if (v == 0) v = 1;
-            }
-            px.push_back((char)v);
-            px.push_back((char)(v >> 8));
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) {
+            const bool bar = x % 8 < 2 || y % 8 < 2;
+            // Bars lit along one edge; the holes are the key.
+            const int shade = (x % 8 == 0 || y % 8 == 0) ? 190 : 120;
+            px.push_back(bar ? grey(shade + (int)(hash(x, y, 13) % 9) - 4) : (char)0);
         }
     return px;
 }
@@ -165,6 +160,161 @@ std::string sampleFlare(uint32_t side, uint32_t cel) {
             }
         }
     return px;
+}
+
+namespace {
+
+// A texture whose further levels take one texel of every 2 x 2 (the top
+// left): pure colours stay themselves, where averaging 8-bit indices would
+// turn them into greys.
+MatTexture pointMips(uint32_t w, uint32_t h, std::string level, uint32_t levels) {
+    MatTexture t;
+    t.width = w;
+    t.height = h;
+    for (uint32_t i = 0; i < levels && w && h; ++i) {
+        t.levels.push_back(level);
+        std::string next;
+        for (uint32_t y = 0; y + 1 < h; y += 2)
+            for (uint32_t x = 0; x + 1 < w; x += 2) next.push_back(level[y * w + x]);
+        level = next;
+        w /= 2;
+        h /= 2;
+    }
+    return t;
+}
+
+// Palette indices of the pure colours.
+constexpr char kRed = 1, kGreen = 2, kYellow = 4;
+
+// Boards of a crate: four planks with dark seams inside a darker frame,
+// crossed by a brace, the grain running along the planks.
+std::string crateBoards(uint32_t side) {
+    std::string px;
+    const uint32_t frame = side / 8, plank = side / 4;
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) {
+            const bool edge = x < frame || y < frame || x >= side - frame || y >= side - frame;
+            const bool brace = (x > y ? x - y : y - x) < frame / 2 + 1;
+            int shade = 150 + (int)(hash(y / plank, 0, 21) % 30);
+            if (y % plank == 0) shade = 70; // seam
+            if (edge || brace) shade = 105 + (int)(hash(x / 4, y / 4, 22) % 12);
+            shade += (int)(hash(x / 8, y, 23) % 13) - 6; // grain
+            px.push_back(grey(shade));
+        }
+    return px;
+}
+
+// A door's panel: riveted steel in two panels, the rivets dark or lit.
+std::string doorPanel(uint32_t side, bool lit) {
+    std::string px;
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) {
+            const uint32_t px0 = x % (side / 2), py0 = y % side;
+            int shade = 120 + (int)(hash(x, y, 31) % 7);
+            if (px0 < 2 || py0 < 2) shade = 175;         // lit edge of a panel
+            if (px0 >= side / 2 - 2) shade = 60;         // shadowed edge
+            if (px0 % 8 == 4 && py0 % 8 == 4 && px0 > 2) // a rivet
+                shade = lit ? 250 : 90;
+            px.push_back(grey(shade));
+        }
+    return px;
+}
+
+// A white case with a red cross and a grey rim.
+std::string medkitCase(uint32_t side) {
+    std::string px;
+    const uint32_t arm = side / 8, mid = side / 2;
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) {
+            const bool rim = x < 2 || y < 2 || x >= side - 2 || y >= side - 2;
+            const bool cross = (x + arm >= mid && x < mid + arm && y >= 4 && y < side - 4) ||
+                               (y + arm >= mid && y < mid + arm && x >= 4 && x < side - 4);
+            px.push_back(rim ? grey(140) : cross ? kRed : grey(235));
+        }
+    return px;
+}
+
+// Chequer plate with yellow and black warning stripes along two sides.
+std::string liftPlate(uint32_t side) {
+    std::string px;
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) {
+            if (y < side / 8 || y >= side - side / 8) {
+                px.push_back((x + y) / 4 % 2 ? kYellow : grey(40));
+                continue;
+            }
+            const bool bump = (x % 8 == 2 || x % 8 == 3) && (y % 8 == ((x / 8) % 2 ? 6 : 2));
+            px.push_back(grey(bump ? 200 : 130 + (int)(hash(x, y, 41) % 9)));
+        }
+    return px;
+}
+
+// A red drum with two yellow hoops and a grey seam; u runs round it.
+std::string barrelSides(uint32_t w, uint32_t h) {
+    std::string px;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t band = y * 8 / h;
+            if (band == 1 || band == 6)
+                px.push_back(kYellow);
+            else if (x < 2)
+                px.push_back(grey(90));
+            else
+                px.push_back(kRed);
+        }
+    return px;
+}
+
+// A wall switch: a square button, red while off and green while on, in a
+// dark plate. The level's switch is 0.4 of a unit across at 32 texels a
+// unit, so it shows the first 12.8 texels of each side: the button takes
+// texels 3 to 9, in its middle.
+std::string switchPlate(uint32_t side, bool on) {
+    std::string px;
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) {
+            const bool button = x >= 3 && x < 10 && y >= 3 && y < 10;
+            const bool edge = x == 0 || y == 0 || x == 12 || y == 12;
+            px.push_back(button ? (on ? kGreen : kRed) : grey(edge ? 60 : 110));
+        }
+    return px;
+}
+
+MatFile textured(std::vector<MatTexture> textures, uint32_t color) {
+    MatFile m;
+    m.type = 2;
+    for (uint32_t i = 0; i < textures.size(); ++i) {
+        m.cels.push_back(matTextureCel(i));
+        m.cels.back().color = color; // drawn solid (far away), this colour
+    }
+    m.textures = std::move(textures);
+    return m;
+}
+
+} // namespace
+
+std::vector<SampleFile> sampleThingMaterials() {
+    MatFile lamp;
+    lamp.cels = {matSolidCel(70)}; // dark metal
+    MatFile glow;
+    glow.cels = {matSolidCel(4)}; // pure yellow
+    MatFile knob;
+    knob.cels = {matSolidCel(210)};
+    return {
+        {"mat/crate.mat", matBytes(textured({matMipTexture(64, 64, 1, crateBoards(64), 4)}, 150))},
+        {"mat/door.mat", matBytes(textured({matMipTexture(64, 64, 1, doorPanel(64, false), 4),
+                                            matMipTexture(64, 64, 1, doorPanel(64, true), 4)},
+                                           120))},
+        {"mat/doorknob.mat", matBytes(knob)},
+        {"mat/medkit.mat", matBytes(textured({pointMips(32, 32, medkitCase(32), 3)}, 235))},
+        {"mat/lift.mat", matBytes(textured({pointMips(64, 64, liftPlate(64), 4)}, 130))},
+        {"mat/barrel.mat", matBytes(textured({pointMips(32, 64, barrelSides(32, 64), 3)}, 1))},
+        {"mat/lamp.mat", matBytes(lamp)},
+        {"mat/lampglow.mat", matBytes(glow)},
+        {"mat/switch.mat", matBytes(textured({pointMips(16, 16, switchPlate(16, false), 3),
+                                              pointMips(16, 16, switchPlate(16, true), 3)},
+                                             160))},
+    };
 }
 
 ParFile sampleCloud() {
@@ -215,12 +365,14 @@ std::vector<SampleFile> sampleMaterials() {
     noise.textures = {matMipTexture(128, 64, 1, sampleNoise(128, 64, 5), 3)};
     files.push_back({"mat/noise.mat", matBytes(noise)});
 
-    // A 16-bit grate whose holes are the colour key.
+    // A grate of bars whose holes are the colour key: 8-bit, as the level's
+    // palette draws it in software too. Its further levels keep a texel of
+    // every 2 x 2, so that bars stay bars and holes holes.
     MatFile grate;
     grate.type = 2;
-    grate.format = bmFormat565();
     grate.cels = {matTextureCel(0)};
-    MatTexture t = matMipTexture(32, 32, 2, sampleNoise565(32, 32, 9), 3);
+    grate.cels[0].color = 120;
+    MatTexture t = pointMips(32, 32, sampleGrate(32), 3);
     t.flags = 1;
     t.colorKey = 0;
     grate.textures = {t};
@@ -266,6 +418,7 @@ std::vector<SampleFile> sampleMaterials() {
     MatFile dflt;
     dflt.cels = {matSolidCel(200)};
     files.push_back({"mat/dflt.mat", matBytes(dflt)});
+    for (SampleFile& f : sampleThingMaterials()) files.push_back(std::move(f));
     return files;
 }
 
@@ -548,6 +701,7 @@ VxlFile sampleStaticWorld() {
     VxlFile f;
     f.withGeometry = false;
     f.materials = {{"dflt.mat"}, {"plates.mat"}};
+    f.models = {"crate.3do"};
     // The templates every level shares. Words of modules still to come are
     // written already; the engine skips the ones it does not read yet. Items
     // respawn in both kinds of game.
@@ -560,10 +714,12 @@ VxlFile sampleStaticWorld() {
         templateLine("item", "none",
                      "type=item collide=1 move=none size=0.1 movesize=0.1 typeflags=0x3"),
         templateLine("prop", "none", "type=cog collide=1 move=none size=0.3 movesize=0.3"),
+        // Its height keeps the crate resting on the floor, where a thing
+        // without one keeps its model's radius above it.
         templateLine("crate", "none",
                      "type=cog collide=1 move=physics size=0.25 movesize=0.25 "
                      "thingflags=0x400000 mass=40 physflags=0x1 airdrag=0.5 surfdrag=3 "
-                     "staticdrag=0.3"),
+                     "staticdrag=0.3 height=0.25 model3d=crate.3do"),
     };
     return f;
 }
@@ -622,10 +778,14 @@ std::vector<VxlTemplate> sampleProjectileTemplates() {
 }
 
 VxlFile sampleLevel1() {
-    enum { kBricks, kPlates, kNoise, kGrate, kDefault };
+    enum { kBricks, kPlates, kNoise, kGrate, kDefault, kSwitch };
     VxlFile f;
-    f.materials = {{"bricks.mat"}, {"plates.mat"}, {"noise.mat"}, {"grate.mat"}, {"dflt.mat"}};
+    f.materials = {{"bricks.mat"}, {"plates.mat"}, {"noise.mat"},
+                   {"grate.mat"},  {"dflt.mat"},   {"switch.mat"}};
     f.colormaps = {"sample.cmp"};
+    // The door's riveted leaf is drawn up to 8 units away, its plain leaf
+    // beyond.
+    f.header.lodDistances = {4.0f, 8.0f, 12.0f, 16.0f};
     VxlBox hall{{0, 0, 0}, {8, 8, 4}, kBricks, kPlates, kNoise};
     hall.coloredLight = true;
     VxlBox corridor{{8, 3, 0}, {14, 5, 3}, kBricks, kPlates, kDefault};
@@ -633,8 +793,8 @@ VxlFile sampleLevel1() {
     corridor.hasTint = true;
     corridor.tint = {0.1f, 0.0f, 0.2f};
     // A switch of two cels on the north wall, by the door's first frame, at
-    // the player's eye: a corner of a plate whose rivet lights up.
-    corridor.panels = {{3, 8.0f, 8.4f, 0.0f, 0.4f, kPlates}};
+    // the player's eye: a button, red while off and green while on.
+    corridor.panels = {{3, 8.0f, 8.4f, 0.0f, 0.4f, kSwitch}};
     VxlBox court{{14, 0, 0}, {22, 8, 5}, kBricks, kPlates, kNoise};
     court.ceilingFlags = VXL_SURFACE_CEILING_SKY;
     court.light = 1.0f;
@@ -677,15 +837,19 @@ VxlFile sampleLevel1() {
     f.puppets = {"walker.pup"};
     f.sectors[kStore].sound = "hum.wav";
     f.sectors[kStore].soundVolume = 0.6f;
-    f.models = {"crate.3do", "door.3do"};
+    // The models of the level's things; the crate's comes with the static
+    // world's template.
+    f.models = {"door.3do", "medkit.3do", "lift.3do", "barrel.3do", "lamp.3do"};
     f.sprites = {"plates.spr"};
     // The crate's light baked for where it stands: brighter towards its top
     // and warmer towards the lamp.
     VxlArchMesh crateLight;
     const ThreeDoFile crate = sampleCrate();
     for (const auto& v : crate.geosets[0][0].vertices) {
-        float light = 0.35f + 0.5f * (v[2] + 0.5f);
-        float warm = 0.1f * (v[0] + v[1] + 1.0f);
+        // The crate's corners at +-0.25 taken to 0..1.
+        const float x = 2.0f * v[0] + 0.5f, y = 2.0f * v[1] + 0.5f, z = 2.0f * v[2] + 0.5f;
+        float light = 0.35f + 0.5f * z;
+        float warm = 0.1f * (x + y);
         crateLight.vertices.push_back({light, light + warm, light, light - warm});
     }
     VxlArchObject crateObject;
@@ -693,21 +857,22 @@ VxlFile sampleLevel1() {
     f.archLights = {crateObject};
     // The level's own templates build on the shared ones.
     f.templates = {
-        templateLine("lamp", "prop", "light=0.6"),
+        templateLine("lamp", "prop", "light=0.6 model3d=lamp.3do"),
         // Taken, it heals the taker.
-        templateLine("medkit", "item", "respawn=30 cog=medkit.cog"),
+        templateLine("medkit", "item", "respawn=30 model3d=medkit.3do cog=medkit.cog"),
         templateLine("walker", "none",
                      "type=actor collide=1 move=physics size=0.18 movesize=0.18 "
                      "thingflags=0x20000001 mass=60 physflags=0x4a4f height=0.2 health=40 "
                      "maxhealth=40 soundclass=walker.snd model3d=figure.3do puppet=walker.pup"),
-        // Things that move on paths; their frames come with each thing.
-        templateLine("door", "none", "type=cog collide=1 move=path size=0.4 movesize=0.4"),
-        // The lift is the door's slab laid flat: riders stand on its faces
-        // (collide type 3), which floor probes find (thing flag 0x40); its
-        // sizes reach the slab's far corner, so that its moves meet what its
-        // faces meet.
+        // Things that move on paths; their frames come with each thing. The
+        // door is met by the faces of its leaf (its size holds the leaf);
+        // riders stand on the faces of the lift's block, which floor probes
+        // find (thing flag 0x40), and its sizes hold the block.
+        templateLine("door", "none",
+                     "type=cog collide=3 move=path size=2.25 movesize=2.25 model3d=door.3do"),
         templateLine("lift", "none",
-                     "type=cog collide=3 move=path size=2.3 thingflags=0x400040 model3d=door.3do"),
+                     "type=cog collide=3 move=path size=0.9 movesize=0.9 thingflags=0x400040 "
+                     "model3d=lift.3do"),
         // An explosive barrel: shot to death it bursts into a blast that
         // throws three chips, pushes and burns what it sees, and flashes.
         templateLine("chip", "none",
@@ -719,7 +884,8 @@ VxlFile sampleLevel1() {
                      "debris=chip debris=chip"),
         templateLine("barrel", "none",
                      "type=actor collide=1 move=physics size=0.2 movesize=0.2 mass=30 "
-                     "physflags=0x4041 health=10 maxhealth=10 typeflags=0x60 explode=blast"),
+                     "physflags=0x4041 health=10 maxhealth=10 typeflags=0x60 explode=blast "
+                     "height=0.2 model3d=barrel.3do"),
         templateLine("plaque", "prop", "sprite=plates.spr"),
         templateLine("embers", "none",
                      "type=particle move=none typeflags=0x4 count=48 material=flare.mat "
@@ -751,7 +917,7 @@ VxlFile sampleLevel1() {
     };
     f.things = {
         thing(0, "player", "start", {2, 4, 0.2f}, -90, kHall, "soundclass=player.snd"),
-        thing(1, "medkit", "medkit1", {11, 4, 0.1f}, 0, kCorridor),
+        thing(1, "medkit", "medkit1", {11, 4.65f, 0.1f}, 0, kCorridor),
         thing(2, "medkit", "medkit2", {20, 12, 0.1f}, 0, kStore),
         thing(3, "crate", "crate1", {16, 2, 0.25f}, 30, kCourt),
         thing(4, "lamp", "lamp1", {7, 7, 0.3f}, 0, kHall),
@@ -766,24 +932,22 @@ VxlFile sampleLevel1() {
         thing(10, "door", "door1", {9, 4, 0.5f}, 0, kCorridor,
               "numframes=3 frame=(9/4/0.5:0/0/0) frame=(11/4/0.5:0/0/0) "
               "frame=(13/4/0.5:0/90/0)"),
-        thing(11, "crate", "crate_in_door", {12, 4, 0.25f}, 0, kCorridor),
+        thing(11, "crate", "crate_in_door", {11, 3.6f, 0.25f}, 0, kCorridor),
         // A crate that starts in the air over the court and falls.
         thing(12, "crate", "crate_falling", {18, 3, 3}, 0, kCourt),
-        // A lift in the landing's south-east corner, its top a unit and a
-        // half up and, at its lower frame, level with the floor: the slab
-        // laid flat (pitch -90) spans a unit east and two north of its
-        // corner. It waits up.
-        thing(13, "lift", "lift1", {32.95f, 0.05f, 2.955f}, 0, kLanding,
-              "numframes=2 frame=(32.95/0.05/2.955:-90/0/0) frame=(32.95/0.05/1.455:-90/0/0)"),
+        // A lift in the landing's south-east corner, its block's top a unit
+        // and a half up and, at its lower frame, level with the floor. It
+        // waits up.
+        thing(13, "lift", "lift1", {33.45f, 0.55f, 2.505f}, 0, kLanding,
+              "numframes=2 frame=(33.45/0.55/2.505:0/0/0) frame=(33.45/0.55/1.005:0/0/0)"),
         thing(14, "barrel", "barrel1", {15, 6, 0.2f}, 0, kCourt),
         thing(15, "plaque", "plaque1", {3, 7, 1.5f}, 0, kHall),
         thing(16, "embers", "embers1", {18, 3, 1.5f}, 0, kCourt),
         thing(17, "sparks", "sparks1", {5, 5, 1.5f}, 0, kHall),
         // The crate whose light is baked: arch-lighting object 0.
-        thing(18, "litcrate", "litcrate1", {6, 2, 0.5f}, 0, kHall),
+        thing(18, "litcrate", "litcrate1", {6, 2, 0.25f}, 0, kHall),
     };
-    f.things.back().archLight = 0;
-    f.things[13].angles = {-90, 0, 0};
+    f.things[18].archLight = 0;
     // Where the store's pad takes the player, the pad itself, and where the
     // court's crates drop from.
     f.things.push_back(thing(19, "mark", "landing_spot", {31, 5, 1.7f}, 180, kLanding));
@@ -828,10 +992,13 @@ std::pair<int, int> sampleLiftSwitches(const VxlFile& level) {
 }
 
 int sampleSwitchSurface(const VxlFile& level) {
-    // The only surface on the plates among the corridor's walls.
+    // The corridor's surface on the switch's material.
     const VxlSector& corridor = level.sectors.at(1);
-    for (int i = corridor.firstSurface; i < corridor.firstSurface + corridor.numSurfaces; ++i)
-        if (level.surfaces[i].material == 1 && level.surfaces[i].normal.z == 0.0f) return i;
+    for (int i = corridor.firstSurface; i < corridor.firstSurface + corridor.numSurfaces; ++i) {
+        const int m = level.surfaces[i].material;
+        if (m >= 0 && (size_t)m < level.materials.size() && level.materials[m].name == "switch.mat")
+            return i;
+    }
     return -1;
 }
 

@@ -30,9 +30,9 @@ int writeSampleArchive(const std::string& outDir);
 std::string sampleBricks(uint32_t width, uint32_t height);
 std::string samplePlates(uint32_t width, uint32_t height, bool lit);
 std::string sampleNoise(uint32_t width, uint32_t height, uint32_t seed);
-// Value noise as 16-bit 5-6-5 pixels of a rusty hue; pixels under a
-// threshold are the colour key 0 (holes).
-std::string sampleNoise565(uint32_t width, uint32_t height, uint32_t seed);
+// A grate of bars two texels wide every eight, the holes between them
+// texel 0 (the colour key).
+std::string sampleGrate(uint32_t side);
 // A round glow of side x side 8-bit texels for flare cel `cel` (0..3), texel
 // 0 outside it and in holes of its halo.
 std::string sampleFlare(uint32_t side, uint32_t cel);
@@ -45,20 +45,36 @@ struct SampleFile {
 // ("misc/cmp/"), a keyframe ("3do/key/") and a particle cloud
 // ("misc/par/").
 std::vector<SampleFile> sampleMaterials();
+// The materials of the models of the level's things (among
+// sampleMaterials()): "crate.mat" (braced boards), "door.mat" (riveted
+// panels, the rivets dark and lit in two cels), "doorknob.mat", "medkit.mat"
+// (a red cross on white), "lift.mat" (chequer plate, warning stripes),
+// "barrel.mat" (a red drum with yellow hoops), "lamp.mat" and "lampglow.mat"
+// (dark metal, a yellow shade) and "switch.mat" (a button, red off and
+// green on, in two cels, for the level's switch on a wall).
+std::vector<SampleFile> sampleThingMaterials();
 SampleFile sampleColormap();
 SampleFile sampleKeyframe();
-// The sample models: a brick crate, a door of two geosets (riveted plates
-// near, a plain slab far) with a handle, and a jointed figure (hips, torso,
-// head, arms, thighs and shins; node types 1 hips, 2 torso, 4 head, 8 arms,
-// 0x10 legs) with its walk of 32 frames, footfall markers 1 and 2.
+// The sample models, each on materials of its own, sized to the things
+// that show them about their centres: a wooden crate, a door leaf of two
+// geosets (riveted near, a plain leaf far) with a handle, a medkit, a lift's
+// block, an explosive barrel and a standing lamp; and a jointed figure
+// (hips, torso, head, arms, thighs and shins; node types 1 hips, 2 torso, 4
+// head, 8 arms, 0x10 legs) with its walk of 32 frames, footfall markers 1
+// and 2.
 ThreeDoFile sampleCrate();
 // The model a level gets in place of a missing one: a small solid box on
 // the default material.
 ThreeDoFile sampleDefaultModel();
 ThreeDoFile sampleDoor();
+ThreeDoFile sampleMedkit();
+ThreeDoFile sampleLift();
+ThreeDoFile sampleBarrel();
+ThreeDoFile sampleLamp();
 ThreeDoFile sampleFigure();
 KeyFile sampleFigureWalk();
-// "3do/dflt.3do", "3do/crate.3do", "3do/door.3do", "3do/figure.3do",
+// "3do/dflt.3do", "3do/crate.3do", "3do/door.3do", "3do/medkit.3do",
+// "3do/lift.3do", "3do/barrel.3do", "3do/lamp.3do", "3do/figure.3do",
 // "3do/key/figure.key".
 std::vector<SampleFile> sampleModels();
 // The figure's other keyframes and its puppet class: a breathing stand, a
@@ -116,16 +132,18 @@ std::vector<VxlTemplate> sampleProjectileTemplates();
 // ceiling sky, a store behind a keyed grate, a ramp up from the court and a
 // landing with a corner cut off, all on "sample.cmp", the store humming. Its
 // sounds and sound classes are those of sampleSounds(). Things (capacity
-// 256): the player start, items, props and crates, three crates each left
-// out at one difficulty and an item left out of multiplayer, a walking
-// actor in the court, a door on a path of three frames with a crate in its
-// way, a crate falling into the court and a lift on the landing (0-13); then
-// a plate sprite on a post, a cloud of embers scattered about a point, a
-// burst of sparks from "sample.par", and a brick crate model lit by the
-// level's arch lighting (14-17). Its cogs: 0 "door.cog" on the door (thing
-// 10), 1 "switch.cog" on a two-cel switch of the corridor's north wall
-// beside it, which opens the door through cog 0, and 2 "trap.cog" on the
-// ramp (sector 4).
+// 256): the player start, medkits, a lamp and crates, three crates each left
+// out at one difficulty and a medkit left out of multiplayer, a walking
+// actor in the court, a door on a path of three frames whose leaf pushes a
+// crate in its way, a crate falling into the court and a lift on the landing
+// (0-13); then an explosive barrel, a plate sprite on a post, a cloud of
+// embers scattered about a point, a burst of sparks from "sample.par" and a
+// crate lit by the level's arch lighting (14-18). Every thing that stands
+// for something seen shows its model (sampleModels()); the door is met by
+// the faces of its leaf (collide type 3). Its cogs: 0 "door.cog" on the door
+// (thing 10), 1 "switch.cog" on a switch of the corridor's north wall
+// beside it (on "switch.mat", off and on), which opens the door through cog
+// 0, and 2 "trap.cog" on the ramp (sector 4).
 VxlFile sampleLevel1();
 // The index of the level's switch surface.
 int sampleSwitchSurface(const VxlFile& level);

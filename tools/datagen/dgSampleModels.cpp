@@ -22,11 +22,43 @@ Vec unit(const Vec& v) {
     return len > 0 ? Vec{v[0] / len, v[1] / len, v[2] / len} : v;
 }
 
+// A polygon of the mesh, its corners counter-clockwise seen from the side
+// it faces, with a texture vertex each (none for untextured faces).
+void addFace(ThreeDoMesh& mesh, const std::vector<Vec>& corners,
+             const std::vector<std::array<float, 2>>& uvs, int32_t material, int32_t geometryMode,
+             int32_t lightingMode = 3) {
+    ThreeDoFace face;
+    face.material = material;
+    face.geometryMode = geometryMode;
+    face.lightingMode = lightingMode;
+    face.textureMode = 1;
+    const Vec n = unit(cross(sub(corners[1], corners[0]), sub(corners.back(), corners[0])));
+    face.normal = n;
+    for (size_t k = 0; k < corners.size(); ++k) {
+        auto v = (int32_t)mesh.vertices.size();
+        mesh.vertices.push_back({corners[k][0], corners[k][1], corners[k][2], 0.0f});
+        mesh.normals.push_back(n);
+        int32_t t = 0;
+        if (!uvs.empty()) {
+            t = (int32_t)mesh.texVertices.size();
+            mesh.texVertices.push_back(uvs[k]);
+        }
+        face.entries.push_back({v, t});
+    }
+    mesh.faces.push_back(face);
+}
+
+float distance(const Vec& a, const Vec& b) {
+    const Vec d = sub(a, b);
+    return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+}
+
 // A box of six quads with their own corners, each wound counter-clockwise
 // seen from outside. Textured boxes get `texelsPerUnit` texels per unit of
-// each side; untextured ones no texture vertices.
+// each side; untextured ones no texture vertices. Lighting mode 0 draws it
+// full bright.
 void addBox(ThreeDoMesh& mesh, Vec lo, Vec hi, int32_t material, float texelsPerUnit,
-            int32_t geometryMode) {
+            int32_t geometryMode, int32_t lightingMode = 3) {
     const Vec c[8] = {{lo[0], lo[1], lo[2]}, {hi[0], lo[1], lo[2]}, {hi[0], hi[1], lo[2]},
                       {lo[0], hi[1], lo[2]}, {lo[0], lo[1], hi[2]}, {hi[0], lo[1], hi[2]},
                       {hi[0], hi[1], hi[2]}, {lo[0], hi[1], hi[2]}};
@@ -39,38 +71,44 @@ void addBox(ThreeDoMesh& mesh, Vec lo, Vec hi, int32_t material, float texelsPer
                              {4, 5, 6, 7},  // top (+z)
                              {3, 2, 1, 0}}; // bottom (-z)
     for (const auto& side : sides) {
-        ThreeDoFace face;
-        face.material = material;
-        face.geometryMode = geometryMode;
-        face.lightingMode = 3;
-        face.textureMode = 1;
-        Vec p[4];
-        for (int k = 0; k < 4; ++k) p[k] = c[side[k]];
-        Vec n = unit(cross(sub(p[1], p[0]), sub(p[3], p[0])));
-        face.normal = n;
-        float w = std::sqrt([&] {
-            Vec e = sub(p[1], p[0]);
-            return e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
-        }());
-        float h = std::sqrt([&] {
-            Vec e = sub(p[3], p[0]);
-            return e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
-        }());
-        // Texture v runs down the picture, so the top edge of a side is v 0.
-        const float uv[4][2] = {{0, h}, {w, h}, {w, 0}, {0, 0}};
-        for (int k = 0; k < 4; ++k) {
-            auto v = (int32_t)mesh.vertices.size();
-            mesh.vertices.push_back({p[k][0], p[k][1], p[k][2], 0.0f});
-            mesh.normals.push_back(n);
-            int32_t t = 0;
-            if (texelsPerUnit > 0) {
-                t = (int32_t)mesh.texVertices.size();
-                mesh.texVertices.push_back({uv[k][0] * texelsPerUnit, uv[k][1] * texelsPerUnit});
-            }
-            face.entries.push_back({v, t});
+        std::vector<Vec> p;
+        for (int k : side) p.push_back(c[k]);
+        std::vector<std::array<float, 2>> uvs;
+        if (texelsPerUnit > 0) {
+            // Texture v runs down the picture, so the top edge of a side is
+            // v 0.
+            const float w = distance(p[1], p[0]) * texelsPerUnit;
+            const float h = distance(p[3], p[0]) * texelsPerUnit;
+            uvs = {{0, h}, {w, h}, {w, 0}, {0, 0}};
         }
-        mesh.faces.push_back(face);
+        addFace(mesh, p, uvs, material, geometryMode, lightingMode);
     }
+}
+
+// An upright prism of `sides` sides about the z axis from z0 to z1, its
+// texture wrapped once round it (`texWidth` texels) and `texHeight` high;
+// the ends untextured in the cel's colour.
+void addPrism(ThreeDoMesh& mesh, float radius, float z0, float z1, int sides, int32_t material,
+              float texWidth, float texHeight) {
+    std::vector<Vec> ring;
+    for (int k = 0; k < sides; ++k) {
+        const double a = 6.283185307179586 * (k + 0.5) / sides;
+        ring.push_back({(float)(radius * std::cos(a)), (float)(radius * std::sin(a)), 0.0f});
+    }
+    for (int k = 0; k < sides; ++k) {
+        const Vec& a = ring[k];
+        const Vec& b = ring[(k + 1) % sides];
+        const float u0 = texWidth * k / sides, u1 = texWidth * (k + 1) / sides;
+        addFace(mesh, {{a[0], a[1], z0}, {b[0], b[1], z0}, {b[0], b[1], z1}, {a[0], a[1], z1}},
+                {{u0, texHeight}, {u1, texHeight}, {u1, 0}, {u0, 0}}, material, 4);
+    }
+    std::vector<Vec> top, bottom;
+    for (int k = 0; k < sides; ++k) {
+        top.push_back({ring[k][0], ring[k][1], z1});
+        bottom.push_back({ring[sides - 1 - k][0], ring[sides - 1 - k][1], z0});
+    }
+    addFace(mesh, top, {}, material, 3);
+    addFace(mesh, bottom, {}, material, 3);
 }
 
 float length(const std::array<float, 4>& v) {
@@ -100,50 +138,56 @@ ThreeDoMesh meshNamed(const char* name, int32_t geometryMode) {
     return m;
 }
 
+// A model of one mesh on one node, named after the mesh.
+ThreeDoFile oneNode(std::vector<std::string> materials, const ThreeDoMesh& mesh) {
+    ThreeDoFile model;
+    model.materials = std::move(materials);
+    model.geosets = {{mesh}};
+    ThreeDoNode node;
+    node.mesh = 0;
+    node.name = mesh.name;
+    model.nodes = {node};
+    setRadii(model);
+    return model;
+}
+
 } // namespace
 
 ThreeDoFile sampleCrate() {
-    ThreeDoFile model;
-    model.materials = {"bricks.mat"};
+    // Half a unit a side about the crate's centre, so that it rests on the
+    // floor where the crate's sphere does.
     ThreeDoMesh box = meshNamed("crate", 4);
-    addBox(box, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 0, 64.0f, 4);
-    model.geosets = {{box}};
-    ThreeDoNode node;
-    node.mesh = 0;
-    node.name = "crate";
-    model.nodes = {node};
-    model.insertOffset = {0, 0, 0.5f};
-    setRadii(model);
+    addBox(box, {-0.25f, -0.25f, -0.25f}, {0.25f, 0.25f, 0.25f}, 0, 128.0f, 4);
+    ThreeDoFile model = oneNode({"crate.mat"}, box);
+    model.insertOffset = {0, 0, 0.25f};
     return model;
 }
 
 ThreeDoFile sampleDefaultModel() {
-    ThreeDoFile model;
-    model.materials = {"dflt.mat"};
     ThreeDoMesh box = meshNamed("dflt", 3);
     box.textureMode = 0;
     addBox(box, {-0.25f, -0.25f, -0.25f}, {0.25f, 0.25f, 0.25f}, 0, 0.0f, 3);
-    model.geosets = {{box}};
-    ThreeDoNode node;
-    node.mesh = 0;
-    node.name = "dflt";
-    model.nodes = {node};
-    setRadii(model);
-    return model;
+    return oneNode({"dflt.mat"}, box);
 }
 
 ThreeDoFile sampleDoor() {
     ThreeDoFile model;
-    model.materials = {"plates.mat", "dflt.mat"};
-    // Near: a riveted slab hung at x = 0 and its handle; far: a plain slab,
-    // and the handle's mesh is beyond what the far geoset holds.
+    model.materials = {"door.mat", "doorknob.mat"};
+    // A door's leaf 1.3 wide from -1.0 to 0.3 along y, across its origin,
+    // a tenth thick, standing from half a unit below the origin to two above,
+    // its handle near the edge at +y. Near: the riveted leaf and the handle;
+    // far: a plain leaf, and the handle's mesh is beyond what the far geoset
+    // holds.
+    const Vec lo = {-0.05f, -1.0f, -0.5f}, hi = {0.05f, 0.3f, 2.0f};
     ThreeDoMesh slab = meshNamed("slab", 4);
-    addBox(slab, {0.0f, -0.05f, 0.0f}, {1.0f, 0.05f, 2.0f}, 0, 64.0f, 4);
+    addBox(slab, lo, hi, 0, 64.0f, 4);
     ThreeDoMesh handle = meshNamed("handle", 3);
-    addBox(handle, {0.82f, -0.12f, 0.95f}, {0.9f, 0.12f, 1.02f}, 1, 0.0f, 3);
+    addBox(handle, {-0.12f, 0.16f, 0.6f}, {0.12f, 0.24f, 0.68f}, 1, 0.0f, 3);
+    // The far leaf keeps its texture vertices: its material is textured,
+    // though it is drawn solid in the cel's colour.
     ThreeDoMesh farSlab = meshNamed("slab", 3);
     farSlab.lightingMode = 2;
-    addBox(farSlab, {0.0f, -0.05f, 0.0f}, {1.0f, 0.05f, 2.0f}, 1, 0.0f, 3);
+    addBox(farSlab, lo, hi, 0, 64.0f, 3);
     model.geosets = {{slab, handle}, {farSlab}};
     ThreeDoNode door, knob;
     door.mesh = 0;
@@ -155,6 +199,39 @@ ThreeDoFile sampleDoor() {
     threeDoLinkNodes(model);
     setRadii(model);
     return model;
+}
+
+ThreeDoFile sampleMedkit() {
+    // A flat case a quarter of a unit across, resting on the floor under an
+    // item's sphere of a tenth; the cross on top, its bar down the sides.
+    ThreeDoMesh box = meshNamed("case", 4);
+    addBox(box, {-0.12f, -0.12f, -0.1f}, {0.12f, 0.12f, 0.02f}, 0, 32.0f / 0.24f, 4);
+    return oneNode({"medkit.mat"}, box);
+}
+
+ThreeDoFile sampleLift() {
+    // A block a unit a side round the lift's sphere, chequer plate with
+    // warning stripes.
+    ThreeDoMesh block = meshNamed("platform", 4);
+    addBox(block, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 0, 64.0f, 4);
+    return oneNode({"lift.mat"}, block);
+}
+
+ThreeDoFile sampleBarrel() {
+    // An eight-sided drum 0.4 high inside the barrel's sphere of 0.2.
+    ThreeDoMesh drum = meshNamed("drum", 4);
+    addPrism(drum, 0.18f, -0.2f, 0.2f, 8, 0, 32.0f, 64.0f);
+    return oneNode({"barrel.mat"}, drum);
+}
+
+ThreeDoFile sampleLamp() {
+    // A standing lamp from the floor (0.3 below its centre): a foot, a pole
+    // and a shade that shines, drawn full bright.
+    ThreeDoMesh lamp = meshNamed("lamp", 3);
+    addBox(lamp, {-0.1f, -0.1f, -0.3f}, {0.1f, 0.1f, -0.26f}, 0, 0.0f, 3);
+    addBox(lamp, {-0.02f, -0.02f, -0.26f}, {0.02f, 0.02f, 0.25f}, 0, 0.0f, 3);
+    addBox(lamp, {-0.12f, -0.12f, 0.25f}, {0.12f, 0.12f, 0.45f}, 1, 0.0f, 3, 0);
+    return oneNode({"lamp.mat", "lampglow.mat"}, lamp);
 }
 
 namespace {
@@ -299,6 +376,10 @@ std::vector<SampleFile> sampleModels() {
     return {{"3do/dflt.3do", threeDoText(sampleDefaultModel())},
             {"3do/crate.3do", threeDoText(sampleCrate())},
             {"3do/door.3do", threeDoText(sampleDoor())},
+            {"3do/medkit.3do", threeDoText(sampleMedkit())},
+            {"3do/lift.3do", threeDoText(sampleLift())},
+            {"3do/barrel.3do", threeDoText(sampleBarrel())},
+            {"3do/lamp.3do", threeDoText(sampleLamp())},
             {"3do/figure.3do", threeDoText(sampleFigure())},
             {"3do/key/figure.key", keyText(sampleFigureWalk())}};
 }

@@ -353,10 +353,12 @@ struct Builder {
             if (!box.coloredLight) {
                 s.lights.insert(s.lights.end(), {L, L, L, L});
             } else {
-                float fx = (p.x - box.min.x) / (box.max.x - box.min.x);
-                float fy = (p.y - box.min.y) / (box.max.y - box.min.y);
-                s.lights.insert(s.lights.end(), {L, L * (0.4f + 0.6f * fx), L * (0.4f + 0.6f * fy),
-                                                 L * (1.0f - 0.6f * fx)});
+                // Warm towards the east wall, cool towards the west: the
+                // channels average the light, as bright as the one level a
+                // renderer without colour draws.
+                float u = 2.0f * (p.x - box.min.x) / (box.max.x - box.min.x) - 1.0f;
+                float warm = 0.25f * u;
+                s.lights.insert(s.lights.end(), {L, L * (1.0f + warm), L, L * (1.0f - warm)});
             }
         }
         f.surfaces.push_back(s);

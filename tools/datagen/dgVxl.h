@@ -246,7 +246,9 @@ struct VxlBox {
     int wallMaterial = 0, floorMaterial = 0, ceilingMaterial = 0;
     uint32_t ceilingFlags = 0; // VXL_SURFACE_CEILING_SKY for a sky
     float light = 0.8f;
-    bool coloredLight = false; // vertex light tinted across the room
+    // Vertex light tinted across the room, warm in the east and cool in the
+    // west, its channels averaging the light.
+    bool coloredLight = false;
     float ambient = 0.5f;
     uint32_t sectorFlags = 0;
     bool hasTint = false;

@@ -260,8 +260,8 @@ void drawScene() {
     gfxThing_Draw(&g_crateThing, &crateAt);
     g_doorThing.nodeRotations[0] = {0.0f, 45.0f * std::sin(t * 0.8f) - 45.0f, 0.0f};
     g_doorThing.geoset = g_doorGeoset;
-    if (tMaterial* plates = loadMaterial("plates.mat", 0, 0)) plates->curCel = (int32_t)t % 2;
-    const tMatrix34 doorAt = placed(1.6f, 6.5f, -1.5f, 0.0f, 0.0f, 0.0f);
+    if (tMaterial* door = loadMaterial("door.mat", 0, 0)) door->curCel = (int32_t)t % 2;
+    const tMatrix34 doorAt = placed(1.6f, 6.5f, -1.5f, 0.0f, 90.0f, 0.0f);
     gfxThing_Draw(&g_doorThing, &doorAt);
     if (!g_paused) gfxPuppet_Tick(g_figureThing.puppet, 1.0f / 30.0f);
     const float around = t * 0.6f;

@@ -117,8 +117,8 @@ tVBuffer* g_depth = nullptr;
 tCanvas g_canvas;
 bool g_canvasGiven = false;
 tThing* g_player = nullptr;
-tPlayerValues g_players = {.numSlots = 1};
-tVector3 g_start; // where the player began
+tPlayerValues g_players; // a game of one: its only slot the local one
+tVector3 g_start;        // where the player began
 int g_shotNumber = 0;
 bool g_held[256];
 
@@ -234,7 +234,9 @@ int openScreen(bool threeD) {
     // The palette colormap hands its palette to the 3-D device once open.
     gfxColormap_pPalColormap = nullptr;
     veskRender_RefreshColormap(threeD ? cm->palette : nullptr);
-    veskRender_SetFlags(threeD ? RENDERF_VERTEX_LIGHT | RENDERF_TRIANGLES | RENDERF_POLY_FILLERS
+    // The device draws coloured light; software its one level.
+    veskRender_SetFlags(threeD ? RENDERF_VERTEX_LIGHT | RENDERF_TRIANGLES | RENDERF_POLY_FILLERS |
+                                     RENDERF_DEVICE_VERTEX
                                : RENDERF_VERTEX_LIGHT);
     g_3d = threeD;
     return 1;
@@ -461,6 +463,7 @@ int startup(const char*) {
     // The scripts run; under -shot the engine's clock is the frame count's.
     tEngineServices services{};
     veskCog_FillServices(&services.script);
+    g_players.numSlots = 1;
     services.players.values = &g_players;
     veskMain_SetServices(&services);
     static tHostServices engineHs = g_hs;

@@ -106,6 +106,7 @@ struct tFillState {
     float vOverZ[FILL_MAX_VERTICES];
     float invZDy, uOverZDy, vOverZDy; // the x gradients are in `steps`
 
+    const tMaterialTexture* texture; // of the polygon's cel
     tTexLevel level;
     int32_t levelWidth;
     tPerspSteps steps;  // x gradients, mip level and biases
@@ -246,18 +247,19 @@ inline int rastFill_Colours(tFillState* st, const tDrawPoly* p, const tMaterialC
 // ---------------------------------------------------------------------------
 // Texture.
 
-// The gradient setup (with or without the near-column rule) and the level it
-// picks: 1/z, u/z, v/z per vertex and the plane gradients for perspective
-// fillers (kInvZ: 1/z for affine ones too), the mip level, the biases. The
-// texture must be rastTexel_Drawable.
+// The gradient setup of the polygon's texture for its mip distance (with or
+// without the near-column rule) and the level it picks: 1/z, u/z, v/z per vertex and the plane
+// gradients for perspective fillers (kInvZ: 1/z for affine ones too), the mip level, the biases.
+// The texture must be rastTexel_Drawable.
 template <bool kPersp, bool kNearColumn, bool kInvZ>
-inline void rastFill_SetupTexture(tFillState* st, const tDrawPoly* p, const tMaterialTexture* tex) {
+inline void rastFill_SetupTexture(tFillState* st, float distance) {
+    const tMaterialTexture* tex = st->texture;
     const tGradientIn in = {st->vertices,
                             st->texVertices,
                             st->count,
                             st->top,
                             st->bottom,
-                            p->minDepth,
+                            distance,
                             (int32_t)tex->numLevels - 1};
     tGradientOut g;
     tPerspSteps& s = st->steps;
@@ -390,6 +392,18 @@ template <int kFlags> inline void rastFill_Step(tEdgeWalker* w) {
     ++w->y;
 }
 
+// The walker pairs of the fillers by name, with the geometry and lighting
+// whose edges they carry.
+#define RASTFILL_WALKERS(X)                                                                        \
+    X(Solid, FILLGEOM_SOLID, RASTLIGHT_UNLIT)                                                      \
+    X(SolidFlat, FILLGEOM_SOLID, RASTLIGHT_FLAT)                                                   \
+    X(SolidGouraud, FILLGEOM_SOLID, RASTLIGHT_GOURAUD)                                             \
+    X(Affine, FILLGEOM_AFFINE, RASTLIGHT_UNLIT)                                                    \
+    X(AffineFlat, FILLGEOM_AFFINE, RASTLIGHT_FLAT)                                                 \
+    X(AffineGouraud, FILLGEOM_AFFINE, RASTLIGHT_GOURAUD)                                           \
+    X(Persp, FILLGEOM_PERSP, RASTLIGHT_UNLIT)                                                      \
+    X(PerspGouraud, FILLGEOM_PERSP, RASTLIGHT_GOURAUD)
+
 // The scan-line loop: both walkers from the top vertex, then per line the
 // span between them, the left walker and the right walker stepped or moved
 // onto their next edges, until either chain ends. Lines below the clip
@@ -492,6 +506,17 @@ template <bool kDepth, int kGeom, int kLight> constexpr int rastFill_LeftWalk() 
     return light | WALK_PLANES | (gouraud ? 0 : WALK_DIVIDE);
 }
 
+// Moves a walker of a family, geometry and lighting onto its next edge on
+// the left or the right chain: rastFill_Advance with what its side carries.
+template <bool kDepth, int kGeom, int kLight, bool kLeftSide>
+inline int rastFill_WalkNext(tEdgeWalker* w, const tFillState& st) {
+    constexpr int kLeft = rastFill_LeftWalk<kDepth, kGeom, kLight>();
+    if constexpr (kLeftSide)
+        return rastFill_Advance<kLeft>(w, st, st.leftDir);
+    else
+        return rastFill_Advance<kLeft & ~WALK_PLANES>(w, st, st.rightDir);
+}
+
 // One polygon through a filler of geometry, lighting and variant: the target
 // (with kDepth its depth buffer, through depthTarget), the polygon, its cel
 // and texture, its colours, the texture setup (the z-buffered family
@@ -508,8 +533,9 @@ inline void rastFill_Polygon(tFillState* st, tDrawPoly* poly, tMaterialCel* cel,
     const tMaterialTexture* tex = cel->texture;
     if (kTextured && !rastTexel_Drawable(tex)) return;
     if (!rastFill_Colours<kGeom, kLight, kVariant>(st, poly, cel, light)) return;
+    st->texture = tex;
     if constexpr (kTextured)
-        rastFill_SetupTexture<kGeom == FILLGEOM_PERSP, !kDepth, kDepth>(st, poly, tex);
+        rastFill_SetupTexture<kGeom == FILLGEOM_PERSP, !kDepth, kDepth>(st, poly->minDepth);
     else if constexpr (kDepth)
         rastFill_InvZ(st);
     st->span = choose(*st);

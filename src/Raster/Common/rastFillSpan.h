@@ -29,6 +29,7 @@
 #endif
 
 #include "Raster/Common/rastFill.h"
+#include "Raster/Common/rastRound.h"
 #include "Raster/rastTables.h"
 
 template <int Bpp, int Geom, int Light, int Variant, int Depth, int Log2W = 0> struct tFillKind {
@@ -343,6 +344,12 @@ template <class K> struct tFillRuns {
     }
 };
 
+// Runs whose span rounds toward zero until its first conversion.
+template <class K> struct tFillRunsUntilConverting : tFillRuns<K> {
+    tRastTowardZero* rounding;
+    void converting() { rounding->end(); }
+};
+
 // ---------------------------------------------------------------------------
 
 template <class K>
@@ -379,16 +386,37 @@ void rastFill_Span(const tFillState& st, const tEdgeWalker& left, const tEdgeWal
     const float f = (float)pre * (1.0f / 65536.0f);
 
     if constexpr (K::kGeom == FILLGEOM_PERSP) {
-        const tPerspSteps& g = st.steps;
-        const float w = left.invZ + f * g.zStep;
-        const float uz = left.uOverZ + f * g.uzStep;
-        const float vz = left.vOverZ + f * g.vzStep;
-        tFillRuns<K> out = {line, dline, 0, a, b, c, st.level, l, dl, 0, 0, st.depthShift, 0};
-        if constexpr (K::kDepth != FILLDEPTH_NONE) {
-            out.z = rastFixed_FromFloat(w);
-            out.dz = st.zStepFixed;
+        auto draw = [&](auto& out) {
+            const tPerspSteps& g = st.steps;
+            float p = f;
+            if constexpr (K::kDepth == FILLDEPTH_NONE) rastRound_After(p);
+            const float w = left.invZ + p * g.zStep;
+            const float uz = left.uOverZ + p * g.uzStep;
+            const float vz = left.vOverZ + p * g.vzStep;
+            if constexpr (K::kDepth != FILLDEPTH_NONE) {
+                out.z = rastFixed_FromFloat(w);
+                out.dz = st.zStepFixed;
+            }
+            rastPersp_Span<K::kConv, std::remove_reference_t<decltype(out)>, K::kTailDivide>(
+                x0, n, w, uz, vz, g, out);
+        };
+        if constexpr (K::kDepth == FILLDEPTH_NONE) {
+            // The direct fillers' spans divide, multiply and add toward zero:
+            // the 8-bit opaque ones throughout, the others until their first
+            // conversion.
+            tRastTowardZero rounding;
+            if constexpr (K::kBpp == 8 && K::kOpaque) {
+                tFillRuns<K> out = {line, dline, 0, a, b, c, st.level, l, dl, 0, 0, 0, 0};
+                draw(out);
+            } else {
+                tFillRunsUntilConverting<K> out = {
+                    {line, dline, 0, a, b, c, st.level, l, dl, 0, 0, 0, 0}, &rounding};
+                draw(out);
+            }
+        } else {
+            tFillRuns<K> out = {line, dline, 0, a, b, c, st.level, l, dl, 0, 0, st.depthShift, 0};
+            draw(out);
         }
-        rastPersp_Span<K::kConv, tFillRuns<K>, K::kTailDivide>(x0, n, w, uz, vz, g, out);
     } else {
         tFillSampler<K> s = {st.level, 0, 0, 0, 0, l, dl, st.color};
         if constexpr (K::kTextured) {
