@@ -424,30 +424,32 @@ uint32_t veskIntersect_SweepThing(const tThing* mover, const tVector3* start, co
                                   tVector3* normalOut) {
     if (faceOut) *faceOut = nullptr;
     if (meshOut) *meshOut = nullptr;
+    // The owner of the model: the target when it has one of the model types;
+    // else the mover standing at the start, met backwards: the target's
+    // sphere swept along -D from where it stands. Faces need the model's
+    // first geoset, node spheres its nodes placed; an owner without them is
+    // met as a sphere.
     const bool models = !(flags & INTERSECT_SPHERES_ONLY);
     const bool faces = models && (target->collideType == 3 || (mover && mover->collideType == 3));
-    const bool spheres =
-        models && !faces && (target->collideType == 2 || (mover && mover->collideType == 2));
+    const bool targetOwns = target->collideType == 2 || target->collideType == 3;
+    const tThing* owner = targetOwns ? target : mover;
+    const tModel* model = nullptr;
+    if (faces)
+        model = shownModel(owner);
+    else if (models && (target->collideType == 2 || (mover && mover->collideType == 2)))
+        model = gfxModel_OfThing(&owner->render);
     // The bounding test: the node spheres lie within the owner's tree size.
     float r1 = radius, r2 = target->size;
-    if (spheres) {
-        if (target->collideType == 2)
+    if (model && !faces) {
+        if (targetOwns)
             r2 = target->treeSize;
         else
             r1 = mover->treeSize, r2 = radius;
     }
     float t = 0.0f;
-    if (!veskIntersect_SweepSphere(start, dir, length, r1, &target->pos, r2, &t, faces || spheres,
+    if (!veskIntersect_SweepSphere(start, dir, length, r1, &target->pos, r2, &t, model ? 1 : 0,
                                    flags))
         return 0;
-    // The owner of the model: the target when it has one of the model types;
-    // else the mover standing at the start, met backwards: the target's
-    // sphere swept along -D from where it stands.
-    const bool targetOwns = target->collideType == 2 || target->collideType == 3;
-    const tThing* owner = targetOwns ? target : mover;
-    const tModel* model = faces     ? shownModel(owner)
-                          : spheres ? gfxModel_OfThing(&owner->render)
-                                    : nullptr;
     if (!model) {
         *tOut = t;
         if (normalOut) {
