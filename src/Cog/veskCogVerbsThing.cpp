@@ -200,23 +200,6 @@ tCogVerbFunc find(const char* name) {
     return nullptr;
 }
 
-// Which types keep the same per-type block; 0 for a type without one.
-int blockOf(int32_t type) {
-    switch (type) {
-    case THING_ACTOR:
-    case THING_PLAYER:
-    case THING_CORPSE:
-        return THING_ACTOR;
-    case THING_WEAPON:
-    case THING_ITEM:
-    case THING_EXPLOSION:
-    case THING_PARTICLE:
-        return type;
-    default:
-        return 0;
-    }
-}
-
 } // namespace
 
 const std::span<const char* const> veskCogVerbsThing_order = kOrder;
@@ -252,7 +235,7 @@ int veskCogVerbsThing_SetType(tThing* thing, int32_t type) {
         if (type == kept || old == kept) return 0;
     const bool ownBlock = type == THING_ACTOR || type == THING_WEAPON || type == THING_ITEM ||
                           type == THING_EXPLOSION;
-    if (ownBlock && blockOf(type) != blockOf(old))
+    if (ownBlock && veskThing_TypeBlock(type) != veskThing_TypeBlock(old))
         memset(&thing->typeInfo, 0, sizeof thing->typeInfo);
     thing->type = type;
     return 1;

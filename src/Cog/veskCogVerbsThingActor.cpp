@@ -36,10 +36,11 @@ void verbGetThingHealth(tCog* cog) {
     veskCogVM_PushFlex(cog, actor(t) ? info(t).health : -1.0f);
 }
 
-void verbSetThingHealth(tCog* cog) {
+// Health and extra speed.
+template <float tActorInfo::*Field> void verbSetActorValue(tCog* cog) {
     const float v = veskCogVM_PopFlex(cog);
     tThing* t = veskCogVM_PopThing(cog);
-    if (actor(t)) info(t).health = v;
+    if (actor(t)) info(t).*Field = v;
 }
 
 // Added first and capped after: one above its maximum ends at it.
@@ -106,21 +107,16 @@ void verbSetThingUserData(tCog* cog) {
 
 // ---- Actor values ----
 
-void verbGetThingFireOffset(tCog* cog) {
+// The fire offset and the head angles.
+template <tVector3 tActorInfo::*Field> void verbGetActorVector(tCog* cog) {
     tThing* t = veskCogVM_PopThing(cog);
-    veskCogVerbsThing_PushVector(cog, actor(t) ? info(t).fireOffset : tVector3{});
+    veskCogVerbsThing_PushVector(cog, actor(t) ? info(t).*Field : tVector3{});
 }
 
 void verbSetThingFireOffset(tCog* cog) {
     const tPoppedVector v = veskCogVerbsThing_PopVector(cog);
     tThing* t = veskCogVM_PopThing(cog);
     if (actor(t)) info(t).fireOffset = v.v;
-}
-
-void verbSetActorExtraSpeed(tCog* cog) {
-    const float v = veskCogVM_PopFlex(cog);
-    tThing* t = veskCogVM_PopThing(cog);
-    if (actor(t)) info(t).extraSpeed = v;
 }
 
 void verbSetHeadlightIntensity(tCog* cog) {
@@ -135,11 +131,6 @@ void verbGetHeadlightIntensity(tCog* cog) {
     veskCogVM_PopFlex(cog);
     tThing* t = veskCogVM_PopThing(cog);
     veskCogVM_PushFlex(cog, actor(t) ? info(t).lightIntensity : -1.0f);
-}
-
-void verbGetActorHeadPyr(tCog* cog) {
-    tThing* t = veskCogVM_PopThing(cog);
-    veskCogVerbsThing_PushVector(cog, actor(t) ? info(t).headAngles : tVector3{});
 }
 
 void verbSetActorHeadPyr(tCog* cog) {
@@ -274,8 +265,8 @@ void verbSkillTarget(tCog* cog) {
 constexpr tCogVerbEntry kVerbs[] = {
     {"getthinghealth", verbGetThingHealth},
     {"gethealth", verbGetThingHealth},
-    {"setthinghealth", verbSetThingHealth},
-    {"sethealth", verbSetThingHealth},
+    {"setthinghealth", verbSetActorValue<&tActorInfo::health>},
+    {"sethealth", verbSetActorValue<&tActorInfo::health>},
     {"healthing", verbHealThing},
     {"damagething", verbDamageThing},
     {"getlifeleft", verbGetLifeLeft},
@@ -284,12 +275,12 @@ constexpr tCogVerbEntry kVerbs[] = {
     {"takeitem", verbTakeItem},
     {"getthinguserdata", verbGetThingUserData},
     {"setthinguserdata", verbSetThingUserData},
-    {"getthingfireoffset", verbGetThingFireOffset},
+    {"getthingfireoffset", verbGetActorVector<&tActorInfo::fireOffset>},
     {"setthingfireoffset", verbSetThingFireOffset},
-    {"setactorextraspeed", verbSetActorExtraSpeed},
+    {"setactorextraspeed", verbSetActorValue<&tActorInfo::extraSpeed>},
     {"setheadlightintensity", verbSetHeadlightIntensity},
     {"getheadlightintensity", verbGetHeadlightIntensity},
-    {"getactorheadpyr", verbGetActorHeadPyr},
+    {"getactorheadpyr", verbGetActorVector<&tActorInfo::headAngles>},
     {"setactorheadpyr", verbSetActorHeadPyr},
     {"setthingmaxheadpitch", verbSetHeadPitchLimit<&tActorInfo::maxHeadPitch>},
     {"setthingminheadpitch", verbSetHeadPitchLimit<&tActorInfo::minHeadPitch>},

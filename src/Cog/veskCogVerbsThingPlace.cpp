@@ -85,9 +85,13 @@ void verbCreateThingLocal(tCog* cog) {
 }
 
 // At the place in the sector, the insert offset added unturned, then turned
-// to look along the direction (a zero one keeps the identity).
-void createAtPos(tCog* cog, bool withOwner, Send send) {
-    tThing* owner = withOwner ? veskCogVM_PopThing(cog) : nullptr;
+// to look along the direction (a zero one keeps the identity). The older
+// placement makes it turned along the direction, its insert offset turned
+// with it, the local player its parent.
+enum Placement { kAtPos, kAtPosOwner, kAtPosOld };
+
+void createAtPos(tCog* cog, Placement how, Send send) {
+    tThing* owner = how == kAtPosOwner ? veskCogVM_PopThing(cog) : nullptr;
     Popped dir = popVector(cog);
     Popped pos = popVector(cog);
     tSector* sector = veskCogVM_PopSector(cog);
@@ -96,54 +100,37 @@ void createAtPos(tCog* cog, bool withOwner, Send send) {
         veskCogVM_PushInt(cog, -1);
         return;
     }
-    const tVector3 offset = veskThing_GetInsertOffset(templ);
-    gfxVector_Add3InPlace(&pos.v, &offset);
-    tThing* made = veskThing_Create(templ, &pos.v, &gfxMatrix_identity, sector, owner);
     const bool turned = unit(&dir.v);
     if (!turned) dir.v = tVector3{};
-    if (made && turned) lookAlong(made, dir.v);
+    tMatrix34 orient = gfxMatrix_identity;
+    tVector3 offset = veskThing_GetInsertOffset(templ);
+    if (how == kAtPosOld) {
+        if (turned) gfxMatrix_BuildLookAlong(&orient, &dir.v);
+        gfxMatrix_TransformVectorInPlace(&offset, &orient);
+        owner = veskCogVerbsThing_LocalPlayer();
+    }
+    gfxVector_Add3InPlace(&pos.v, &offset);
+    tThing* made = veskThing_Create(templ, &pos.v, &orient, sector, owner);
+    if (made && turned && how != kAtPosOld) lookAlong(made, dir.v);
     if (made && veskCog_Syncs(cog))
-        veskServices_Tell(withOwner ? game().syncSendCreateThingAt : game().syncSendCreateThing,
+        veskServices_Tell(how == kAtPosOwner ? game().syncSendCreateThingAt
+                                             : game().syncSendCreateThing,
                           templ, made, (tThing*)nullptr, sector, (const tVector3*)&pos.v,
                           (const tVector3*)&dir.v, 0xFFu, (int)(send == kReliable));
     veskCogVM_PushInt(cog, indexOf(made));
 }
 
 void verbCreateThingAtPos(tCog* cog) {
-    createAtPos(cog, false, kReliable);
+    createAtPos(cog, kAtPos, kReliable);
 }
 void verbCreateThingAtPosNr(tCog* cog) {
-    createAtPos(cog, false, kOnce);
+    createAtPos(cog, kAtPos, kOnce);
 }
 void verbCreateThingAtPosOwner(tCog* cog) {
-    createAtPos(cog, true, kReliable);
+    createAtPos(cog, kAtPosOwner, kReliable);
 }
-
-// The older placement: made turned along the direction, its insert offset
-// turned with it, the local player its parent.
 void verbCreateThingAtPosOld(tCog* cog) {
-    Popped dir = popVector(cog);
-    Popped pos = popVector(cog);
-    tSector* sector = veskCogVM_PopSector(cog);
-    tTemplate* templ = veskCogVM_PopTemplate(cog);
-    if (!templ || !sector) {
-        veskCogVM_PushInt(cog, -1);
-        return;
-    }
-    tMatrix34 orient = gfxMatrix_identity;
-    if (unit(&dir.v))
-        gfxMatrix_BuildLookAlong(&orient, &dir.v);
-    else
-        dir.v = tVector3{};
-    tVector3 offset = veskThing_GetInsertOffset(templ);
-    gfxMatrix_TransformVectorInPlace(&offset, &orient);
-    gfxVector_Add3InPlace(&pos.v, &offset);
-    tThing* made =
-        veskThing_Create(templ, &pos.v, &orient, sector, veskCogVerbsThing_LocalPlayer());
-    if (made && veskCog_Syncs(cog))
-        veskServices_Tell(game().syncSendCreateThing, templ, made, (tThing*)nullptr, sector,
-                          (const tVector3*)&pos.v, (const tVector3*)&dir.v, 0xFFu, 1);
-    veskCogVM_PushInt(cog, indexOf(made));
+    createAtPos(cog, kAtPosOld, kReliable);
 }
 
 void verbDestroyThing(tCog* cog) {
@@ -290,11 +277,12 @@ void queueState(tCog* cog, tThing* t) {
     if (veskCog_Syncs(cog)) veskThing_QueueSync(t, THINGSYNC_STATE);
 }
 
-void verbSetThingVel(tCog* cog) {
+// Velocity and rotation velocity.
+template <tVector3 tPhysicsInfo::*Field> void verbSetPhysicsVector(tCog* cog) {
     Popped v = popVector(cog);
     tThing* t = veskCogVM_PopThing(cog);
     if (!physics(t)) return;
-    phys(t).velocity = v.v;
+    phys(t).*Field = v.v;
     queuePos(cog, t);
 }
 
@@ -340,14 +328,6 @@ void verbIsThingMoving(tCog* cog) {
 void verbGetThingRotVel(tCog* cog) {
     tThing* t = veskCogVM_PopThing(cog);
     pushVector(cog, physics(t) ? phys(t).angularVelocity : tVector3{});
-}
-
-void verbSetThingRotVel(tCog* cog) {
-    Popped v = popVector(cog);
-    tThing* t = veskCogVM_PopThing(cog);
-    if (!physics(t)) return;
-    phys(t).angularVelocity = v.v;
-    queuePos(cog, t);
 }
 
 void verbGetThingThrust(tCog* cog) {
@@ -548,14 +528,14 @@ constexpr tCogVerbEntry kVerbs[] = {
     {"setthinglookpyr", verbSetThingLookPyr},
     {"interpolatepyr", verbInterpolatePyr},
     {"getthingvel", verbGetThingVel},
-    {"setthingvel", verbSetThingVel},
+    {"setthingvel", verbSetPhysicsVector<&tPhysicsInfo::velocity>},
     {"addthingvel", verbAddThingVel},
     {"applyforce", verbApplyForce},
     {"stopthing", verbStopThing},
     {"isthingmoving", verbIsThingMoving},
     {"ismoving", verbIsThingMoving},
     {"getthingrotvel", verbGetThingRotVel},
-    {"setthingrotvel", verbSetThingRotVel},
+    {"setthingrotvel", verbSetPhysicsVector<&tPhysicsInfo::angularVelocity>},
     {"getthingthrust", verbGetThingThrust},
     {"setthingthrust", verbSetThingThrust},
     {"getphysicsflags", verbGetPhysicsFlags},

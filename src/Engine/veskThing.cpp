@@ -311,23 +311,6 @@ bool readSize(const char* text, float* out) {
     return readFloat(text, out) && *out >= 0.0f;
 }
 
-// Types that share a per-type block give the same answer.
-int typeBlock(int type) {
-    switch (type) {
-    case THING_ACTOR:
-    case THING_PLAYER:
-    case THING_CORPSE:
-        return THING_ACTOR;
-    case THING_WEAPON:
-    case THING_ITEM:
-    case THING_EXPLOSION:
-    case THING_PARTICLE:
-        return type;
-    default:
-        return THING_FREE;
-    }
-}
-
 void freePathFrames(tThing* t) {
     tPathInfo& p = t->moveInfo.path;
     if (t->moveType != MOVE_PATH || !p.frames) return;
@@ -988,6 +971,22 @@ uint32_t veskThing_Checksum(const tThing* thing, uint32_t seed) {
 
 // ---- Parameters ----
 
+int veskThing_TypeBlock(int type) {
+    switch (type) {
+    case THING_ACTOR:
+    case THING_PLAYER:
+    case THING_CORPSE:
+        return THING_ACTOR;
+    case THING_WEAPON:
+    case THING_ITEM:
+    case THING_EXPLOSION:
+    case THING_PARTICLE:
+        return type;
+    default:
+        return THING_FREE;
+    }
+}
+
 int veskThing_TypeByName(const char* name) {
     for (int i = 0; i < THING_NUM_TYPES; ++i)
         if (strcasecmp(kTypeNames[i], name) == 0) return i;
@@ -1034,7 +1033,8 @@ int veskThing_ParseParamGeneral(tConffileArg* arg, tThing* t, int wordId) {
         const int type = veskThing_TypeByName(value);
         // The type's block is read afresh: what another type's words wrote
         // there means nothing to it.
-        if (typeBlock(type) != typeBlock(t->type)) memset(&t->typeInfo, 0, sizeof t->typeInfo);
+        if (veskThing_TypeBlock(type) != veskThing_TypeBlock(t->type))
+            memset(&t->typeInfo, 0, sizeof t->typeInfo);
         t->type = type;
         if (t->type == THING_ACTOR) t->controller = CONTROL_AI;
         if (t->type == THING_EXPLOSION) t->controller = CONTROL_EXPLOSION;

@@ -264,6 +264,9 @@ int veskThing_ParseParam(tConffileArg* arg, tThing* thing);
 int veskThing_ParseParamGeneral(tConffileArg* arg, tThing* thing, int wordId);
 // 0 for an unknown name.
 int veskThing_TypeByName(const char* name);
+// Types that share a per-type block give the same answer; a type without
+// one gives THING_FREE.
+int veskThing_TypeBlock(int type);
 
 // A thing from the template at the place, in the current world; none when
 // no record is free.
