@@ -274,7 +274,8 @@ void aiAttack(tThing* t, int event) {
     tAIBlock* block = aiBlockOf(t);
     if (!block) return;
     const tAIServices& ai = veskServices_cur.ai;
-    int value = 0, number = 0;
+    float value = 0.0f;
+    int number = 0;
     uint32_t flags = 0;
     veskServices_Tell(ai.getPendingAttack, (const tAIBlock*)block, &value, &number, &flags);
     if (event == PUPPETEVENT_FIRE_PRIMARY)

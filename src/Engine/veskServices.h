@@ -33,6 +33,7 @@ struct tSound;
 struct tAnimation;
 struct tConffileArg;
 struct tKeyframe;
+struct tSoundChannel;
 
 // The neighbours' records, opaque here.
 struct tCog;        // a script instance
@@ -146,14 +147,17 @@ struct tAIServices {
     int (*classLoadSection)(tWorld* world, int pass) = nullptr; // level section "aiclass"
     void (*classFreeClasses)(tWorld* world) = nullptr;
     void (*moveThingTick)(tThing* thing, float frameSecs) = nullptr;
-    // An attack: distance window and aim tolerance, two integers and a flags
-    // word (0x8: at once). 1 when it fired or started the animation.
-    int (*moveFirePrimary)(tAIBlock* block, float minDist, float maxDist, float aim, int a, int b,
-                           uint32_t flags) = nullptr;
-    int (*moveFireSecondary)(tAIBlock* block, float minDist, float maxDist, float aim, int a, int b,
-                             uint32_t flags) = nullptr;
-    int (*moveLobProjectile)(tAIBlock* block, float minDist, float maxDist, float aim, int a, int b,
-                             uint32_t flags) = nullptr;
+    // The attacks the puppet's markers 3, 15 and 16 carry out: a shot, a
+    // leap and a charge, each with a distance window, a cone, the attack's
+    // value and number (a shot takes them as aim error and weapon, a leap
+    // and a charge as kind and speed factor) and a flags word (0x8: at once).
+    // 1 when it acted or started the animation.
+    int (*moveFirePrimary)(tAIBlock* block, float minDist, float maxDist, float cone, float value,
+                           int number, uint32_t flags) = nullptr;
+    int (*moveFireSecondary)(tAIBlock* block, float minDist, float maxDist, float cone, int number,
+                             float value, uint32_t flags) = nullptr;
+    int (*moveLobProjectile)(tAIBlock* block, float minDist, float maxDist, float cone, int number,
+                             float value, uint32_t flags) = nullptr;
     // Things of the masked types inside the view cone, found by a walk from
     // the sector; the number listed.
     int (*moveFirstThingInView)(tSector* sector, const tMatrix34* placement, float hAngle,
@@ -164,8 +168,10 @@ struct tAIServices {
     void (*setBlockFlags)(tAIBlock* block, uint32_t flags) = nullptr;
     // The class and its first class value into a block ("aiclass").
     void (*setBlockClass)(tAIBlock* block, tAIClass* aiClass) = nullptr;
-    // The attack a block keeps for its attack animation.
-    void (*getPendingAttack)(const tAIBlock* block, int* a, int* b, uint32_t* flags) = nullptr;
+    // The attack a block keeps for its attack animation: value, number and
+    // flags.
+    void (*getPendingAttack)(const tAIBlock* block, float* value, int* number,
+                             uint32_t* flags) = nullptr;
     float (*getClassAlignment)(const tAIClass* aiClass) = nullptr;
     // Class `index` of the current world, none outside its count.
     tAIClass* (*classGetByIndex)(int index) = nullptr;
@@ -221,14 +227,17 @@ struct tPlayerServices {
     int (*controlReadKey)(int function, int* presses) = nullptr;
     void (*consolePrint)(const char* text) = nullptr;
     void (*consoleSkipLines)() = nullptr;
+
     // The bins scripts read and change: the bin's bounds; the amount stored
     // clamped to them, "changed" to the bin's script when it changes (the
-    // stored amount back); and the player's current weapon bin (-1 none).
+    // stored amount back); the player's current weapon bin (-1 none); and
+    // flags or-ed into a bin's descriptor (shared by every player).
     float (*getBinMin)(tThing* player, int bin) = nullptr;
     float (*getBinMax)(tThing* player, int bin) = nullptr;
     float (*setBinAmount)(tThing* player, int bin, float amount) = nullptr;
     float (*changeBinAmount)(tThing* player, int bin, float delta) = nullptr;
     void (*setCurWeapon)(tThing* player, int bin) = nullptr;
+    void (*setBinFlags)(tThing* thing, int bin, uint32_t flags) = nullptr;
 };
 
 // The network game and saved games.
@@ -269,6 +278,21 @@ struct tGameServices {
     void (*syncSendCogMessage)(int cog, int message, int senderKind, int sender, int sourceKind,
                                int source, int linkId, float p0, float p1, float p2, float p3,
                                int target) = nullptr;
+    // A channel stopped at once (0) or faded out over the seconds.
+    void (*syncSendStopSound)(tSoundChannel* channel, float fadeSecs, int target,
+                              uint32_t modeMask) = nullptr;
+
+    // The multiplayer game's values the scripts keep: the game flags word,
+    // the scores of teams 1..4, the time limit (game ms) and the score
+    // limit. Empty: a single-player game, every value 0.
+    uint32_t (*getMultiFlags)() = nullptr;
+    void (*setMultiFlags)(uint32_t flags) = nullptr;
+    int (*getTeamScore)(int team) = nullptr;
+    void (*setTeamScore)(int team, int score) = nullptr;
+    uint32_t (*getTimeLimit)() = nullptr;
+    void (*setTimeLimit)(uint32_t ms) = nullptr;
+    int (*getScoreLimit)() = nullptr;
+    void (*setScoreLimit)(int limit) = nullptr;
 
     // What scripts do to things. A new thing made at another (`at`), or in
     // the sector at the place facing the direction (zero: as made); the "at"

@@ -363,6 +363,11 @@ int parseAIClass(const char* value, tThing* t) {
     t->controller = CONTROL_AI;
     t->aiClass = veskServices_Ask(ai.classLoad, (tAIClass*)nullptr, value);
     if (t->aiBlock) veskServices_Tell(ai.setBlockClass, t->aiBlock, t->aiClass);
+    // A things line names the class after the type's start has passed the
+    // AI by: a thing in play gets its block here, or it would be driven by
+    // an AI that never runs. Templates get theirs in each thing made.
+    else if (t->type != THING_FREE && veskThing_IsValid(t))
+        veskServices_Tell(ai.newBlock, t);
     return 1;
 }
 

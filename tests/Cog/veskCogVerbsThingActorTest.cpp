@@ -13,8 +13,10 @@ using veskCogVerbsThingActorTest = ThingVerbLevelTest;
 using Pushed = std::vector<std::string>;
 
 // Things of level1: 0 the player (health 100 of 100), 1 a medkit, 3 a crate,
-// 9 the walker (an actor, health 40 of 40), 19 a mark.
+// 9 the court's gunner (an actor, health 40 of 40, its first weapon the
+// bolt), 22 a mark.
 TEST_F(veskCogVerbsThingActorTest, WhatTheVerbsPush) {
+    const std::string bolt = std::to_string(veskTemplate_Find("bolt")->index);
     w->things[9].typeInfo.actor.health = 10;
     veskMain_frameCount = 2;
     w->things[9].drawFrame = 1;
@@ -38,7 +40,7 @@ TEST_F(veskCogVerbsThingActorTest, WhatTheVerbsPush) {
         {"getheadlightintensity(9);", {"-1f"}},
         {"setthingmaxheadpitch(-1, 3); setthingminheadpitch(999, 3);", {}},
         {"setthingmaxheadpitch(9, 60); setthingmaxheadpitch(9, 50);", {"0f", "60f"}},
-        {"getactorweapon(3, 1); getactorweapon2(9, 3); getactorweapon2(9, 1);", {"-1", "-1"}},
+        {"getactorweapon(3, 1); getactorweapon2(9, 3); getactorweapon2(9, 1);", {"-1", bolt}},
         {"haslos(0, 4); haslos(0, 999);", {"1", "-1"}},
         // Drawn in this frame or the one before, or not.
         {"isthingvisible(3); isthingvisible(9); isthingvisible(-1);", {"0", "1", "0"}},

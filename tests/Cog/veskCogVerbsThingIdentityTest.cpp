@@ -10,13 +10,13 @@ using Pushed = std::vector<std::string>;
 
 // Things of level1: 0 the player, 1 a medkit (an item with a class cog), 3
 // a crate, 4 a lamp, 9 the walker (an actor), 14 a barrel (an actor),
-// 16 embers (a particle), 19 a mark (a ghost).
+// 16 embers (a particle), 22 a mark (a ghost).
 TEST_F(veskCogVerbsThingIdentityTest, WhatTheVerbsPush) {
     const struct {
         const char* code;
         Pushed pushed;
     } cases[] = {
-        {"getthingtype(19); getthingtype(999);", {"8", "-1"}},
+        {"getthingtype(22); getthingtype(999);", {"8", "-1"}},
         {"getthingguid(3); getguidthing(3); getguidthing(999);", {"3", "3", "-1"}},
         {"getthingparent(3); getthingparent(-1);", {"3", "-1"}},
         {"getthingtemplate(-1);", {"-1"}},
@@ -73,7 +73,7 @@ TEST_F(veskCogVerbsThingIdentityTest, FlagsAndTheirQueue) {
     EXPECT_EQ(w->things[3].flags, before);
     EXPECT_TRUE(g_sync.empty());
     ASSERT_EQ(run("setthingflags(3, 0x10); settypeflags(4, 0x10); setthingcurgeomode(9, 3);"
-                  "setthinggeomode(19, 3);"),
+                  "setthinggeomode(22, 3);"),
               1);
     veskThing_SendSync();
     EXPECT_EQ(g_sync, (std::vector<std::string>{"state 3", "state 4", "state 9"}));

@@ -33,7 +33,7 @@ TEST_F(veskCogVerbsThingPathTest, WhatTheVerbsPush) {
          {"10", "10", "-1", "2"}},
         {"playmode(9, 45); playmode(9, -1); playmode(3, 1);", {"-1", "-1", "-1"}},
         {"getmajormode(9); getmajormode(3);", {"0", "-1"}},
-        {"getthingmodel(18); getthingmodel(19);", {c, "-1"}},
+        {"getthingmodel(18); getthingmodel(22);", {c, "-1"}},
         {"setthingmodel(18, " + d + "); getthingmodel(18); setthingmodel(18, " + d + ");",
          {c, d, "-1"}},
         {"getthingjointangle(9, 1); setthingjointangle(9, 1, 30); getthingjointangle(9, 1);"

@@ -15,15 +15,15 @@ using Pushed = std::vector<std::string>;
 
 // What the verbs push, and where a lone call leaves the stack. Things of
 // level1: 0 the player, 3 a crate, 4 a lamp (no physics), 10 the door (a
-// path), 19 a mark on the landing; sector 2 is the court.
+// path), 22 a mark on the landing; sector 2 is the court.
 TEST_F(veskCogVerbsThingPlaceTest, WhatTheVerbsPush) {
     const struct {
         const char* code;
         Pushed pushed;
     } cases[] = {
-        {"getthingpos(19);", {"(31 5 1.7)"}},
+        {"getthingpos(22);", {"(31 5 1.7)"}},
         {"getthingpos(999);", {"(0 0 0)"}},
-        {"getthingsector(19);", {"5"}},
+        {"getthingsector(22);", {"5"}},
         {"getthingsector(-1);", {"-1"}},
         {"getthingvel(4);", {"(0 0 0)"}},
         // Without physics the thrust is not there at all; with it, setting
@@ -97,13 +97,13 @@ TEST_F(veskCogVerbsThingPlaceTest, Creation) {
          {0, 1, 0},
          {18, 4, 1.2f},
          0},
-        {"creatething(" + c + ", 19)", {0, -1, 0}, {31, 5, 1.7f}, 19},
+        {"creatething(" + c + ", 22)", {0, -1, 0}, {31, 5, 1.7f}, 22},
         {"createthingatpos(" + c + ", 99, vectorset(18, 4, 1), vectorset(0, 0, 0))",
          {},
          {},
          -1,
          false},
-        {"creatething(-1, 19)", {}, {}, -1, false},
+        {"creatething(-1, 22)", {}, {}, -1, false},
     };
     fake::g_players.localThing = &w->things[0];
     for (const auto& k : cases) {
@@ -147,7 +147,7 @@ TEST_F(veskCogVerbsThingPlaceTest, Placement) {
 
     tThing* player = &w->things[0];
     ASSERT_NE(player->attachFlags, 0u);
-    ASSERT_EQ(pushed("teleportthing(0, 19);"), Pushed{});
+    ASSERT_EQ(pushed("teleportthing(0, 22);"), Pushed{});
     EXPECT_EQ(player->sector, &w->sectors[5]);
     EXPECT_EQ(player->pos.x, 31.0f);
     EXPECT_NEAR(player->orient.forward.y, -1.0f, 1e-5f);
@@ -226,7 +226,7 @@ TEST_F(veskCogVerbsThingPlaceTest, AttachFlags) {
         {"clearthingattachflags(3, 0x11);", ATTACH_SURFACE},
         {"setthingattachflags(3, 0x8);", ATTACH_SURFACE | ATTACH_HELD},
         {"clearthingattachflags(3, -1);", ATTACH_SURFACE},
-        {"attachthingtothingex(3, 19, 0x13);", ATTACH_THING | 0x10},
+        {"attachthingtothingex(3, 22, 0x13);", ATTACH_THING | 0x10},
         {"attachthingtothingex(3, 3, 0x20);", ATTACH_THING | 0x10},
         {"detachthing(3);", 0},
         {"attachthingtosurf(3, 40); clearthingattachflags(3, 1);", ATTACH_SURFACE},

@@ -77,7 +77,7 @@ TEST_F(veskCogVerbsThingPropertyTest, RandomVerbsKeepListsAndParentsWhole) {
     // A few things come up often, so that verbs meet the same things again
     // (a parent of its parent, a rider of its rider): the player, a crate,
     // the walker, the door, the lift and a mark.
-    const int32_t often[] = {0, 3, 9, 10, 13, 19};
+    const int32_t often[] = {0, 3, 9, 10, 13, 22};
     auto liveThing = [&] {
         for (;;) {
             const int32_t i = below(10) < 7 ? often[below(6)] : below((uint32_t)w->lastThing + 1);

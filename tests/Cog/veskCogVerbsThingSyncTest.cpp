@@ -13,7 +13,7 @@ using Sent = std::vector<std::string>;
 // On the host of a network game, from a running handler: each verb's
 // message, in order, queued changes sent at the end of the frame. Things:
 // 3 a crate, 4 a lamp, 9 the walker, 10 the door, 18 a crate with its model,
-// 19 a mark; a new thing (@) takes the first free record.
+// 22 a mark; a new thing (@) takes the first free record.
 TEST_F(veskCogVerbsThingSyncTest, WhatEachVerbSends) {
     playNetwork();
     const std::string crate = std::to_string(veskTemplate_Find("crate")->index);
@@ -23,9 +23,9 @@ TEST_F(veskCogVerbsThingSyncTest, WhatEachVerbSends) {
         std::string code;
         Sent sent;
     } cases[] = {
-        {"creatething(" + crate + ", 19);", {"create @ at 19 reliable"}},
-        {"createthingnr(" + crate + ", 19);", {"create @ at 19 once"}},
-        {"createthinglocal(" + crate + ", 19);", {}},
+        {"creatething(" + crate + ", 22);", {"create @ at 22 reliable"}},
+        {"createthingnr(" + crate + ", 22);", {"create @ at 22 once"}},
+        {"createthinglocal(" + crate + ", 22);", {}},
         {"createthingatpos(" + crate + ", 2, '18 4 1', '0 0 0');", {"create @ at none reliable"}},
         {"createthingatposnr(" + crate + ", 2, '18 4 1', '0 0 0');", {"create @ at none once"}},
         {"createthingatposowner(" + crate + ", 2, '18 4 1', '0 0 0', 3);",
@@ -34,14 +34,14 @@ TEST_F(veskCogVerbsThingSyncTest, WhatEachVerbSends) {
          {"create @ at none reliable"}},
         // Told before the removal.
         {"destroything(3);", {"destroy 3 live"}},
-        {"setthingpos(3, '18 4 1'); setthingposex(3, '18 4 1', 2); teleportthing(3, 19);",
+        {"setthingpos(3, '18 4 1'); setthingposex(3, '18 4 1', 2); teleportthing(3, 22);",
          {"pos 3", "pos 3", "pos 3"}},
         // Queued: the position bit, the state bit, each thing once.
         {"setthingvel(3, '1 0 0'); applyforce(3, '0 0 1'); setthinglook(3, '1 0 0');"
          "setthingflags(9, 0x10); setcollidetype(9, 2); setphysicsflags(3, 0x1000);",
          {"state 3", "pos 3", "state 9"}},
-        {"setthingvel(4, '1 0 0'); setthingflags(4, 0); syncthingpos(4); syncthingstate(19);",
-         {"pos 4", "state 19"}},
+        {"setthingvel(4, '1 0 0'); setthingflags(4, 0); syncthingpos(4); syncthingstate(22);",
+         {"pos 4", "state 22"}},
         {"attachthingtothing(3, 18); setthingattachflags(3, 0x10); detachthing(3);"
          "syncthingattachment(3); clearthingattachflags(3, 0x1);",
          {"attach 3 reliable", "attach 3 reliable", "attach 3 reliable", "attach 3 once"}},
@@ -78,13 +78,13 @@ TEST_F(veskCogVerbsThingSyncTest, WhatEachVerbSends) {
 // changes (flag 0x200); damage is told only by the host.
 TEST_F(veskCogVerbsThingSyncTest, WhenNothingIsSent) {
     const std::string code = "setthingpos(3, '18 4 1'); setthingvel(3, '1 0 0');"
-                             "movetoframe(10, 1, 10); destroything(19);";
+                             "movetoframe(10, 1, 10); destroything(22);";
     auto sent = [&](void (*prepare)(tCog*)) {
         g_sync.clear();
         setup = prepare;
         EXPECT_EQ(run(code), 1);
         veskThing_SendSync();
-        w->things[19].flags &= ~THINGF_REMOVE;
+        w->things[22].flags &= ~THINGF_REMOVE;
         return g_sync.size();
     };
     EXPECT_EQ(sent([](tCog*) {}), 0u);

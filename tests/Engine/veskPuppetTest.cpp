@@ -1,5 +1,6 @@
 #include "Engine/veskPuppet.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -801,10 +802,17 @@ TEST_F(veskPuppetTest, ATrackThatEndsIsNoLongerMainDeathOrFidget) {
 
 struct Attack {
     std::string which;
-    int a, b;
+    float value;
+    int number;
     uint32_t flags;
 };
 std::vector<Attack> g_attacks;
+
+std::string said(const Attack& a) {
+    char text[64];
+    snprintf(text, sizeof text, "%s %g %d", a.which.c_str(), (double)a.value, a.number);
+    return text;
+}
 
 TEST_F(veskPuppetTest, MarkersAttackJumpAndSetGameFlags) {
     tThing* t = walker(movingClass());
@@ -813,17 +821,19 @@ TEST_F(veskPuppetTest, MarkersAttackJumpAndSetGameFlags) {
     static uint32_t aiFlags;
     aiFlags = 0;
     tAIServices& ai = veskServices_cur.ai;
-    ai.getPendingAttack = [](const tAIBlock*, int* value, int* number, uint32_t* flags) {
-        *value = 7, *number = 9, *flags = 0x8;
+    // The kept value is a fraction (an aim error, a speed factor): it reaches
+    // the attack whole.
+    ai.getPendingAttack = [](const tAIBlock*, float* value, int* number, uint32_t* flags) {
+        *value = 7.5f, *number = 9, *flags = 0x8;
     };
-    ai.moveFirePrimary = [](tAIBlock*, float, float, float, int a, int b, uint32_t f) {
-        return g_attacks.push_back({"fire", a, b, f}), 1;
+    ai.moveFirePrimary = [](tAIBlock*, float, float, float, float value, int number, uint32_t f) {
+        return g_attacks.push_back({"fire", value, number, f}), 1;
     };
-    ai.moveFireSecondary = [](tAIBlock*, float, float, float, int a, int b, uint32_t f) {
-        return g_attacks.push_back({"leap", a, b, f}), 1;
+    ai.moveFireSecondary = [](tAIBlock*, float, float, float, int number, float value, uint32_t f) {
+        return g_attacks.push_back({"leap", value, number, f}), 1;
     };
-    ai.moveLobProjectile = [](tAIBlock*, float, float, float, int a, int b, uint32_t f) {
-        return g_attacks.push_back({"charge", a, b, f}), 1;
+    ai.moveLobProjectile = [](tAIBlock*, float, float, float, int number, float value, uint32_t f) {
+        return g_attacks.push_back({"charge", value, number, f}), 1;
     };
     ai.getBlockFlags = [](const tAIBlock*) { return aiFlags; };
     ai.setBlockFlags = [](tAIBlock*, uint32_t f) { aiFlags = f; };
@@ -835,12 +845,9 @@ TEST_F(veskPuppetTest, MarkersAttackJumpAndSetGameFlags) {
     for (int e : {PUPPETEVENT_FIRE_PRIMARY, PUPPETEVENT_FIRE_SECONDARY, PUPPETEVENT_LOB})
         veskPuppet_MarkerHandler(t, 0, e);
     ASSERT_EQ(g_attacks.size(), 3u);
-    EXPECT_EQ(g_attacks[0].which + std::to_string(g_attacks[0].a) + std::to_string(g_attacks[0].b),
-              "fire79");
-    EXPECT_EQ(g_attacks[1].which + std::to_string(g_attacks[1].a) + std::to_string(g_attacks[1].b),
-              "leap97");
-    EXPECT_EQ(g_attacks[2].which + std::to_string(g_attacks[2].a) + std::to_string(g_attacks[2].b),
-              "charge97");
+    EXPECT_EQ(said(g_attacks[0]), "fire 7.5 9");
+    EXPECT_EQ(said(g_attacks[1]), "leap 7.5 9");
+    EXPECT_EQ(said(g_attacks[2]), "charge 7.5 9");
     EXPECT_EQ(g_attacks[2].flags, 0x8u);
     // A jump marker in the air does nothing; on the ground the body jumps
     // (twice as high for marker 12) and the AI hears it.

@@ -18,9 +18,9 @@ namespace {
 // The player start in 8-bit colour at 640 x 480: the hall with its spark
 // cloud, its lamp and the crate in its baked light; in the corridor the
 // door's leaf, the switch at the foot of the left wall and a medkit beyond,
-// and the court through the gap. When the level changes, look at the PNG
+// and the court through the gap, with its brawler. When the level changes, look at the PNG
 // the test writes and pin its CRC here.
-constexpr uint32_t kStartCrc = 0xF3C0AC96;
+constexpr uint32_t kStartCrc = 0x0E876FE4;
 
 class veskRenderSampleTest : public fake::EngineTest {
 protected:

@@ -79,6 +79,11 @@ TEST_F(veskSkyTest, TheSampleCourtsCeilingIsDrawnOnTheSkyPlane) {
     tThing* player = sampleLevel_TakePlayer();
     ASSERT_NE(player, nullptr);
     ASSERT_EQ(sampleLevel_Place(player, {"up", {16.0f, 4.0f, 0.6f}, 60.0f, 0.0f}), 1);
+    // Only the world is looked at: the court's actors, whose skins share the
+    // ceiling's material, leave.
+    tWorld* w = veskWorld_pCurWorld;
+    for (int32_t i = 0; i <= w->lastThing; ++i)
+        if (w->things[i].type == THING_ACTOR) veskThing_Destroy(&w->things[i]);
     const std::vector<RecordedPoly>& polys = frame();
     ASSERT_EQ(veskSky_state.ceilingPoint.z, 15.0f);
     int sky = 0, store = 0;

@@ -100,7 +100,7 @@ TEST_F(veskWorldTest, SampleLevelOpensThroughTheTopLevel) {
                             [](const std::string& s) {
                                 return s.find(" seconds to parse section ") != std::string::npos;
                             }),
-              16);
+              17);
 }
 
 uint32_t mixChecksum(uint32_t value) {
@@ -518,6 +518,8 @@ TEST_F(veskWorldTest, ALevelCutShortNamesTheSectionAndLine) {
         const size_t at = starts[k];
         const std::string section = whole.substr(at + 9, whole.find('\n', at) - at - 9);
         if (section == "copyright" || section == "header") continue; // fixed lines
+        // Read by the AI, which these tests leave out.
+        if (section == "aiclass") continue;
         const std::string text = whole.substr(0, (at + starts[k + 1]) / 2);
         const long line = std::count(whole.begin(), whole.begin() + (long)at, '\n') + 1;
         testSinks().clear();

@@ -45,7 +45,8 @@ std::string cogRandomCode(uint32_t seed, int statements, const std::vector<std::
 CogFile cogRandomScript(uint32_t seed, int statements);
 
 // The sample scripts of the game content: "door.cog", "switch.cog",
-// "trap.cog", "lift.cog", "teleport.cog", "spawner.cog" and "medkit.cog".
+// "trap.cog", "alarm.cog", "ambience.cog", "lift.cog", "teleport.cog",
+// "spawner.cog" and "medkit.cog".
 std::vector<std::pair<std::string, CogFile>> sampleCogScripts();
 
 } // namespace dg

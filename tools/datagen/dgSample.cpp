@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "dgAi.h"
 #include "dgBytes.h"
 #include "dgCog.h"
 #include "dgText.h"
@@ -506,7 +507,83 @@ std::vector<SampleFile> sampleWorldResources() {
     for (SampleFile& f : sampleSprites()) files.push_back(std::move(f));
     files.push_back(sampleCloudFile());
     files.push_back(sampleEngineStrings());
+    for (SampleFile& f : sampleAiClasses()) files.push_back(std::move(f));
     return files;
+}
+
+namespace {
+
+AiInstinctLine instinct(const char* name, std::vector<float> params = {},
+                        const char* comment = "") {
+    AiInstinctLine l;
+    l.name = name;
+    l.params = std::move(params);
+    l.comment = comment;
+    return l;
+}
+
+} // namespace
+
+AiFile sampleBystanderClass() {
+    AiFile f;
+    f.comments = {"a bystander: looks about, and runs from danger"};
+    f.header = {{"alignment", "0"}, {"fov", "120"}, {"sightdist", "10"}, {"heardist", "8"}};
+    f.instincts = {
+        instinct("listen", {0.0f, 0.0f}),   instinct("randomturn", {6000, 3}, "every six seconds"),
+        instinct("sensedanger", {2.5f, 0}), instinct("flee", {3, 0, 6, 4000}),
+        instinct("talk", {8000, 0.2f}),
+    };
+    return f;
+}
+
+AiFile sampleBrawlerClass() {
+    AiFile f;
+    f.comments = {"a brawler: closes in, charges and claws"};
+    f.header = {{"alignment", "-1"}, {"rank", "2"},      {"fov", "140"},     {"sightdist", "15"},
+                {"heardist", "10"},  {"maxstep", "0.4"}, {"accuracy", "0.6"}};
+    f.instincts = {
+        instinct("listen", {1, 1.5f}),
+        instinct("lookfortarget", {500, 12000}),
+        instinct("follow", {0.5f, 1, 12, 0}),
+        instinct("charge", {3000, 0.6f, 5, 1, 500, 2.5f}, "ms, cone, far, near, delay, speed"),
+        instinct("opendoors"),
+        instinct("jump", {1500, 0.6f, 1.2f}),
+        instinct("retreat", {0.3f, 0.5f, 2000, 2}),
+        instinct("flee", {3, 0, 8, 5000}),
+        instinct("returnhome"),
+    };
+    return f;
+}
+
+AiFile sampleGunnerClass(bool sharp) {
+    AiFile f;
+    f.comments = {sharp ? "a gunner as the hardest difficulty has it: quicker and surer"
+                        : "a gunner: keeps its distance and fires bursts"};
+    f.header = {
+        {"accuracy", sharp ? "0.85" : "0.6"}, {"alignment", "-1"}, {"rank", "1"}, {"fov", "120"},
+        {"sightdist", sharp ? "25" : "20"},   {"heardist", "12"}};
+    f.instincts = {
+        instinct("listen", {1, 0}),
+        instinct("lookfortarget", {sharp ? 300.0f : 500.0f, 12000}),
+        instinct("follow", {4, 6, 8, 1}),
+        // Bursts: ms between, cone, reach, aim error, nearest, delay once
+        // alerted, chance to lead, chance of the second weapon, extra shots,
+        // ms between shots.
+        instinct("primaryfire", {sharp ? 1100.0f : 1500.0f, 0.8f, 12, sharp ? 0.08f : 0.15f, 1,
+                                 sharp ? 300.0f : 500.0f, 1, 0, 2, 250}),
+        instinct("dodge", {1, 1.5f}),
+        instinct("hitandrun", {4000, 2500}),
+        instinct("withdraw", {3000, 2}),
+        instinct("returnhome"),
+    };
+    return f;
+}
+
+std::vector<SampleFile> sampleAiClasses() {
+    return {{"misc/ai/default.ai", aiText(sampleBystanderClass())},
+            {"misc/ai/brawler.ai", aiText(sampleBrawlerClass())},
+            {"misc/ai/gunner.ai", aiText(sampleGunnerClass(false))},
+            {"misc/ai/" + aiFileName("gunner.ai", 2), aiText(sampleGunnerClass(true))}};
 }
 
 int writeSampleRenderData(const std::string& outDir) {
@@ -615,6 +692,17 @@ std::vector<float> hum() {
     return s;
 }
 
+// A siren of one second, rising and falling twice; it loops.
+std::vector<float> siren() {
+    std::vector<float> s;
+    for (int k = 0; k < 2; ++k)
+        for (auto [from, to] : {std::pair{600.0, 950.0}, std::pair{950.0, 600.0}}) {
+            const std::vector<float> part = glide(0.25, from, to, 0.5f);
+            s.insert(s.end(), part.begin(), part.end());
+        }
+    return s;
+}
+
 SndVariant variant(const char* mode, const char* sound) {
     SndVariant v;
     v.mode = mode;
@@ -692,6 +780,7 @@ std::vector<SampleFile> sampleSounds() {
         {"sound/fire.wav", monoWav(glide(0.25, 1800.0, 300.0, 0.5f))},
         {"sound/explode.wav", monoWav(explosion())},
         {"sound/hum.wav", monoWav(hum())},
+        {"sound/alarm.wav", monoWav(siren())},
         {"misc/snd/player.snd", sndText(samplePlayerClass())},
         {"misc/snd/walker.snd", sndText(sampleWalkerClass())},
     };
@@ -813,13 +902,16 @@ VxlFile sampleLevel1() {
     // the south wall over it at its upper level.
     landing.panels = {{1, 0.6f, 2.45f, 1.5f, 1.9f, kPlates},
                       {2, 33.1f, 33.9f, 3.0f, 3.4f, kPlates}};
+    // A noise loses a unit crossing each side of a doorway.
     VxlDoor hallToCorridor{0, 1, 3, 5, 0, 3};
     VxlDoor corridorToCourt{1, 2, 3, 5, 0, 3};
     VxlDoor courtToStore{2, 3, 17, 19, 0, 3, kGrate};
     VxlDoor courtToRamp{2, 4, 2.5f, 5.5f, 0, 3};
     VxlDoor rampToLanding{4, 5, 2.5f, 5.5f, 1.5f, 4};
-    f = vxlFromBoxes(f, {hall, corridor, court, store, ramp, landing},
-                     {hallToCorridor, corridorToCourt, courtToStore, courtToRamp, rampToLanding});
+    std::vector<VxlDoor> doors = {hallToCorridor, corridorToCourt, courtToStore, courtToRamp,
+                                  rampToLanding};
+    for (VxlDoor& d : doors) d.distance = 1.0f;
+    f = vxlFromBoxes(f, {hall, corridor, court, store, ramp, landing}, doors);
     enum { kHall, kCorridor, kCourt, kStore, kRamp, kLanding };
     // Every sample sound, with room for a few that scripts load in play;
     // the hum and the footsteps are loaded at once.
@@ -835,6 +927,8 @@ VxlFile sampleLevel1() {
                    "figfire.key", "figdeath.key", "figfidget.key"};
     f.keyframeCount = (int64_t)f.keyframes.size() + 4;
     f.puppets = {"walker.pup"};
+    f.aiClasses = {"default.ai", "gunner.ai", "brawler.ai"};
+    f.aiClassCount = 8;
     f.sectors[kStore].sound = "hum.wav";
     f.sectors[kStore].soundVolume = 0.6f;
     // The models of the level's things; the crate's comes with the static
@@ -902,6 +996,20 @@ VxlFile sampleLevel1() {
     };
     const std::vector<VxlTemplate> projectiles = sampleProjectileTemplates();
     f.templates.insert(f.templates.end(), projectiles.begin(), projectiles.end());
+    // The enemies, on the walker's body, after the weapons they name: a
+    // gunner that fires the bolt on its fire keyframe's marker, and a
+    // brawler whose second weapon is a claw that reaches a short way.
+    const std::vector<VxlTemplate> enemies = {
+        templateLine("claw", "none",
+                     "type=weapon collide=1 size=0.1 movesize=0.1 move=physics mass=0.1 "
+                     "vel=(0/3/0) timer=0.25 typeflags=0x1 damageclass=0x1 damage=8"),
+        templateLine("gunner", "walker",
+                     "aiclass=gunner.ai weapon=bolt typeflags=0x20000 maxthrust=1.5 "
+                     "maxrotthrust=150 fireoffset=(0.12/0.2/0.1)"),
+        templateLine("brawler", "walker",
+                     "aiclass=brawler.ai weapon2=claw maxthrust=2 maxrotthrust=200 health=60 "
+                     "maxhealth=60")};
+    f.templates.insert(f.templates.end(), enemies.begin(), enemies.end());
     f.thingCapacity = 256;
     auto thing = [](int index, const char* templ, const char* name, VxlVec3 pos, float yaw,
                     int sector, const char* params = "") {
@@ -926,7 +1034,8 @@ VxlFile sampleLevel1() {
         thing(6, "crate", "crate_not_medium", {19, 6, 0.25f}, 0, kCourt, "thingflags=0x402000"),
         thing(7, "crate", "crate_not_hard", {20, 6, 0.25f}, 0, kCourt, "thingflags=0x404000"),
         thing(8, "medkit", "medkit_single", {1, 1, 0.1f}, 0, kHall, "thingflags=0x8000"),
-        thing(9, "walker", "walker1", {18, 4, 0.2f}, 180, kCourt),
+        // The gunner of the court, the farther of the two.
+        thing(9, "gunner", "walker1", {18, 4, 0.2f}, 180, kCourt),
         // A door along the corridor: it slides by frame 1 and turns a
         // quarter by frame 2, with a crate in its way.
         thing(10, "door", "door1", {9, 4, 0.5f}, 0, kCorridor,
@@ -948,30 +1057,44 @@ VxlFile sampleLevel1() {
         thing(18, "litcrate", "litcrate1", {6, 2, 0.25f}, 0, kHall),
     };
     f.things[18].archLight = 0;
+    // A gunner in the hall's far corner that sees the start; a brawler in
+    // the court at the corridor's end, whose line to the start the closed
+    // door's leaf (y 3.0..4.3 where the door stands) crosses and the slid
+    // one (at x 11) leaves; and a brawler on the landing.
+    f.things.push_back(thing(19, "gunner", "gunner1", {0.8f, 7.2f, 0.2f}, -155, kHall));
+    f.things.push_back(thing(20, "brawler", "brawler1", {15.5f, 4.52f, 0.2f}, 90, kCourt));
+    f.things.push_back(thing(21, "brawler", "brawler2", {30.5f, 7.2f, 1.7f}, 135, kLanding));
+
     // Where the store's pad takes the player, the pad itself, and where the
     // court's crates drop from.
-    f.things.push_back(thing(19, "mark", "landing_spot", {31, 5, 1.7f}, 180, kLanding));
-    f.things.push_back(thing(20, "pad", "pad1", {16, 11, 0.3f}, 0, kStore));
-    f.things.push_back(thing(21, "mark", "drop_spot", {18, 2.5f, 2.5f}, 0, kCourt));
+    f.things.push_back(thing(22, "mark", "landing_spot", {31, 5, 1.7f}, 180, kLanding));
+    f.things.push_back(thing(23, "pad", "pad1", {16, 11, 0.3f}, 0, kStore));
+    f.things.push_back(thing(24, "mark", "drop_spot", {18, 2.5f, 2.5f}, 0, kCourt));
 
     // The scripts: the door opens when used; the switch on the wall beside
     // it opens it too, through the door's cog (cog 0); the ramp's trap
-    // pulses while a body stands on it; either call switch of the lift
-    // sends it to the other floor; the store's pad takes a player to the
-    // landing; crates drop into the court. Room is left for class cogs.
-    f.cogScripts = {"door.cog", "switch.cog",   "trap.cog",
-                    "lift.cog", "teleport.cog", "spawner.cog"};
+    // pulses while a body stands on it and sets off the alarm (cog 3); the
+    // ambience plays from the start; either call switch of the lift sends
+    // it to the other floor; the store's pad takes a player to the landing;
+    // crates drop into the court. Room is left for class cogs.
+    f.cogScripts = {"door.cog",     "switch.cog", "trap.cog",     "alarm.cog",
+                    "ambience.cog", "lift.cog",   "teleport.cog", "spawner.cog"};
     f.cogScriptCount = 12;
     const auto [lower, upper] = sampleLiftSwitches(f);
     f.cogs = {
         {"door.cog", {"door=10"}, ""},
         {"switch.cog", {"button=" + std::to_string(sampleSwitchSurface(f)), "target=0"}, ""},
-        {"trap.cog", {"pit=" + std::to_string((int)kRamp)}, ""},
+        {"trap.cog", {"pit=" + std::to_string((int)kRamp), "alarm=3"}, ""},
+        {"alarm.cog", {"pit=" + std::to_string((int)kRamp)}, ""},
+        {"ambience.cog",
+         {"hall=" + std::to_string((int)kHall), "court=" + std::to_string((int)kCourt),
+          "conveyor=" + std::to_string(sampleConveyorSurface(f))},
+         ""},
         {"lift.cog",
          {"lift=13", "lower=" + std::to_string(lower), "upper=" + std::to_string(upper)},
          ""},
-        {"teleport.cog", {"pad=20", "dest=19"}, ""},
-        {"spawner.cog", {"spot=21"}, ""},
+        {"teleport.cog", {"pad=23", "dest=22"}, ""},
+        {"spawner.cog", {"spot=24"}, ""},
     };
     f.cogCount = 16;
     return f;
@@ -999,6 +1122,14 @@ int sampleSwitchSurface(const VxlFile& level) {
         if (m >= 0 && (size_t)m < level.materials.size() && level.materials[m].name == "switch.mat")
             return i;
     }
+    return -1;
+}
+
+int sampleConveyorSurface(const VxlFile& level) {
+    // The store's north wall: it faces south.
+    const VxlSector& store = level.sectors.at(3);
+    for (int i = store.firstSurface; i < store.firstSurface + store.numSurfaces; ++i)
+        if (level.surfaces[i].normal.y < -0.5f && level.surfaces[i].adjoin < 0) return i;
     return -1;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dg3do.h"
+#include "dgAi.h"
 #include "dgCmp.h"
 #include "dgGob.h"
 #include "dgKey.h"
@@ -103,7 +104,7 @@ SampleFile sampleCloudFile();
 // messages the engine shows the player.
 SampleFile sampleEngineStrings();
 // Everything a sample level names besides its materials and colormap: the
-// models, sprites, the cloud and the engine's strings.
+// models, sprites, the cloud, the engine's strings and the AI classes.
 std::vector<SampleFile> sampleWorldResources();
 // Writes them all under OUTDIR. 1 on success.
 int writeSampleRenderData(const std::string& outDir);
@@ -117,6 +118,15 @@ std::vector<SampleFile> sampleSounds();
 // The sound classes alone.
 SndFile samplePlayerClass();
 SndFile sampleWalkerClass();
+
+// The AI classes of the sample level ("misc/ai/"), naming the instincts
+// of the engine: "default.ai" a bystander, "brawler.ai" a fighter at close
+// quarters, "gunner.ai" a marksman and "gunner.ai2" the same, sharper, for
+// the hardest difficulty.
+AiFile sampleBystanderClass();
+AiFile sampleBrawlerClass();
+AiFile sampleGunnerClass(bool sharp);
+std::vector<SampleFile> sampleAiClasses();
 
 // The static world: the materials every level shares ("dflt.mat" first)
 // and the shared templates: "player", "item", "prop" and "crate".
@@ -138,20 +148,29 @@ std::vector<VxlTemplate> sampleProjectileTemplates();
 // crate in its way, a crate falling into the court and a lift on the landing
 // (0-13); then an explosive barrel, a plate sprite on a post, a cloud of
 // embers scattered about a point, a burst of sparks from "sample.par" and a
-// crate lit by the level's arch lighting (14-18). Every thing that stands
-// for something seen shows its model (sampleModels()); the door is met by
-// the faces of its leaf (collide type 3). Its cogs: 0 "door.cog" on the door
-// (thing 10), 1 "switch.cog" on a switch of the corridor's north wall
-// beside it (on "switch.mat", off and on), which opens the door through cog
-// 0, and 2 "trap.cog" on the ramp (sector 4).
+// crate lit by the level's arch lighting (14-18); then the enemies (19-21).
+// Every thing that stands for something seen shows its model
+// (sampleModels()); the door is met by the faces of its leaf (collide type
+// 3). The enemies are driven by the classes of sampleAiClasses(): a gunner in
+// the court ("walker1", 9) and one in the hall that sees the player start, a
+// brawler in the court that the corridor's closed door hides from the start,
+// and one on the landing. Each doorway's adjoins have a distance of 1. Its
+// cogs: 0 "door.cog" on the door (thing 10), 1 "switch.cog" on a switch of
+// the corridor's north wall beside it (on "switch.mat", off and on), which
+// opens the door through cog 0, 2 "trap.cog" on the ramp (sector 4), which
+// sets off 3 "alarm.cog" there, and 4 "ambience.cog": music, the court's
+// hum, the hall's flickering light, the court's sky and a conveyor on the
+// store's north wall sliding.
 VxlFile sampleLevel1();
-// The index of the level's switch surface.
+// The index of the level's switch surface, and of its conveyor.
 int sampleSwitchSurface(const VxlFile& level);
+int sampleConveyorSurface(const VxlFile& level);
 // The indices of the lift's call switches on the landing: at the floor and
 // at the lift's upper level.
 std::pair<int, int> sampleLiftSwitches(const VxlFile& level);
 // "vxl/static.vxl" and "vxl/level1.vxl", and the scripts of the level
-// ("cog/door.cog", "cog/switch.cog", "cog/trap.cog").
+// ("cog/door.cog", "cog/switch.cog", "cog/trap.cog", "cog/alarm.cog",
+// "cog/ambience.cog").
 std::vector<SampleFile> sampleLevels();
 
 } // namespace dg

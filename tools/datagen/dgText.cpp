@@ -5,6 +5,12 @@
 
 namespace dg {
 
+std::string textNumber(float v) {
+    char buf[32];
+    snprintf(buf, sizeof buf, "%.7g", (double)v);
+    return buf;
+}
+
 std::string textFile(const std::vector<std::string>& lines, bool crlf) {
     std::string out;
     for (const std::string& line : lines) out += line + (crlf ? "\r\n" : "\n");

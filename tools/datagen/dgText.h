@@ -8,6 +8,10 @@
 
 namespace dg {
 
+// A number as the text formats write it: at most seven significant digits,
+// the shortest form ("%.7g").
+std::string textNumber(float v);
+
 // Each line followed by LF, or CRLF.
 std::string textFile(const std::vector<std::string>& lines, bool crlf = false);
 

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "dgBytes.h"
+#include "dgText.h"
 
 namespace dg {
 
@@ -37,9 +38,7 @@ std::vector<std::string> vxlProvenance() {
 namespace {
 
 std::string num(float v) {
-    char buf[32];
-    snprintf(buf, sizeof buf, "%.7g", (double)v);
-    return buf;
+    return textNumber(v);
 }
 
 std::string hex(uint32_t v) {
@@ -205,6 +204,7 @@ std::string vxlText(const VxlFile& f) {
     nameList(out, "soundclass", "soundclasses", f.soundClasses, f.soundClassCount);
     nameList(out, "keyframes", "keyframes", f.keyframes, f.keyframeCount);
     nameList(out, "animclass", "puppets", f.puppets, f.puppetCount);
+    nameList(out, "aiclass", "aiclasses", f.aiClasses, f.aiClassCount);
     nameList(out, "cogscripts", "scripts", f.cogScripts, f.cogScriptCount);
     if (!f.cogs.empty() || f.cogCount != -1) {
         out += "section: cogs\n";
@@ -459,8 +459,8 @@ VxlFile vxlFromBoxes(VxlFile file, const std::vector<VxlBox>& boxes,
         int wallB = sharedWall(boxes[door.boxB], boxes[door.boxA]);
         if (wallA < 0 || wallB < 0) return {};
         int adjoinA = (int)file.adjoins.size(), adjoinB = adjoinA + 1;
-        file.adjoins.push_back({door.adjoinFlags, adjoinB, 0.0f});
-        file.adjoins.push_back({door.adjoinFlags, adjoinA, 0.0f});
+        file.adjoins.push_back({door.adjoinFlags, adjoinB, door.distance});
+        file.adjoins.push_back({door.adjoinFlags, adjoinA, door.distance});
         if (!openings.insert({{door.boxA, wallA}, {&door, adjoinA}}).second ||
             !openings.insert({{door.boxB, wallB}, {&door, adjoinB}}).second)
             return {};

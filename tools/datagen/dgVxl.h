@@ -27,6 +27,7 @@
 //   soundclass   "world soundclasses n", lines "i: name", "end"
 //   keyframes    "world keyframes n", lines "i: name", "end"
 //   animclass    "world puppets n", lines "i: name", "end"
+//   aiclass      "world aiclasses n", lines "i: name", "end"
 //   cogscripts   "world scripts n", lines "i: name.cog", "end"
 //   cogs         "world cogs n", lines "i: name.cog value ...", "end" (one
 //                value a reference of the script that is not local)
@@ -190,6 +191,9 @@ struct VxlFile {
     int64_t keyframeCount = -1;
     std::vector<std::string> puppets;
     int64_t puppetCount = -1;
+    // "aiclass" likewise, before the templates and things that name classes.
+    std::vector<std::string> aiClasses;
+    int64_t aiClassCount = -1;
     bool withMaterials = true;
     std::vector<VxlMaterial> materials;
     int64_t materialCount = -1; // written in place of materials.size() when not -1
@@ -208,9 +212,11 @@ struct VxlFile {
     std::vector<VxlAdjoin> adjoins;
     std::vector<VxlSurface> surfaces;
     std::vector<VxlSector> sectors;
-    // "cogscripts" and "cogs" are written before the templates (whose "cog"
-    // words make class cogs in them) when they have lines or a count; the
-    // counts are the lists' capacities, which leave room for the class cogs.
+    // "cogscripts" and "cogs" are written before the templates when they
+    // have lines or a count, so that a template's class cog finds room and
+    // the cogs of the list keep the first indices; the counts are the
+    // lists' capacities, which leave room for the class cogs of templates
+    // and things.
     std::vector<std::string> cogScripts;
     int64_t cogScriptCount = -1;
     std::vector<VxlCog> cogs;
@@ -274,6 +280,7 @@ struct VxlDoor {
     float alongLow = 0, alongHigh = 0, zLow = 0, zHigh = 0;
     int material = -1; // none: an open doorway
     uint32_t adjoinFlags = VXL_ADJOIN_OPEN | VXL_ADJOIN_BOUNDARY;
+    float distance = 0.0f; // of each of its two adjoins
 };
 
 // Fills vertices, texture vertices, adjoins, surfaces and sectors of the

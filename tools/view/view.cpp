@@ -1,6 +1,6 @@
 // orvane-view: a level of the game data drawn by the engine from its
-// cameras, in software or on the 3-D device, with the overlay map. The usage
-// below says what it does and which keys it takes.
+// cameras, in software or on the 3-D device, with the overlay map and the AI
+// of its enemies. The usage below says what it does and which keys it takes.
 #include <unistd.h>
 
 #include <SDL.h>
@@ -15,8 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "Ai/veskAI.h"
 #include "Cog/veskCog.h"
-
+#include "Engine/veskAnimate.h"
 #include "Engine/veskCamera.h"
 #include "Engine/veskCollision.h"
 #include "Engine/veskIntersect.h"
@@ -35,11 +36,14 @@
 #include "General/stdColor.h"
 #include "General/stdDisplay.h"
 #include "General/stdHost.h"
+#include "General/stdPalEffects.h"
 #include "General/stdPcx.h"
 #include "General/stdPlatform.h"
 #include "LeakCheck.h"
 #include "Platform/stdApp.h"
 #include "Platform/stdBackEnds.h"
+#include "Platform/stdCDAudio.h"
+#include "Platform/stdSound.h"
 #include "Platform/stdWindow.h"
 #include "Raster/rastEntries.h"
 #include "Render/gfxCanvas.h"
@@ -52,8 +56,8 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: orvane-view [-path DIR] [-gl] [-walk] [-press FIRST-LAST:KEY]... [-shot FILE]\n"
-    "                   [-frames N] LEVEL\n"
+    "usage: orvane-view [-path DIR] [-gl] [-walk] [-ailist] [-press FIRST-LAST:KEY]...\n"
+    "                   [-shot FILE] [-frames N] LEVEL\n"
     "\n"
     "Loads static.vxl and LEVEL from DIR's vxl folder (DIR is the working folder\n"
     "when not given), makes the level's player thing the world's player and the\n"
@@ -78,19 +82,25 @@ constexpr char kUsage[] =
     "With -shot it draws N frames (3 unless -frames says), writes FILE (.pcx or\n"
     ".bmp by its name), prints \"sectors=S polygons=P covered=C%\" (C: pixels\n"
     "changed from the clear colour), \"cogs=C runs=R\" (the cogs of both worlds\n"
-    "and the handlers started in the run) and \"player=X,Y,Z sector=S health=H\n"
-    "lasting=N\" (the player's place, sector and health, and the things that last:\n"
-    "neither debris nor particles with a lifetime), and ends; -frames alone ends\n"
-    "after N frames. Under -shot the engine's clock advances 20 ms a frame, so a\n"
-    "run repeats exactly. -walk -shot holds forward all along and prints\n"
-    "\"moved=D inside=I\" too: D the distance from the start, I 1 when the\n"
-    "player's sector is the one its place lies in. A run with -shot takes no\n"
-    "single-instance lock.\n"
+    "and the handlers started in the run), \"track=T anims=A effects=E\" (the\n"
+    "music track playing, 0 for none; animation slots and palette-effect slots in\n"
+    "use) and \"player=X,Y,Z sector=S health=H lasting=N\" (the player's place,\n"
+    "sector and health, and the things that last: neither debris nor particles\n"
+    "with a lifetime), and ends; -frames alone ends after N frames. Under -shot\n"
+    "the engine's clock advances 20 ms a frame and the sound is rendered into\n"
+    "memory in step with it, so a run repeats exactly. -walk -shot holds\n"
+    "forward all along and prints \"moved=D inside=I\" too: D the distance from\n"
+    "the start, I 1 when the player's sector is the one its place lies in. A\n"
+    "run with -shot takes no single-instance lock.\n"
     "\n"
     "-press FIRST-LAST:KEY (or N:KEY for one frame; frames count from 0) holds\n"
     "the key, an SDL key name such as Up, Space, W or \"Left Ctrl\", over those\n"
     "frames by pushing SDL key events, which the window and input layers both\n"
-    "see; with any -press, -walk -shot holds nothing of its own.\n";
+    "see; with any -press, -walk -shot holds nothing of its own.\n"
+    "\n"
+    "The AI drives the level's enemies; -ailist prints its list of them (the\n"
+    "console command \"ailist\") once the level is open, or after the frames with\n"
+    "-shot. What the engine prints for its console goes to standard output.\n";
 
 constexpr int kWidth = 640, kHeight = 480;
 constexpr uint8_t kClear = 0;       // palette index of the cleared screen
@@ -99,6 +109,7 @@ constexpr float kMoveSpeed = 2.0f;  // units a second
 constexpr float kFlyMargin = 0.05f; // how close a flying eye comes to a surface
 constexpr uint32_t kFrameMs = 33;
 constexpr uint32_t kShotFrameMs = 20; // the engine's frame under -shot
+constexpr uint32_t kShotRate = 22050; // the sound rendered under -shot
 
 // A key held over frames first..last.
 struct tPress {
@@ -112,7 +123,7 @@ tHostServices g_hs;
 std::filesystem::path g_home; // where the program started: shots go there
 std::string g_dir, g_level, g_shot;
 long g_maxFrames = 0, g_frame = 0;
-bool g_gl = false, g_3d = false, g_walk = false;
+bool g_gl = false, g_3d = false, g_walk = false, g_aiList = false;
 tVBuffer* g_depth = nullptr;
 tCanvas g_canvas;
 bool g_canvasGiven = false;
@@ -456,15 +467,21 @@ bool parsePress(const char* text) {
 
 int startup(const char*) {
     stdPlatform_Startup(&g_hs);
+    // Under -shot the sound is rendered in step with the engine's clock, so
+    // that the music is where the frame count says, however slow the run.
+    if (!g_shot.empty()) stdSound_UseLoopback(kShotRate);
     if (!stdBackEnds_Startup() || !stdDisplay_Startup()) return tool::fail("no display");
     gfxDrawList_SetRasterEntries(rastEntries_Get());
     gfxRender_Startup(&g_hs);
 
-    // The scripts run; under -shot the engine's clock is the frame count's.
+    // The scripts and the AI run; under -shot the engine's clock is the
+    // frame count's. The console's text goes to the terminal.
     tEngineServices services{};
     veskCog_FillServices(&services.script);
     g_players.numSlots = 1;
     services.players.values = &g_players;
+    veskAI_FillServices(&services.ai);
+    services.players.consolePrint = [](const char* text) { fputs(text, stdout); };
     veskMain_SetServices(&services);
     static tHostServices engineHs = g_hs;
     if (!g_shot.empty()) engineHs.clockMs = [] { return g_shotClock; };
@@ -479,6 +496,7 @@ int startup(const char*) {
     w->playerThing = w->cameraFocus = g_player;
     // A game of one: the player is the local player, whom items answer.
     g_players.localThing = g_player;
+    if (g_aiList && g_shot.empty()) veskAI_ListCommand(nullptr, "");
     g_start = g_player->pos;
     if (g_walk) {
         if (g_player->moveType != MOVE_PHYSICS)
@@ -507,6 +525,11 @@ void tick() {
     steer(veskTime_frameMs ? veskTime_frameSecs : (float)kFrameMs * 0.001f);
     g_shotClock += kShotFrameMs;
     veskMain_Tick();
+    if (!g_shot.empty()) {
+        static float frames[kShotRate * kShotFrameMs / 1000 * 2];
+        stdCDAudio_Service();
+        stdSound_RenderLoopback(frames, kShotRate * kShotFrameMs / 1000);
+    }
     drawFrame();
     pushKeys(g_frame);
     if (g_maxFrames && g_frame >= g_maxFrames) {
@@ -517,6 +540,8 @@ void tick() {
             printf("sectors=%u polygons=%u covered=%.1f%%\n", veskRender_scene.numVisible,
                    gfxDrawList_GetDrawnCount(), (double)covered);
             printf("cogs=%d runs=%u\n", veskCog_CountCogs(), veskCog_numStarted);
+            printf("track=%d anims=%d effects=%d\n", stdCDAudio_GetTrack(), veskAnimate_CountUsed(),
+                   (int)stdPalEffects_numSlots);
             const tWorld* w = veskWorld_pCurWorld;
             int lasting = 0;
             for (int32_t i = 0; w && i <= w->lastThing; ++i)
@@ -533,6 +558,7 @@ void tick() {
                 gfxVector_Sub3InPlace(&d, &g_start);
                 printf("moved=%.3f inside=%d\n", (double)gfxVector_Len3(&d), inside);
             }
+            if (g_aiList) veskAI_ListCommand(nullptr, "");
         }
         stdWindow_PostMessage(stdApp_GetWindow(), WM_CLOSE, 0, 0);
         return;
@@ -583,6 +609,8 @@ int main(int argc, char** argv) {
             g_gl = true;
         else if (args.flag("-walk"))
             g_walk = true;
+        else if (args.flag("-ailist"))
+            g_aiList = true;
         else if (args.flag("-press")) {
             if (!args.more()) args.refuse("-press needs FIRST-LAST:KEY");
             std::string press;
