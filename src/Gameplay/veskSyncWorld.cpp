@@ -15,6 +15,7 @@
 #include "Engine/veskMaterial.h"
 #include "Engine/veskPuppet.h"
 #include "Engine/veskSector.h"
+#include "Engine/veskSoundMixer.h"
 #include "Engine/veskSurface.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskTime.h"
@@ -1099,5 +1100,25 @@ void veskSync_FillServices(tGameServices* s) {
     s->syncSendPuppetMode = veskSync_SendPuppetMode;
     s->syncSendAnimation = veskSync_SendAnimation;
     s->syncSendCreateThing = veskSync_SendCreateThing;
+    s->syncSendCreateThingAt = veskSync_SendCreateThingAt;
+    s->syncSendDestroyThing = veskSync_SendDestroyThing;
+    s->syncSendAttachment = veskSync_SendAttachment;
+    s->syncSendPathMove = veskSync_SendPathMove;
     s->syncSendCogMessage = veskSync_SendCogMessage;
+    s->syncSendStopSound = [](tSoundChannel* ch, float fade, int target, uint32_t modes) {
+        if (ch) veskSync_SendStopSound(ch->networkId, fade, target, modes);
+    };
+    s->syncSendPlayKey = [](tThing* t, tKeyframe* k, uint32_t flags, int priority,
+                            uint32_t trackId, int target, uint32_t modes) {
+        veskSync_SendPlayKey(t, keyframeIndex(k), flags, priority, (int)trackId, target, modes);
+    };
+    s->syncSendStopKey = [](tThing* t, uint32_t trackId, float fade, int target,
+                            uint32_t modes) {
+        veskSync_SendStopKey(t, (int)trackId, fade, target, modes);
+    };
+    s->syncSendSetModel = veskSync_SendSetModel;
+    s->syncSendDamage = [](tThing* t, tThing* attacker, float amount, uint32_t cls, int target,
+                           uint32_t modes) {
+        veskSync_SendDamage(t, attacker, amount, (int)cls, target, modes);
+    };
 }

@@ -67,7 +67,7 @@ TEST_F(veskCogVerbsSectorTest, AdjoinsAndGeometry) {
     const tVector3 corner = w->vertices[ramp.vertexIndices[ramp.numVertices - 1]];
     const tVector3 player = w->things[0].pos;
     expectCalls({
-        {"getsectorcount", {}, {i(6)}},
+        {"getsectorcount", {}, {i(7)}},
         {"getsectorcenter", {i(4)}, {vec(ramp.center.x, ramp.center.y, ramp.center.z)}},
         {"getnumsectorvertices", {i(4)}, {i((int32_t)ramp.numVertices)}},
         {"getsectorvertexpos",

@@ -18,13 +18,14 @@ TEST_F(veskCogVerbsSurfaceLevelTest, GeometryAndLights) {
     veskSurface_GetCenter(&w->surfaces[0], &centre);
     const tVector3 normal = w->surfaces[0].face.normal;
     const float* hall = w->surfaces[0].lights;
+    const int32_t count = (int32_t)w->numSurfaces;
     expectCalls({
         {"getsurfaceadjoin", {i(6)}, {i(11)}},
         {"getsurfaceadjoin", {i(0)}, {i(-1)}},
         {"getsurfaceadjoin", {i(-1)}, {i(-1)}},
         {"getsurfacesector", {i(9)}, {i(1)}},
-        {"getsurfacesector", {i(63)}, {i(-1)}},
-        {"getsurfacecount", {}, {i(63)}},
+        {"getsurfacesector", {i(count)}, {i(-1)}},
+        {"getsurfacecount", {}, {i(count)}},
         {"getnumsurfacevertices", {i(53)}, {i(5)}},
         {"getsurfacevertexpos", {i(53), i(4)}, {vec(corner.x, corner.y, corner.z)}},
         {"getsurfacevertexpos", {i(53), i(5)}, {vec(0, 0, 0)}},

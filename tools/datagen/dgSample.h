@@ -163,15 +163,21 @@ std::vector<VxlTemplate> sampleProjectileTemplates();
 // opens the door through cog 0, 2 "trap.cog" on the ramp (sector 4), which
 // sets off 3 "alarm.cog" there, 4 "ambience.cog": music, the court's hum,
 // the hall's flickering light, the court's sky and a conveyor on the
-// store's north wall sliding, and 5 "actions.cog", the level's player
-// actions, which refuses jumps in the store (sector 3).
+// store's north wall sliding; 5 "lift.cog", 6 "teleport.cog" and 7
+// "spawner.cog" on the lift, the store's pad and the court's drop spot
+// (things 22-24); and 8 "actions.cog", the level's player actions, which
+// refuses jumps in the store (sector 3).
 VxlFile sampleLevel1();
 // The index of the level's switch surface, and of its conveyor.
 int sampleSwitchSurface(const VxlFile& level);
 int sampleConveyorSurface(const VxlFile& level);
-// "vxl/static.vxl" and "vxl/level1.vxl", and the sample scripts
+// The indices of the lift's call switches on the landing: at the floor and
+// at the lift's upper level.
+std::pair<int, int> sampleLiftSwitches(const VxlFile& level);
+// "vxl/static.vxl" and "vxl/level1.vxl", and the scripts of the level
 // ("cog/door.cog", "cog/switch.cog", "cog/trap.cog", "cog/alarm.cog",
-// "cog/ambience.cog", "cog/actions.cog", "cog/bolter.cog").
+// "cog/ambience.cog", "cog/lift.cog", "cog/teleport.cog", "cog/spawner.cog",
+// "cog/medkit.cog", "cog/actions.cog", "cog/bolter.cog").
 std::vector<SampleFile> sampleLevels();
 
 } // namespace dg

@@ -105,10 +105,12 @@ constexpr char kUsage[] =
     "With -shot it draws N frames (3 unless -frames says), writes FILE (.pcx or\n"
     ".bmp by its name), prints \"sectors=S polygons=P covered=C%\" (C: pixels\n"
     "changed from the clear colour), \"cogs=C runs=R\" (the cogs of both worlds\n"
-    "and the handlers started in the run) and \"track=T anims=A effects=E\" (the\n"
+    "and the handlers started in the run), \"track=T anims=A effects=E\" (the\n"
     "music track playing, 0 for none; animation slots and palette-effect slots in\n"
-    "use), and ends; -frames alone ends after N frames. Under -shot the\n"
-    "engine's clock advances 20 ms a frame and the sound is rendered into\n"
+    "use) and \"player=X,Y,Z sector=S health=H lasting=N\" (the player's place,\n"
+    "sector and health, and the things that last: neither debris nor particles\n"
+    "with a lifetime), and ends; -frames alone ends after N frames. Under -shot\n"
+    "the engine's clock advances 20 ms a frame and the sound is rendered into\n"
     "memory in step with it, so a run repeats exactly. -walk -shot holds\n"
     "forward all along and prints \"moved=D inside=I\" too: D the distance from\n"
     "the start, I 1 when the player's sector is the one its place lies in. A\n"
@@ -149,7 +151,7 @@ tVBuffer* g_depth = nullptr;
 tCanvas g_canvas;
 bool g_canvasGiven = false;
 tThing* g_player = nullptr;
-tVector3 g_start; // where the player began
+tVector3 g_start;        // where the player began
 int g_shotNumber = 0;
 bool g_held[256];
 
@@ -610,6 +612,14 @@ void tick() {
             printf("cogs=%d runs=%u\n", veskCog_CountCogs(), veskCog_numStarted);
             printf("track=%d anims=%d effects=%d\n", stdCDAudio_GetTrack(), veskAnimate_CountUsed(),
                    (int)stdPalEffects_numSlots);
+            const tWorld* w = veskWorld_pCurWorld;
+            int lasting = 0;
+            for (int32_t i = 0; w && i <= w->lastThing; ++i)
+                lasting += veskThing_IsLasting(&w->things[i]);
+            const tVector3& at = g_player->pos;
+            printf("player=%.3f,%.3f,%.3f sector=%d health=%.1f lasting=%d\n", (double)at.x,
+                   (double)at.y, (double)at.z, g_player->sector ? (int)g_player->sector->index : -1,
+                   (double)g_player->typeInfo.actor.health, lasting);
             if (g_walk) {
                 const tSector* at = veskSector_FindAtPos(veskWorld_pCurWorld, &g_player->pos);
                 const int inside = at && at == g_player->sector &&
