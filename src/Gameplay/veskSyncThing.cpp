@@ -618,7 +618,7 @@ int handleFire(tNetMsg* msg, bool withData) {
     if (!veskSync_SenderOwnsId(msg, projectileId)) return 0;
     tThing* shooter = veskThing_GetById(shooterId);
     tTemplate* templ = templateAt(ti);
-    if (!shooter || !templ) return 0;
+    if (!shooter || !templ || templ->type == THING_FREE) return 0;
     tThing* p = veskWeapon_FireLocal(shooter, templ, &aim, &pos, soundAt(si), submode, scale,
                                      (uint16_t)flags, advance, 0);
     if (p) {
@@ -938,8 +938,9 @@ int handleCreate(tNetMsg* msg, bool withParent) {
     stdBinReader_I32(&r, &newId);
     if (withParent) stdBinReader_I32(&r, &parentId);
     if (!done(&r) || !veskSync_SenderOwnsId(msg, newId)) return 0;
+    // A template of no type makes no thing.
     tTemplate* templ = templateAt(ti);
-    if (!templ) return 0;
+    if (!templ || templ->type == THING_FREE) return 0;
     tThing* made = nullptr;
     if (placeId != -1) {
         tThing* place = veskThing_GetById(placeId);
@@ -1278,9 +1279,12 @@ int veskSync_HandleThingFull(tNetMsg* msg) {
     if (!stdBinReader_Skip(&r, (int64_t)f.numFrames * 24) || !done(&r)) return 0;
 
     tThing* t = &w->things[f.index];
-    if (t->type != THING_FREE) veskThing_Free(t);
-    if (w->lastThing < f.index) w->lastThing = f.index;
-    if (f.type == THING_FREE) return 1;
+    if (f.type == THING_FREE) {
+        veskThing_Free(t);
+        if (w->lastThing < f.index) w->lastThing = f.index;
+        return 1;
+    }
+    veskThing_ReleaseParts(t);
 
     veskThing_Reset(t);
     veskThing_ApplyTemplate(t, templ);
@@ -1381,6 +1385,9 @@ int veskSync_HandleThingFull(tNetMsg* msg) {
             p.sizeFrames = p.numFrames = (uint32_t)f.numFrames;
         }
     }
+    // The slot is taken: the free-index stack must not hand it out again.
+    veskThing_RebuildFreeList();
+    if (w->lastThing < f.index) w->lastThing = f.index;
     veskThing_SetupType(t);
     // The type's start looks for the floor, which clears the state bits of
     // the physics flags; the thing keeps them as they were saved.

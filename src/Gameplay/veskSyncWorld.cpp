@@ -89,8 +89,9 @@ int32_t keyframeIndex(const tKeyframe* k) {
     return k->index;
 }
 
+// A thing a record names by its slot; a released one is none.
 int32_t thingIndex(const tThing* t) {
-    return t ? (int32_t)t->index : -1;
+    return t && t->type != THING_FREE ? (int32_t)t->index : -1;
 }
 
 int32_t cogIndex(const tCog* c) {
@@ -1108,12 +1109,11 @@ void veskSync_FillServices(tGameServices* s) {
     s->syncSendStopSound = [](tSoundChannel* ch, float fade, int target, uint32_t modes) {
         if (ch) veskSync_SendStopSound(ch->networkId, fade, target, modes);
     };
-    s->syncSendPlayKey = [](tThing* t, tKeyframe* k, uint32_t flags, int priority,
-                            uint32_t trackId, int target, uint32_t modes) {
+    s->syncSendPlayKey = [](tThing* t, tKeyframe* k, uint32_t flags, int priority, uint32_t trackId,
+                            int target, uint32_t modes) {
         veskSync_SendPlayKey(t, keyframeIndex(k), flags, priority, (int)trackId, target, modes);
     };
-    s->syncSendStopKey = [](tThing* t, uint32_t trackId, float fade, int target,
-                            uint32_t modes) {
+    s->syncSendStopKey = [](tThing* t, uint32_t trackId, float fade, int target, uint32_t modes) {
         veskSync_SendStopKey(t, (int)trackId, fade, target, modes);
     };
     s->syncSendSetModel = veskSync_SendSetModel;

@@ -355,6 +355,29 @@ TEST_F(SyncTest, WorldEdges) {
     EXPECT_EQ(veskWorld_pCurWorld->things[index].type, THING_FREE);
 }
 
+// A full description fills its slot for good: the next thing made takes
+// another slot, and a camera naming a released thing names none.
+TEST_F(SyncTest, FullDescriptionTakesItsSlot) {
+    tThing* crate = named("crate1");
+    ASSERT_NE(crate, nullptr);
+    const int index = (int)crate->index;
+    veskSync_SendThingFull(crate, -1, 0xFF);
+    const std::string body = built();
+    ASSERT_EQ(handle(NETMSG_THINGFULL, dg::netThingFullFree((int16_t)index)), 1);
+    ASSERT_EQ(handle(NETMSG_THINGFULL, body), 1);
+    ASSERT_NE(veskWorld_pCurWorld->things[index].type, THING_FREE);
+    tThing* made = veskThing_Create(veskTemplate_Find("crate"), &player->pos, &player->orient,
+                                    player->sector, nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE((int)made->index, index);
+
+    veskCamera_aSlots[2].primaryFocus = made;
+    veskThing_Free(made);
+    veskSync_SendCameras(-1, 0xFF);
+    EXPECT_EQ(handle(NETMSG_CAMERAS, built()), 1);
+    EXPECT_EQ(veskCamera_aSlots[2].primaryFocus, nullptr);
+}
+
 // Over the network: damage and item grants only from the host; a death
 // only of the sender's own player (or from the host); a client creates,
 // fires and destroys only things of its own slot.
