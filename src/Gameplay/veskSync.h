@@ -131,3 +131,12 @@ int veskSync_SenderOwnsId(const tNetMsg* msg, int32_t thingId);
 inline bool veskSync_Finite(float f) {
     return f - f == 0.0f;
 }
+// Three floats; a vector read must be numbers.
+void veskSync_PutVec(tNetWriter* w, const tVector3& v);
+int veskSync_ReadVec(tBinReader* r, tVector3* v);
+// The body was read whole, nothing left over.
+int veskSync_Done(const tBinReader* r);
+// A builder's start in the shared record: 0 when its modes are not the mode
+// word's. Its end sends what was built, or reports what did not fit.
+int veskSync_Begin(tNetWriter* w, uint32_t modes);
+void veskSync_End(tNetWriter* w, uint16_t id, int target, uint32_t modes, int reliable);

@@ -33,29 +33,6 @@ constexpr int kModelName = 32;
 constexpr int kMaxSubmode = 44;
 constexpr int kMaxSoundMode = 95;
 
-void putVec(tNetWriter* w, const tVector3& v) {
-    veskNetMsg_PutF32(w, v.x);
-    veskNetMsg_PutF32(w, v.y);
-    veskNetMsg_PutF32(w, v.z);
-}
-
-bool readVec(tBinReader* r, tVector3* v) {
-    return stdBinReader_F32(r, &v->x) && stdBinReader_F32(r, &v->y) && stdBinReader_F32(r, &v->z);
-}
-
-bool finite(const tVector3& v) {
-    return veskSync_Finite(v.x) && veskSync_Finite(v.y) && veskSync_Finite(v.z);
-}
-
-bool readFiniteVec(tBinReader* r, tVector3* v) {
-    return readVec(r, v) && finite(*v);
-}
-
-// The body was read whole and nothing is left over.
-bool done(const tBinReader* r) {
-    return !stdBinReader_Failed(r) && stdBinReader_Left(r) == 0;
-}
-
 tVector3 anglesOf(const tThing* t) {
     tVector3 a;
     gfxMatrix_ExtractAngles(&t->orient, &a);
@@ -85,18 +62,6 @@ tSound* soundAt(int16_t i) {
     return i == -1 ? nullptr : veskSound_GetByIndex((uint16_t)i);
 }
 
-bool send(tNetWriter* w, uint16_t id, int target, uint32_t modes, int reliable) {
-    if (!veskNetMsg_End(w, id)) return false;
-    veskNetMsg_Send(w->msg, target, modes, reliable);
-    return true;
-}
-
-bool begin(tNetWriter* w, uint32_t modes) {
-    if (!(modes & veskNetMsg_GetMode())) return false;
-    veskNetMsg_Begin(w, &M);
-    return true;
-}
-
 bool isActorType(int type) {
     return type == THING_ACTOR || type == THING_CORPSE || type == THING_PLAYER;
 }
@@ -123,7 +88,32 @@ tModel* shownModel(const tThing* t) {
 
 } // namespace
 
-// ---- Shared checks ----
+// ---- Shared by the two halves ----
+
+void veskSync_PutVec(tNetWriter* w, const tVector3& v) {
+    veskNetMsg_PutF32(w, v.x);
+    veskNetMsg_PutF32(w, v.y);
+    veskNetMsg_PutF32(w, v.z);
+}
+
+int veskSync_ReadVec(tBinReader* r, tVector3* v) {
+    return stdBinReader_F32(r, &v->x) && stdBinReader_F32(r, &v->y) && stdBinReader_F32(r, &v->z) &&
+           veskSync_Finite(v->x) && veskSync_Finite(v->y) && veskSync_Finite(v->z);
+}
+
+int veskSync_Done(const tBinReader* r) {
+    return !stdBinReader_Failed(r) && stdBinReader_Left(r) == 0;
+}
+
+int veskSync_Begin(tNetWriter* w, uint32_t modes) {
+    if (!(modes & veskNetMsg_GetMode())) return 0;
+    veskNetMsg_Begin(w, &veskNetMsg_msg);
+    return 1;
+}
+
+void veskSync_End(tNetWriter* w, uint16_t id, int target, uint32_t modes, int reliable) {
+    if (veskNetMsg_End(w, id)) veskNetMsg_Send(w->msg, target, modes, reliable);
+}
 
 tSector* veskSync_Sector(int16_t index) {
     if (index == -1) return nullptr;
@@ -165,20 +155,20 @@ int veskSync_SenderOwnsId(const tNetMsg* msg, int32_t thingId) {
 
 void veskSync_SendThingPos(tThing* t, int target, int reliable) {
     tNetWriter w;
-    if (!t || !begin(&w, NETMSG_MODE_ALL)) return;
+    if (!t || !veskSync_Begin(&w, NETMSG_MODE_ALL)) return;
     if (t->moveType == MOVE_PHYSICS && (t->moveInfo.physics.flags & kPhysicsNotSent)) return;
     veskNetMsg_PutI32(&w, t->thingId);
     veskNetMsg_PutI16(&w, (int16_t)t->attachFlags);
     veskNetMsg_PutI16(&w, veskSync_SectorIndex(t->sector));
-    putVec(&w, t->pos);
-    putVec(&w, anglesOf(t));
+    veskSync_PutVec(&w, t->pos);
+    veskSync_PutVec(&w, anglesOf(t));
     if (t->moveType == MOVE_PHYSICS) {
         veskNetMsg_PutU32(&w, t->moveInfo.physics.flags);
-        putVec(&w, t->moveInfo.physics.velocity);
-        if (!t->attachFlags) putVec(&w, t->moveInfo.physics.angularVelocity);
+        veskSync_PutVec(&w, t->moveInfo.physics.velocity);
+        if (!t->attachFlags) veskSync_PutVec(&w, t->moveInfo.physics.angularVelocity);
     }
     if (t->type == THING_PLAYER) veskNetMsg_PutF32(&w, t->typeInfo.actor.headAngles.x);
-    send(&w, NETMSG_THINGPOS, target, NETMSG_MODE_ALL, reliable);
+    veskSync_End(&w, NETMSG_THINGPOS, target, NETMSG_MODE_ALL, reliable);
 }
 
 int veskSync_HandleThingPos(tNetMsg* msg) {
@@ -195,15 +185,15 @@ int veskSync_HandleThingPos(tNetMsg* msg) {
     if (!t || !t->sector) return 0;
     stdBinReader_I16(&r, &attach);
     stdBinReader_I16(&r, &sectorIndex);
-    if (!readFiniteVec(&r, &pos) || !readFiniteVec(&r, &angles)) return 0;
+    if (!veskSync_ReadVec(&r, &pos) || !veskSync_ReadVec(&r, &angles)) return 0;
     const bool physics = t->moveType == MOVE_PHYSICS;
     if (physics) {
         stdBinReader_U32(&r, &physFlags);
-        if (!readFiniteVec(&r, &vel)) return 0;
-        if (!attach && !readFiniteVec(&r, &angVel)) return 0;
+        if (!veskSync_ReadVec(&r, &vel)) return 0;
+        if (!attach && !veskSync_ReadVec(&r, &angVel)) return 0;
     }
     if (t->type == THING_PLAYER && !stdBinReader_F32(&r, &headPitch)) return 0;
-    if (!done(&r) || !veskSync_Finite(headPitch)) return 0;
+    if (!veskSync_Done(&r) || !veskSync_Finite(headPitch)) return 0;
     tSector* sector = veskSync_Sector(sectorIndex);
     if (!sector) return 0;
 
@@ -229,14 +219,14 @@ int veskSync_HandleThingPos(tNetMsg* msg) {
 
 void veskSync_SendThingState(tThing* t, int target, uint32_t modes) {
     tNetWriter w;
-    if (!t || !begin(&w, modes)) return;
+    if (!t || !veskSync_Begin(&w, modes)) return;
     if (t->moveType == MOVE_PHYSICS && (t->moveInfo.physics.flags & kPhysicsNotSent)) return;
     veskNetMsg_PutI32(&w, t->thingId);
     veskNetMsg_PutU32(&w, t->gameFlags);
     veskNetMsg_PutI32(&w, (int32_t)t->lifetime);
     veskNetMsg_PutI16(&w, veskSync_SectorIndex(t->sector));
     veskNetMsg_PutI16(&w, (int16_t)t->collideType);
-    putVec(&w, t->pos);
+    veskSync_PutVec(&w, t->pos);
     veskNetMsg_PutU32(&w, t->flags);
     veskNetMsg_PutI32(&w, t->render.geometryMode);
     if (t->puppetClass) {
@@ -261,7 +251,7 @@ void veskSync_SendThingState(tThing* t, int target, uint32_t modes) {
         }
     }
     if (t->moveType == MOVE_PHYSICS) veskNetMsg_PutU32(&w, t->moveInfo.physics.flags);
-    send(&w, NETMSG_THINGSTATE, target, modes, 1);
+    veskSync_End(&w, NETMSG_THINGSTATE, target, modes, 1);
 }
 
 int veskSync_HandleThingState(tNetMsg* msg) {
@@ -280,7 +270,7 @@ int veskSync_HandleThingState(tNetMsg* msg) {
     stdBinReader_I32(&r, &lifetime);
     stdBinReader_I16(&r, &sectorIndex);
     stdBinReader_I16(&r, &collide);
-    if (!readFiniteVec(&r, &pos)) return 0;
+    if (!veskSync_ReadVec(&r, &pos)) return 0;
     stdBinReader_U32(&r, &flags);
     stdBinReader_I32(&r, &geo);
     if (t->puppetClass) stdBinReader_I16(&r, &armed), stdBinReader_I16(&r, &move);
@@ -300,7 +290,8 @@ int veskSync_HandleThingState(tNetMsg* msg) {
         }
     }
     if (t->moveType == MOVE_PHYSICS) stdBinReader_U32(&r, &physFlags);
-    if (!done(&r) || collide < 0 || collide > 3 || geo < 0 || geo > 4 || !veskSync_Finite(light))
+    if (!veskSync_Done(&r) || collide < 0 || collide > 3 || geo < 0 || geo > 4 ||
+        !veskSync_Finite(light))
         return 0;
     tSector* sector = veskSync_Sector(sectorIndex);
     if (!sector) return 0;
@@ -343,7 +334,7 @@ int veskSync_HandleThingState(tNetMsg* msg) {
 void veskSync_SendPlaySound(tThing* thing, const tVector3* pos, tSound* sound, float a, float b,
                             uint32_t flags, int channelId, int target, uint32_t modes) {
     tNetWriter w;
-    if (!sound || !begin(&w, modes)) return;
+    if (!sound || !veskSync_Begin(&w, modes)) return;
     veskNetMsg_PutU32(&w, flags);
     veskNetMsg_PutF32(&w, a);
     veskNetMsg_PutF32(&w, b);
@@ -351,9 +342,9 @@ void veskSync_SendPlaySound(tThing* thing, const tVector3* pos, tSound* sound, f
     if (flags & SOUNDF_ATTACHED)
         veskNetMsg_PutI32(&w, thing ? thing->thingId : -1);
     else if (flags & SOUNDF_POSITIONED)
-        putVec(&w, pos ? *pos : tVector3{});
+        veskSync_PutVec(&w, pos ? *pos : tVector3{});
     veskNetMsg_PutI32(&w, channelId);
-    send(&w, NETMSG_PLAYSOUND, target, modes, 0);
+    veskSync_End(&w, NETMSG_PLAYSOUND, target, modes, 0);
 }
 
 int veskSync_HandlePlaySound(tNetMsg* msg) {
@@ -370,10 +361,10 @@ int veskSync_HandlePlaySound(tNetMsg* msg) {
     stdBinReader_I16(&r, &si);
     if (flags & SOUNDF_ATTACHED)
         stdBinReader_I32(&r, &thingId);
-    else if ((flags & SOUNDF_POSITIONED) && !readFiniteVec(&r, &pos))
+    else if ((flags & SOUNDF_POSITIONED) && !veskSync_ReadVec(&r, &pos))
         return 0;
     stdBinReader_I32(&r, &channelId);
-    if (!done(&r) || !veskSync_Finite(a) || !veskSync_Finite(b)) return 0;
+    if (!veskSync_Done(&r) || !veskSync_Finite(a) || !veskSync_Finite(b)) return 0;
     tSound* sound = soundAt(si);
     if (!sound) return 0;
     tSoundChannel* ch = nullptr;
@@ -392,12 +383,12 @@ int veskSync_HandlePlaySound(tNetMsg* msg) {
 
 void veskSync_SendPlaySoundMode(tThing* thing, int mode, int channelId, float fraction) {
     tNetWriter w;
-    if (!thing || !begin(&w, NETMSG_MODE_ALL)) return;
+    if (!thing || !veskSync_Begin(&w, NETMSG_MODE_ALL)) return;
     veskNetMsg_PutI32(&w, thing->thingId);
     veskNetMsg_PutI32(&w, channelId);
     veskNetMsg_PutF32(&w, fraction);
     veskNetMsg_PutI16(&w, (int16_t)mode);
-    send(&w, NETMSG_PLAYSOUNDMODE, -1, NETMSG_MODE_ALL, 0);
+    veskSync_End(&w, NETMSG_PLAYSOUNDMODE, -1, NETMSG_MODE_ALL, 0);
 }
 
 int veskSync_HandlePlaySoundMode(tNetMsg* msg) {
@@ -410,7 +401,8 @@ int veskSync_HandlePlaySoundMode(tNetMsg* msg) {
     stdBinReader_I32(&r, &channelId);
     stdBinReader_F32(&r, &fraction);
     stdBinReader_I16(&r, &mode);
-    if (!done(&r) || !veskSync_Finite(fraction) || mode < 0 || mode > kMaxSoundMode) return 0;
+    if (!veskSync_Done(&r) || !veskSync_Finite(fraction) || mode < 0 || mode > kMaxSoundMode)
+        return 0;
     tThing* t = veskThing_GetById(id);
     if (!t) return 0;
     tSoundChannel* ch = fraction >= 0.0f ? veskSoundClass_PlayModeFraction(t, mode, fraction)
@@ -421,10 +413,10 @@ int veskSync_HandlePlaySoundMode(tNetMsg* msg) {
 
 void veskSync_SendStopSound(int channelId, float fade, int target, uint32_t modes) {
     tNetWriter w;
-    if (!begin(&w, modes)) return;
+    if (!veskSync_Begin(&w, modes)) return;
     veskNetMsg_PutI32(&w, channelId);
     veskNetMsg_PutF32(&w, fade);
-    send(&w, NETMSG_STOPSOUND, target, modes, 1);
+    veskSync_End(&w, NETMSG_STOPSOUND, target, modes, 1);
 }
 
 int veskSync_HandleStopSound(tNetMsg* msg) {
@@ -434,7 +426,7 @@ int veskSync_HandleStopSound(tNetMsg* msg) {
     float fade = 0;
     stdBinReader_I32(&r, &channelId);
     stdBinReader_F32(&r, &fade);
-    if (!done(&r) || !veskSync_Finite(fade)) return 0;
+    if (!veskSync_Done(&r) || !veskSync_Finite(fade)) return 0;
     tSoundChannel* ch = veskSoundMixer_GetById(channelId);
     if (!ch) return 1;
     if (fade > 0.0f)
@@ -465,13 +457,13 @@ void tagTrack(tThing* t, int track, uint32_t trackId) {
 void veskSync_SendPlayKey(tThing* t, int keyframe, uint32_t flags, int priority, int trackId,
                           int target, uint32_t modes) {
     tNetWriter w;
-    if (!t || !begin(&w, modes)) return;
+    if (!t || !veskSync_Begin(&w, modes)) return;
     veskNetMsg_PutI32(&w, t->thingId);
     veskNetMsg_PutI32(&w, keyframe);
     veskNetMsg_PutI16(&w, (int16_t)priority);
     veskNetMsg_PutU32(&w, flags);
     veskNetMsg_PutI32(&w, trackId);
-    send(&w, NETMSG_PLAYKEY, target, modes, 0);
+    veskSync_End(&w, NETMSG_PLAYKEY, target, modes, 0);
 }
 
 int veskSync_HandlePlayKey(tNetMsg* msg) {
@@ -485,7 +477,7 @@ int veskSync_HandlePlayKey(tNetMsg* msg) {
     stdBinReader_I16(&r, &priority);
     stdBinReader_U32(&r, &flags);
     stdBinReader_I32(&r, &trackId);
-    if (!done(&r)) return 0;
+    if (!veskSync_Done(&r)) return 0;
     tThing* t = veskThing_GetById(id);
     tKeyframe* kf = key >= 0 && key <= 0xFFFF ? veskPuppet_GetKeyframe(key) : nullptr;
     if (!t || !t->render.puppet || !kf) return 0;
@@ -497,11 +489,11 @@ int veskSync_HandlePlayKey(tNetMsg* msg) {
 
 void veskSync_SendPuppetMode(tThing* t, int submode, uint32_t trackId, int target, uint32_t modes) {
     tNetWriter w;
-    if (!t || !begin(&w, modes)) return;
+    if (!t || !veskSync_Begin(&w, modes)) return;
     veskNetMsg_PutI32(&w, t->thingId);
     veskNetMsg_PutU32(&w, trackId);
     veskNetMsg_PutI16(&w, (int16_t)submode);
-    send(&w, NETMSG_PUPPETMODE, target, modes, 0);
+    veskSync_End(&w, NETMSG_PUPPETMODE, target, modes, 0);
 }
 
 int veskSync_HandlePuppetMode(tNetMsg* msg) {
@@ -513,7 +505,7 @@ int veskSync_HandlePuppetMode(tNetMsg* msg) {
     stdBinReader_I32(&r, &id);
     stdBinReader_U32(&r, &trackId);
     stdBinReader_I16(&r, &submode);
-    if (!done(&r) || submode < 0 || submode > kMaxSubmode) return 0;
+    if (!veskSync_Done(&r) || submode < 0 || submode > kMaxSubmode) return 0;
     tThing* t = veskThing_GetById(id);
     if (!t) return 0;
     tagTrack(t, veskPuppet_PlaySubmode(t, submode, nullptr), trackId);
@@ -522,11 +514,11 @@ int veskSync_HandlePuppetMode(tNetMsg* msg) {
 
 void veskSync_SendStopKey(tThing* t, int trackId, float fade, int target, uint32_t modes) {
     tNetWriter w;
-    if (!t || !begin(&w, modes)) return;
+    if (!t || !veskSync_Begin(&w, modes)) return;
     veskNetMsg_PutI32(&w, t->thingId);
     veskNetMsg_PutI32(&w, trackId);
     veskNetMsg_PutF32(&w, fade);
-    send(&w, NETMSG_STOPKEY, target, modes, 1);
+    veskSync_End(&w, NETMSG_STOPKEY, target, modes, 1);
 }
 
 int veskSync_HandleStopKey(tNetMsg* msg) {
@@ -537,7 +529,7 @@ int veskSync_HandleStopKey(tNetMsg* msg) {
     stdBinReader_I32(&r, &id);
     stdBinReader_I32(&r, &trackId);
     stdBinReader_F32(&r, &fade);
-    if (!done(&r) || !veskSync_Finite(fade)) return 0;
+    if (!veskSync_Done(&r) || !veskSync_Finite(fade)) return 0;
     tThing* t = veskThing_GetById(id);
     if (!t) return 0;
     const int track = trackById(t, (uint32_t)trackId);
@@ -548,10 +540,10 @@ int veskSync_HandleStopKey(tNetMsg* msg) {
 void veskSync_SendSetModel(tThing* t, int target) {
     tNetWriter w;
     tModel* model = t ? shownModel(t) : nullptr;
-    if (!model || !begin(&w, NETMSG_MODE_ALL)) return;
+    if (!model || !veskSync_Begin(&w, NETMSG_MODE_ALL)) return;
     veskNetMsg_PutI32(&w, t->thingId);
     putModelName(&w, model);
-    send(&w, NETMSG_SETMODEL, target, NETMSG_MODE_ALL, 1);
+    veskSync_End(&w, NETMSG_SETMODEL, target, NETMSG_MODE_ALL, 1);
 }
 
 int veskSync_HandleSetModel(tNetMsg* msg) {
@@ -561,7 +553,7 @@ int veskSync_HandleSetModel(tNetMsg* msg) {
     char name[kModelName];
     bool plain = false;
     stdBinReader_I32(&r, &id);
-    if (!readModelName(&r, name, &plain) || !done(&r) || !plain) return 0;
+    if (!readModelName(&r, name, &plain) || !veskSync_Done(&r) || !plain) return 0;
     tThing* t = veskThing_GetById(id);
     if (!t) return 0;
     tModel* model = veskModel_Load(name, 0);
@@ -577,19 +569,19 @@ void veskSync_SendFireProjectile(tThing* shooter, tTemplate* projectile, const t
                                  uint32_t scaleFlags, float advance, int projectileId, int target,
                                  uint32_t modes, int userData) {
     tNetWriter w;
-    if (!shooter || !projectile || !begin(&w, modes)) return;
+    if (!shooter || !projectile || !veskSync_Begin(&w, modes)) return;
     veskNetMsg_PutI32(&w, shooter->thingId);
     veskNetMsg_PutI16(&w, (int16_t)scaleFlags);
     veskNetMsg_PutI16(&w, templateIndex(projectile));
     veskNetMsg_PutI16(&w, soundIndex(sound));
     veskNetMsg_PutI16(&w, (int16_t)submode);
-    putVec(&w, firePos ? *firePos : shooter->pos);
-    putVec(&w, aim ? *aim : tVector3{});
+    veskSync_PutVec(&w, firePos ? *firePos : shooter->pos);
+    veskSync_PutVec(&w, aim ? *aim : tVector3{});
     veskNetMsg_PutF32(&w, scale);
     veskNetMsg_PutF32(&w, advance);
     veskNetMsg_PutI32(&w, projectileId);
     if (userData) veskNetMsg_PutU32(&w, (uint32_t)userData);
-    send(&w, userData ? NETMSG_FIREPROJECTILE2 : NETMSG_FIREPROJECTILE, target, modes, 0);
+    veskSync_End(&w, userData ? NETMSG_FIREPROJECTILE2 : NETMSG_FIREPROJECTILE, target, modes, 0);
 }
 
 namespace {
@@ -607,12 +599,12 @@ int handleFire(tNetMsg* msg, bool withData) {
     stdBinReader_I16(&r, &ti);
     stdBinReader_I16(&r, &si);
     stdBinReader_I16(&r, &submode);
-    if (!readFiniteVec(&r, &pos) || !readFiniteVec(&r, &aim)) return 0;
+    if (!veskSync_ReadVec(&r, &pos) || !veskSync_ReadVec(&r, &aim)) return 0;
     stdBinReader_F32(&r, &scale);
     stdBinReader_F32(&r, &advance);
     stdBinReader_I32(&r, &projectileId);
     if (withData) stdBinReader_U32(&r, &data);
-    if (!done(&r) || !veskSync_Finite(scale) || !veskSync_Finite(advance) ||
+    if (!veskSync_Done(&r) || !veskSync_Finite(scale) || !veskSync_Finite(advance) ||
         (submode != -1 && (submode < 0 || submode > kMaxSubmode)))
         return 0;
     if (!veskSync_SenderOwnsId(msg, projectileId)) return 0;
@@ -641,11 +633,11 @@ int veskSync_HandleFireProjectile2(tNetMsg* msg) {
 
 void veskSync_SendDeath(tThing* thing, tThing* killer, int kind, int target, uint32_t modes) {
     tNetWriter w;
-    if (!thing || !begin(&w, modes)) return;
+    if (!thing || !veskSync_Begin(&w, modes)) return;
     veskNetMsg_PutI32(&w, thing->thingId);
     veskNetMsg_PutI32(&w, killer ? killer->thingId : -1);
     veskNetMsg_PutU8(&w, (uint8_t)kind);
-    send(&w, NETMSG_DEATH, target, modes, 1);
+    veskSync_End(&w, NETMSG_DEATH, target, modes, 1);
 }
 
 int veskSync_HandleDeath(tNetMsg* msg) {
@@ -656,7 +648,7 @@ int veskSync_HandleDeath(tNetMsg* msg) {
     stdBinReader_I32(&r, &id);
     stdBinReader_I32(&r, &killerId);
     stdBinReader_U8(&r, &kind);
-    if (!done(&r)) return 0;
+    if (!veskSync_Done(&r)) return 0;
     tThing* t = veskThing_GetById(id);
     if (!t) return 0;
     // A peer reports only its own player's death; the host reports any.
@@ -675,12 +667,12 @@ int veskSync_HandleDeath(tNetMsg* msg) {
 void veskSync_SendDamage(tThing* thing, tThing* attacker, float damage, int damageClass, int target,
                          uint32_t modes) {
     tNetWriter w;
-    if (!thing || !begin(&w, modes)) return;
+    if (!thing || !veskSync_Begin(&w, modes)) return;
     veskNetMsg_PutI32(&w, thing->thingId);
     veskNetMsg_PutI32(&w, attacker ? attacker->thingId : -1);
     veskNetMsg_PutF32(&w, damage);
     veskNetMsg_PutI16(&w, (int16_t)damageClass);
-    send(&w, NETMSG_DAMAGE, target, modes, 1);
+    veskSync_End(&w, NETMSG_DAMAGE, target, modes, 1);
 }
 
 int veskSync_HandleDamage(tNetMsg* msg) {
@@ -693,7 +685,7 @@ int veskSync_HandleDamage(tNetMsg* msg) {
     stdBinReader_I32(&r, &attackerId);
     stdBinReader_F32(&r, &damage);
     stdBinReader_I16(&r, &cls);
-    if (!done(&r) || !veskSync_Finite(damage)) return 0;
+    if (!veskSync_Done(&r) || !veskSync_Finite(damage)) return 0;
     if (!V.multiplayer || !veskSync_FromHost(msg)) return 0;
     tThing* t = veskThing_GetById(id);
     if (!t) return 0;
@@ -706,7 +698,7 @@ int veskSync_HandleDamage(tNetMsg* msg) {
 
 void veskSync_SendAttachment(tThing* t, int target, uint32_t modes, int reliable) {
     tNetWriter w;
-    if (!t || !begin(&w, modes)) return;
+    if (!t || !veskSync_Begin(&w, modes)) return;
     const uint32_t a = t->attachFlags;
     veskNetMsg_PutI32(&w, t->thingId);
     veskNetMsg_PutI16(&w, (int16_t)a);
@@ -730,10 +722,10 @@ void veskSync_SendAttachment(tThing* t, int target, uint32_t modes, int reliable
             }
             veskNetMsg_PutI16(&w, (int16_t)face);
         } else {
-            putVec(&w, t->attachOffset);
+            veskSync_PutVec(&w, t->attachOffset);
         }
     }
-    send(&w, NETMSG_ATTACH, target, modes, reliable);
+    veskSync_End(&w, NETMSG_ATTACH, target, modes, reliable);
 }
 
 int veskSync_HandleAttachment(tNetMsg* msg) {
@@ -751,10 +743,10 @@ int veskSync_HandleAttachment(tNetMsg* msg) {
         stdBinReader_I32(&r, &carrierId);
         if (flags & ATTACH_FACE)
             stdBinReader_I16(&r, &face);
-        else if (!readFiniteVec(&r, &offset))
+        else if (!veskSync_ReadVec(&r, &offset))
             return 0;
     }
-    if (!done(&r)) return 0;
+    if (!veskSync_Done(&r)) return 0;
     tThing* t = veskThing_GetById(id);
     if (!t) return 0;
     if (flags & ATTACH_SURFACE) {
@@ -802,16 +794,17 @@ PathStamp g_pathStamps[64];
 void veskSync_SendPathMove(tThing* t, int goalFrame, float speed, int kind, int target,
                            uint32_t modes) {
     tNetWriter w;
-    if (!t || t->moveType != MOVE_PATH || !t->type || !t->sector || !begin(&w, modes)) return;
+    if (!t || t->moveType != MOVE_PATH || !t->type || !t->sector || !veskSync_Begin(&w, modes))
+        return;
     veskNetMsg_PutI32(&w, kind);
     veskNetMsg_PutI32(&w, t->thingId);
     veskNetMsg_PutU32(&w, veskMain_frameCount);
     veskNetMsg_PutI16(&w, veskSync_SectorIndex(t->sector));
-    putVec(&w, t->pos);
-    putVec(&w, anglesOf(t));
+    veskSync_PutVec(&w, t->pos);
+    veskSync_PutVec(&w, anglesOf(t));
     veskNetMsg_PutI16(&w, (int16_t)goalFrame);
     veskNetMsg_PutF32(&w, speed);
-    send(&w, NETMSG_PATHMOVE, target, modes, 1);
+    veskSync_End(&w, NETMSG_PATHMOVE, target, modes, 1);
 }
 
 int veskSync_HandlePathMove(tNetMsg* msg) {
@@ -826,10 +819,10 @@ int veskSync_HandlePathMove(tNetMsg* msg) {
     stdBinReader_I32(&r, &id);
     stdBinReader_U32(&r, &frame);
     stdBinReader_I16(&r, &sectorIndex);
-    if (!readFiniteVec(&r, &pos) || !readFiniteVec(&r, &angles)) return 0;
+    if (!veskSync_ReadVec(&r, &pos) || !veskSync_ReadVec(&r, &angles)) return 0;
     stdBinReader_I16(&r, &goal);
     stdBinReader_F32(&r, &speed);
-    if (!done(&r) || kind < 0 || kind > 2 || !veskSync_Finite(speed)) return 0;
+    if (!veskSync_Done(&r) || kind < 0 || kind > 2 || !veskSync_Finite(speed)) return 0;
     tThing* t = veskThing_GetById(id);
     if (!t || t->moveType != MOVE_PATH) return 0;
     tSector* sector = veskSync_Sector(sectorIndex);
@@ -867,10 +860,10 @@ void veskSync_SendTakeItem(tThing* item, tThing* taker, uint32_t modes) {
         return;
     }
     tNetWriter w;
-    if (!begin(&w, modes)) return;
+    if (!veskSync_Begin(&w, modes)) return;
     veskNetMsg_PutI32(&w, item->thingId);
     veskNetMsg_PutI32(&w, taker ? taker->thingId : -1);
-    send(&w, NETMSG_TAKEITEM, (int)veskNetMsg_hostId, modes, 1);
+    veskSync_End(&w, NETMSG_TAKEITEM, (int)veskNetMsg_hostId, modes, 1);
 }
 
 int veskSync_HandleTakeItem(tNetMsg* msg) {
@@ -879,7 +872,7 @@ int veskSync_HandleTakeItem(tNetMsg* msg) {
     int32_t itemId = 0, takerId = -1;
     stdBinReader_I32(&r, &itemId);
     stdBinReader_I32(&r, &takerId);
-    if (!done(&r)) return 0;
+    if (!veskSync_Done(&r)) return 0;
     const bool grant = msg->id == NETMSG_TAKEITEM2;
     // Only the host grants an item.
     if (grant && !veskSync_FromHost(msg)) return 0;
@@ -909,18 +902,18 @@ namespace {
 void sendCreate(uint16_t id, tTemplate* templ, tThing* thing, tThing* place, tSector* sector,
                 const tVector3* pos, const tVector3* facing, uint32_t modes, int reliable) {
     tNetWriter w;
-    if (!templ || !thing || !begin(&w, modes)) return;
+    if (!templ || !thing || !veskSync_Begin(&w, modes)) return;
     veskNetMsg_PutI16(&w, templateIndex(templ));
     veskNetMsg_PutI32(&w, place ? place->thingId : -1);
     if (!place) {
         veskNetMsg_PutI32(&w, veskSync_SectorIndex(sector));
-        putVec(&w, pos ? *pos : thing->pos);
-        putVec(&w, facing ? *facing : tVector3{});
+        veskSync_PutVec(&w, pos ? *pos : thing->pos);
+        veskSync_PutVec(&w, facing ? *facing : tVector3{});
     }
     veskNetMsg_PutI32(&w, thing->thingId);
     if (id == NETMSG_CREATETHINGAT)
         veskNetMsg_PutI32(&w, thing->parent ? thing->parent->thingId : -1);
-    send(&w, id, -1, modes, reliable);
+    veskSync_End(&w, id, -1, modes, reliable);
 }
 
 int handleCreate(tNetMsg* msg, bool withParent) {
@@ -933,11 +926,11 @@ int handleCreate(tNetMsg* msg, bool withParent) {
     stdBinReader_I32(&r, &placeId);
     if (placeId == -1) {
         stdBinReader_I32(&r, &sectorIndex);
-        if (!readFiniteVec(&r, &pos) || !readFiniteVec(&r, &facing)) return 0;
+        if (!veskSync_ReadVec(&r, &pos) || !veskSync_ReadVec(&r, &facing)) return 0;
     }
     stdBinReader_I32(&r, &newId);
     if (withParent) stdBinReader_I32(&r, &parentId);
-    if (!done(&r) || !veskSync_SenderOwnsId(msg, newId)) return 0;
+    if (!veskSync_Done(&r) || !veskSync_SenderOwnsId(msg, newId)) return 0;
     // A template of no type makes no thing.
     tTemplate* templ = templateAt(ti);
     if (!templ || templ->type == THING_FREE) return 0;
@@ -995,9 +988,9 @@ int veskSync_HandleCreateThingAt(tNetMsg* msg) {
 
 void veskSync_SendDestroyThing(int thingId, int target) {
     tNetWriter w;
-    if (!begin(&w, NETMSG_MODE_ALL)) return;
+    if (!veskSync_Begin(&w, NETMSG_MODE_ALL)) return;
     veskNetMsg_PutI32(&w, thingId);
-    send(&w, NETMSG_DESTROYTHING, target, NETMSG_MODE_ALL, 1);
+    veskSync_End(&w, NETMSG_DESTROYTHING, target, NETMSG_MODE_ALL, 1);
 }
 
 int veskSync_HandleDestroyThing(tNetMsg* msg) {
@@ -1005,7 +998,7 @@ int veskSync_HandleDestroyThing(tNetMsg* msg) {
     veskNetMsg_Reader(msg, &r);
     int32_t id = 0;
     stdBinReader_I32(&r, &id);
-    if (!done(&r) || !veskSync_SenderOwnsId(msg, id)) return 0;
+    if (!veskSync_Done(&r) || !veskSync_SenderOwnsId(msg, id)) return 0;
     tThing* t = veskThing_GetById(id);
     if (!t) return 0;
     veskThing_Destroy(t);
@@ -1016,17 +1009,17 @@ int veskSync_HandleDestroyThing(tNetMsg* msg) {
 
 void veskSync_SendThingFull(tThing* t, int target, uint32_t modes) {
     tNetWriter w;
-    if (!t || !begin(&w, modes)) return;
+    if (!t || !veskSync_Begin(&w, modes)) return;
     veskNetMsg_PutI16(&w, (int16_t)t->index);
     veskNetMsg_PutI16(&w, (int16_t)t->type);
     if (t->type != THING_FREE) {
         veskNetMsg_PutI16(&w, templateIndex(t->templ));
         veskNetMsg_PutU32(&w, t->signature);
         veskNetMsg_PutI32(&w, t->thingId);
-        putVec(&w, t->pos);
-        putVec(&w, t->orient.right);
-        putVec(&w, t->orient.forward);
-        putVec(&w, t->orient.up);
+        veskSync_PutVec(&w, t->pos);
+        veskSync_PutVec(&w, t->orient.right);
+        veskSync_PutVec(&w, t->orient.forward);
+        veskSync_PutVec(&w, t->orient.up);
         veskNetMsg_PutI16(&w, veskSync_SectorIndex(t->sector));
         veskNetMsg_PutU32(&w, t->flags);
         veskNetMsg_PutI32(&w, (int32_t)t->lifetime);
@@ -1059,7 +1052,7 @@ void veskSync_SendThingFull(tThing* t, int target, uint32_t modes) {
             veskNetMsg_PutU32(&w, a.typeFlags);
             veskNetMsg_PutF32(&w, a.health);
             veskNetMsg_PutF32(&w, a.extraSpeed);
-            putVec(&w, a.headAngles);
+            veskSync_PutVec(&w, a.headAngles);
             veskNetMsg_PutF32(&w, a.light2Intensity);
             veskNetMsg_PutF32(&w, a.lightIntensity);
             veskNetMsg_PutI32(&w, (int32_t)a.voiceBusyTime);
@@ -1083,36 +1076,36 @@ void veskSync_SendThingFull(tThing* t, int target, uint32_t modes) {
         if (t->moveType == MOVE_PHYSICS) {
             const tPhysicsInfo& p = t->moveInfo.physics;
             veskNetMsg_PutU32(&w, p.flags);
-            putVec(&w, p.velocity);
-            putVec(&w, p.angularVelocity);
+            veskSync_PutVec(&w, p.velocity);
+            veskSync_PutVec(&w, p.angularVelocity);
         } else if (t->moveType == MOVE_PATH) {
             const tPathInfo& p = t->moveInfo.path;
             veskNetMsg_PutI16(&w, (int16_t)p.flags);
-            putVec(&w, p.legDirection);
+            veskSync_PutVec(&w, p.legDirection);
             veskNetMsg_PutF32(&w, p.legTime);
             veskNetMsg_PutF32(&w, p.speed);
             veskNetMsg_PutF32(&w, p.rotationRate);
-            putVec(&w, p.pivot);
-            putVec(&w, p.totalRotation);
+            veskSync_PutVec(&w, p.pivot);
+            veskSync_PutVec(&w, p.totalRotation);
             veskNetMsg_PutF32(&w, p.rotationProgress);
             veskNetMsg_PutI16(&w, (int16_t)p.blockedTicks);
             veskNetMsg_PutI16(&w, (int16_t)p.curFrame);
             veskNetMsg_PutI16(&w, (int16_t)p.nextFrame);
             veskNetMsg_PutI16(&w, (int16_t)p.goalFrame);
-            putVec(&w, p.startOrient.right);
-            putVec(&w, p.startOrient.forward);
-            putVec(&w, p.startOrient.up);
-            putVec(&w, p.startOrient.pos);
-            putVec(&w, p.targetAngles);
+            veskSync_PutVec(&w, p.startOrient.right);
+            veskSync_PutVec(&w, p.startOrient.forward);
+            veskSync_PutVec(&w, p.startOrient.up);
+            veskSync_PutVec(&w, p.startOrient.pos);
+            veskSync_PutVec(&w, p.targetAngles);
             const uint32_t m = p.frames ? p.numFrames : 0;
             veskNetMsg_PutI16(&w, (int16_t)m);
             for (uint32_t i = 0; i < m; ++i) {
-                putVec(&w, p.frames[i].pos);
-                putVec(&w, p.frames[i].angles);
+                veskSync_PutVec(&w, p.frames[i].pos);
+                veskSync_PutVec(&w, p.frames[i].angles);
             }
         }
     }
-    send(&w, NETMSG_THINGFULL, target, modes, 1);
+    veskSync_End(&w, NETMSG_THINGFULL, target, modes, 1);
 }
 
 namespace {
@@ -1148,8 +1141,8 @@ struct Full {
 bool readFull(tBinReader* r, Full* f, const tTemplate* templ) {
     stdBinReader_U32(r, &f->signature);
     stdBinReader_I32(r, &f->thingId);
-    if (!readFiniteVec(r, &f->pos) || !readFiniteVec(r, &f->orient.right) ||
-        !readFiniteVec(r, &f->orient.forward) || !readFiniteVec(r, &f->orient.up))
+    if (!veskSync_ReadVec(r, &f->pos) || !veskSync_ReadVec(r, &f->orient.right) ||
+        !veskSync_ReadVec(r, &f->orient.forward) || !veskSync_ReadVec(r, &f->orient.up))
         return false;
     stdBinReader_I16(r, &f->sector);
     stdBinReader_U32(r, &f->flags);
@@ -1190,7 +1183,7 @@ bool readFull(tBinReader* r, Full* f, const tTemplate* templ) {
         stdBinReader_U32(r, &f->typeFlags);
         stdBinReader_F32(r, &f->health);
         stdBinReader_F32(r, &f->extraSpeed);
-        if (!readFiniteVec(r, &f->head)) return false;
+        if (!veskSync_ReadVec(r, &f->head)) return false;
         stdBinReader_F32(r, &f->glow);
         stdBinReader_F32(r, &f->headlight);
         stdBinReader_I32(r, &f->voice);
@@ -1215,22 +1208,23 @@ bool readFull(tBinReader* r, Full* f, const tTemplate* templ) {
     const int moveType = templ ? templ->moveType : MOVE_NONE;
     if (moveType == MOVE_PHYSICS) {
         stdBinReader_U32(r, &f->physFlags);
-        if (!readFiniteVec(r, &f->vel) || !readFiniteVec(r, &f->angVel)) return false;
+        if (!veskSync_ReadVec(r, &f->vel) || !veskSync_ReadVec(r, &f->angVel)) return false;
     } else if (moveType == MOVE_PATH) {
         stdBinReader_I16(r, &f->pathFlags);
-        if (!readFiniteVec(r, &f->legDir)) return false;
+        if (!veskSync_ReadVec(r, &f->legDir)) return false;
         stdBinReader_F32(r, &f->legTime);
         stdBinReader_F32(r, &f->speed);
         stdBinReader_F32(r, &f->rotRate);
-        if (!readFiniteVec(r, &f->pivot) || !readFiniteVec(r, &f->rotation)) return false;
+        if (!veskSync_ReadVec(r, &f->pivot) || !veskSync_ReadVec(r, &f->rotation)) return false;
         stdBinReader_F32(r, &f->rotElapsed);
         stdBinReader_I16(r, &f->blocked);
         stdBinReader_I16(r, &f->cur);
         stdBinReader_I16(r, &f->next);
         stdBinReader_I16(r, &f->goal);
-        if (!readFiniteVec(r, &f->startOrient.right) ||
-            !readFiniteVec(r, &f->startOrient.forward) || !readFiniteVec(r, &f->startOrient.up) ||
-            !readFiniteVec(r, &f->pivotOffset) || !readFiniteVec(r, &f->workRotation))
+        if (!veskSync_ReadVec(r, &f->startOrient.right) ||
+            !veskSync_ReadVec(r, &f->startOrient.forward) ||
+            !veskSync_ReadVec(r, &f->startOrient.up) || !veskSync_ReadVec(r, &f->pivotOffset) ||
+            !veskSync_ReadVec(r, &f->workRotation))
             return false;
         // Each frame is 24 bytes: a count beyond the body is refused.
         if (!stdBinReader_I16(r, &f->numFrames) || f->numFrames < 0 ||
@@ -1243,7 +1237,7 @@ bool readFull(tBinReader* r, Full* f, const tTemplate* templ) {
         const int64_t at = stdBinReader_Tell(r);
         for (int i = 0; i < f->numFrames * 2; ++i) {
             tVector3 v;
-            if (!readFiniteVec(r, &v)) return false;
+            if (!veskSync_ReadVec(r, &v)) return false;
         }
         stdBinReader_Seek(r, at);
         // Frame numbers index the frames.
@@ -1276,7 +1270,7 @@ int veskSync_HandleThingFull(tNetMsg* msg) {
         if (!templ || !readFull(&r, &f, templ)) return 0;
     }
     const int64_t framesAt = stdBinReader_Tell(&r);
-    if (!stdBinReader_Skip(&r, (int64_t)f.numFrames * 24) || !done(&r)) return 0;
+    if (!stdBinReader_Skip(&r, (int64_t)f.numFrames * 24) || !veskSync_Done(&r)) return 0;
 
     tThing* t = &w->things[f.index];
     if (f.type == THING_FREE) {
@@ -1379,8 +1373,8 @@ int veskSync_HandleThingFull(tNetMsg* msg) {
             stdBinReader_InitMemory(&fr, msg->data + framesAt, (size_t)f.numFrames * 24);
             for (int i = 0; i < f.numFrames; ++i) {
                 tPathFrame& pf = p.frames[i];
-                readVec(&fr, &pf.pos);
-                readVec(&fr, &pf.angles);
+                veskSync_ReadVec(&fr, &pf.pos);
+                veskSync_ReadVec(&fr, &pf.angles);
             }
             p.sizeFrames = p.numFrames = (uint32_t)f.numFrames;
         }

@@ -40,31 +40,6 @@ constexpr int kNumHotKeys = 32;
 constexpr int kAlignmentWords = 30;
 constexpr int kMaxGeometryMode = 4, kMaxLightingMode = 3, kMaxTextureMode = 1;
 
-void putVec(tNetWriter* w, const tVector3& v) {
-    veskNetMsg_PutF32(w, v.x);
-    veskNetMsg_PutF32(w, v.y);
-    veskNetMsg_PutF32(w, v.z);
-}
-
-bool readVec(tBinReader* r, tVector3* v) {
-    return stdBinReader_F32(r, &v->x) && stdBinReader_F32(r, &v->y) && stdBinReader_F32(r, &v->z) &&
-           veskSync_Finite(v->x) && veskSync_Finite(v->y) && veskSync_Finite(v->z);
-}
-
-bool done(const tBinReader* r) {
-    return !stdBinReader_Failed(r) && stdBinReader_Left(r) == 0;
-}
-
-bool begin(tNetWriter* w, uint32_t modes) {
-    if (!(modes & veskNetMsg_GetMode())) return false;
-    veskNetMsg_Begin(w, &M);
-    return true;
-}
-
-void send(tNetWriter* w, uint16_t id, int target, uint32_t modes, int reliable) {
-    if (veskNetMsg_End(w, id)) veskNetMsg_Send(w->msg, target, modes, reliable);
-}
-
 int16_t surfaceIndex(const tSurface* s) {
     if (!s) return -1;
     const tWorld* st = veskWorld_pStaticWorld;
@@ -113,7 +88,7 @@ bool thingAt(int32_t index, tThing** out) {
 
 void veskSync_SendSurface(tSurface* s, int target, uint32_t modes) {
     tNetWriter w;
-    if (!s || !begin(&w, modes)) return;
+    if (!s || !veskSync_Begin(&w, modes)) return;
     veskNetMsg_PutI16(&w, surfaceIndex(s));
     veskNetMsg_PutU32(&w, s->flags);
     veskNetMsg_PutI32(&w, materialIndex(s->face.material));
@@ -126,7 +101,7 @@ void veskSync_SendSurface(tSurface* s, int target, uint32_t modes) {
     veskNetMsg_PutI32(&w, s->face.lightingMode);
     veskNetMsg_PutI32(&w, s->face.textureMode);
     if (s->adjoin) veskNetMsg_PutU32(&w, s->adjoin->flags);
-    send(&w, NETMSG_SURFACE, target, modes, 1);
+    veskSync_End(&w, NETMSG_SURFACE, target, modes, 1);
 }
 
 int veskSync_HandleSurface(tNetMsg* msg) {
@@ -150,9 +125,9 @@ int veskSync_HandleSurface(tNetMsg* msg) {
     stdBinReader_I32(&r, &light);
     stdBinReader_I32(&r, &tex);
     if (s->adjoin) stdBinReader_U32(&r, &adjoinFlags);
-    if (!done(&r) || geo < 0 || geo > kMaxGeometryMode || light < 0 || light > kMaxLightingMode ||
-        tex < 0 || tex > kMaxTextureMode || !veskSync_Finite(u) || !veskSync_Finite(v) ||
-        !veskSync_Finite(extra))
+    if (!veskSync_Done(&r) || geo < 0 || geo > kMaxGeometryMode || light < 0 ||
+        light > kMaxLightingMode || tex < 0 || tex > kMaxTextureMode || !veskSync_Finite(u) ||
+        !veskSync_Finite(v) || !veskSync_Finite(extra))
         return 0;
     tMaterial* m = veskMaterial_GetByIndex(material);
     s->flags = flags;
@@ -170,10 +145,10 @@ int veskSync_HandleSurface(tNetMsg* msg) {
 
 void veskSync_SendSectorFlags(tSector* s, int target, uint32_t modes) {
     tNetWriter w;
-    if (!s || !begin(&w, modes)) return;
+    if (!s || !veskSync_Begin(&w, modes)) return;
     veskNetMsg_PutI16(&w, veskSync_SectorIndex(s));
     veskNetMsg_PutU32(&w, s->flags);
-    send(&w, NETMSG_SECTORFLAGS, target, modes, (s->flags & SECTOR_ADJOINS_CLOSED) ? 0 : 1);
+    veskSync_End(&w, NETMSG_SECTORFLAGS, target, modes, (s->flags & SECTOR_ADJOINS_CLOSED) ? 0 : 1);
 }
 
 namespace {
@@ -197,7 +172,7 @@ int veskSync_HandleSectorFlags(tNetMsg* msg) {
     uint32_t flags = 0;
     stdBinReader_I16(&r, &index);
     stdBinReader_U32(&r, &flags);
-    if (!done(&r)) return 0;
+    if (!veskSync_Done(&r)) return 0;
     tSector* s = veskSync_Sector(index);
     if (!s) return 0;
     applySectorFlags(s, flags);
@@ -206,7 +181,7 @@ int veskSync_HandleSectorFlags(tNetMsg* msg) {
 
 void veskSync_SendSector(tSector* s, int target, uint32_t modes) {
     tNetWriter w;
-    if (!s || !begin(&w, modes)) return;
+    if (!s || !veskSync_Begin(&w, modes)) return;
     const tWorld* world = veskWorld_pCurWorld;
     int16_t colormap = 0;
     if (world && s->colormap && s->colormap >= world->colormaps &&
@@ -217,9 +192,9 @@ void veskSync_SendSector(tSector* s, int target, uint32_t modes) {
     veskNetMsg_PutU32(&w, s->flags);
     veskNetMsg_PutF32(&w, s->ambientLight);
     veskNetMsg_PutF32(&w, s->extraLight);
-    if (s->flags & SECTOR_HAS_THRUST) putVec(&w, s->thrust);
-    putVec(&w, s->tint);
-    send(&w, NETMSG_SECTOR, target, modes, 1);
+    if (s->flags & SECTOR_HAS_THRUST) veskSync_PutVec(&w, s->thrust);
+    veskSync_PutVec(&w, s->tint);
+    veskSync_End(&w, NETMSG_SECTOR, target, modes, 1);
 }
 
 int veskSync_HandleSector(tNetMsg* msg) {
@@ -234,8 +209,9 @@ int veskSync_HandleSector(tNetMsg* msg) {
     stdBinReader_U32(&r, &flags);
     stdBinReader_F32(&r, &ambient);
     stdBinReader_F32(&r, &extra);
-    if ((flags & SECTOR_HAS_THRUST) && !readVec(&r, &thrust)) return 0;
-    if (!readVec(&r, &tint) || !done(&r) || !veskSync_Finite(ambient) || !veskSync_Finite(extra))
+    if ((flags & SECTOR_HAS_THRUST) && !veskSync_ReadVec(&r, &thrust)) return 0;
+    if (!veskSync_ReadVec(&r, &tint) || !veskSync_Done(&r) || !veskSync_Finite(ambient) ||
+        !veskSync_Finite(extra))
         return 0;
     tSector* s = veskSync_Sector(index);
     const tWorld* world = veskWorld_pCurWorld;
@@ -254,7 +230,7 @@ int veskSync_HandleSector(tNetMsg* msg) {
 void veskSync_SendInventory(tThing* player, int bin, int target, uint32_t modes) {
     tNetWriter w;
     if (!player || (player->type != THING_ACTOR && player->type != THING_PLAYER) ||
-        !player->player || bin < 0 || bin >= VESKINVENTORY_NUM_BINS || !begin(&w, modes))
+        !player->player || bin < 0 || bin >= VESKINVENTORY_NUM_BINS || !veskSync_Begin(&w, modes))
         return;
     const tBinState& b = player->player->bins[bin];
     veskNetMsg_PutI16(&w, (int16_t)player->index);
@@ -265,7 +241,7 @@ void veskSync_SendInventory(tThing* player, int bin, int target, uint32_t modes)
     veskNetMsg_PutF32(&w, b.activationTime);
     veskNetMsg_PutF32(&w, b.repeatRate);
     veskNetMsg_PutF32(&w, b.nextTime);
-    send(&w, NETMSG_INVENTORY, target, modes, 1);
+    veskSync_End(&w, NETMSG_INVENTORY, target, modes, 1);
 }
 
 int veskSync_HandleInventory(tNetMsg* msg) {
@@ -281,9 +257,9 @@ int veskSync_HandleInventory(tNetMsg* msg) {
     stdBinReader_F32(&r, &b.activationTime);
     stdBinReader_F32(&r, &b.repeatRate);
     stdBinReader_F32(&r, &b.nextTime);
-    if (!done(&r) || bin < 0 || bin >= VESKINVENTORY_NUM_BINS || !veskSync_Finite(b.value) ||
-        !veskSync_Finite(b.activationTime) || !veskSync_Finite(b.repeatRate) ||
-        !veskSync_Finite(b.nextTime))
+    if (!veskSync_Done(&r) || bin < 0 || bin >= VESKINVENTORY_NUM_BINS ||
+        !veskSync_Finite(b.value) || !veskSync_Finite(b.activationTime) ||
+        !veskSync_Finite(b.repeatRate) || !veskSync_Finite(b.nextTime))
         return 0;
     tThing* t = veskThing_GetByIndex(index);
     if (!t || (t->type != THING_ACTOR && t->type != THING_PLAYER) || !t->player) return 0;
@@ -295,7 +271,7 @@ int veskSync_HandleInventory(tNetMsg* msg) {
 
 void veskSync_SendAnimation(tAnimation* a, int target, uint32_t modes) {
     tNetWriter w;
-    if (!a || !begin(&w, modes)) return;
+    if (!a || !veskSync_Begin(&w, modes)) return;
     const uint32_t f = a->flags;
     veskNetMsg_PutI32(&w, a->id);
     veskNetMsg_PutU32(&w, f);
@@ -306,7 +282,7 @@ void veskSync_SendAnimation(tAnimation* a, int target, uint32_t modes) {
     if (f & ANIM_SURFACE)
         veskNetMsg_PutI32(&w, a->surface ? (uint16_t)surfaceIndex(a->surface) : -1);
     if (f & ANIM_SLIDE) {
-        putVec(&w, a->direction);
+        veskSync_PutVec(&w, a->direction);
         veskNetMsg_PutF32(&w, a->rateU);
         veskNetMsg_PutF32(&w, a->rateV);
     }
@@ -324,7 +300,7 @@ void veskSync_SendAnimation(tAnimation* a, int target, uint32_t modes) {
     if (f & ANIM_MATERIAL) veskNetMsg_PutI32(&w, materialIndex(a->material));
     if (f & ANIM_SECTOR_LIGHT)
         veskNetMsg_PutI32(&w, a->sector ? veskSync_SectorIndex(a->sector) : -1);
-    send(&w, NETMSG_ANIMATION, target, modes, 1);
+    veskSync_End(&w, NETMSG_ANIMATION, target, modes, 1);
 }
 
 int veskSync_HandleAnimation(tNetMsg* msg) {
@@ -341,7 +317,7 @@ int veskSync_HandleAnimation(tNetMsg* msg) {
     }
     if (f & ANIM_SURFACE) stdBinReader_I32(&r, &surface);
     if (f & ANIM_SLIDE) {
-        if (!readVec(&r, &in.direction)) return 0;
+        if (!veskSync_ReadVec(&r, &in.direction)) return 0;
         stdBinReader_F32(&r, &in.rateU);
         stdBinReader_F32(&r, &in.rateV);
     }
@@ -358,7 +334,7 @@ int veskSync_HandleAnimation(tNetMsg* msg) {
     }
     if (f & ANIM_MATERIAL) stdBinReader_I32(&r, &material);
     if (f & ANIM_SECTOR_LIGHT) stdBinReader_I32(&r, &sector);
-    if (!done(&r)) return 0;
+    if (!veskSync_Done(&r)) return 0;
     for (float x : {in.rateU, in.rateV, in.rate, in.start, in.target, in.value})
         if (!veskSync_Finite(x)) return 0;
     // Every target the flags name must be there.
@@ -405,7 +381,7 @@ int veskSync_HandleAnimation(tNetMsg* msg) {
 
 void veskSync_SendPuppetTracks(tThing* t, int target, uint32_t modes) {
     tNetWriter w;
-    if (!t || !t->render.puppet || !begin(&w, modes)) return;
+    if (!t || !t->render.puppet || !veskSync_Begin(&w, modes)) return;
     veskNetMsg_PutI32(&w, (int32_t)t->index);
     for (const tPuppetTrack& k : t->render.puppet->tracks) {
         veskNetMsg_PutU32(&w, k.flags);
@@ -424,7 +400,7 @@ void veskSync_SendPuppetTracks(tThing* t, int target, uint32_t modes) {
         veskNetMsg_PutI16(&w, (int16_t)t->puppet->armedMode);
         veskNetMsg_PutI16(&w, (int16_t)t->puppet->moveMode);
     }
-    send(&w, NETMSG_PUPPETTRACKS, target, modes, 1);
+    veskSync_End(&w, NETMSG_PUPPETTRACKS, target, modes, 1);
 }
 
 int veskSync_HandlePuppetTracks(tNetMsg* msg) {
@@ -463,7 +439,7 @@ int veskSync_HandlePuppetTracks(tNetMsg* msg) {
     stdBinReader_I32(&r, &mainTrack);
     stdBinReader_I16(&r, &armed);
     stdBinReader_I16(&r, &move);
-    if (!done(&r) || mainTrack < -1 || mainTrack >= PUPPET_MAX_TRACKS) return 0;
+    if (!veskSync_Done(&r) || mainTrack < -1 || mainTrack >= PUPPET_MAX_TRACKS) return 0;
     tPuppet* p = t->render.puppet;
     gfxPuppet_Reset(p, &t->render);
     for (int i = 0; i < PUPPET_MAX_TRACKS; ++i) {
@@ -491,12 +467,12 @@ int veskSync_HandlePuppetTracks(tNetMsg* msg) {
 
 void veskSync_SendTimer(const tTimer* timer, int target, uint32_t modes) {
     tNetWriter w;
-    if (!timer || !begin(&w, modes)) return;
+    if (!timer || !veskSync_Begin(&w, modes)) return;
     const uint32_t now = veskTime_gameMs;
     veskNetMsg_PutU32(&w, timer->due > now ? timer->due - now : 0);
     for (uint32_t p : timer->payload) veskNetMsg_PutU32(&w, p);
     veskNetMsg_PutI16(&w, (int16_t)timer->task);
-    send(&w, NETMSG_TIMER, target, modes, 1);
+    veskSync_End(&w, NETMSG_TIMER, target, modes, 1);
 }
 
 int veskSync_HandleTimer(tNetMsg* msg) {
@@ -507,7 +483,7 @@ int veskSync_HandleTimer(tNetMsg* msg) {
     stdBinReader_U32(&r, &left);
     for (uint32_t& p : payload) stdBinReader_U32(&r, &p);
     stdBinReader_I16(&r, &task);
-    if (!done(&r) || task < 0 || task >= VESKEVENT_NUM_TASKS) return 0;
+    if (!veskSync_Done(&r) || task < 0 || task >= VESKEVENT_NUM_TASKS) return 0;
     // A delay past a signed range would be negative, and due at once.
     return veskEvent_AddTimer(task, payload, left > 0x7FFFFFFFu ? 0x7FFFFFFF : (int32_t)left);
 }
@@ -516,7 +492,7 @@ int veskSync_HandleTimer(tNetMsg* msg) {
 
 void veskSync_SendCameras(int target, uint32_t modes) {
     tNetWriter w;
-    if (!begin(&w, modes)) return;
+    if (!veskSync_Begin(&w, modes)) return;
     const int cur = veskCamera_GetSlotNumber(veskCamera_pCurCamera);
     tVector3 offset, angles;
     float offsetRate, angleRate;
@@ -524,8 +500,8 @@ void veskSync_SendCameras(int target, uint32_t modes) {
     veskNetMsg_PutI16(&w, (int16_t)(cur < 0 ? 0 : cur));
     veskNetMsg_PutI32(&w, veskCamera_changed);
     veskNetMsg_PutI32(&w, veskCamera_GetCyclePos());
-    putVec(&w, offset);
-    putVec(&w, angles);
+    veskSync_PutVec(&w, offset);
+    veskSync_PutVec(&w, angles);
     veskNetMsg_PutF32(&w, offsetRate);
     veskNetMsg_PutF32(&w, angleRate);
     for (const tCameraSlot& s : veskCamera_aSlots) {
@@ -536,7 +512,7 @@ void veskSync_SendCameras(int target, uint32_t modes) {
     const tPlayerInfo* local = veskPlayer_pLocal;
     veskNetMsg_PutI16(&w, (int16_t)(local ? local->tintEffect : -1));
     veskNetMsg_PutI16(&w, (int16_t)(local ? local->flashEffect : -1));
-    send(&w, NETMSG_CAMERAS, target, modes, 1);
+    veskSync_End(&w, NETMSG_CAMERAS, target, modes, 1);
 }
 
 int veskSync_HandleCameras(tNetMsg* msg) {
@@ -554,7 +530,7 @@ int veskSync_HandleCameras(tNetMsg* msg) {
     stdBinReader_I16(&r, &cur);
     stdBinReader_I32(&r, &changed);
     stdBinReader_I32(&r, &cycle);
-    if (!readVec(&r, &offset) || !readVec(&r, &angles)) return 0;
+    if (!veskSync_ReadVec(&r, &offset) || !veskSync_ReadVec(&r, &angles)) return 0;
     stdBinReader_F32(&r, &offsetRate);
     stdBinReader_F32(&r, &angleRate);
     for (auto& s : slots) {
@@ -566,7 +542,7 @@ int veskSync_HandleCameras(tNetMsg* msg) {
     stdBinReader_I16(&r, &tint);
     stdBinReader_I16(&r, &flash);
     // Slot 3 has no renderer camera: it is never current.
-    if (!done(&r) || !veskCamera_GetSlot(cur) || (cycle != 0 && cycle != 1) ||
+    if (!veskSync_Done(&r) || !veskCamera_GetSlot(cur) || (cycle != 0 && cycle != 1) ||
         !veskSync_Finite(offsetRate) || !veskSync_Finite(angleRate) || tint < -1 || tint > 31 ||
         flash < -1 || flash > 31)
         return 0;
@@ -598,7 +574,7 @@ int veskSync_HandleCameras(tNetMsg* msg) {
 
 void veskSync_SendPalEffects(int target, uint32_t modes) {
     tNetWriter w;
-    if (!begin(&w, modes)) return;
+    if (!veskSync_Begin(&w, modes)) return;
     const tPalEffectState& st = stdPalEffects_state;
     veskNetMsg_PutI16(&w, (int16_t)stdPalEffects_numSlots);
     veskNetMsg_PutU8(&w, (uint8_t)(st.filterChanged != 0));
@@ -620,7 +596,7 @@ void veskSync_SendPalEffects(int target, uint32_t modes) {
         veskNetMsg_PutF32(&w, e.fade);
         veskNetMsg_PutI16(&w, (int16_t)s.owner);
     }
-    send(&w, NETMSG_PALEFFECTS, target, modes, 1);
+    veskSync_End(&w, NETMSG_PALEFFECTS, target, modes, 1);
 }
 
 int veskSync_HandlePalEffects(tNetMsg* msg) {
@@ -656,7 +632,7 @@ int veskSync_HandlePalEffects(tNetMsg* msg) {
         for (float x : {e.tintRed, e.tintGreen, e.tintBlue, e.fade})
             if (!veskSync_Finite(x)) return 0;
     }
-    if (!done(&r) || count < 0 || count > STDPALEFFECTS_MAX_SLOTS) return 0;
+    if (!veskSync_Done(&r) || count < 0 || count > STDPALEFFECTS_MAX_SLOTS) return 0;
     stdPalEffects_numSlots = count;
     stdPalEffects_state.filterChanged = changed[0];
     stdPalEffects_state.tintChanged = changed[1];
@@ -671,7 +647,7 @@ int veskSync_HandlePalEffects(tNetMsg* msg) {
 
 void veskSync_SendWorldGlobals(int target, uint32_t modes) {
     tNetWriter w;
-    if (!begin(&w, modes)) return;
+    if (!veskSync_Begin(&w, modes)) return;
     const tWeaponSelectState& ws = veskWeapon_sel;
     veskNetMsg_PutI32(&w, cogIndex(veskCog_pMasterCog));
     veskNetMsg_PutI32(&w, cogIndex(veskCog_pActionCog));
@@ -713,7 +689,7 @@ void veskSync_SendWorldGlobals(int target, uint32_t modes) {
     }
     // The AI's alignment list travels with the AI's own state.
     for (int i = 0; i < kAlignmentWords; ++i) veskNetMsg_PutU32(&w, 0);
-    send(&w, NETMSG_WORLDGLOBALS, target, modes, 1);
+    veskSync_End(&w, NETMSG_WORLDGLOBALS, target, modes, 1);
 }
 
 int veskSync_HandleWorldGlobals(tNetMsg* msg) {
@@ -751,8 +727,8 @@ int veskSync_HandleWorldGlobals(tNetMsg* msg) {
         stdBinReader_U8(&r, &last);
     }
     for (int i = 0; i < kAlignmentWords; ++i) stdBinReader_U32(&r, &skip);
-    if (!done(&r) || !(volume >= 0.0f && volume <= 1.0f) || ws.curMode < -1 || ws.curMode > 1 ||
-        ws.pendingBin < -1 || ws.pendingBin >= VESKINVENTORY_NUM_BINS)
+    if (!veskSync_Done(&r) || !(volume >= 0.0f && volume <= 1.0f) || ws.curMode < -1 ||
+        ws.curMode > 1 || ws.pendingBin < -1 || ws.pendingBin >= VESKINVENTORY_NUM_BINS)
         return 0;
     for (float x : {ws.fireStart[0], ws.fireStart[1], ws.netValue, ws.nextFireTime, ws.mountWaitEnd,
                     ws.lastShotTime, ws.fireInterval})
@@ -787,7 +763,7 @@ int veskSync_HandleWorldGlobals(tNetMsg* msg) {
 
 void veskSync_SendCogState(tCog* cog, int target, uint32_t modes) {
     tNetWriter w;
-    if (!cog || !cog->symbols || !begin(&w, modes)) return;
+    if (!cog || !cog->symbols || !veskSync_Begin(&w, modes)) return;
     veskNetMsg_PutI32(&w, cog->index);
     veskNetMsg_PutI32(&w, cog->runState);
     veskNetMsg_PutU32(&w, cog->flags);
@@ -816,7 +792,7 @@ void veskSync_SendCogState(tCog* cog, int target, uint32_t modes) {
             veskNetMsg_PutI32(&w, v.words[2]);
         }
     }
-    send(&w, NETMSG_COGSTATE, target, modes, 1);
+    veskSync_End(&w, NETMSG_COGSTATE, target, modes, 1);
 }
 
 int veskSync_HandleCogState(tNetMsg* msg) {
@@ -868,7 +844,7 @@ int veskSync_HandleCogState(tNetMsg* msg) {
         const int words = v.type == COGVALUE_VECTOR ? 3 : 1;
         for (int k = 0; k < words; ++k) stdBinReader_I32(&r, &v.words[k]);
     }
-    if (ok && !done(&r)) ok = 0;
+    if (ok && !veskSync_Done(&r)) ok = 0;
     if (ok) {
         st.numSymbols = n;
         st.symbols = values;
@@ -882,7 +858,7 @@ void veskSync_SendCogMessage(int cog, int message, int senderType, int sender, i
                              int source, int linkId, float p0, float p1, float p2, float p3,
                              int target) {
     tNetWriter w;
-    if (!begin(&w, NETMSG_MODE_NET)) return;
+    if (!veskSync_Begin(&w, NETMSG_MODE_NET)) return;
     // Things travel by their ids, every other reference by its index.
     auto ref = [](int type, int index) {
         if (type != COGREF_THING) return index;
@@ -897,7 +873,7 @@ void veskSync_SendCogMessage(int cog, int message, int senderType, int sender, i
     veskNetMsg_PutI32(&w, ref(sourceType, source));
     veskNetMsg_PutI16(&w, (int16_t)message);
     for (float p : {p0, p1, p2, p3}) veskNetMsg_PutF32(&w, p);
-    send(&w, NETMSG_COGMESSAGE, target, NETMSG_MODE_NET, message == COGMSG_TOUCHED ? 0 : 1);
+    veskSync_End(&w, NETMSG_COGMESSAGE, target, NETMSG_MODE_NET, message == COGMSG_TOUCHED ? 0 : 1);
 }
 
 int veskSync_HandleCogMessage(tNetMsg* msg) {
@@ -915,7 +891,7 @@ int veskSync_HandleCogMessage(tNetMsg* msg) {
     stdBinReader_I32(&r, &source);
     stdBinReader_I16(&r, &message);
     for (float& p : params) stdBinReader_F32(&r, &p);
-    if (!done(&r) || message < 0 || message > 255) return 0;
+    if (!veskSync_Done(&r) || message < 0 || message > 255) return 0;
     for (float p : params)
         if (!veskSync_Finite(p)) return 0;
     auto local = [](int type, int32_t ref) {
@@ -934,8 +910,8 @@ namespace {
 
 void putTrack(tNetWriter* w, const tAITargetTrack& t) {
     veskNetMsg_PutI16(w, (int16_t)thingIndex(t.thing));
-    putVec(w, t.pos);
-    putVec(w, t.lastSeenPos);
+    veskSync_PutVec(w, t.pos);
+    veskSync_PutVec(w, t.lastSeenPos);
     veskNetMsg_PutU32(w, t.lastSeenMs);
 }
 
@@ -948,7 +924,7 @@ struct Track {
 
 bool readTrack(tBinReader* r, Track* k) {
     stdBinReader_I16(r, &k->thing);
-    if (!readVec(r, &k->pos) || !readVec(r, &k->lastSeenPos)) return false;
+    if (!veskSync_ReadVec(r, &k->pos) || !veskSync_ReadVec(r, &k->lastSeenPos)) return false;
     stdBinReader_U32(r, &k->lastSeenMs);
     return !stdBinReader_Failed(r) && thingAt(k->thing, &k->t);
 }
@@ -981,7 +957,7 @@ int16_t aiClassIndex(const tAIClass* c) {
 
 void veskSync_SendAIState(tAIBlock* b, int target, uint32_t modes) {
     tNetWriter w;
-    if (!b || !b->thing || !begin(&w, modes)) return;
+    if (!b || !b->thing || !veskSync_Begin(&w, modes)) return;
     veskNetMsg_PutI16(&w, (int16_t)b->thing->index);
     veskNetMsg_PutI16(&w, aiClassIndex(b->aiClass));
     veskNetMsg_PutU32(&w, b->mode);
@@ -989,11 +965,11 @@ void veskSync_SendAIState(tAIBlock* b, int target, uint32_t modes) {
     putTrack(&w, b->second);
     putTrack(&w, b->target);
     veskNetMsg_PutF32(&w, b->moveSpeed);
-    if (b->mode & AI_MODE_MOVING) putVec(&w, b->moveTarget);
-    if (b->mode & AI_MODE_TURNING) putVec(&w, b->lookDir);
+    if (b->mode & AI_MODE_MOVING) veskSync_PutVec(&w, b->moveTarget);
+    if (b->mode & AI_MODE_TURNING) veskSync_PutVec(&w, b->lookDir);
     if (b->mode & AI_MODE_FLEEING) veskNetMsg_PutI16(&w, (int16_t)thingIndex(b->fledFrom));
-    putVec(&w, b->homePos);
-    putVec(&w, b->homeLook);
+    veskSync_PutVec(&w, b->homePos);
+    veskSync_PutVec(&w, b->homeLook);
     const uint32_t k =
         b->numInstincts < (uint32_t)AICLASS_MAX_INSTINCTS ? b->numInstincts : AICLASS_MAX_INSTINCTS;
     for (uint32_t i = 0; i < k; ++i) {
@@ -1004,8 +980,8 @@ void veskSync_SendAIState(tAIBlock* b, int target, uint32_t modes) {
     veskNetMsg_PutU32(&w, b->moveHold);
     const uint32_t c = b->pathPoints ? b->numPathPoints : 0;
     veskNetMsg_PutU32(&w, c);
-    for (uint32_t i = 0; i < c; ++i) putVec(&w, b->pathPoints[i]);
-    send(&w, NETMSG_AISTATE, target, modes, 1);
+    for (uint32_t i = 0; i < c; ++i) veskSync_PutVec(&w, b->pathPoints[i]);
+    veskSync_End(&w, NETMSG_AISTATE, target, modes, 1);
 }
 
 int veskSync_HandleAIState(tNetMsg* msg) {
@@ -1025,12 +1001,13 @@ int veskSync_HandleAIState(tNetMsg* msg) {
     stdBinReader_U32(&r, &nextUpdate);
     if (!readTrack(&r, &second) || !readTrack(&r, &target)) return 0;
     stdBinReader_F32(&r, &speed);
-    if ((mode & AI_MODE_MOVING) && !readVec(&r, &moveTarget)) return 0;
-    if ((mode & AI_MODE_TURNING) && !readVec(&r, &look)) return 0;
+    if ((mode & AI_MODE_MOVING) && !veskSync_ReadVec(&r, &moveTarget)) return 0;
+    if ((mode & AI_MODE_TURNING) && !veskSync_ReadVec(&r, &look)) return 0;
     tThing* fledFrom = nullptr;
     if ((mode & AI_MODE_FLEEING) && (!stdBinReader_I16(&r, &fled) || !thingAt(fled, &fledFrom)))
         return 0;
-    if (!readVec(&r, &home) || !readVec(&r, &homeLook) || !veskSync_Finite(speed)) return 0;
+    if (!veskSync_ReadVec(&r, &home) || !veskSync_ReadVec(&r, &homeLook) || !veskSync_Finite(speed))
+        return 0;
     // The block runs its class's instincts: one state each.
     const int k = aiClass->numInstincts;
     if (k < 0 || k > AICLASS_MAX_INSTINCTS || !stdBinReader_Fits(&r, k, 20)) return 0;
@@ -1047,16 +1024,16 @@ int veskSync_HandleAIState(tNetMsg* msg) {
     const int64_t pointsAt = stdBinReader_Tell(&r);
     for (uint32_t i = 0; i < c; ++i) {
         tVector3 v;
-        if (!readVec(&r, &v)) return 0;
+        if (!veskSync_ReadVec(&r, &v)) return 0;
     }
-    if (!done(&r)) return 0;
+    if (!veskSync_Done(&r)) return 0;
     tVector3* points = nullptr;
     if (c) {
         points = static_cast<tVector3*>(veskMain_pHS->memAlloc((size_t)c * sizeof(tVector3)));
         if (!points) return 0;
         tBinReader pr;
         stdBinReader_InitMemory(&pr, msg->data + pointsAt, (size_t)c * 12);
-        for (uint32_t i = 0; i < c; ++i) readVec(&pr, &points[i]);
+        for (uint32_t i = 0; i < c; ++i) veskSync_ReadVec(&pr, &points[i]);
     }
     tAIBlock* b = t->aiBlock;
     veskAI_SetBlockClass(b, aiClass);

@@ -101,10 +101,32 @@ inline void buildAll() {
     veskNetMsg_SetMode(mode);
 }
 
-// An input: the id's place in the table, a byte whose low bit makes it the
-// host's message, the body.
-inline std::string input(int place, bool fromHost, const std::string& body) {
-    return std::string(1, (char)place) + std::string(1, (char)(fromHost ? 1 : 0)) + body;
-}
+// A target over a table of message ids. An input is the id's place in the
+// table, a byte whose low bit makes it the host's message, and the body.
+struct IdTable {
+    const uint16_t* ids;
+    int count;
+
+    std::string input(uint16_t id, bool fromHost, const std::string& body) const {
+        int place = 0;
+        for (int i = 0; i < count; ++i)
+            if (ids[i] == id) place = i;
+        return std::string(1, (char)place) + std::string(1, (char)(fromHost ? 1 : 0)) + body;
+    }
+    // What a builder just put in the shared record, as an input.
+    std::string built(bool fromHost) const {
+        const tNetMsg& m = veskNetMsg_msg;
+        return input(m.id, fromHost, std::string((const char*)m.data, m.length));
+    }
+    int run(const uint8_t* data, size_t size) const {
+        start();
+        refresh(256);
+        if (size < 2) return 0;
+        handle(ids[data[0] % count], data[1] & 1, data + 2, size - 2);
+        checkSectors();
+        buildAll();
+        return 0;
+    }
+};
 
 } // namespace fuzzsync

@@ -16,27 +16,17 @@ const uint16_t kIds[] = {NETMSG_THINGPOS,      NETMSG_FIREPROJECTILE, NETMSG_DEA
                          NETMSG_TAKEITEM,      NETMSG_TAKEITEM2,      NETMSG_STOPKEY,
                          NETMSG_STOPSOUND,     NETMSG_CREATETHING,    NETMSG_DESTROYTHING,
                          NETMSG_PLAYSOUNDMODE, NETMSG_CREATETHINGAT,  NETMSG_FIREPROJECTILE2};
-constexpr int kNumIds = sizeof kIds / sizeof kIds[0];
-
-int place(uint16_t id) {
-    for (int i = 0; i < kNumIds; ++i)
-        if (kIds[i] == id) return i;
-    return 0;
-}
+const fuzzsync::IdTable kTable = {kIds, sizeof kIds / sizeof kIds[0]};
 
 } // namespace
 
 std::vector<std::string> fuzzSeeds() {
-    using namespace fuzzsync;
     // Bodies the builders write from the sample's own things.
-    start();
+    fuzzsync::start();
     std::vector<std::string> seeds;
     veskNetMsg_SetMode(NETMSG_MODE_FILE);
     tWorld* w = veskWorld_pCurWorld;
-    auto take = [&](bool host) {
-        const std::string body((const char*)veskNetMsg_msg.data, veskNetMsg_msg.length);
-        seeds.push_back(input(place(veskNetMsg_msg.id), host, body));
-    };
+    auto take = [&](bool host) { seeds.push_back(kTable.built(host)); };
     for (int32_t i = 0; i <= w->lastThing; ++i) {
         tThing* t = &w->things[i];
         if (t->type == THING_FREE) continue;
@@ -46,24 +36,18 @@ std::vector<std::string> fuzzSeeds() {
         veskSync_SendAttachment(t, -1, 0xFF, 1), take(false);
     }
     veskNetMsg_SetMode(0);
-    seeds.push_back(input(place(NETMSG_THINGFULL), false, dg::netThingFullFree(3)));
-    seeds.push_back(input(place(NETMSG_DAMAGE), true, dg::netDamage(0, -1, 5, 1)));
-    seeds.push_back(input(place(NETMSG_DEATH), true, dg::netDeath(19, 0, 0)));
-    seeds.push_back(input(place(NETMSG_TAKEITEM2), true, dg::netTakeItem(1, 0)));
-    seeds.push_back(input(place(NETMSG_SETMODEL), false, dg::netSetModel(0, "crate.3do")));
-    seeds.push_back(input(place(NETMSG_CREATETHING), true,
-                          dg::netCreate({.templ = 1, .sector = 0, .pos = {2, 2, 0.5f}})));
-    seeds.push_back(input(place(NETMSG_FIREPROJECTILE2), true,
-                          dg::netFire({.shooter = 0, .pos = {2, 2, 1}, .withData = true})));
+    seeds.push_back(kTable.input(NETMSG_THINGFULL, false, dg::netThingFullFree(3)));
+    seeds.push_back(kTable.input(NETMSG_DAMAGE, true, dg::netDamage(0, -1, 5, 1)));
+    seeds.push_back(kTable.input(NETMSG_DEATH, true, dg::netDeath(19, 0, 0)));
+    seeds.push_back(kTable.input(NETMSG_TAKEITEM2, true, dg::netTakeItem(1, 0)));
+    seeds.push_back(kTable.input(NETMSG_SETMODEL, false, dg::netSetModel(0, "crate.3do")));
+    seeds.push_back(kTable.input(NETMSG_CREATETHING, true,
+                                 dg::netCreate({.templ = 1, .sector = 0, .pos = {2, 2, 0.5f}})));
+    seeds.push_back(kTable.input(NETMSG_FIREPROJECTILE2, true,
+                                 dg::netFire({.shooter = 0, .pos = {2, 2, 1}, .withData = true})));
     return seeds;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzzsync::start();
-    fuzzsync::refresh(256);
-    if (size < 2) return 0;
-    fuzzsync::handle(kIds[data[0] % kNumIds], data[1] & 1, data + 2, size - 2);
-    fuzzsync::checkSectors();
-    fuzzsync::buildAll();
-    return 0;
+    return kTable.run(data, size);
 }

@@ -16,27 +16,17 @@ const uint16_t kIds[] = {
     NETMSG_SECTORFLAGS, NETMSG_COGMESSAGE, NETMSG_COGSTATE,    NETMSG_SURFACE,      NETMSG_AISTATE,
     NETMSG_INVENTORY,   NETMSG_ANIMATION,  NETMSG_SECTOR,      NETMSG_PUPPETTRACKS, NETMSG_TIMER,
     NETMSG_CAMERAS,     NETMSG_PALEFFECTS, NETMSG_WORLDGLOBALS};
-constexpr int kNumIds = sizeof kIds / sizeof kIds[0];
-
-int place(uint16_t id) {
-    for (int i = 0; i < kNumIds; ++i)
-        if (kIds[i] == id) return i;
-    return 0;
-}
+const fuzzsync::IdTable kTable = {kIds, sizeof kIds / sizeof kIds[0]};
 
 } // namespace
 
 std::vector<std::string> fuzzSeeds() {
-    using namespace fuzzsync;
     // Every record a save of the sample holds, and the script message.
-    start();
+    fuzzsync::start();
     std::vector<std::string> seeds;
     veskNetMsg_SetMode(NETMSG_MODE_FILE);
     tWorld* w = veskWorld_pCurWorld;
-    auto take = [&](bool host) {
-        const std::string body((const char*)veskNetMsg_msg.data, veskNetMsg_msg.length);
-        seeds.push_back(input(place(veskNetMsg_msg.id), host, body));
-    };
+    auto take = [&](bool host) { seeds.push_back(kTable.built(host)); };
     for (uint32_t i = 0; i < w->numSurfaces; i += 7)
         veskSync_SendSurface(&w->surfaces[i], -1, 0xFF), take(false);
     for (uint32_t i = 0; i < w->numSectors; ++i)
@@ -53,20 +43,14 @@ std::vector<std::string> fuzzSeeds() {
         if (w->things[i].render.puppet && w->things[i].puppet)
             veskSync_SendPuppetTracks(&w->things[i], -1, 0xFF), take(false);
     veskNetMsg_SetMode(0);
-    seeds.push_back(input(place(NETMSG_SECTORFLAGS), true, dg::netSectorFlags(1, 0x80)));
-    seeds.push_back(input(place(NETMSG_TIMER), false, dg::netTimer(100, {0, 1, 2, 3}, 4)));
+    seeds.push_back(kTable.input(NETMSG_SECTORFLAGS, true, dg::netSectorFlags(1, 0x80)));
+    seeds.push_back(kTable.input(NETMSG_TIMER, false, dg::netTimer(100, {0, 1, 2, 3}, 4)));
     seeds.push_back(
-        input(place(NETMSG_COGMESSAGE), true,
-              dg::netCogMessage({.cog = 0, .senderType = 3, .sender = 0, .message = 1})));
+        kTable.input(NETMSG_COGMESSAGE, true,
+                     dg::netCogMessage({.cog = 0, .senderType = 3, .sender = 0, .message = 1})));
     return seeds;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzzsync::start();
-    fuzzsync::refresh(256);
-    if (size < 2) return 0;
-    fuzzsync::handle(kIds[data[0] % kNumIds], data[1] & 1, data + 2, size - 2);
-    fuzzsync::checkSectors();
-    fuzzsync::buildAll();
-    return 0;
+    return kTable.run(data, size);
 }

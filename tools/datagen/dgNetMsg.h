@@ -43,7 +43,7 @@ struct NetThingState {
     // An item with the backpack flag: the count as written, then the pairs.
     bool backpack = false;
     int16_t numPairs = 0;
-    std::vector<std::pair<int16_t, float>> pairs;
+    std::vector<std::pair<int16_t, float>> pairs{};
     bool physics = false;
     uint32_t physFlags = 0;
 };
@@ -105,8 +105,8 @@ struct NetCogState {
     std::array<int32_t, 7> running{}; // wait, pc, link, sender, sender type, source, source type
     uint32_t pulsePeriod = 0, nextPulse = 0, timerDue = 0;
     // Per symbol: its type and its words (none for a string, three for a vector).
-    std::vector<uint8_t> types;
-    std::vector<std::vector<int32_t>> values;
+    std::vector<uint8_t> types{};
+    std::vector<std::vector<int32_t>> values{};
 };
 std::string netCogState(const NetCogState& m);
 
@@ -153,7 +153,7 @@ struct NetAIState {
     int16_t fled = -1;
     int k = 0;
     uint32_t pathCount = 0; // as written
-    std::vector<Vec3> points;
+    std::vector<Vec3> points{};
 };
 std::string netAIState(const NetAIState& m);
 
