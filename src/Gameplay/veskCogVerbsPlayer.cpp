@@ -2,6 +2,7 @@
 // one result; a player thing is a thing of type 10 with a slot record.
 #include "Gameplay/veskCogVerbsPlayer.h"
 
+#include "Ai/veskCogVerbsAI.h"
 #include "Cog/veskCogVM.h"
 #include "Engine/veskActor.h"
 #include "Engine/veskItem.h"
@@ -297,7 +298,7 @@ void veskCogVerbsPlayer_Register(tCogSymbolTable* globals) {
 
 const tCogVerbTables* veskCogVerbsPlayer_Tables() {
     static tCogVerbTables tables = [] {
-        tCogVerbTables t = veskCog_ownVerbTables;
+        tCogVerbTables t = veskCogVerbsAI_Tables();
         t.player = veskCogVerbsPlayer_Register;
         return t;
     }();

@@ -9,5 +9,6 @@
 // Registers the table's 42 verbs into the global table, in their fixed
 // order.
 void veskCogVerbsPlayer_Register(tCogSymbolTable* globals);
-// The script system's own tables with this one in the player entry.
+// The script system's own tables with the AI's and this one in the player
+// entry.
 const tCogVerbTables* veskCogVerbsPlayer_Tables();

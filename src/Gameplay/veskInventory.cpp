@@ -19,16 +19,6 @@ const int32_t veskInventory_aPowerOrder[VESKINVENTORY_NUM_POWERS] = {
 
 namespace {
 
-// Script messages.
-enum {
-    kActivated = 1,
-    kKilled = 12,
-    kSelected = 17,
-    kDeselected = 18,
-    kChanged = 20,
-    kDeactivated = 21,
-    kFire = 36,
-};
 // Player actions put to the level's player-action script.
 enum { kActionSelectItem = 10, kActionSelectPower = 11, kActionUseItem = 12, kActionUsePower = 13 };
 enum { kReleased = 0, kPressed = 1, kHeld = 2 };
@@ -142,7 +132,7 @@ void endUse(tThing* thing, int32_t* word, int action, int bin) {
     if (*word != 1) return;
     *word = 0;
     allowed(action, kReleased, (float)bin);
-    if (bin >= 0 && available(thing, bin)) fromNobody(bin, kDeactivated, thing);
+    if (bin >= 0 && available(thing, bin)) fromNobody(bin, INVMSG_DEACTIVATED, thing);
 }
 
 // USEINV or USESKILL held: the use starts once when allowed.
@@ -154,7 +144,7 @@ void useKey(tThing* thing, int function, int32_t* inUse, int32_t* wasDown, int a
         }
         if (*inUse == 1) {
             *inUse = 0;
-            if (available(thing, bin)) fromNobody(bin, kDeactivated, thing);
+            if (available(thing, bin)) fromNobody(bin, INVMSG_DEACTIVATED, thing);
         }
         return;
     }
@@ -162,7 +152,7 @@ void useKey(tThing* thing, int function, int32_t* inUse, int32_t* wasDown, int a
     *wasDown = 1;
     if (!allowed(action, kPressed, (float)bin)) return;
     *inUse = 1;
-    if (usable(thing, bin)) fromBin(bin, kActivated, thing);
+    if (usable(thing, bin)) fromBin(bin, INVMSG_ACTIVATED, thing);
 }
 
 void hotKeys(tThing* thing) {
@@ -185,11 +175,11 @@ void hotKeys(tThing* thing) {
                 if (!allowed(kActionSelectItem, 0, (float)bin)) continue;
                 veskInventory_SelectItem(thing, bin);
             } else {
-                if (usable(thing, bin)) fromBin(bin, kActivated, thing);
+                if (usable(thing, bin)) fromBin(bin, INVMSG_ACTIVATED, thing);
                 continue;
             }
             if (allowed(useAction, kPressed, (float)bin) && usable(thing, bin))
-                fromBin(bin, kActivated, thing);
+                fromBin(bin, INVMSG_ACTIVATED, thing);
         } else if (down) {
             if (power || item) allowed(useAction, kHeld, (float)bin);
         } else if (h.down) {
@@ -202,7 +192,7 @@ void hotKeys(tThing* thing) {
             }
             const tPlayerInfo* p = slotOf(thing);
             if (p && (bin == p->curPower || bin == p->curItem) && available(thing, bin))
-                fromNobody(bin, kDeactivated, thing);
+                fromNobody(bin, INVMSG_DEACTIVATED, thing);
         }
     }
 }
@@ -214,7 +204,7 @@ void releaseAll(tThing* thing) {
         if (!h.inUse || !h.down) continue;
         h.down = 0;
         allowed(kActionUsePower, kReleased, (float)h.bin);
-        if (available(thing, h.bin)) fromNobody(h.bin, kDeactivated, thing);
+        if (available(thing, h.bin)) fromNobody(h.bin, INVMSG_DEACTIVATED, thing);
     }
     endUse(thing, &g.words.itemInUse, kActionUseItem, p->curItem);
     endUse(thing, &g.words.powerInUse, kActionUsePower, p->curPower);
@@ -225,11 +215,11 @@ void select(tThing* thing, int bin, int32_t* current, int32_t* inUse) {
     if (bin < 0 || !available(thing, bin)) return;
     const int old = *current;
     if (scriptOf(old)) {
-        fromBin(old, kDeselected, thing);
-        if (*inUse == 1) fromBin(old, kDeactivated, thing);
+        fromBin(old, INVMSG_DESELECTED, thing);
+        if (*inUse == 1) fromBin(old, INVMSG_DEACTIVATED, thing);
     }
     *inUse = 0;
-    fromBin(bin, kSelected, thing);
+    fromBin(bin, INVMSG_SELECTED, thing);
     *current = bin;
 }
 
@@ -242,14 +232,14 @@ void cyclePower(tThing* thing, bool next) {
     const int fresh = next ? veskInventory_NextPower(thing) : veskInventory_PrevPower(thing);
     const int kind = next ? COGREF_BIN : COGREF_NONE;
     if (old >= 0 && scriptOf(old)) {
-        send(old, kDeselected, kind, thing);
+        send(old, INVMSG_DESELECTED, kind, thing);
         if (g.words.powerInUse == 1) {
-            send(old, kDeactivated, kind, thing);
+            send(old, INVMSG_DEACTIVATED, kind, thing);
             g.words.powerInUse = 0;
         }
     }
     if (fresh < 0) return;
-    send(fresh, kSelected, kind, thing);
+    send(fresh, INVMSG_SELECTED, kind, thing);
     p->curPower = fresh;
 }
 
@@ -332,7 +322,7 @@ float veskInventory_SetBinAmount(tThing* thing, int bin, float value) {
         s->value = value;
         s->flags |= BIN_CHANGED;
         if (d.script)
-            veskServices_Tell(veskServices_cur.script.sendMessage, d.script, (int)kChanged,
+            veskServices_Tell(veskServices_cur.script.sendMessage, d.script, (int)INVMSG_CHANGED,
                               (int)COGREF_NONE, 0, (int)COGREF_THING, sourceOf(thing), bin);
     }
     return s->value;
@@ -378,7 +368,7 @@ int veskInventory_ActivateBin(tThing* thing, tCog* caller, float rate, int bin) 
     if (s->nextTime == -1.0f) return 1;
     if (t >= s->nextTime) {
         if (caller)
-            veskServices_Tell(veskServices_cur.script.sendMessage, caller, (int)kFire,
+            veskServices_Tell(veskServices_cur.script.sendMessage, caller, (int)INVMSG_FIRE,
                               (int)COGREF_BIN, bin, (int)COGREF_THING, sourceOf(thing), 0);
         s->nextTime = t + rate;
     }
@@ -395,20 +385,20 @@ float veskInventory_DeactivateBin(tThing* thing, tCog*, int bin) {
 
 int veskInventory_UseBin(tThing* thing, int bin) {
     if (!usable(thing, bin) || !scriptOf(bin)) return 0;
-    fromBin(bin, kActivated, thing);
+    fromBin(bin, INVMSG_ACTIVATED, thing);
     return 1;
 }
 
 void veskInventory_DeactivateBinCog(tThing* thing, int bin) {
-    if (available(thing, bin)) fromNobody(bin, kDeactivated, thing);
+    if (available(thing, bin)) fromNobody(bin, INVMSG_DEACTIVATED, thing);
 }
 
 void veskInventory_KillBins(tThing* thing, tThing* killer) {
     for (int bin = 0; bin < VESKINVENTORY_NUM_BINS; ++bin)
         if (available(thing, bin) && scriptOf(bin))
-            veskServices_Tell(veskServices_cur.script.sendMessage, scriptOf(bin), (int)kKilled,
-                              (int)COGREF_THING, sourceOf(thing), (int)COGREF_THING,
-                              sourceOf(killer), 0);
+            veskServices_Tell(veskServices_cur.script.sendMessage, scriptOf(bin),
+                              (int)INVMSG_KILLED, (int)COGREF_THING, sourceOf(thing),
+                              (int)COGREF_THING, sourceOf(killer), 0);
 }
 
 float veskInventory_SendToBins(tThing* thing, int sourceKind, int source, int message,
@@ -595,7 +585,7 @@ void veskInventory_TickFire(tThing* thing) {
             !scriptOf(bin) || t < s.nextTime)
             continue;
         s.nextTime = t + s.repeatRate;
-        fromBin(bin, kFire, thing);
+        fromBin(bin, INVMSG_FIRE, thing);
     }
 }
 

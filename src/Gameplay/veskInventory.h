@@ -22,6 +22,17 @@ constexpr int VESKINVENTORY_NAME_SIZE = 128;
 constexpr int VESKINVENTORY_NUM_HOTKEYS = 32;
 constexpr int VESKINVENTORY_NUM_POWERS = 17;
 
+// The messages the bins' scripts get.
+enum {
+    INVMSG_ACTIVATED = 1,
+    INVMSG_KILLED = 12,
+    INVMSG_SELECTED = 17,
+    INVMSG_DESELECTED = 18,
+    INVMSG_CHANGED = 20,
+    INVMSG_DEACTIVATED = 21,
+    INVMSG_FIRE = 36,
+};
+
 // Descriptor flags.
 enum : uint32_t {
     BINDEF_DEFINED = 0x1,

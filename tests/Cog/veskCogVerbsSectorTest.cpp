@@ -14,7 +14,7 @@ TEST_F(veskCogVerbsSectorTest, LightsTintColormapsAndThrust) {
         {"getsectortint", {i(1)}, {vec(corridor.tint.x, corridor.tint.y, corridor.tint.z)}},
         {"setsectortint", {i(1), vec(2, -1, 0.5f)}, {}},
         {"getsectortint", {i(1)}, {vec(1, 0, 0.5f)}},
-        {"getsectortint", {i(6)}, {vec(0, 0, 0)}},
+        {"getsectortint", {i((int32_t)w->numSectors)}, {vec(0, 0, 0)}},
         {"setsectorlight", {i(0), f(0.4f), f(0)}, {}},
         {"sectorlight", {i(0), f(-0.1f), f(0)}, {}},
         {"getsectorlight", {i(0)}, {f(0.4f)}},
@@ -67,7 +67,7 @@ TEST_F(veskCogVerbsSectorTest, AdjoinsAndGeometry) {
     const tVector3 corner = w->vertices[ramp.vertexIndices[ramp.numVertices - 1]];
     const tVector3 player = w->things[0].pos;
     expectCalls({
-        {"getsectorcount", {}, {i(7)}},
+        {"getsectorcount", {}, {i((int32_t)w->numSectors)}},
         {"getsectorcenter", {i(4)}, {vec(ramp.center.x, ramp.center.y, ramp.center.z)}},
         {"getnumsectorvertices", {i(4)}, {i((int32_t)ramp.numVertices)}},
         {"getsectorvertexpos",

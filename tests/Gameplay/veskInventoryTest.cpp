@@ -10,17 +10,6 @@ using play::g_answers;
 using play::g_messages;
 using play::g_refused;
 
-// Script messages by number.
-enum {
-    kActivated = 1,
-    kKilled = 12,
-    kSelected = 17,
-    kDeselected = 18,
-    kChanged = 20,
-    kDeactivated = 21,
-    kFire = 36,
-};
-
 class veskInventoryTest : public play::PlayersTest {
 protected:
     void SetUp() override {
@@ -50,7 +39,7 @@ protected:
 TEST_F(veskInventoryTest, ValuesBoundsAndTheChangeMessage) {
     veskInventory_DefineBin(5, play::cog("ammo"), "ammo", 0.0f, 50.0f, 0);
     EXPECT_EQ(veskInventory_SetBinAmount(player, 5, 80.0f), 50.0f);
-    EXPECT_EQ(messages(), std::vector<std::string>{msg("ammo", kChanged, 0, 0, 5)});
+    EXPECT_EQ(messages(), std::vector<std::string>{msg("ammo", INVMSG_CHANGED, 0, 0, 5)});
     EXPECT_EQ(veskInventory_SetBinAmount(player, 5, 50.0f), 50.0f);
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(veskInventory_ChangeBinAmount(player, 5, -15.0f), 35.0f);
@@ -92,7 +81,7 @@ TEST_F(veskInventoryTest, ActivationAndRepeatFire) {
     veskTime_gameSecs = 10.0f;
     ASSERT_EQ(veskInventory_ActivateBin(player, caller, 2.0f, 22), 1);
     EXPECT_TRUE(messages().empty());
-    const std::vector<std::string> fire = {msg("push", kFire, 1, 22)};
+    const std::vector<std::string> fire = {msg("push", INVMSG_FIRE, 1, 22)};
     EXPECT_EQ(fireAt(10.02f), fire);
     EXPECT_TRUE(fireAt(11.5f).empty());
     EXPECT_EQ(fireAt(12.02f), fire);
@@ -108,7 +97,7 @@ TEST_F(veskInventoryTest, ActivationAndRepeatFire) {
     EXPECT_TRUE(messages().empty());
     veskTime_gameSecs = 21.0f;
     veskInventory_ActivateBin(player, caller, 0.5f, 40);
-    EXPECT_EQ(messages(), std::vector<std::string>{msg("caller", kFire, 1, 40)});
+    EXPECT_EQ(messages(), std::vector<std::string>{msg("caller", INVMSG_FIRE, 1, 40)});
     EXPECT_TRUE(fireAt(30.0f).empty());
 }
 
@@ -127,8 +116,8 @@ TEST_F(veskInventoryTest, PowersCycleInTheirOrder) {
     messages();
     veskInventory_SelectPrevPower(player);
     EXPECT_EQ(veskInventory_GetCurPower(player), 39);
-    EXPECT_EQ(messages(), (std::vector<std::string>{msg("p22", kDeselected, 0, 22),
-                                                    msg("p39", kSelected, 0, 39)}));
+    EXPECT_EQ(messages(), (std::vector<std::string>{msg("p22", INVMSG_DESELECTED, 0, 22),
+                                                    msg("p39", INVMSG_SELECTED, 0, 39)}));
 
     // Only bin 21 held, and no current power: nothing either way.
     veskInventory_ClearDefinitions();
@@ -158,8 +147,8 @@ TEST_F(veskInventoryTest, ItemSelection) {
     messages();
     veskInventory_SelectNextItem(player);
     EXPECT_EQ(veskInventory_GetCurItem(player), 45);
-    EXPECT_EQ(messages(), (std::vector<std::string>{msg("medkit", kDeselected, 1, 40),
-                                                    msg("goggles", kSelected, 1, 45)}));
+    EXPECT_EQ(messages(), (std::vector<std::string>{msg("medkit", INVMSG_DESELECTED, 1, 40),
+                                                    msg("goggles", INVMSG_SELECTED, 1, 45)}));
     EXPECT_EQ(veskInventory_GetWeaponBin(0), 41);
     EXPECT_EQ(veskInventory_GetWeaponNum(41), 0);
     EXPECT_EQ(veskInventory_GetWeaponNum(200), -1);
@@ -212,21 +201,21 @@ TEST_F(veskInventoryTest, HotKeysAndUseKeys) {
     g_refused = {12};
     frame(DIK_K, true);
     EXPECT_EQ(actions(), (std::vector<std::string>{"10 0 40", "12 1 40"}));
-    EXPECT_EQ(messages(), std::vector<std::string>{msg("medkit", kSelected, 1, 40)});
+    EXPECT_EQ(messages(), std::vector<std::string>{msg("medkit", INVMSG_SELECTED, 1, 40)});
     EXPECT_EQ(veskInventory_GetKeyState()->hotKeyUsed, 1);
     frame(DIK_K, true);
     EXPECT_EQ(actions(), std::vector<std::string>{"12 2 40"});
     frame(DIK_K, false);
     EXPECT_EQ(actions(), std::vector<std::string>{"12 0 40"});
-    EXPECT_EQ(messages(), std::vector<std::string>{msg("medkit", kDeactivated, 0, 40)});
+    EXPECT_EQ(messages(), std::vector<std::string>{msg("medkit", INVMSG_DEACTIVATED, 0, 40)});
 
     // Allowed, the item is selected again and used.
     g_refused.clear();
     frame(DIK_K, true);
     actions();
-    EXPECT_EQ(messages(), (std::vector<std::string>{msg("medkit", kDeselected, 1, 40),
-                                                    msg("medkit", kSelected, 1, 40),
-                                                    msg("medkit", kActivated, 1, 40)}));
+    EXPECT_EQ(messages(), (std::vector<std::string>{msg("medkit", INVMSG_DESELECTED, 1, 40),
+                                                    msg("medkit", INVMSG_SELECTED, 1, 40),
+                                                    msg("medkit", INVMSG_ACTIVATED, 1, 40)}));
     frame(DIK_K, false);
     messages(), actions();
 
@@ -234,14 +223,14 @@ TEST_F(veskInventoryTest, HotKeysAndUseKeys) {
     // comes up.
     frame(DIK_RETURN, true);
     EXPECT_EQ(actions(), std::vector<std::string>{"12 1 40"});
-    EXPECT_EQ(messages(), std::vector<std::string>{msg("medkit", kActivated, 1, 40)});
+    EXPECT_EQ(messages(), std::vector<std::string>{msg("medkit", INVMSG_ACTIVATED, 1, 40)});
     EXPECT_EQ(veskInventory_GetKeyState()->itemInUse, 1);
     frame(DIK_RETURN, true);
     EXPECT_TRUE(actions().empty());
     EXPECT_TRUE(messages().empty());
     frame(DIK_RETURN, false);
     EXPECT_EQ(actions(), std::vector<std::string>{"12 0 40"});
-    EXPECT_EQ(messages(), std::vector<std::string>{msg("medkit", kDeactivated, 0, 40)});
+    EXPECT_EQ(messages(), std::vector<std::string>{msg("medkit", INVMSG_DEACTIVATED, 0, 40)});
 
     // A player who may not act lets go of what it uses.
     frame(DIK_RETURN, true);
@@ -249,7 +238,7 @@ TEST_F(veskInventoryTest, HotKeysAndUseKeys) {
     player->typeInfo.actor.typeFlags |= ACTOR_WEAPONS_HELD;
     veskInventory_Tick(player, 0.02f);
     EXPECT_EQ(actions(), std::vector<std::string>{"12 0 40"});
-    EXPECT_EQ(messages(), std::vector<std::string>{msg("medkit", kDeactivated, 0, 40)});
+    EXPECT_EQ(messages(), std::vector<std::string>{msg("medkit", INVMSG_DEACTIVATED, 0, 40)});
     EXPECT_EQ(veskInventory_GetKeyState()->itemInUse, 0);
 }
 

@@ -56,15 +56,16 @@ TEST_F(cogcTest, ListsTheSampleScriptsAndFailsOnABrokenOne) {
 }
 
 // A script that calls every name of the general, surface, sound, sector and
-// player tables compiles without a warning.
-TEST_F(cogcTest, KnowsEveryVerbOfTheWorldAndPlayerTables) {
+// AI and player tables compiles without a warning.
+TEST_F(cogcTest, KnowsEveryVerbOfTheWorldAIAndPlayerTables) {
     dg::CogFile all;
     all.symbols = {{"message", "startup", {}, {}}};
     all.code = "startup:\n";
     for (const auto& names : {std::span<const char* const>(kGeneralVerbNames),
                               std::span<const char* const>(kSurfaceVerbNames),
                               std::span<const char* const>(kSoundVerbNames),
-                              std::span<const char* const>(kSectorVerbNames)})
+                              std::span<const char* const>(kSectorVerbNames),
+                              std::span<const char* const>(kAIVerbNames)})
         for (const char* name : names) all.code += std::string("  ") + name + "();\n";
     for (const auto& verb : kPlayerVerbs) all.code += std::string("  ") + verb.name + "();\n";
     all.code += "  return;\n";

@@ -134,7 +134,8 @@ int main(int argc, char** argv) {
     hs.printError = hs.printWarning = hs.printStatus = hs.printInfo = quiet;
     hs.printDebug = nullptr;
     stdPlatform_Startup(&hs);
-    // The verbs the game registers besides the script core's own.
+    // The verbs the game registers besides the script core's own: the AI's
+    // and the players'.
     veskCog_SetVerbTables(veskCogVerbsPlayer_Tables());
     if (!veskCog_Startup()) {
         tool::fail("the script core did not start");

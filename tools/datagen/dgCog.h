@@ -50,5 +50,8 @@ CogFile cogRandomScript(uint32_t seed, int statements);
 // jumping in the room it names) and "bolter.cog" (a weapon bin's script that
 // fires bolts while its trigger is held).
 std::vector<std::pair<std::string, CogFile>> sampleCogScripts();
+// "sentry.cog": the AI verbs walk a gunner between its path points while it
+// searches. Apart, as it needs the AI's verb table.
+CogFile sampleSentryScript();
 
 } // namespace dg

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Ai/veskAI.h"
+#include "Ai/veskCogVerbsAI.h"
 #include "Cog/veskCog.h"
 #include "Gameplay/veskCogVerbsPlayer.h"
 #include "Gameplay/veskCommands.h"
@@ -49,6 +50,7 @@
 #include "General/stdPalEffects.h"
 #include "General/stdPcx.h"
 #include "General/stdPlatform.h"
+#include "General/stdRand.h"
 #include "General/stdString.h"
 #include "LeakCheck.h"
 #include "Platform/stdApp.h"
@@ -68,7 +70,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: orvane-view [-path DIR] [-gl] [-walk] [-ailist] [-press FIRST-LAST:KEY]...\n"
-    "                   [-shot FILE] [-frames N] [-save NAME] LEVEL\n"
+    "                   [-seed N] [-shot FILE] [-frames N] [-save NAME] LEVEL\n"
     "       orvane-view [options] -load NAME\n"
     "\n"
     "Loads static.vxl and LEVEL from DIR's vxl folder (DIR is the working folder\n"
@@ -126,7 +128,12 @@ constexpr char kUsage[] =
     "\n"
     "The AI drives the level's enemies; -ailist prints its list of them (the\n"
     "console command \"ailist\") once the level is open, or after the frames with\n"
-    "-shot. What the engine prints for its console goes to standard output.\n"
+    "-shot. After the frames -shot also prints \"ai: blocks=B woke=W alerted=A\n"
+    "engaged=E fled=F shots=S\": the AI blocks of the run and how many of them\n"
+    "were ever awake, alerted, fighting and fleeing, and the shots the enemies\n"
+    "fired. -seed N seeds the random numbers the AI draws, so that a run repeats\n"
+    "with another roll. What the engine prints for its console goes to standard\n"
+    "output.\n"
     "\n"
     "The viewer plays as player \"viewer\": its saved games are DIR's\n"
     "player/viewer/NAME. -save NAME saves the game after the last frame and\n"
@@ -164,6 +171,40 @@ tThing* g_player = nullptr;
 tVector3 g_start; // where the player began
 int g_shotNumber = 0;
 bool g_held[256];
+long g_seed = -1; // none given
+
+// What the AI blocks of the run ever were, by block.
+struct tAiSeen {
+    bool used, woke, alerted, engaged, fled;
+};
+tAiSeen g_aiSeen[AI_MAX_BLOCKS];
+uint32_t g_aiShotsBefore = 0;
+
+void noteAi() {
+    for (int32_t i = 0; i <= veskAI_highestBlock; ++i) {
+        const tAIBlock& b = veskAI_aBlocks[i];
+        if (!b.thing) continue;
+        tAiSeen& s = g_aiSeen[i];
+        s.used = true;
+        s.woke |= !(b.mode & AI_MODE_ASLEEP);
+        s.alerted |= (b.mode & AI_MODE_ALERTED) != 0;
+        s.engaged |= (b.mode & AI_MODE_ENGAGED) != 0;
+        s.fled |= (b.mode & AI_MODE_FLEEING) != 0;
+    }
+}
+
+void printAi() {
+    int n[5] = {};
+    for (const tAiSeen& s : g_aiSeen) {
+        n[0] += s.used;
+        n[1] += s.woke;
+        n[2] += s.alerted;
+        n[3] += s.engaged;
+        n[4] += s.fled;
+    }
+    printf("ai: blocks=%d woke=%d alerted=%d engaged=%d fled=%d shots=%u\n", n[0], n[1], n[2], n[3],
+           n[4], veskAI_numShots - g_aiShotsBefore);
+}
 
 // ---- Moving the player ----
 
@@ -567,9 +608,6 @@ int startup(const char*) {
     gfxDrawList_SetRasterEntries(rastEntries_Get());
     gfxRender_Startup(&g_hs);
 
-    // The scripts with the player verbs and the AI run, and the players
-    // layer stands in for the game's (the console's text goes to the
-    // terminal); under -shot the engine's clock is the frame count's.
     tEngineServices services{};
     veskCog_FillServices(&services.script);
     veskAI_FillServices(&services.ai);
@@ -598,6 +636,8 @@ int startup(const char*) {
     g_start = g_player->pos;
     if (g_walk && g_player->moveType != MOVE_PHYSICS)
         return tool::fail("the player does not move by physics; it cannot walk");
+    if (g_seed >= 0) stdRand_Seed((uint32_t)g_seed);
+    g_aiShotsBefore = veskAI_numShots;
     if (g_load.empty()) {
         veskCamera_Open();
         veskMain_BeginPlay();
@@ -627,6 +667,7 @@ void tick() {
     g_shotClock += kShotFrameMs;
     veskConsole_PollTerminal(veskConsole_Execute);
     veskMain_Tick();
+    noteAi();
     if (!g_shot.empty()) {
         static float frames[kShotRate * kShotFrameMs / 1000 * 2];
         stdCDAudio_Service();
@@ -667,6 +708,7 @@ void tick() {
                 gfxVector_Sub3InPlace(&d, &g_start);
                 printf("moved=%.3f inside=%d\n", (double)gfxVector_Len3(&d), inside);
             }
+            printAi();
             if (g_aiList) veskAI_ListCommand(nullptr, "");
         }
         stdWindow_PostMessage(stdApp_GetWindow(), WM_CLOSE, 0, 0);
@@ -728,6 +770,7 @@ int main(int argc, char** argv) {
             args.word(&press, "FIRST-LAST:KEY");
             if (!parsePress(press.c_str())) args.refuse("-press " + press + ": not FIRST-LAST:KEY");
         } else if (!args.number("-frames", &g_maxFrames, 1, 1000000) &&
+                   !args.number("-seed", &g_seed, 0, 0xFFFFFFFFL) &&
                    !args.value("-shot", &g_shot) && !args.value("-path", &g_dir) &&
                    !args.value("-save", &g_save) && !args.value("-load", &g_load))
             args.word(&g_level, "LEVEL");
