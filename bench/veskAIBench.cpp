@@ -1,8 +1,10 @@
 // The AI's hot paths: an actor's sight of a thing (range, water, line of
 // sight from its sector) on seeded pairs of things in the sample level
 // (tests/s), against the collision's plain line of sight on the same pairs;
-// and the hearing pass spreading 32 noises through a lattice of 2025 rooms
-// (passes/s).
+// the hearing pass spreading 32 noises through a lattice of 2025 rooms
+// (passes/s); and engine ticks of the sample level with 64 alerted enemies
+// of both classes after a player who walks about, in microseconds per actor
+// per tick, against the same ticks with the AI off.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,8 +12,10 @@
 #include "Ai/veskAI.h"
 #include "Ai/veskAIHearing.h"
 #include "Ai/veskAIMove.h"
+#include "Ai/veskCogVerbsAI.h"
 #include "BenchEngine.h"
 #include "BenchMain.h"
+#include "Cog/veskCog.h"
 #include "Engine/veskCollision.h"
 #include "Engine/veskIntersect.h"
 #include "Engine/veskMain.h"
@@ -19,6 +23,7 @@
 #include "Engine/veskTemplate.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
+#include "General/stdMath.h"
 #include "General/stdRand.h"
 #include "SampleLevel.h"
 
@@ -28,6 +33,9 @@ tHostServices g_hs;
 std::string g_dir;
 constexpr int kLattice = 45; // rooms a side
 constexpr int kNoises = 32;
+constexpr int kEnemies = 64;
+constexpr uint32_t kFrameMs = 20;
+uint32_t g_clock = 1000;
 
 struct Pair {
     tThing* viewer;
@@ -98,7 +106,8 @@ bool openLattice() {
     if (!dg::writeFile(g_dir + "/vxl/lattice.vxl", dg::vxlText(f)) ||
         !veskMain_OpenLevel("lattice.vxl"))
         return false;
-    if (!veskAI_Startup() || !veskAI_Open() || !veskAIHearing_Open()) return false;
+    // The engine opened the AI and its hearing with the level.
+    if (!veskAI_open) return false;
     tWorld* w = veskWorld_pCurWorld;
     stdRand_Seed(99);
     for (int i = 0; i < kNoises; ++i)
@@ -121,13 +130,95 @@ void BM_HearingPass(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The sample level anew with the enemies placed at seeded random places,
+// half gunners, half brawlers, alerted and after the player; none of them
+// dies or runs, so that every tick has the same work.
+bool makeFight() {
+    g_lattice = false;
+    g_pairs.clear();
+    veskMain_CloseLevel();
+    if (!veskMain_OpenLevel("level1.vxl")) return false;
+    tWorld* w = veskWorld_pCurWorld;
+    tThing* player = nullptr;
+    for (int32_t i = 0; i <= w->lastThing && !player; ++i)
+        if (w->things[i].type == THING_PLAYER) player = &w->things[i];
+    if (!player) return false;
+    w->playerThing = player;
+    player->typeInfo.actor.health = player->typeInfo.actor.maxHealth = 1e9f;
+    stdRand_Seed(1717);
+    for (int i = 0; i < kEnemies; ++i) {
+        tThing* t = place(w, veskTemplate_Find(i % 2 ? "brawler" : "gunner"));
+        if (!t || !t->aiBlock) return false;
+        t->typeInfo.actor.health = t->typeInfo.actor.maxHealth = 1e9f;
+        tAIBlock* b = t->aiBlock;
+        b->mode = AI_MODE_ATTACKING | AI_MODE_ALERTED | AI_MODE_HASTARGET | AI_MODE_SIGHTED;
+        b->target.thing = b->second.thing = player;
+    }
+    veskMain_BeginPlay();
+    return true;
+}
+
+// The player walks round the hall and the court, a new way every second.
+void walkPlayer(long tick) {
+    tThing* p = veskWorld_pCurWorld->playerThing;
+    const float a = (float)((tick / 50) % 8) * 45.0f;
+    float s, c;
+    stdMath_SinCos(a, &s, &c);
+    p->moveInfo.physics.velocity = {1.5f * c, 1.5f * s, p->moveInfo.physics.velocity.z};
+}
+
+void ticks(benchmark::State& state, bool ai) {
+    if (!makeFight()) {
+        state.SkipWithError("the sample level did not open");
+        return;
+    }
+    if (ai)
+        veskMain_state.debugModeFlags &= ~(uint32_t)ENGINE_DEBUG_AI_OFF;
+    else
+        veskMain_state.debugModeFlags |= ENGINE_DEBUG_AI_OFF;
+    const uint32_t shots = veskAI_numShots;
+    long tick = 0;
+    for (auto _ : state) {
+        walkPlayer(tick++);
+        g_clock += kFrameMs;
+        veskMain_Tick();
+    }
+    veskMain_state.debugModeFlags &= ~(uint32_t)ENGINE_DEBUG_AI_OFF;
+    state.SetItemsProcessed(state.iterations() * kEnemies);
+    // Seconds per actor and tick (printed with its prefix: "5u" is 5 us).
+    state.counters["per_actor"] =
+        benchmark::Counter((double)state.iterations() * kEnemies,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["shots_per_tick"] =
+        (double)(veskAI_numShots - shots) / (double)state.iterations();
+}
+
+void BM_TickWithAI(benchmark::State& state) {
+    ticks(state, true);
+}
+
+void BM_TickAIOff(benchmark::State& state) {
+    ticks(state, false);
+}
+
 BENCHMARK(BM_CheckThingVisible);
 BENCHMARK(BM_LineOfSight);
+BENCHMARK(BM_TickWithAI)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickAIOff)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HearingPass)->Unit(benchmark::kMicrosecond);
 
 struct Setup {
     Setup() {
+        // The engine with its AI and scripts (and the AI's verbs) in place,
+        // on a clock the ticks advance.
+        const tCogVerbTables tables = veskCogVerbsAI_Tables();
+        veskCog_SetVerbTables(&tables);
+        static tEngineServices services{};
+        veskCog_FillServices(&services.script);
+        veskAI_FillServices(&services.ai);
+        veskMain_SetServices(&services);
         g_dir = benchengine::start(&g_hs, "orvane-bench-ai");
+        g_hs.clockMs = [] { return g_clock; };
         if (!veskMain_OpenLevel("level1.vxl")) {
             std::printf("the level did not load\n");
             return;
@@ -135,15 +226,9 @@ struct Setup {
         makePairs(veskWorld_pCurWorld);
         std::printf("%zu pairs of things in the sample level\n", g_pairs.size());
         benchRatio("BM_CheckThingVisible", "BM_LineOfSight");
+        benchRatio("BM_TickWithAI", "BM_TickAIOff");
     }
-    ~Setup() {
-        if (g_lattice) {
-            veskAIHearing_Close();
-            veskAI_Close();
-            veskAI_Shutdown();
-        }
-        benchengine::stop(g_dir);
-    }
+    ~Setup() { benchengine::stop(g_dir); }
 } g_setup;
 
 } // namespace

@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "Ai/veskAIHearing.h"
+#include "Ai/veskAIInstincts.h"
 #include "Ai/veskAIMove.h"
+#include "Ai/veskCogVerbsAI.h"
 #include "Cog/veskCog.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskServices.h"
@@ -25,6 +27,7 @@ int32_t veskAI_highestBlock = -1;
 tThing* veskAI_pDistractor;
 float veskAI_alignmentPriority = 1.0f;
 int veskAI_open;
+uint32_t veskAI_numShots;
 
 namespace {
 
@@ -143,6 +146,11 @@ float getAlignment(const tAIClass* c) {
 void open() {
     veskAI_Open();
 }
+tAIClass* classByIndex(int index) {
+    const tWorld* w = veskWorld_pCurWorld;
+    if (!w || !w->aiClasses || index < 0 || (uint32_t)index >= w->numAIClasses) return nullptr;
+    return &w->aiClasses[index];
+}
 void hearingOpen() {
     veskAIHearing_Open();
 }
@@ -177,9 +185,10 @@ int veskAI_Startup() {
     veskAI_alignmentPriority = 1.0f;
     for (tAIInstinct& i : g_instincts) i = tAIInstinct{};
     g_numInstincts = 0;
-    // The instincts of the engine register here.
-    resetPool();
     g_started = 1;
+    veskAIInstincts_Register();
+    veskCogVerbsAI_ClearPriorities();
+    resetPool();
     return 1;
 }
 
@@ -204,6 +213,8 @@ int veskAI_Open() {
 void veskAI_Close() {
     if (!veskAI_open) return;
     resetPool();
+    // The scripts' list of things in view points into the world that goes.
+    veskCogVerbsAI_ClearView();
     veskAI_pDistractor = nullptr;
     veskAI_open = 0;
 }
@@ -237,6 +248,7 @@ void veskAI_FillServices(tAIServices* s) {
     s->setBlockClass = veskAI_SetBlockClass;
     s->getPendingAttack = getPendingAttack;
     s->getClassAlignment = getAlignment;
+    s->classGetByIndex = classByIndex;
 }
 
 // ---- Blocks ----

@@ -135,6 +135,8 @@ extern int32_t veskAI_highestBlock; // -1 when none is used
 extern tThing* veskAI_pDistractor;
 extern float veskAI_alignmentPriority;
 extern int veskAI_open;
+// Projectiles AI actors fired since start-up.
+extern uint32_t veskAI_numShots;
 
 // Start-up empties the registry and resets the pool; 0 when started
 // already.

@@ -114,8 +114,10 @@ int veskAIMove_Fire(tAIBlock* b, float minDist, float maxDist, float cone, float
         veskAIMove_RandomizeVector(&aim, aimError);
     veskSoundClass_PlayModeRandom(t, SOUNDMODE_FIRE1 + weapon);
     if (tThing* shot = veskWeapon_Fire(t, templ, &aim, &b->fireOrigin, nullptr, submode, factor,
-                                       scaleFlags, 0.0f))
+                                       scaleFlags, 0.0f)) {
+        ++veskAI_numShots;
         veskAI_TellScripts(t, shot, AI_MSG_FIRE, 0.0f);
+    }
     return 1;
 }
 

@@ -1,5 +1,5 @@
-// The names of the general, surface, sound and sector verb tables, each in
-// its registration order.
+// The names of the general, surface, sound, sector and AI verb tables, each
+// in its registration order.
 #pragma once
 
 inline constexpr const char* kGeneralVerbNames[] = {
@@ -208,4 +208,34 @@ inline constexpr const char* kSectorVerbNames[] = {
     "getsectorvertexpos",    "getnumsectorsurfaces", "getsectorsurfaceref", "syncsector",
     "changeallsectorslight", "findsectoratpos",      "issphereinsector",    "getsectorambientlight",
     "setsectorambientlight",
+};
+
+inline constexpr const char* kAIVerbNames[] = {
+    "aigetmode",
+    "aisetmode",
+    "aiclearmode",
+    "aigetmovepos",
+    "aisetmovepos",
+    "firstthinginview",
+    "firstthingincone",
+    "nextthinginview",
+    "nextthingincone",
+    "thingviewdot",
+    "aisetfiretarget",
+    "aisetmovething",
+    "aisetlookpos",
+    "aisetmovespeed",
+    "aisetlookframe",
+    "aisetmoveframe",
+    "isaitargetinsight",
+    "aiflee",
+    "aisetclass",
+    "aijump",
+    "aigetalignment",
+    "aisetalignment",
+    "aisetinterest",
+    "aigetinterest",
+    "aisetdistractor",
+    "aiaddalignmentpriority",
+    "airemovealignmentpriority",
 };

@@ -55,8 +55,8 @@ TEST_F(cogcTest, ListsTheSampleScriptsAndFailsOnABrokenOne) {
     EXPECT_EQ(text, tempPath("bad.cog") + ":9: syntax error\n");
 }
 
-// A script that calls every name of the general, surface, sound and sector
-// tables compiles without a warning.
+// A script that calls every name of the general, surface, sound, sector and
+// AI tables compiles without a warning.
 TEST_F(cogcTest, KnowsEveryVerbOfTheWorldTables) {
     dg::CogFile all;
     all.symbols = {{"message", "startup", {}, {}}};
@@ -64,7 +64,8 @@ TEST_F(cogcTest, KnowsEveryVerbOfTheWorldTables) {
     for (const auto& names : {std::span<const char* const>(kGeneralVerbNames),
                               std::span<const char* const>(kSurfaceVerbNames),
                               std::span<const char* const>(kSoundVerbNames),
-                              std::span<const char* const>(kSectorVerbNames)})
+                              std::span<const char* const>(kSectorVerbNames),
+                              std::span<const char* const>(kAIVerbNames)})
         for (const char* name : names) all.code += std::string("  ") + name + "();\n";
     all.code += "  return;\n";
     dg::writeCog(tempPath("all.cog"), all);

@@ -120,6 +120,27 @@ TEST_F(viewTest, DrawsTheSampleLevelIntoAPicture) {
     EXPECT_GT(coloursOf(tempPath("work/view.bmp")).size(), 16u);
 }
 
+// A shot from the player wakes the hall's gunner, which finds the player and
+// fires back within four seconds.
+TEST_F(viewTest, TheEnemiesAnswerAShot) {
+    const Ran r = inWork(std::string(ORVANE_VIEW) + " -path " + kSample +
+                         " -press \"1:Left Ctrl\" -seed 1 -frames 200 -shot ai.bmp level1.vxl");
+    ASSERT_EQ(r.status, 0) << r.err;
+    int blocks = -1, woke = -1, alerted = -1, engaged = -1, fled = -1, shots = -1;
+    const size_t at = r.out.find("ai: ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    ASSERT_EQ(sscanf(r.out.c_str() + at,
+                     "ai: blocks=%d woke=%d alerted=%d engaged=%d fled=%d shots=%d", &blocks, &woke,
+                     &alerted, &engaged, &fled, &shots),
+              6)
+        << r.out;
+    EXPECT_EQ(blocks, 4);
+    // The court's sentry walks from the start; the shot wakes the others.
+    EXPECT_GE(woke, 2);
+    EXPECT_GE(alerted, 1);
+    EXPECT_GE(shots, 1);
+}
+
 TEST_F(renderviewTest, DrawsTheSampleSceneIntoAPicture) {
     const Ran r = inWork(std::string(ORVANE_RENDERVIEW) + " -shot scene.bmp " + kSample);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -244,6 +265,8 @@ TEST_F(toolsCommandLineTest, HelpRefusalsAndFailures) {
         {ORVANE_VIEW, "-frames", 2, "orvane-view: -frames needs a value"},
         {ORVANE_VIEW, "-frames many level1.vxl", 2,
          "orvane-view: -frames wants a whole number from 1 to 1000000, not 'many'"},
+        {ORVANE_VIEW, "-seed x level1.vxl", 2,
+         "orvane-view: -seed wants a whole number from 0 to 4294967295, not 'x'"},
         {ORVANE_VIEW, "-path " + kSample + " one.vxl two.vxl", 2,
          "orvane-view: one LEVEL only, not also 'two.vxl'"},
         {ORVANE_RENDERVIEW, "-path 3 " + kSample, 2,

@@ -5,6 +5,7 @@
 
 #include "Ai/veskAI.h"
 #include "Ai/veskAIClass.h"
+#include "Ai/veskAIInstincts.h"
 #include "Engine/veskMain.h"
 #include "FuzzHost.h"
 #include "FuzzTarget.h"
@@ -17,7 +18,8 @@ int instinct(tAIBlock*, tAIClassEntry*, tAIInstinctState*, uint32_t, tAIEventArg
     return 0;
 }
 
-const char* const kNames[] = {"listen", "lookfortarget", "primaryfire", "follow", "charge"};
+// Names of the fuzzer's own: the engine's instincts are registered first.
+const char* const kNames[] = {"sniff", "peer", "shoot", "trail", "rush"};
 
 void start() {
     static bool started = false;
@@ -30,6 +32,15 @@ void start() {
         veskAI_RegisterInstinct(name, instinct, mask, mask << 1, mask << 2);
         mask <<= 3;
     }
+}
+
+// An entry of one of the engine's instincts, with that instinct's masks.
+bool engineEntry(const tAIClassEntry& e) {
+    for (const tAIInstinctDef& d : veskAIInstincts_aTable)
+        if (d.handler == e.handler)
+            return d.enableMask == e.enableMask && d.disableMask == e.disableMask &&
+                   d.eventMask == e.eventMask;
+    return false;
 }
 
 } // namespace
@@ -50,8 +61,8 @@ std::vector<std::string> fuzzSeeds() {
     dg::AiFile odd;
     odd.headerRaw = "alignment=nan fov=1e30 accuracy";
     odd.instincts.push_back({"nosuch", {1, 2}, "", ""});
-    odd.instincts.push_back({"", {}, "", "listen 1e30 -1e30 nan inf - 3,4"});
-    for (int i = 0; i < 18; ++i) odd.instincts.push_back({"charge", {(float)i}, "", ""});
+    odd.instincts.push_back({"", {}, "", "sniff 1e30 -1e30 nan inf - 3,4"});
+    for (int i = 0; i < 18; ++i) odd.instincts.push_back({"rush", {(float)i}, "", ""});
     dg::AiFile bare;
     bare.withHeader = false;
     return {dg::aiText(gunner), dg::aiText(odd), dg::aiText(bare)};
@@ -65,7 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (c.numInstincts < 0 || c.numInstincts > AICLASS_MAX_INSTINCTS) abort();
     for (int i = 0; i < c.numInstincts; ++i) {
         const tAIClassEntry& e = c.instincts[i];
-        if (e.handler != instinct || !e.enableMask || e.disableMask != e.enableMask << 1) abort();
+        if (e.handler == instinct) {
+            if (!e.enableMask || e.disableMask != e.enableMask << 1) abort();
+        } else if (!engineEntry(e)) {
+            abort();
+        }
         for (int p = 0; p < AICLASS_NUM_PARAMS; ++p)
             if (e.intParams[p] != stdMath_FloorToInt(e.params[p])) abort();
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Ai/veskCogVerbsAI.h"
 #include "Cog/veskCog.h"
 #include "Cog/veskCogParse.h"
 #include "Cog/veskCogVM.h"
@@ -132,6 +133,9 @@ int main(int argc, char** argv) {
     hs.printError = hs.printWarning = hs.printStatus = hs.printInfo = quiet;
     hs.printDebug = nullptr;
     stdPlatform_Startup(&hs);
+    // The AI's verbs are known as the game knows them.
+    const tCogVerbTables tables = veskCogVerbsAI_Tables();
+    veskCog_SetVerbTables(&tables);
     if (!veskCog_Startup()) {
         tool::fail("the script core did not start");
         return 1;

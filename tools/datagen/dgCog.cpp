@@ -480,4 +480,27 @@ std::vector<std::pair<std::string, CogFile>> sampleCogScripts() {
             {"teleport.cog", teleport}, {"spawner.cog", spawner},   {"medkit.cog", medkit}};
 }
 
+CogFile sampleSentryScript() {
+    CogFile f;
+    f.symbols = {
+        {"thing", "sentry", std::nullopt, {}},
+        {"int", "point", std::string("0"), {"local"}},
+        {"message", "startup", std::nullopt, {}},
+        {"message", "arrived", std::nullopt, {}},
+    };
+    f.code = "// A sentry: awake from the start, it walks between its two path points\n"
+             "// while it searches; after a fight it walks home and goes on from there.\n"
+             "startup:\n"
+             "    aiclearmode(sentry, 0x1000);\n"
+             "    point = 1;\n"
+             "    aisetmoveframe(sentry, point);\n"
+             "    return;\n"
+             "arrived:\n"
+             "    if ((aigetmode(sentry) & 0x4) == 0) return;\n"
+             "    point = 1 - point;\n"
+             "    aisetmoveframe(sentry, point);\n"
+             "    return;\n";
+    return f;
+}
+
 } // namespace dg

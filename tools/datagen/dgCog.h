@@ -48,5 +48,8 @@ CogFile cogRandomScript(uint32_t seed, int statements);
 // "trap.cog", "alarm.cog", "ambience.cog", "lift.cog", "teleport.cog",
 // "spawner.cog" and "medkit.cog".
 std::vector<std::pair<std::string, CogFile>> sampleCogScripts();
+// "sentry.cog": the AI verbs walk a gunner between its path points while it
+// searches. Apart, as it needs the AI's verb table.
+CogFile sampleSentryScript();
 
 } // namespace dg

@@ -1,5 +1,6 @@
 #include "dgSample.h"
 
+#include <array>
 #include <cmath>
 
 #include "dgAi.h"
@@ -540,16 +541,18 @@ AiFile sampleBrawlerClass() {
     AiFile f;
     f.comments = {"a brawler: closes in, charges and claws"};
     f.header = {{"alignment", "-1"}, {"rank", "2"},      {"fov", "140"},     {"sightdist", "15"},
-                {"heardist", "10"},  {"maxstep", "0.4"}, {"accuracy", "0.6"}};
+                {"heardist", "15"},  {"maxstep", "0.4"}, {"accuracy", "0.6"}};
     f.instincts = {
         instinct("listen", {1, 1.5f}),
         instinct("lookfortarget", {500, 12000}),
-        instinct("follow", {0.5f, 1, 12, 0}),
-        instinct("charge", {3000, 0.6f, 5, 1, 500, 2.5f}, "ms, cone, far, near, delay, speed"),
+        instinct("follow", {0, 2, 3, 0}),
+        // A lunge from two or three units: its speed is the distance times
+        // the factor, kept below what a body takes harm from.
+        instinct("charge", {2500, 0.6f, 3, 1, 500, 0.8f}, "ms, cone, far, near, delay, factor"),
         instinct("opendoors"),
         instinct("jump", {1500, 0.6f, 1.2f}),
         instinct("retreat", {0.3f, 0.5f, 2000, 2}),
-        instinct("flee", {3, 0, 8, 5000}),
+        instinct("flee", {3, 1000, 8}, "step, ms between looks back, longest flight"),
         instinct("returnhome"),
     };
     return f;
@@ -692,6 +695,16 @@ std::vector<float> hum() {
     return s;
 }
 
+// Glides one after another.
+std::vector<float> glides(std::initializer_list<std::array<double, 4>> parts) {
+    std::vector<float> s;
+    for (const auto& [secs, from, to, peak] : parts) {
+        const std::vector<float> part = glide(secs, from, to, (float)peak);
+        s.insert(s.end(), part.begin(), part.end());
+    }
+    return s;
+}
+
 // A siren of one second, rising and falling twice; it loops.
 std::vector<float> siren() {
     std::vector<float> s;
@@ -758,6 +771,11 @@ SndFile sampleWalkerClass() {
     for (const char* cry : {"hurt1.wav", "hurt2.wav", "hurt3.wav"})
         f.variants.push_back(following("hurtimpact", cry, 6.0f, 1.0f));
     f.variants.push_back(following("death1", "death.wav", 8.0f, 1.2f));
+    // The enemies' moods: a bark when they find their target, a whine when
+    // they are afraid, a rising call when they win.
+    f.variants.push_back(following("alert", "alert.wav", 10.0f, 1.0f));
+    f.variants.push_back(following("fear", "fear.wav", 8.0f, 1.0f));
+    f.variants.push_back(following("victory", "victory.wav", 10.0f, 1.0f));
     // Shots and blasts stay where they were made.
     SndVariant fire = variant("fire1", "fire.wav");
     fire.flags = 0x40;
@@ -781,6 +799,13 @@ std::vector<SampleFile> sampleSounds() {
         {"sound/explode.wav", monoWav(explosion())},
         {"sound/hum.wav", monoWav(hum())},
         {"sound/alarm.wav", monoWav(siren())},
+        {"sound/alert.wav",
+         monoWav(glides(
+             {{0.1, 260.0, 520.0, 0.6}, {0.05, 520.0, 500.0, 0.0}, {0.14, 280.0, 620.0, 0.7}}))},
+        {"sound/fear.wav", monoWav(glides({{0.2, 560.0, 480.0, 0.5}, {0.3, 480.0, 260.0, 0.45}}))},
+        {"sound/victory.wav",
+         monoWav(glides(
+             {{0.12, 330.0, 330.0, 0.5}, {0.12, 440.0, 440.0, 0.5}, {0.3, 660.0, 700.0, 0.6}}))},
         {"misc/snd/player.snd", sndText(samplePlayerClass())},
         {"misc/snd/walker.snd", sndText(sampleWalkerClass())},
     };
@@ -954,10 +979,13 @@ VxlFile sampleLevel1() {
         templateLine("lamp", "prop", "light=0.6 model3d=lamp.3do"),
         // Taken, it heals the taker.
         templateLine("medkit", "item", "respawn=30 model3d=medkit.3do cog=medkit.cog"),
+        // Its feet grip as the player's do: walking thrust levels off at a
+        // pace that does not hurt when it meets a wall.
         templateLine("walker", "none",
                      "type=actor collide=1 move=physics size=0.18 movesize=0.18 "
                      "thingflags=0x20000001 mass=60 physflags=0x4a4f height=0.2 health=40 "
-                     "maxhealth=40 soundclass=walker.snd model3d=figure.3do puppet=walker.pup"),
+                     "maxhealth=40 airdrag=0.5 surfdrag=2.5 soundclass=walker.snd "
+                     "model3d=figure.3do puppet=walker.pup"),
         // Things that move on paths; their frames come with each thing. The
         // door is met by the faces of its leaf (its size holds the leaf);
         // riders stand on the faces of the lift's block, which floor probes
@@ -1034,8 +1062,10 @@ VxlFile sampleLevel1() {
         thing(6, "crate", "crate_not_medium", {19, 6, 0.25f}, 0, kCourt, "thingflags=0x402000"),
         thing(7, "crate", "crate_not_hard", {20, 6, 0.25f}, 0, kCourt, "thingflags=0x404000"),
         thing(8, "medkit", "medkit_single", {1, 1, 0.1f}, 0, kHall, "thingflags=0x8000"),
-        // The gunner of the court, the farther of the two.
-        thing(9, "gunner", "walker1", {18, 4, 0.2f}, 180, kCourt),
+        // The gunner of the court, the farther of the two: a sentry that
+        // walks between its two points while it searches.
+        thing(9, "gunner", "walker1", {18, 4, 0.2f}, 180, kCourt,
+              "numframes=2 frame=(18/4/0.2) frame=(21/4/0.2)"),
         // A door along the corridor: it slides by frame 1 and turns a
         // quarter by frame 2, with a crate in its way.
         thing(10, "door", "door1", {9, 4, 0.5f}, 0, kCorridor,
@@ -1074,11 +1104,12 @@ VxlFile sampleLevel1() {
     // The scripts: the door opens when used; the switch on the wall beside
     // it opens it too, through the door's cog (cog 0); the ramp's trap
     // pulses while a body stands on it and sets off the alarm (cog 3); the
-    // ambience plays from the start; either call switch of the lift sends
-    // it to the other floor; the store's pad takes a player to the landing;
-    // crates drop into the court. Room is left for class cogs.
-    f.cogScripts = {"door.cog",     "switch.cog", "trap.cog",     "alarm.cog",
-                    "ambience.cog", "lift.cog",   "teleport.cog", "spawner.cog"};
+    // ambience plays from the start; the court's gunner walks its sentry
+    // path; either call switch of the lift sends it to the other floor; the
+    // store's pad takes a player to the landing; crates drop into the court.
+    // Room is left for class cogs.
+    f.cogScripts = {"door.cog",   "switch.cog", "trap.cog",     "alarm.cog",  "ambience.cog",
+                    "sentry.cog", "lift.cog",   "teleport.cog", "spawner.cog"};
     f.cogScriptCount = 12;
     const auto [lower, upper] = sampleLiftSwitches(f);
     f.cogs = {
@@ -1090,6 +1121,7 @@ VxlFile sampleLevel1() {
          {"hall=" + std::to_string((int)kHall), "court=" + std::to_string((int)kCourt),
           "conveyor=" + std::to_string(sampleConveyorSurface(f))},
          ""},
+        {"sentry.cog", {"sentry=9"}, ""},
         {"lift.cog",
          {"lift=13", "lower=" + std::to_string(lower), "upper=" + std::to_string(upper)},
          ""},
@@ -1138,6 +1170,7 @@ std::vector<SampleFile> sampleLevels() {
                                      {"vxl/level1.vxl", vxlText(sampleLevel1())}};
     for (const auto& [name, cog] : sampleCogScripts())
         files.push_back({"cog/" + name, cogText(cog)});
+    files.push_back({"cog/sentry.cog", cogText(sampleSentryScript())});
     return files;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Ai/veskAI.h"
+#include "Ai/veskCogVerbsAI.h"
 #include "Cog/veskCog.h"
 #include "Engine/veskAnimate.h"
 #include "Engine/veskCamera.h"
@@ -27,8 +28,11 @@
 #include "Engine/veskPlayerAction.h"
 #include "Engine/veskRender.h"
 #include "Engine/veskSector.h"
+#include "Engine/veskSound.h"
+#include "Engine/veskTemplate.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskTime.h"
+#include "Engine/veskWeapon.h"
 #include "Engine/veskWorld.h"
 #include "General/std3D.h"
 #include "General/stdBitmap.h"
@@ -39,6 +43,7 @@
 #include "General/stdPalEffects.h"
 #include "General/stdPcx.h"
 #include "General/stdPlatform.h"
+#include "General/stdRand.h"
 #include "LeakCheck.h"
 #include "Platform/stdApp.h"
 #include "Platform/stdBackEnds.h"
@@ -57,7 +62,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: orvane-view [-path DIR] [-gl] [-walk] [-ailist] [-press FIRST-LAST:KEY]...\n"
-    "                   [-shot FILE] [-frames N] LEVEL\n"
+    "                   [-seed N] [-shot FILE] [-frames N] LEVEL\n"
     "\n"
     "Loads static.vxl and LEVEL from DIR's vxl folder (DIR is the working folder\n"
     "when not given), makes the level's player thing the world's player and the\n"
@@ -70,6 +75,7 @@ constexpr char kUsage[] =
     "  Up/Down      move it forward and back\n"
     "  PgUp/PgDn    rise and sink\n"
     "  Space        activate what the player faces\n"
+    "  Left Ctrl    fire the sample bolt where the player faces\n"
     "  Tab          the next camera (through the eyes, from behind)\n"
     "  M            the overlay map; + and - zoom it\n"
     "  F12          a screenshot, SHOT0000.PCX (SHOT0000.BMP on the 3-D device)\n"
@@ -100,7 +106,12 @@ constexpr char kUsage[] =
     "\n"
     "The AI drives the level's enemies; -ailist prints its list of them (the\n"
     "console command \"ailist\") once the level is open, or after the frames with\n"
-    "-shot. What the engine prints for its console goes to standard output.\n";
+    "-shot. After the frames -shot also prints \"ai: blocks=B woke=W alerted=A\n"
+    "engaged=E fled=F shots=S\": the AI blocks of the run and how many of them\n"
+    "were ever awake, alerted, fighting and fleeing, and the shots the enemies\n"
+    "fired. -seed N seeds the random numbers the AI draws, so that a run repeats\n"
+    "with another roll. What the engine prints for its console goes to standard\n"
+    "output.\n";
 
 constexpr int kWidth = 640, kHeight = 480;
 constexpr uint8_t kClear = 0;       // palette index of the cleared screen
@@ -132,6 +143,50 @@ tPlayerValues g_players; // a game of one: its only slot the local one
 tVector3 g_start;        // where the player began
 int g_shotNumber = 0;
 bool g_held[256];
+long g_seed = -1; // none given
+
+// What the AI blocks of the run ever were, by block.
+struct tAiSeen {
+    bool used, woke, alerted, engaged, fled;
+};
+tAiSeen g_aiSeen[AI_MAX_BLOCKS];
+uint32_t g_aiShotsBefore = 0;
+
+void noteAi() {
+    for (int32_t i = 0; i <= veskAI_highestBlock; ++i) {
+        const tAIBlock& b = veskAI_aBlocks[i];
+        if (!b.thing) continue;
+        tAiSeen& s = g_aiSeen[i];
+        s.used = true;
+        s.woke |= !(b.mode & AI_MODE_ASLEEP);
+        s.alerted |= (b.mode & AI_MODE_ALERTED) != 0;
+        s.engaged |= (b.mode & AI_MODE_ENGAGED) != 0;
+        s.fled |= (b.mode & AI_MODE_FLEEING) != 0;
+    }
+}
+
+void printAi() {
+    int n[5] = {};
+    for (const tAiSeen& s : g_aiSeen) {
+        n[0] += s.used;
+        n[1] += s.woke;
+        n[2] += s.alerted;
+        n[3] += s.engaged;
+        n[4] += s.fled;
+    }
+    printf("ai: blocks=%d woke=%d alerted=%d engaged=%d fled=%d shots=%u\n", n[0], n[1], n[2], n[3],
+           n[4], veskAI_numShots - g_aiShotsBefore);
+}
+
+// Left Ctrl fires the sample bolt from the player with the fire sound, until
+// the control layer takes Ctrl over.
+void fireBolt() {
+    tTemplate* bolt = veskTemplate_Find("bolt");
+    if (!g_player || !bolt) return;
+    const tVector3 aim = g_player->orient.forward;
+    veskWeapon_Fire(g_player, bolt, &aim, &g_player->pos, veskSound_Find("fire.wav"), -1, 1.0f, 0,
+                    0.0f);
+}
 
 // ---- Moving the player ----
 
@@ -371,7 +426,8 @@ void screenshot() {
     }
 }
 
-int onMessage(tWindowHandle window, uint32_t message, tMsgWParam wParam, tMsgLParam, int32_t*) {
+int onMessage(tWindowHandle window, uint32_t message, tMsgWParam wParam, tMsgLParam lParam,
+              int32_t*) {
     if (message == WM_KEYUP && wParam < 256) g_held[wParam] = false;
     if (message != WM_KEYDOWN) return 0;
     if (wParam < 256) g_held[wParam] = true;
@@ -398,6 +454,11 @@ int onMessage(tWindowHandle window, uint32_t message, tMsgWParam wParam, tMsgLPa
         break;
     case VK_SPACE:
         if (g_player) veskPlayerAction_Activate(g_player);
+        break;
+    case VK_CONTROL:
+        // The left one only (the right comes with the extended-key bit),
+        // one bolt a press.
+        if (!(lParam & (KF_EXTENDED | KF_REPEAT))) fireBolt();
         break;
     default:
         break;
@@ -476,6 +537,8 @@ int startup(const char*) {
 
     // The scripts and the AI run; under -shot the engine's clock is the
     // frame count's. The console's text goes to the terminal.
+    const tCogVerbTables tables = veskCogVerbsAI_Tables();
+    veskCog_SetVerbTables(&tables);
     tEngineServices services{};
     veskCog_FillServices(&services.script);
     g_players.numSlots = 1;
@@ -504,6 +567,8 @@ int startup(const char*) {
         g_mover = walk;
     }
     veskCamera_Open();
+    if (g_seed >= 0) stdRand_Seed((uint32_t)g_seed);
+    g_aiShotsBefore = veskAI_numShots;
     veskMain_BeginPlay();
     pushKeys(0);
 
@@ -525,6 +590,7 @@ void tick() {
     steer(veskTime_frameMs ? veskTime_frameSecs : (float)kFrameMs * 0.001f);
     g_shotClock += kShotFrameMs;
     veskMain_Tick();
+    noteAi();
     if (!g_shot.empty()) {
         static float frames[kShotRate * kShotFrameMs / 1000 * 2];
         stdCDAudio_Service();
@@ -558,6 +624,7 @@ void tick() {
                 gfxVector_Sub3InPlace(&d, &g_start);
                 printf("moved=%.3f inside=%d\n", (double)gfxVector_Len3(&d), inside);
             }
+            printAi();
             if (g_aiList) veskAI_ListCommand(nullptr, "");
         }
         stdWindow_PostMessage(stdApp_GetWindow(), WM_CLOSE, 0, 0);
@@ -617,6 +684,7 @@ int main(int argc, char** argv) {
             args.word(&press, "FIRST-LAST:KEY");
             if (!parsePress(press.c_str())) args.refuse("-press " + press + ": not FIRST-LAST:KEY");
         } else if (!args.number("-frames", &g_maxFrames, 1, 1000000) &&
+                   !args.number("-seed", &g_seed, 0, 0xFFFFFFFFL) &&
                    !args.value("-shot", &g_shot) && !args.value("-path", &g_dir))
             args.word(&g_level, "LEVEL");
     args.require(g_level, "LEVEL");
