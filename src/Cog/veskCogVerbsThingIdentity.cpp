@@ -100,26 +100,16 @@ void verbGetThingTemplate(tCog* cog) {
 
 // ---- Cogs, pulse and timer ----
 
-void verbGetThingClassCog(tCog* cog) {
+// The class cog and the capture cog.
+template <tCog* tThing::*Field> void verbGetThingCog(tCog* cog) {
     const tThing* t = veskCogVM_PopThing(cog);
-    veskCogVM_PushInt(cog, t ? indexOf(t->classCog) : -1);
+    veskCogVM_PushInt(cog, t ? indexOf(t->*Field) : -1);
 }
 
-void verbSetThingClassCog(tCog* cog) {
+template <tCog* tThing::*Field> void verbSetThingCog(tCog* cog) {
     tCog* c = veskCogVM_PopCog(cog);
     tThing* t = veskCogVM_PopThing(cog);
-    if (t && c) t->classCog = c;
-}
-
-void verbGetThingCaptureCog(tCog* cog) {
-    const tThing* t = veskCogVM_PopThing(cog);
-    veskCogVM_PushInt(cog, t ? indexOf(t->captureCog) : -1);
-}
-
-void verbSetThingCaptureCog(tCog* cog) {
-    tCog* c = veskCogVM_PopCog(cog);
-    tThing* t = veskCogVM_PopThing(cog);
-    if (t && c) t->captureCog = c;
+    if (t && c) t->*Field = c;
 }
 
 void verbCaptureThing(tCog* cog) {
@@ -276,10 +266,10 @@ constexpr tCogVerbEntry kVerbs[] = {
     {"getthingparent", verbGetThingParent},
     {"setthingparent", verbSetThingParent},
     {"getthingtemplate", verbGetThingTemplate},
-    {"getthingclasscog", verbGetThingClassCog},
-    {"setthingclasscog", verbSetThingClassCog},
-    {"getthingcapturecog", verbGetThingCaptureCog},
-    {"setthingcapturecog", verbSetThingCaptureCog},
+    {"getthingclasscog", verbGetThingCog<&tThing::classCog>},
+    {"setthingclasscog", verbSetThingCog<&tThing::classCog>},
+    {"getthingcapturecog", verbGetThingCog<&tThing::captureCog>},
+    {"setthingcapturecog", verbSetThingCog<&tThing::captureCog>},
     {"capturething", verbCaptureThing},
     {"releasething", verbReleaseThing},
     {"setthingpulse", verbSetThingPulse},

@@ -1142,13 +1142,13 @@ VxlFile sampleLevel1() {
     // The scripts: the door opens when used; the switch on the wall beside
     // it opens it too, through the door's cog (cog 0); the ramp's trap
     // pulses while a body stands on it and sets off the alarm (cog 3); the
-    // ambience plays from the start; either call switch of the lift sends
-    // it to the other floor; the store's pad takes a player to the landing;
-    // crates drop into the court; the court's gunner walks its sentry path;
+    // ambience plays from the start; the court's gunner walks its sentry
+    // path; either call switch of the lift sends it to the other floor; the
+    // store's pad takes a player to the landing; crates drop into the court;
     // the level's player actions forbid jumping in the store. Room is left
     // for class cogs.
-    f.cogScripts = {"door.cog", "switch.cog",   "trap.cog",    "alarm.cog",  "ambience.cog",
-                    "lift.cog", "teleport.cog", "spawner.cog", "sentry.cog", "actions.cog"};
+    f.cogScripts = {"door.cog",   "switch.cog", "trap.cog",     "alarm.cog",   "ambience.cog",
+                    "sentry.cog", "lift.cog",   "teleport.cog", "spawner.cog", "actions.cog"};
     f.cogScriptCount = 14;
     const auto [lower, upper] = sampleLiftSwitches(f);
     f.cogs = {
@@ -1160,12 +1160,12 @@ VxlFile sampleLevel1() {
          {"hall=" + std::to_string((int)kHall), "court=" + std::to_string((int)kCourt),
           "conveyor=" + std::to_string(sampleConveyorSurface(f))},
          ""},
+        {"sentry.cog", {"sentry=9"}, ""},
         {"lift.cog",
          {"lift=13", "lower=" + std::to_string(lower), "upper=" + std::to_string(upper)},
          ""},
         {"teleport.cog", {"pad=23", "dest=22"}, ""},
         {"spawner.cog", {"spot=24"}, ""},
-        {"sentry.cog", {"sentry=9"}, ""},
         {"actions.cog", {"room=" + std::to_string((int)kStore)}, ""},
     };
     f.cogCount = 16;
