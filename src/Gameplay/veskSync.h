@@ -123,6 +123,16 @@ tSector* veskSync_Sector(int16_t index);
 tSurface* veskSync_Surface(int32_t index);
 // The 16-bit index of a record (bit 15 for the static world's); -1 for none.
 int16_t veskSync_SectorIndex(const tSector* sector);
+// The index a record of a world's array travels by: its place with bit 15
+// when it lies in the static world's array, else the current world's own
+// index; -1 for none.
+template <typename T>
+int32_t veskSync_WorldIndex(const T* rec, const T* statics, uint32_t count, int32_t own) {
+    if (!rec) return -1;
+    if (statics && rec >= statics && rec < statics + count)
+        return (int32_t)((uint32_t)(rec - statics) | 0x8000u);
+    return own;
+}
 // Whether a message may come from its sender: in a network game some come
 // only from the host, and a client names only things of its own slot.
 int veskSync_FromHost(const tNetMsg* msg);

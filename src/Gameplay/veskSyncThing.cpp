@@ -133,11 +133,10 @@ tSurface* veskSync_Surface(int32_t index) {
 }
 
 int16_t veskSync_SectorIndex(const tSector* sector) {
-    if (!sector) return -1;
     const tWorld* s = veskWorld_pStaticWorld;
-    if (s && s->sectors && sector >= s->sectors && sector < s->sectors + s->numSectors)
-        return (int16_t)(uint16_t)((sector - s->sectors) | VESK_STATIC_INDEX);
-    return (int16_t)sector->index;
+    return (int16_t)(uint16_t)veskSync_WorldIndex(sector, s ? s->sectors : nullptr,
+                                                  s ? s->numSectors : 0,
+                                                  sector ? (int32_t)sector->index : -1);
 }
 
 int veskSync_FromHost(const tNetMsg* msg) {

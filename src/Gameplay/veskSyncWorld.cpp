@@ -41,27 +41,21 @@ constexpr int kAlignmentWords = 30;
 constexpr int kMaxGeometryMode = 4, kMaxLightingMode = 3, kMaxTextureMode = 1;
 
 int16_t surfaceIndex(const tSurface* s) {
-    if (!s) return -1;
     const tWorld* st = veskWorld_pStaticWorld;
-    if (st && st->surfaces && s >= st->surfaces && s < st->surfaces + st->numSurfaces)
-        return (int16_t)(uint16_t)((s - st->surfaces) | VESK_STATIC_INDEX);
-    return (int16_t)s->index;
+    return (int16_t)(uint16_t)veskSync_WorldIndex(
+        s, st ? st->surfaces : nullptr, st ? st->numSurfaces : 0, s ? (int32_t)s->index : -1);
 }
 
 int32_t materialIndex(const tMaterial* m) {
-    if (!m) return -1;
     const tWorld* st = veskWorld_pStaticWorld;
-    if (st && st->materials && m >= st->materials && m < st->materials + st->numMaterials)
-        return (int32_t)((m - st->materials) | VESK_STATIC_INDEX);
-    return m->index;
+    return veskSync_WorldIndex(m, st ? st->materials : nullptr, st ? st->numMaterials : 0,
+                               m ? m->index : -1);
 }
 
 int32_t keyframeIndex(const tKeyframe* k) {
-    if (!k) return -1;
     const tWorld* st = veskWorld_pStaticWorld;
-    if (st && st->keyframes && k >= st->keyframes && k < st->keyframes + st->numKeyframes)
-        return (int32_t)((k - st->keyframes) | VESK_STATIC_INDEX);
-    return k->index;
+    return veskSync_WorldIndex(k, st ? st->keyframes : nullptr, st ? st->numKeyframes : 0,
+                               k ? k->index : -1);
 }
 
 // A thing a record names by its slot; a released one is none.
@@ -946,11 +940,10 @@ tAIClass* aiClassAt(int16_t index) {
 }
 
 int16_t aiClassIndex(const tAIClass* c) {
-    if (!c) return -1;
     const tWorld* st = veskWorld_pStaticWorld;
-    if (st && st->aiClasses && c >= st->aiClasses && c < st->aiClasses + st->numAIClasses)
-        return (int16_t)(uint16_t)((c - st->aiClasses) | VESK_STATIC_INDEX);
-    return (int16_t)(c - veskWorld_pCurWorld->aiClasses);
+    return (int16_t)(uint16_t)veskSync_WorldIndex(
+        c, st ? st->aiClasses : nullptr, st ? st->numAIClasses : 0,
+        c ? (int32_t)(c - veskWorld_pCurWorld->aiClasses) : -1);
 }
 
 } // namespace
