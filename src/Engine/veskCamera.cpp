@@ -436,6 +436,21 @@ void veskCamera_SetShake(const tVector3* offset, const tVector3* angles, float o
     g_shakeAngleRate = angleRate;
 }
 
+void veskCamera_GetShake(tVector3* offset, tVector3* angles, float* offsetRate, float* angleRate) {
+    *offset = g_shakeOffset;
+    *angles = g_shakeAngles;
+    *offsetRate = g_shakeOffsetRate;
+    *angleRate = g_shakeAngleRate;
+}
+
+int veskCamera_GetCyclePos() {
+    return g_cyclePos;
+}
+
+void veskCamera_SetCyclePos(int pos) {
+    g_cyclePos = pos == 1 ? 1 : 0;
+}
+
 void veskCamera_SetStateFlags(uint32_t flags) {
     veskCamera_stateFlags = flags;
 }

@@ -143,6 +143,10 @@ tSector* veskCamera_PlaceEye(tThing* ignore, tSector* sector, const tVector3* fr
 // second).
 void veskCamera_SetShake(const tVector3* offset, const tVector3* angles, float offsetRate,
                          float angleRate);
+void veskCamera_GetShake(tVector3* offset, tVector3* angles, float* offsetRate, float* angleRate);
+// The position in the cycle of slots 0 and 1 (0 or 1), for saves and peers.
+int veskCamera_GetCyclePos();
+void veskCamera_SetCyclePos(int pos);
 void veskCamera_SetStateFlags(uint32_t flags);
 uint32_t veskCamera_GetStateFlags();
 

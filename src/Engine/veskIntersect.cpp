@@ -10,6 +10,7 @@
 #include "Render/gfxFace.h"
 #include "Render/gfxMatrix.h"
 #include "Render/gfxModel.h"
+#include "Render/gfxPuppet.h"
 #include "Render/gfxThing.h"
 
 namespace {
@@ -358,8 +359,71 @@ uint32_t veskIntersect_SweepFaces(const tVector3* start, const tVector3* dir, fl
 
 namespace {
 
-// The model a thing is met by: the one it shows, when it shows one with a
-// first geoset.
+// The sweep against the faces of the first geoset of the owner's model
+// standing at `at`, in the owner's frame. The kind, or 0.
+uint32_t sweepModelFaces(const tThing* owner, const tVector3& at, const tModel* model,
+                         const tVector3& s, const tVector3& d, float length, float r, float* tOut,
+                         const tFace** faceOut, tModelMesh** meshOut, tVector3* normalOut) {
+    tVector3 ls, ld, rel = sub(s, at);
+    gfxMatrix_InvTransformVector(&ls, &rel, &owner->orient);
+    gfxMatrix_InvTransformVector(&ld, &d, &owner->orient);
+    const tModelGeoset& g = model->geosets[0];
+    uint32_t kind = 0;
+    for (uint32_t m = 0; m < g.numMeshes; ++m) {
+        tModelMesh* mesh = &g.meshes[m];
+        float t = 0.0f;
+        const tFace* face = nullptr;
+        tVector3 n{};
+        uint32_t k = veskIntersect_SweepFaces(&ls, &ld, length, r, mesh->faces, mesh->numFaces,
+                                              mesh->vertices, &t, &face, &n);
+        if (!k) continue;
+        // Later meshes must come nearer to replace it.
+        length = t;
+        kind = k;
+        *tOut = t;
+        if (faceOut) *faceOut = face;
+        if (meshOut) *meshOut = mesh;
+        if (normalOut) gfxMatrix_TransformVector(normalOut, &n, &owner->orient);
+    }
+    return kind;
+}
+
+// The sweep against spheres of 0.75 the mesh radius at the origins of the
+// visible nodes that carry a mesh, of the owner standing at `at`. 1 with the
+// centre hit, or 0.
+int sweepNodeSpheres(const tThing* owner, const tVector3& at, const tModel* model,
+                     const tVector3& s, const tVector3& d, float length, float r, uint32_t flags,
+                     float* tOut, tVector3* centerOut) {
+    // The node matrices are a cache of the render object, built for where the
+    // owner stands now.
+    auto* render = const_cast<tRenderThing*>(&owner->render);
+    tMatrix34 placement = owner->orient;
+    placement.pos = at;
+    gfxPuppet_BuildNodeMatrices(render, &placement);
+    int32_t geoset = render->geoset != -1 ? render->geoset : model->curGeoset;
+    if (geoset < 0 || (uint32_t)geoset >= model->numGeosets) geoset = 0;
+    const tModelGeoset& g = model->geosets[geoset];
+    float best = 3.4e38f;
+    int hit = 0;
+    tModelNode* root = &model->nodes[0];
+    for (tModelNode* n = root; n; n = gfxModel_NextNode(root, n, render->nodeHidden)) {
+        if (n->meshIndex < 0 || (uint32_t)n->meshIndex >= g.numMeshes) continue;
+        const tVector3& c = render->nodeMatrices[n->index].pos;
+        float t = 0.0f;
+        if (!veskIntersect_SweepSphere(&s, &d, length, r, &c, 0.75f * g.meshes[n->meshIndex].radius,
+                                       &t, 1, flags) ||
+            !(t < best))
+            continue;
+        best = t;
+        *centerOut = c;
+        hit = 1;
+    }
+    if (hit) *tOut = best;
+    return hit;
+}
+
+// The model a thing is met by its faces: the one it shows, when it shows
+// one with a first geoset.
 const tModel* shownModel(const tThing* t) {
     const tRenderThing& r = t->render;
     if (r.type != RENDERTHING_MODEL || !r.shown.model || !r.shown.model->numGeosets) return nullptr;
@@ -374,21 +438,31 @@ uint32_t veskIntersect_SweepThing(const tThing* mover, const tVector3* start, co
                                   tVector3* normalOut) {
     if (faceOut) *faceOut = nullptr;
     if (meshOut) *meshOut = nullptr;
-    // Faces count when either side is met by its faces (collide type 3).
-    // The model is the target's when the target is a model owner (2 or 3);
-    // else the mover's, met backwards: the target's sphere swept along -D
-    // from where it stands against the mover's model standing at the start.
-    // Node spheres (collide type 2 on both sides) are not built: such things
-    // are met as spheres, as is an owner that shows no model.
-    const bool faces = !(flags & INTERSECT_SPHERES_ONLY) &&
-                       (target->collideType == 3 || (mover && mover->collideType == 3));
-    const bool targetOwns = target->collideType == 3 || target->collideType == 2;
+    // The owner of the model: the target when it has one of the model types;
+    // else the mover standing at the start, met backwards: the target's
+    // sphere swept along -D from where it stands. Faces need the model's
+    // first geoset, node spheres its nodes placed; an owner without them is
+    // met as a sphere.
+    const bool models = !(flags & INTERSECT_SPHERES_ONLY);
+    const bool faces = models && (target->collideType == 3 || (mover && mover->collideType == 3));
+    const bool targetOwns = target->collideType == 2 || target->collideType == 3;
     const tThing* owner = targetOwns ? target : mover;
-    const tModel* model = faces && owner ? shownModel(owner) : nullptr;
-
+    const tModel* model = nullptr;
+    if (faces)
+        model = shownModel(owner);
+    else if (models && (target->collideType == 2 || (mover && mover->collideType == 2)))
+        model = gfxModel_OfThing(&owner->render);
+    // The bounding test: the node spheres lie within the owner's tree size.
+    float r1 = radius, r2 = target->size;
+    if (model && !faces) {
+        if (targetOwns)
+            r2 = target->treeSize;
+        else
+            r1 = mover->treeSize, r2 = radius;
+    }
     float t = 0.0f;
-    if (!veskIntersect_SweepSphere(start, dir, length, radius, &target->pos, target->size, &t,
-                                   model ? 1 : 0, flags))
+    if (!veskIntersect_SweepSphere(start, dir, length, r1, &target->pos, r2, &t, model ? 1 : 0,
+                                   flags))
         return 0;
     if (!model) {
         *tOut = t;
@@ -398,42 +472,28 @@ uint32_t veskIntersect_SweepThing(const tThing* mover, const tVector3* start, co
         }
         return 0x1;
     }
-
-    // Into the owner's frame.
-    const tVector3 from = targetOwns ? *start : target->pos;
     const tVector3 at = targetOwns ? target->pos : *start;
-    const tVector3 way = targetOwns ? *dir : tVector3{-dir->x, -dir->y, -dir->z};
-    const float r = targetOwns ? radius : target->size;
-    tVector3 localFrom, localWay;
-    const tVector3 offset = sub(from, at);
-    gfxMatrix_InvTransformVector(&localFrom, &offset, &owner->orient);
-    gfxMatrix_InvTransformVector(&localWay, &way, &owner->orient);
-
-    const tModelGeoset& g = model->geosets[0];
-    float best = length;
-    uint32_t kind = 0;
+    tVector3 s = *start, d = *dir;
+    float r = radius;
+    if (!targetOwns) {
+        s = target->pos;
+        d = {-dir->x, -dir->y, -dir->z};
+        r = target->size;
+    }
     tVector3 normal{};
-    for (uint32_t i = 0; i < g.numMeshes; ++i) {
-        tModelMesh* mesh = &g.meshes[i];
-        float hit;
-        const tFace* face = nullptr;
-        tVector3 n;
-        const uint32_t k =
-            veskIntersect_SweepFaces(&localFrom, &localWay, best, r, mesh->faces, mesh->numFaces,
-                                     mesh->vertices, &hit, &face, &n);
-        if (!k) continue;
-        best = hit;
-        kind = k;
-        normal = n;
-        if (faceOut) *faceOut = face;
-        if (meshOut) *meshOut = mesh;
+    uint32_t kind = 0;
+    if (faces) {
+        kind = sweepModelFaces(owner, at, model, s, d, length, r, &t, faceOut, meshOut, &normal);
+        if (!kind) return 0;
+    } else {
+        tVector3 center;
+        if (!sweepNodeSpheres(owner, at, model, s, d, length, r, flags, &t, &center)) return 0;
+        normal = sub(along(s, d, t), center);
+        gfxVector_Normalize3InPlace(&normal);
     }
-    if (!kind) return 0;
-    *tOut = best;
-    if (normalOut) {
-        gfxMatrix_TransformVector(normalOut, &normal, &owner->orient);
-        if (!targetOwns) *normalOut = {-normalOut->x, -normalOut->y, -normalOut->z};
-    }
+    if (!targetOwns) normal = {-normal.x, -normal.y, -normal.z};
+    *tOut = t;
+    if (normalOut) *normalOut = normal;
     return kind | 0x1;
 }
 

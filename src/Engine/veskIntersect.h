@@ -88,12 +88,15 @@ uint32_t veskIntersect_SweepFaces(const tVector3* start, const tVector3* dir, fl
                                   const tVector3* vertices, float* tOut, const tFace** faceOut,
                                   tVector3* normalOut);
 // The sweep of `mover` (none allowed) against the thing `target`: the kind
-// with 0x1 set, or 0. A thing is met as the sphere of its size; when either
-// side has collide type 3 (and not INTERSECT_SPHERES_ONLY), within that
-// sphere by the faces of the first geoset of the model the target shows, or
-// the mover's when the target owns no model (the normal then still points
-// from the target towards the sweep), with the mesh and face met. An owner
-// that shows no model, and node spheres (type 2), are met as spheres.
+// with 0x1 set, or 0. A thing is met as the sphere of its size. Unless the
+// flags ask for spheres only, a model owner (the target when its collide
+// type is 2 or 3, else a mover of such a type standing at the start, met
+// backwards from the target, the normal still pointing from the target
+// towards the sweep) is met by the model it shows: by the faces of its first geoset
+// (collide type 3; faces met from behind never count; the face and mesh are
+// given) or by spheres of 0.75 its mesh radii at its visible nodes (collide
+// type 2), once the sweep reaches its size (type 2: its tree size). An owner
+// that shows no model is met as its sphere.
 uint32_t veskIntersect_SweepThing(const tThing* mover, const tVector3* start, const tVector3* dir,
                                   float length, float radius, const tThing* target, uint32_t flags,
                                   float* tOut, const tFace** faceOut, tModelMesh** meshOut,

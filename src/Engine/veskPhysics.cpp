@@ -179,12 +179,18 @@ Probe probeFloor(tThing* t, const tVector3& dir, float distance, float radius, u
             break;
         }
         if (!(h->kind & HIT_THING) || h->thing == t) continue;
-        // A thing met by its sphere holds the probe up but is no floor. The
-        // faces of models join here with them: a face met along the thing's
-        // own axis, or turned up at least 0.6, is stood on, and a steeper one
-        // lets the probe go on.
-        (void)ownAxis;
-        result = kKeep;
+        // A thing met by its sphere holds the probe up but is no floor.
+        if (!h->face || !h->mesh) {
+            result = kKeep;
+            break;
+        }
+        // A face of its model met along the thing's own axis, or turned up
+        // at least 0.6, is stood on; a steeper one lets the probe go on.
+        tVector3 n;
+        gfxMatrix_TransformVector(&n, &h->face->normal, &h->thing->orient);
+        if (!ownAxis && n.z < 0.6f) continue;
+        veskThing_AttachToFace(t, h->thing, const_cast<tFace*>(h->face), h->mesh->vertices, silent);
+        result = kAttached;
         break;
     }
     veskCollision_SearchEnd();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Engine/veskActor.h"
+#include "Engine/veskCollision.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskMaterial.h"
 #include "Engine/veskPlayerAction.h"
@@ -91,6 +92,28 @@ bool inWater(const tThing* t) {
 
 tPuppet* puppetOf(const tThing* t) {
     return t->render.puppet;
+}
+
+// The pose's node matrices at the thing's orientation about the origin,
+// and the root node's place in them.
+bool rootPose(tThing* t, tVector3* root) {
+    tRenderThing& r = t->render;
+    if (!gfxModel_OfThing(&r) || r.freeze) return false;
+    tMatrix34 placement = t->orient;
+    placement.pos = tVector3{};
+    gfxPuppet_BuildNodeMatrices(&r, &placement);
+    *root = r.nodeMatrices[0].pos;
+    return true;
+}
+
+// Moves the pose so that its root stands where the thing is.
+void shiftPose(tThing* t, const tVector3& root) {
+    tVector3 by;
+    gfxVector_Sub3(&by, &t->pos, &root);
+    tRenderThing& r = t->render;
+    const tModel* model = gfxModel_OfThing(&r);
+    for (uint32_t i = 0; model && i < model->numNodes; ++i)
+        gfxVector_Add3InPlace(&r.nodeMatrices[i].pos, &by);
 }
 
 // ---- Lists ----
@@ -691,7 +714,27 @@ void veskPuppet_Tick(tThing* t, float frameSecs) {
         veskPuppet_UpdateMovement(t, frameSecs);
         veskPuppet_Fidget(t);
     }
-    gfxPuppet_Tick(puppetOf(t), frameSecs);
+    if (!gfxPuppet_Tick(puppetOf(t), frameSecs) || t->moveType != MOVE_PATH) return;
+    // The root node's walk carries a path thing, with collision, from where
+    // its key began.
+    tVector3 root;
+    if (!rootPose(t, &root)) return;
+    tVector3 to = t->moveInfo.path.basePos;
+    gfxVector_Add3InPlace(&to, &root);
+    gfxVector_Sub3InPlace(&to, &t->pos);
+    const float distance = gfxVector_Normalize3InPlace(&to);
+    if (distance > 0.0f) veskCollision_MoveThing(t, &to, distance, 0);
+    shiftPose(t, root);
+}
+
+int veskPuppet_PoseRootMotion(tThing* t) {
+    if (!t || t->moveType != MOVE_PATH || !t->puppetClass || !puppetOf(t)) return 0;
+    bool playing = false;
+    for (const tPuppetTrack& track : puppetOf(t)->tracks) playing = playing || track.flags;
+    tVector3 root;
+    if (!playing || !rootPose(t, &root)) return 0;
+    shiftPose(t, root);
+    return 1;
 }
 
 // ---- Markers ----

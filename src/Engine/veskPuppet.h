@@ -170,7 +170,13 @@ void veskPuppet_Free(tThing* thing);
 // Removes every render track; no movement entry, all tracks -1.
 void veskPuppet_StopAll(tThing* thing);
 
+// A path thing whose tracks play is moved, with collision, to its path's
+// base position plus the root node's place in the pose.
 void veskPuppet_Tick(tThing* thing, float frameSecs);
+// For a path thing whose tracks play: its node matrices built for this
+// frame with the pose's root where the thing stands, as drawing shows it. 1
+// when built.
+int veskPuppet_PoseRootMotion(tThing* thing);
 // Chooses and plays the movement submode; the speed along the chosen axis.
 float veskPuppet_ChooseMovement(tThing* thing);
 void veskPuppet_UpdateMovement(tThing* thing, float frameSecs);

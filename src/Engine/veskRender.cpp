@@ -943,6 +943,8 @@ int veskRender_DrawThing(tThing* t) {
         t->flags |= THINGF_SEEN;
     }
     t->drawFrame = veskMain_frameCount;
+    // The root motion of a path thing's pose is already in its place.
+    veskPuppet_PoseRootMotion(t);
     t->orient.pos = t->pos;
     int result = gfxThing_Draw(&t->render, &t->orient);
     t->orient.pos = tVector3{};

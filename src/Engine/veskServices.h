@@ -32,6 +32,7 @@ struct tSurface;
 struct tSound;
 struct tAnimation;
 struct tConffileArg;
+struct tKeyframe;
 struct tSoundChannel;
 
 // The neighbours' records, opaque here.
@@ -227,8 +228,14 @@ struct tPlayerServices {
     void (*consolePrint)(const char* text) = nullptr;
     void (*consoleSkipLines)() = nullptr;
 
-    // The scripts' weapon bins: the player's current weapon bin, and flags
-    // or-ed into a bin's descriptor (shared by every player).
+    // The bins scripts read and change: the bin's bounds; the amount stored
+    // clamped to them, "changed" to the bin's script when it changes (the
+    // stored amount back); the player's current weapon bin (-1 none); and
+    // flags or-ed into a bin's descriptor (shared by every player).
+    float (*getBinMin)(tThing* player, int bin) = nullptr;
+    float (*getBinMax)(tThing* player, int bin) = nullptr;
+    float (*setBinAmount)(tThing* player, int bin, float amount) = nullptr;
+    float (*changeBinAmount)(tThing* player, int bin, float delta) = nullptr;
     void (*setCurWeapon)(tThing* player, int bin) = nullptr;
     void (*setBinFlags)(tThing* thing, int bin, uint32_t flags) = nullptr;
 };
@@ -266,12 +273,6 @@ struct tGameServices {
     void (*syncSendPuppetMode)(tThing* thing, int submode, uint32_t serial, int target,
                                uint32_t modeMask) = nullptr;
     void (*syncSendAnimation)(tAnimation* slot, int target, uint32_t modeMask) = nullptr;
-    // A thing made in play, for the other machines: its template, the thing,
-    // the thing it was made at (or none), its sector, position and facing
-    // (pitch, yaw, roll).
-    void (*syncSendCreateThing)(tTemplate* templ, tThing* thing, tThing* place, tSector* sector,
-                                const tVector3* pos, const tVector3* facing, uint32_t modeMask,
-                                int reliable) = nullptr;
     // A player's death counted: the victim's slot record and thing, and the
     // killer (or none).
     void (*multiReportKill)(tPlayerInfo* victim, tThing* victimThing, tThing* killer) = nullptr;
@@ -297,6 +298,30 @@ struct tGameServices {
     void (*setTimeLimit)(uint32_t ms) = nullptr;
     int (*getScoreLimit)() = nullptr;
     void (*setScoreLimit)(int limit) = nullptr;
+
+    // What scripts do to things. A new thing made at another (`at`), or in
+    // the sector at the place facing the direction (zero: as made); the "at"
+    // form names the new thing's parent too. Reliable 0: sent once.
+    void (*syncSendCreateThing)(tTemplate* templ, tThing* made, tThing* at, tSector* sector,
+                                const tVector3* pos, const tVector3* facing, uint32_t modeMask,
+                                int reliable) = nullptr;
+    void (*syncSendCreateThingAt)(tTemplate* templ, tThing* made, tThing* at, tSector* sector,
+                                  const tVector3* pos, const tVector3* facing, uint32_t modeMask,
+                                  int reliable) = nullptr;
+    void (*syncSendDestroyThing)(int thingId, int target) = nullptr;
+    void (*syncSendAttachment)(tThing* thing, int target, uint32_t modeMask,
+                               int reliable) = nullptr;
+    // Kind 0 frame by frame to the goal, 1 straight to it, 2 stop.
+    void (*syncSendPathMove)(tThing* thing, int goalFrame, float speed, int kind, int target,
+                             uint32_t modeMask) = nullptr;
+    // Track ids: the track number + 1, the local slot + 1 in the high half.
+    void (*syncSendPlayKey)(tThing* thing, tKeyframe* keyframe, uint32_t flags, int priority,
+                            uint32_t trackId, int target, uint32_t modeMask) = nullptr;
+    void (*syncSendStopKey)(tThing* thing, uint32_t trackId, float fadeSecs, int target,
+                            uint32_t modeMask) = nullptr;
+    void (*syncSendSetModel)(tThing* thing, int target) = nullptr;
+    void (*syncSendDamage)(tThing* thing, tThing* attacker, float amount, uint32_t damageClass,
+                           int target, uint32_t modeMask) = nullptr;
 };
 
 struct tEngineServices {

@@ -211,13 +211,6 @@ void renderFree(tThing* t) {
     gfxThing_FreeEntry(&t->render);
 }
 
-// Where a model or sprite is inserted from its origin; zero for the rest.
-tVector3 insertOffset(const tRenderThing& r) {
-    if (r.type == RENDERTHING_MODEL && r.shown.model) return r.shown.model->insertOffset;
-    if (r.type == RENDERTHING_SPRITE && r.shown.sprite) return r.shown.sprite->offset;
-    return {};
-}
-
 // ---- The free-index stack ----
 
 void forgetStack() {
@@ -316,23 +309,6 @@ bool readFloat(const char* text, float* out) {
 // The general words take no negative number.
 bool readSize(const char* text, float* out) {
     return readFloat(text, out) && *out >= 0.0f;
-}
-
-// Types that share a per-type block give the same answer.
-int typeBlock(int type) {
-    switch (type) {
-    case THING_ACTOR:
-    case THING_PLAYER:
-    case THING_CORPSE:
-        return THING_ACTOR;
-    case THING_WEAPON:
-    case THING_ITEM:
-    case THING_EXPLOSION:
-    case THING_PARTICLE:
-        return type;
-    default:
-        return THING_FREE;
-    }
 }
 
 void freePathFrames(tThing* t) {
@@ -648,11 +624,19 @@ tThing* veskThing_Create(tTemplate* templ, const tVector3* pos, const tMatrix34*
     return t;
 }
 
+tVector3 veskThing_GetInsertOffset(const tThing* thing) {
+    const tRenderThing& r = thing->render;
+    if (r.type == RENDERTHING_MODEL && r.shown.model) return r.shown.model->insertOffset;
+    if (r.type == RENDERTHING_SPRITE && r.shown.sprite) return r.shown.sprite->offset;
+    return {};
+}
+
 tThing* veskThing_CreateAtThing(tTemplate* templ, tThing* other) {
     if (!other || !templ) return nullptr;
     // The thing stands at the other's place moved by the difference of
     // their insert offsets, turned by the other's orientation.
-    const tVector3 mine = insertOffset(templ->render), theirs = insertOffset(other->render);
+    const tVector3 mine = veskThing_GetInsertOffset(templ),
+                   theirs = veskThing_GetInsertOffset(other);
     tVector3 offset;
     gfxVector_Sub3(&offset, &theirs, &mine);
     tVector3 pos;
@@ -694,6 +678,8 @@ void veskThing_ReleaseParts(tThing* thing) {
     const tPlayerValues& p = players();
     if (p.multiplayer && p.isHost && thing->thingId >= 0 && thing->thingId < 0x10000)
         veskServices_Tell(veskServices_cur.game.multiAddRemovedThing, (int)thing->thingId);
+    // What rides on it must not keep a released carrier.
+    veskThing_DetachChildren(thing);
     if (thing->attachFlags) veskThing_Detach(thing);
     if (thing->sector) veskThing_LeaveSector(thing);
     // A script that heard "exited" may have put it in another sector: a
@@ -990,6 +976,22 @@ uint32_t veskThing_Checksum(const tThing* thing, uint32_t seed) {
 
 // ---- Parameters ----
 
+int veskThing_TypeBlock(int type) {
+    switch (type) {
+    case THING_ACTOR:
+    case THING_PLAYER:
+    case THING_CORPSE:
+        return THING_ACTOR;
+    case THING_WEAPON:
+    case THING_ITEM:
+    case THING_EXPLOSION:
+    case THING_PARTICLE:
+        return type;
+    default:
+        return THING_FREE;
+    }
+}
+
 int veskThing_TypeByName(const char* name) {
     for (int i = 0; i < THING_NUM_TYPES; ++i)
         if (strcasecmp(kTypeNames[i], name) == 0) return i;
@@ -1036,7 +1038,8 @@ int veskThing_ParseParamGeneral(tConffileArg* arg, tThing* t, int wordId) {
         const int type = veskThing_TypeByName(value);
         // The type's block is read afresh: what another type's words wrote
         // there means nothing to it.
-        if (typeBlock(type) != typeBlock(t->type)) memset(&t->typeInfo, 0, sizeof t->typeInfo);
+        if (veskThing_TypeBlock(type) != veskThing_TypeBlock(t->type))
+            memset(&t->typeInfo, 0, sizeof t->typeInfo);
         t->type = type;
         if (t->type == THING_ACTOR) t->controller = CONTROL_AI;
         if (t->type == THING_EXPLOSION) t->controller = CONTROL_EXPLOSION;

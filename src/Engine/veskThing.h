@@ -264,6 +264,9 @@ int veskThing_ParseParam(tConffileArg* arg, tThing* thing);
 int veskThing_ParseParamGeneral(tConffileArg* arg, tThing* thing, int wordId);
 // 0 for an unknown name.
 int veskThing_TypeByName(const char* name);
+// Types that share a per-type block give the same answer; a type without
+// one gives THING_FREE.
+int veskThing_TypeBlock(int type);
 
 // A thing from the template at the place, in the current world; none when
 // no record is free.
@@ -273,6 +276,9 @@ tThing* veskThing_Create(tTemplate* templ, const tVector3* pos, const tMatrix34*
 // sprites') insert offsets, turned by its orientation, in the sector a trace
 // from it reaches, with it as the parent.
 tThing* veskThing_CreateAtThing(tTemplate* templ, tThing* other);
+// Where the model or sprite a thing or template shows is inserted from its
+// origin; zero for anything else.
+tVector3 veskThing_GetInsertOffset(const tThing* thing);
 // A free record of the current world with index, id and signature; none
 // when no record is free (for a type other than debris, explosion and
 // particle, after reclaiming among the first twelve).

@@ -113,6 +113,23 @@ void leaveCarrier(tThing* t, tThing* carrier) {
     t->nextAttached = t->prevAttached = nullptr;
 }
 
+// The things whose "exited" runs, with the sector they leave: a script that
+// moves the thing on from its handler leaves that sector without a second
+// "exited". Handlers nest at most as deep as script runs do.
+struct tLeaving {
+    const tThing* thing;
+    const tSector* sector;
+};
+constexpr int kMaxLeaving = 32;
+tLeaving g_leaving[kMaxLeaving];
+int g_numLeaving;
+
+bool leaving(const tThing* t, const tSector* s) {
+    for (int i = 0; i < g_numLeaving; ++i)
+        if (g_leaving[i].thing == t && g_leaving[i].sector == s) return true;
+    return false;
+}
+
 // "splash" to the local player's scripts, entering (1) or leaving (0).
 void splash(tThing* t, float entering) {
     const tThing* local = veskServices_Players()->localThing;
@@ -157,8 +174,11 @@ void veskThing_EnterSector(tThing* thing, tSector* sector, int quiet, int silent
 void veskThing_LeaveSector(tThing* thing) {
     tSector* sector = thing->sector;
     if (!sector) return;
-    if ((sector->flags & SECTOR_SCRIPT_LINKS) && heard(thing)) {
+    if ((sector->flags & SECTOR_SCRIPT_LINKS) && heard(thing) && !leaving(thing, sector) &&
+        g_numLeaving < kMaxLeaving) {
+        g_leaving[g_numLeaving++] = {thing, sector};
         veskServices_Tell(script().sendMessageToSector, sector, thing, (int)COGMSG_EXITED);
+        --g_numLeaving;
         // Moved on by the script, it is in its new sector's list already.
         if (thing->sector != sector) return;
     }

@@ -56,6 +56,9 @@ struct tPathInfo {
     int32_t nextFrame;
     int32_t goalFrame;
     tVector3 moveDisplacement; // what is left of the current move after a hit
+    // Where the root node of the keyframes it plays is carried from: its
+    // place when a script last played a key on it.
+    tVector3 basePos;
 };
 
 // The path word ids of the thing-parameter table.

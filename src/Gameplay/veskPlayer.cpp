@@ -536,5 +536,11 @@ void veskPlayer_FillServices(tPlayerServices* s) {
         .controlReadKey = veskControl_ReadKey,
         .consolePrint = veskConsole_Print,
         .consoleSkipLines = veskConsole_SkipLines,
+        .getBinMin = veskInventory_GetBinMin,
+        .getBinMax = veskInventory_GetBinMax,
+        .setBinAmount = veskInventory_SetBinAmount,
+        .changeBinAmount = veskInventory_ChangeBinAmount,
+        .setCurWeapon = veskInventory_SetCurWeapon,
+        .setBinFlags = veskInventory_SetBinFlags,
     };
 }

@@ -1,6 +1,7 @@
 #include "General/stdFileUtil.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -239,6 +240,17 @@ int stdFileUtil_DeleteFile(const char* name) {
     if (!stdHost_ResolvePath(name, real, sizeof real)) return 0;
     int ok = unlink(real) == 0;
     stdHost_PathChanged(real);
+    return ok;
+}
+
+int stdFileUtil_ReplaceFile(const char* from, const char* to) {
+    char realFrom[4096], realTo[4096];
+    if (!stdHost_ResolvePath(from, realFrom, sizeof realFrom) ||
+        !stdHost_ResolvePath(to, realTo, sizeof realTo))
+        return 0;
+    const int ok = rename(realFrom, realTo) == 0;
+    stdHost_PathChanged(realFrom);
+    stdHost_PathChanged(realTo);
     return ok;
 }
 

@@ -50,6 +50,10 @@ int stdFileUtil_FileFound(const char* pattern);
 int stdFileUtil_CreateDirectory(const char* path);
 int stdFileUtil_RemoveDirectory(const char* path);
 int stdFileUtil_DeleteFile(const char* name);
+// Puts the file `from` in the place of `to` in one step (a rename within a
+// folder): `to` is either the old file or the new one, never half of
+// either. Non-zero on success.
+int stdFileUtil_ReplaceFile(const char* from, const char* to);
 // Deletes the folder with everything in it. A symbolic link is removed as a
 // link and never followed, also when the path itself is one (then nothing is
 // deleted and the result is 0). Stops at the first deletion that fails.

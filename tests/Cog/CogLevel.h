@@ -51,6 +51,19 @@ inline dg::CogFile recorderScript(const char* thingOptions) {
     return f;
 }
 
+// The sample level with only the cogs a test gives it: its templates'
+// class cogs ("cog=" words) taken out.
+inline dg::VxlFile sampleLevelWithoutClassCogs() {
+    dg::VxlFile f = dg::sampleLevel1();
+    for (dg::VxlTemplate& t : f.templates) {
+        const size_t at = t.params.find("cog=");
+        if (at == std::string::npos) continue;
+        const size_t end = t.params.find(' ', at);
+        t.params.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
+    }
+    return f;
+}
+
 class CogLevelTest : public fake::EngineTest {
 protected:
     void SetUp() override {

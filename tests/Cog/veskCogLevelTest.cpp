@@ -78,7 +78,7 @@ protected:
     }
 
     dg::VxlFile level() {
-        dg::VxlFile f = dg::sampleLevel1();
+        dg::VxlFile f = sampleLevelWithoutClassCogs();
         f.cogScripts = {"bind.cog", "shared.cog"};
         f.cogScriptCount = 4;
         const std::vector<std::string> all = {

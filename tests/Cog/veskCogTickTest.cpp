@@ -49,7 +49,7 @@ protected:
     }
     void openClock() {
         writeScript("clock.cog", clockScript());
-        dg::VxlFile f = dg::sampleLevel1();
+        dg::VxlFile f = sampleLevelWithoutClassCogs();
         f.cogScripts = {"clock.cog"};
         f.cogs = {{"clock.cog", {}, ""}};
         openLevel(f);

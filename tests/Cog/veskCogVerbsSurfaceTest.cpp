@@ -18,6 +18,7 @@ TEST_F(veskCogVerbsSurfaceLevelTest, GeometryAndLights) {
     veskSurface_GetCenter(&w->surfaces[0], &centre);
     const tVector3 normal = w->surfaces[0].face.normal;
     const float* hall = w->surfaces[0].lights;
+    const int32_t count = (int32_t)w->numSurfaces;
     expectCalls({
         {"getsurfaceadjoin", {i(6)}, {i(11)}},
         {"getsurfaceadjoin", {i(0)}, {i(-1)}},

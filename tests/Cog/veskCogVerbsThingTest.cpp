@@ -4,43 +4,17 @@
 #include <map>
 
 #include "Cog/veskCogVerbsGeneral.h"
-#include "CogLevel.h"
 #include "Engine/veskSound.h"
 #include "Engine/veskSoundMixer.h"
 #include "Engine/veskSurface.h"
 #include "Engine/veskTrackThing.h"
 #include "Render/gfxMaterial.h"
+#include "ThingVerbLevel.h"
 #include "WorldVerbShapes.h"
 
 namespace {
 
-class VerbLevelTest : public CogLevelTest {
-protected:
-    void SetUp() override {
-        CogLevelTest::SetUp();
-        writeScript("recorder.cog", recorderScript(""));
-        startScripts();
-        ASSERT_EQ(veskMain_LoadStatic("static.vxl"), 1) << testSinks().error;
-        dg::VxlFile f = dg::sampleLevel1();
-        f.cogScripts = {"recorder.cog"};
-        // Hears its thing's "damaged": the player.
-        f.cogs = {{"recorder.cog", {"0", "-1", "-1", "0", "0"}, ""}};
-        writeLevel("verbs.vxl", f);
-        ASSERT_EQ(veskMain_OpenLevel("verbs.vxl"), 1) << testSinks().error;
-        w = veskWorld_pCurWorld;
-    }
-    // The cell the run left on top, popped.
-    tCogValue top() {
-        tCogValue v{};
-        v.type = -2;
-        veskCogVM_PopRawValue(&runner, &v);
-        return v;
-    }
-
-    tWorld* w = nullptr;
-};
-
-using veskCogVerbsThingTest = VerbLevelTest;
+using veskCogVerbsThingTest = ThingVerbLevelTest;
 
 TEST_F(veskCogVerbsThingTest, DamageThing) {
     // Nothing dealt: the int -1.
@@ -99,7 +73,7 @@ TEST_F(veskCogVerbsThingTest, PathFrames) {
     EXPECT_EQ(runner.runState, COGRUN_IDLE);
 }
 
-using veskCogVerbsSurfaceTest = VerbLevelTest;
+using veskCogVerbsSurfaceTest = ThingVerbLevelTest;
 
 // -1 is accepted (the material's own cel); the cel count is not; a surface
 // without a material has no cel.
@@ -124,7 +98,7 @@ TEST_F(veskCogVerbsSurfaceTest, WallCels) {
     EXPECT_EQ(s.face.cel, -1);
 }
 
-using veskCogVerbsSoundTest = VerbLevelTest;
+using veskCogVerbsSoundTest = ThingVerbLevelTest;
 
 // Distances are tenths; -1 takes the defaults 0.5 and 2.5; a maximum below
 // the minimum is raised to it. Flag 0x80 follows the thing.
@@ -251,6 +225,180 @@ TEST_F(veskCogVerbsThingTest, EveryVerbPopsItsArgumentsAndPushesAtMostOne) {
         {"getwallcel", {1, 1}},
         {"setwallcel", {2, 1}},
         {"playsoundthing", {6, 1}},
+        {"creatething", {2, 1}},
+        {"createthinglocal", {2, 1}},
+        {"createthingnr", {2, 1}},
+        {"createthingatpos", {4, 1}},
+        {"createthingatposowner", {5, 1}},
+        {"createthingatposold", {4, 1}},
+        {"createthingatposnr", {4, 1}},
+        {"destroything", {1, 0}},
+        {"getthingpos", {1, 1}},
+        {"setthingpos", {2, 1}},
+        {"setthingposex", {3, 1}},
+        {"teleportthing", {2, 0}},
+        {"getthingsector", {1, 1}},
+        {"getthinglvec", {1, 1}},
+        {"getthinguvec", {1, 1}},
+        {"getthingrvec", {1, 1}},
+        {"getthinglvecpyr", {1, 1}},
+        {"setthinglook", {2, 0}},
+        {"setthinglookpyr", {2, 0}},
+        {"interpolatepyr", {4, 1}},
+        {"getthingvel", {1, 1}},
+        {"setthingvel", {2, 0}},
+        {"addthingvel", {2, 0}},
+        {"applyforce", {2, 0}},
+        {"stopthing", {1, 0}},
+        {"isthingmoving", {1, 1}},
+        {"ismoving", {1, 1}},
+        {"getthingrotvel", {1, 1}},
+        {"setthingrotvel", {2, 0}},
+        {"getthingthrust", {1, 2}},
+        {"setthingthrust", {2, 2}},
+        {"getphysicsflags", {1, 1}},
+        {"setphysicsflags", {2, 0}},
+        {"clearphysicsflags", {2, 0}},
+        {"isthingcrouching", {1, 1}},
+        {"iscrouching", {1, 1}},
+        {"getthingmass", {1, 2}},
+        {"setthingmass", {2, 0}},
+        {"getthingmaxvelocity", {1, 2}},
+        {"setthingmaxvelocity", {2, 0}},
+        {"getthingmaxangularvelocity", {1, 2}},
+        {"setthingmaxangularvelocity", {2, 0}},
+        {"getthingmovesize", {1, 1}},
+        {"setthingmovesize", {2, 0}},
+        {"getthingcollidesize", {1, 1}},
+        {"setthingcollidesize", {2, 0}},
+        {"getcollidetype", {1, 1}},
+        {"setcollidetype", {2, 0}},
+        {"attachthingtosurf", {2, 0}},
+        {"attachthingtothing", {2, 0}},
+        {"attachthingtothingex", {3, 0}},
+        {"detachthing", {1, 0}},
+        {"getattachflags", {1, 1}},
+        {"getthingattachflags", {1, 1}},
+        {"setthingattachflags", {2, 0}},
+        {"clearthingattachflags", {2, 0}},
+        {"firstthinginsector", {1, 1}},
+        {"nextthinginsector", {1, 1}},
+        {"prevthinginsector", {1, 1}},
+        {"syncthingpos", {1, 0}},
+        {"syncthingstate", {1, 0}},
+        {"syncthingattachment", {1, 0}},
+        {"getthingtype", {1, 1}},
+        {"setthingtype", {2, 0}},
+        {"getthingflags", {1, 1}},
+        {"setthingflags", {2, 0}},
+        {"clearthingflags", {2, 0}},
+        {"getthingsignature", {1, 1}},
+        {"getthingguid", {1, 1}},
+        {"getguidthing", {1, 1}},
+        {"getthingparent", {1, 1}},
+        {"setthingparent", {2, 0}},
+        {"getthingtemplate", {1, 1}},
+        {"getthingclasscog", {1, 1}},
+        {"setthingclasscog", {2, 0}},
+        {"getthingcapturecog", {1, 1}},
+        {"setthingcapturecog", {2, 0}},
+        {"capturething", {1, 0}},
+        {"releasething", {1, 0}},
+        {"setthingpulse", {2, 0}},
+        {"setthingtimer", {2, 0}},
+        {"getthinglight", {1, 1}},
+        {"setthinglight", {3, 0}},
+        {"thinglight", {3, 0}},
+        {"thinglightanim", {4, 1}},
+        {"getthinggeomode", {1, 2}},
+        {"setthinggeomode", {2, 0}},
+        {"getthinglightmode", {1, 2}},
+        {"setthinglightmode", {2, 0}},
+        {"getthingtexmode", {1, 2}},
+        {"setthingtexmode", {2, 0}},
+        {"getthingcurgeomode", {1, 2}},
+        {"setthingcurgeomode", {2, 0}},
+        {"getthingcurlightmode", {1, 2}},
+        {"setthingcurlightmode", {2, 0}},
+        {"getthingcurtexmode", {1, 2}},
+        {"setthingcurtexmode", {2, 0}},
+        {"gettypeflags", {1, 1}},
+        {"settypeflags", {2, 0}},
+        {"cleartypeflags", {2, 0}},
+        {"getactorflags", {1, 1}},
+        {"setactorflags", {2, 0}},
+        {"clearactorflags", {2, 0}},
+        {"getweaponflags", {1, 1}},
+        {"setweaponflags", {2, 0}},
+        {"clearweaponflags", {2, 0}},
+        {"getexplosionflags", {1, 1}},
+        {"setexplosionflags", {2, 0}},
+        {"clearexplosionflags", {2, 0}},
+        {"getitemflags", {1, 1}},
+        {"setitemflags", {2, 0}},
+        {"clearitemflags", {2, 0}},
+        {"getparticleflags", {1, 1}},
+        {"setparticleflags", {2, 0}},
+        {"clearparticleflags", {2, 0}},
+        {"getparticlesize", {1, 1}},
+        {"setparticlesize", {2, 0}},
+        {"getparticlegrowthspeed", {1, 1}},
+        {"setparticlegrowthspeed", {2, 0}},
+        {"getparticletimeoutrate", {1, 1}},
+        {"setparticletimeoutrate", {2, 0}},
+        {"getthinghealth", {1, 1}},
+        {"gethealth", {1, 1}},
+        {"setthinghealth", {2, 0}},
+        {"sethealth", {2, 0}},
+        {"healthing", {2, 0}},
+        {"getlifeleft", {1, 2}},
+        {"setlifeleft", {2, 0}},
+        {"getthingrespawn", {1, 2}},
+        {"takeitem", {2, 0}},
+        {"getthinguserdata", {1, 1}},
+        {"setthinguserdata", {2, 0}},
+        {"getthingfireoffset", {1, 1}},
+        {"setthingfireoffset", {2, 0}},
+        {"setactorextraspeed", {2, 0}},
+        {"setheadlightintensity", {2, 1}},
+        {"getheadlightintensity", {2, 1}},
+        {"getactorheadpyr", {1, 1}},
+        {"setactorheadpyr", {2, 0}},
+        {"setthingmaxheadpitch", {2, 2}},
+        {"setthingminheadpitch", {2, 2}},
+        {"setactorweapon", {3, 0}},
+        {"getactorweapon", {2, 2}},
+        {"getactorweapon2", {2, 2}},
+        {"setweapontarget", {3, 0}},
+        {"haslos", {2, 1}},
+        {"isthingvisible", {1, 1}},
+        {"parsearg", {2, 0}},
+        {"skilltarget", {4, 1}},
+        {"skiptoframe", {3, 0}},
+        {"jumptoframe", {3, 0}},
+        {"rotatepivot", {3, 0}},
+        {"rotate", {2, 0}},
+        {"getgoalframe", {1, 1}},
+        {"pathmovepause", {1, 1}},
+        {"pathmoveresume", {1, 1}},
+        {"playkey", {4, 1}},
+        {"stopkey", {3, 0}},
+        {"playmode", {2, 1}},
+        {"getmajormode", {1, 1}},
+        {"setarmedmode", {2, 0}},
+        {"setthingmodel", {2, 1}},
+        {"getthingmodel", {1, 1}},
+        {"amputatejoint", {2, 0}},
+        {"setthingjointangle", {3, 0}},
+        {"getthingjointangle", {2, 1}},
+        {"getinv", {2, 1}},
+        {"setinv", {3, 0}},
+        {"changeinv", {3, 1}},
+        {"getinvcog", {2, 1}},
+        {"getinvmin", {2, 1}},
+        {"getinvmax", {2, 1}},
+        {"getcurinvweapon2", {1, 1}},
+        {"setcurinvweapon", {2, 0}},
     };
     shape.insert(kWorldVerbShapes.begin(), kWorldVerbShapes.end());
     const float nan = std::nanf("");

@@ -375,8 +375,8 @@ struct WallThing {
 // A model owner (collide type 3) is met by the faces of its model inside
 // its sphere, turned with it; the mover's own model is met backwards; a
 // sweep beside the faces misses though it runs through the sphere; spheres
-// only, an owner showing no model, or no type 3 on either side meet the
-// sphere.
+// only, an owner showing no model (for node spheres, none with its nodes
+// placed), or no model type on either side meet the sphere.
 TEST(veskIntersectSweepTest, ThingsMetByTheirModelsFaces) {
     const float r = 0.25f;
     for (float yaw : {0.0f, 90.0f, -30.0f}) {
@@ -442,7 +442,7 @@ TEST(veskIntersectSweepTest, ThingsMetByTheirModelsFaces) {
     } cases[] = {{"spheres only", INTERSECT_SPHERES_ONLY, true, 3},
                  {"no model shown", 0, false, 3},
                  {"collide type 1", 0, true, 1},
-                 {"node spheres", 0, true, 2}};
+                 {"node spheres of a model without nodes", 0, true, 2}};
     for (const Case& c : cases) {
         plain.thing.collideType = c.type;
         plain.thing.render.type = c.shown ? RENDERTHING_MODEL : RENDERTHING_NONE;

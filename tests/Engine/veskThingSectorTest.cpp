@@ -122,10 +122,13 @@ TEST_F(veskThingSectorTest, AScriptHearingExitedMayMoveTheThing) {
             else
                 thing->pos.x += 0.5f;
         };
+        g_messages.clear();
         veskThing_MoveToSector(t, b, 1);
         EXPECT_EQ(t->sector, k.expected) << k.name;
         EXPECT_EQ(fake::listed(w, t), 1) << k.name;
         EXPECT_EQ(a->things, nullptr) << k.name;
+        // The move from the handler leaves the first sector without a word.
+        EXPECT_EQ(g_messages, (Strings{"sector 0 exited " + fake::who(t)})) << k.name;
         veskThing_Free(t);
         fake::g_onSector = nullptr;
     }
@@ -277,6 +280,14 @@ TEST_F(veskThingSectorTest, AttachingToThingsAndFacesMovesVelocity) {
     EXPECT_EQ(other->firstAttached, nullptr);
     EXPECT_EQ(rider->attachFlags | more->attachFlags, 0u);
     EXPECT_EQ(rider->nextAttached, nullptr);
+
+    // A carrier that goes lets its riders go first: none keeps the record.
+    veskThing_AttachToThing(rider, cart);
+    veskThing_AttachToFace(more, cart, &face, vertices, 1);
+    veskThing_Free(cart);
+    EXPECT_EQ(rider->attachFlags | more->attachFlags, 0u);
+    EXPECT_EQ(rider->attachedTo.thing, nullptr);
+    EXPECT_EQ(more->attachedTo.thing, nullptr);
 }
 
 TEST_F(veskThingSectorTest, SurfacesAndWaterDetach) {

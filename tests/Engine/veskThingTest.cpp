@@ -537,8 +537,8 @@ TEST_F(veskThingTest, SampleLevelOpensWithItsThingsAndClosesEmpty) {
     EXPECT_EQ(player->sector, &w->sectors[0]);
     EXPECT_EQ(veskSector_FindAtPos(w, &player->pos), player->sector);
     // At difficulty 1 in single player the medium crate is left out.
-    EXPECT_EQ(used(w), (std::vector<int>{0,  1,  2,  3,  4,  5,  7,  8,  9,  10, 11,
-                                         12, 13, 14, 15, 16, 17, 18, 19, 20, 21}));
+    EXPECT_EQ(used(w), (std::vector<int>{0,  1,  2,  3,  4,  5,  7,  8,  9,  10, 11, 12,
+                                         13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}));
     for (int i : used(w)) {
         EXPECT_EQ(fake::listed(w, &w->things[i]), 1) << i;
         EXPECT_EQ(veskSector_FindAtPos(w, &w->things[i].pos), w->things[i].sector) << i;

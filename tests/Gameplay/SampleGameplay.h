@@ -33,6 +33,7 @@ protected:
         tEngineServices s{};
         veskCog_FillServices(&s.script);
         veskPlayer_FillServices(&s.players);
+        addServices(&s);
         veskMain_SetServices(&s);
         veskCog_SetVerbTables(veskCogVerbsPlayer_Tables());
         ASSERT_EQ(veskMain_Startup(hs), 1);
@@ -71,6 +72,8 @@ protected:
 
     // More bins of the test's, their scripts made in the static world.
     virtual void defineBins() {}
+    // More groups of the engine's services.
+    virtual void addServices(tEngineServices*) {}
     // Whether the verbs the script core registers know the name.
     static bool knows(const char* verb) {
         return veskCogParse_FindSymbol(veskCog_pGlobals, verb) != nullptr;

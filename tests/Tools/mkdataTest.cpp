@@ -360,8 +360,8 @@ TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
         used.push_back((int)i);
         EXPECT_EQ(veskSector_FindAtPos(w, &t.pos), t.sector) << t.name;
     }
-    EXPECT_EQ(used, (std::vector<int>{0,  1,  2,  3,  4,  6,  7,  8,  9,  10, 11,
-                                      12, 13, 14, 15, 16, 17, 18, 19, 20, 21}));
+    EXPECT_EQ(used, (std::vector<int>{0,  1,  2,  3,  4,  6,  7,  8,  9,  10, 11, 12,
+                                      13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}));
     EXPECT_EQ(w->things[0].type, THING_PLAYER);
     EXPECT_STREQ(w->things[3].templ->name, "crate");
     // The medkits come back; the barrel bursts into a blast with three chips.

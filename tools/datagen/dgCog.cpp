@@ -449,9 +449,85 @@ std::vector<std::pair<std::string, CogFile>> sampleCogScripts() {
         "deactivated:\n"
         "    deactivateweapon(player, getsenderref());\n"
         "    return;\n";
-    return {{"door.cog", door},    {"switch.cog", sw},         {"trap.cog", trap},
-            {"alarm.cog", alarm},  {"ambience.cog", ambience}, {"actions.cog", actions},
-            {"bolter.cog", bolter}};
+    CogFile lift;
+    lift.symbols = {
+        {"thing", "lift", std::nullopt, {"nolink"}},
+        {"surface", "lower", std::nullopt, {"linkid=1"}},
+        {"surface", "upper", std::nullopt, {"linkid=2"}},
+        {"flex", "speed", std::string("5.0"), {}},
+        {"int", "moving", std::string("0"), {"local"}},
+        {"int", "button", std::nullopt, {"local"}},
+        {"message", "activated", std::nullopt, {}},
+    };
+    lift.code = "// A lift between two floors: either call switch sends it to the other,\n"
+                "// lit while the lift travels.\n"
+                "activated:\n"
+                "    if (moving) return;\n"
+                "    moving = 1;\n"
+                "    button = getsenderref();\n"
+                "    setwallcel(button, 1);\n"
+                "    movetoframe(lift, 1 - getcurframe(lift), speed);\n"
+                "    waitforstop(lift);\n"
+                "    setwallcel(button, 0);\n"
+                "    moving = 0;\n"
+                "    return;\n";
+
+    CogFile teleport;
+    teleport.symbols = {
+        {"thing", "pad", std::nullopt, {"linkid=1"}},
+        {"thing", "dest", std::nullopt, {"nolink"}},
+        {"template", "burst", std::string("burst"), {}},
+        {"int", "who", std::nullopt, {"local"}},
+        {"message", "touched", std::nullopt, {}},
+    };
+    teleport.code = "// A pad that takes a player who touches it to its destination, in a\n"
+                    "// burst of sparks at both ends.\n"
+                    "touched:\n"
+                    "    who = getsourceref();\n"
+                    "    if (getthingtype(who) != 10) return;\n"
+                    "    creatething(burst, pad);\n"
+                    "    teleportthing(who, dest);\n"
+                    "    creatething(burst, dest);\n"
+                    "    return;\n";
+
+    CogFile spawner;
+    spawner.symbols = {
+        {"thing", "spot", std::nullopt, {"nolink"}},
+        {"template", "crate", std::string("crate"), {}},
+        {"int", "made", std::string("0"), {"local"}},
+        {"int", "box", std::nullopt, {"local"}},
+        {"message", "startup", std::nullopt, {}},
+        {"message", "timer", std::nullopt, {}},
+    };
+    spawner.code = "// Three crates drop at the spot, two seconds apart, thrown apart.\n"
+                   "startup:\n"
+                   "    made = 0;\n"
+                   "    settimer(2.0);\n"
+                   "    return;\n"
+                   "timer:\n"
+                   "    box = createthingatpos(crate, getthingsector(spot), getthingpos(spot),\n"
+                   "                           getthinglvec(spot));\n"
+                   "    setthingvel(box, vectorset((made - 1) * 1.5, 0, 0));\n"
+                   "    made = made + 1;\n"
+                   "    if (made < 3) settimer(2.0);\n"
+                   "    return;\n";
+
+    CogFile medkit;
+    medkit.symbols = {
+        {"message", "touched", std::nullopt, {}},
+        {"message", "taken", std::nullopt, {}},
+    };
+    medkit.code = "// A medkit: whoever touches it takes it and is healed.\n"
+                  "touched:\n"
+                  "    takeitem(getsenderref(), getsourceref());\n"
+                  "    return;\n"
+                  "taken:\n"
+                  "    healthing(getsourceref(), 25);\n"
+                  "    return;\n";
+    return {{"door.cog", door},         {"switch.cog", sw},         {"trap.cog", trap},
+            {"alarm.cog", alarm},       {"ambience.cog", ambience}, {"lift.cog", lift},
+            {"teleport.cog", teleport}, {"spawner.cog", spawner},   {"medkit.cog", medkit},
+            {"actions.cog", actions},   {"bolter.cog", bolter}};
 }
 
 CogFile sampleSentryScript() {

@@ -45,9 +45,10 @@ std::string cogRandomCode(uint32_t seed, int statements, const std::vector<std::
 CogFile cogRandomScript(uint32_t seed, int statements);
 
 // The sample scripts of the game content: "door.cog", "switch.cog",
-// "trap.cog", "alarm.cog", "ambience.cog", "actions.cog" (the level's
-// player actions: no jumping in the room it names) and "bolter.cog" (a
-// weapon bin's script that fires bolts while its trigger is held).
+// "trap.cog", "alarm.cog", "ambience.cog", "lift.cog", "teleport.cog",
+// "spawner.cog", "medkit.cog", "actions.cog" (the level's player actions: no
+// jumping in the room it names) and "bolter.cog" (a weapon bin's script that
+// fires bolts while its trigger is held).
 std::vector<std::pair<std::string, CogFile>> sampleCogScripts();
 // "sentry.cog": the AI verbs walk a gunner between its path points while it
 // searches. Apart, as it needs the AI's verb table.

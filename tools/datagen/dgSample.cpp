@@ -521,6 +521,8 @@ SampleFile sampleEngineStrings() {
                 {"PRESS_ACTIVATE_TO_RESPAWN", 0, "Press Activate to play on."},
                 {"PRESS_ACTIVATE_TO_RESTART", 0, "Press Activate to start the level again."},
                 {"PRESS_ACTIVATE_TO_RESTORE", 0, "Press Activate to go back to your last save."},
+                {"GAME_SAVED", 0, "Game saved."},
+                {"GAME_NOT_SAVED", 0, "The game could not be saved."},
             },
             uni)};
 }
@@ -967,13 +969,18 @@ VxlFile sampleLevel1() {
     VxlBox ramp{{22, 2, 0}, {28, 6, 5}, kBricks, kNoise, kNoise};
     ramp.floorRise = 1.5f;
     ramp.light = 0.7f;
-    VxlBox landing{{28, 0, 1.5f}, {34, 8, 6}, kPlates, kPlates, kNoise};
+    VxlBox landing{{28, 0, 1.5f}, {34, 8, 6}, kBricks, kNoise, kPlates};
     landing.cornerCut = 2.5f;
     landing.light = 0.9f;
     // A pit north of the landing: whoever falls in dies (sector flag 0x40).
     VxlBox pit{{28.5f, 8, -4}, {31, 11, 6}, kBricks, kNoise, kNoise};
     pit.light = 0.3f;
     pit.sectorFlags = 0x40;
+    // The lift's call switches: on the east wall at the floor, within reach
+    // from the floor beside the lift and from the lift when down; and on
+    // the south wall over it at its upper level.
+    landing.panels = {{1, 0.6f, 2.45f, 1.5f, 1.9f, kPlates},
+                      {2, 33.1f, 33.9f, 3.0f, 3.4f, kPlates}};
     // A noise loses a unit crossing each side of a doorway.
     VxlDoor hallToCorridor{0, 1, 3, 5, 0, 3};
     VxlDoor corridorToCourt{1, 2, 3, 5, 0, 3};
@@ -1026,7 +1033,8 @@ VxlFile sampleLevel1() {
     // The level's own templates build on the shared ones.
     f.templates = {
         templateLine("lamp", "prop", "light=0.6 model3d=lamp.3do"),
-        templateLine("medkit", "item", "respawn=30 model3d=medkit.3do"),
+        // Taken, it heals the taker.
+        templateLine("medkit", "item", "respawn=30 model3d=medkit.3do cog=medkit.cog"),
         // Its feet grip as the player's do: walking thrust levels off at a
         // pace that does not hurt when it meets a wall.
         templateLine("walker", "none",
@@ -1035,12 +1043,14 @@ VxlFile sampleLevel1() {
                      "maxhealth=40 airdrag=0.5 surfdrag=2.5 soundclass=walker.snd "
                      "model3d=figure.3do puppet=walker.pup"),
         // Things that move on paths; their frames come with each thing. The
-        // door is met by the faces of its leaf (its size holds the leaf),
-        // the lift by the sphere its block stands round.
+        // door is met by the faces of its leaf (its size holds the leaf);
+        // riders stand on the faces of the lift's block, which floor probes
+        // find (thing flag 0x40), and its sizes hold the block.
         templateLine("door", "none",
                      "type=cog collide=3 move=path size=2.25 movesize=2.25 model3d=door.3do"),
         templateLine("lift", "none",
-                     "type=cog collide=1 move=path size=0.5 movesize=0.5 model3d=lift.3do"),
+                     "type=cog collide=3 move=path size=0.9 movesize=0.9 thingflags=0x400040 "
+                     "model3d=lift.3do"),
         // An explosive barrel: shot to death it bursts into a blast that
         // throws three chips, pushes and burns what it sees, and flashes.
         templateLine("chip", "none",
@@ -1059,6 +1069,12 @@ VxlFile sampleLevel1() {
                      "type=particle move=none typeflags=0x4 count=48 material=flare.mat "
                      "elementsize=0.05 minsize=0.2 range=0.6"),
         templateLine("sparks", "none", "type=particle move=none particle=sample.par"),
+        // A second of sparks where a script makes it.
+        templateLine("burst", "sparks", "timer=1"),
+        // A plate a player touches to be taken elsewhere, and the marks
+        // scripts place things at.
+        templateLine("pad", "prop", "size=0.25 sprite=plates.spr"),
+        templateLine("mark", "none", "type=ghost move=none"),
         // Drawn with the architecture (thing flag 0x8), in its baked light.
         templateLine("litcrate", "crate", "model3d=crate.3do thingflags=0x400008"),
     };
@@ -1114,9 +1130,11 @@ VxlFile sampleLevel1() {
         thing(11, "crate", "crate_in_door", {11, 3.6f, 0.25f}, 0, kCorridor),
         // A crate that starts in the air over the court and falls.
         thing(12, "crate", "crate_falling", {18, 3, 3}, 0, kCourt),
-        // A lift on the landing, between its floor and a unit and a half up.
-        thing(13, "lift", "lift1", {30, 2, 2}, 0, kLanding,
-              "numframes=2 frame=(30/2/2:0/0/0) frame=(30/2/3.5:0/0/0)"),
+        // A lift in the landing's south-east corner, its block's top a unit
+        // and a half up and, at its lower frame, level with the floor. It
+        // waits up.
+        thing(13, "lift", "lift1", {33.45f, 0.55f, 2.505f}, 0, kLanding,
+              "numframes=2 frame=(33.45/0.55/2.505:0/0/0) frame=(33.45/0.55/1.005:0/0/0)"),
         thing(14, "barrel", "barrel1", {15, 6, 0.2f}, 0, kCourt),
         thing(15, "plaque", "plaque1", {3, 7, 1.5f}, 0, kHall),
         thing(16, "embers", "embers1", {18, 3, 1.5f}, 0, kCourt),
@@ -1133,15 +1151,24 @@ VxlFile sampleLevel1() {
     f.things.push_back(thing(20, "brawler", "brawler1", {15.5f, 4.52f, 0.2f}, 90, kCourt));
     f.things.push_back(thing(21, "brawler", "brawler2", {30.5f, 7.2f, 1.7f}, 135, kLanding));
 
+    // Where the store's pad takes the player, the pad itself, and where the
+    // court's crates drop from.
+    f.things.push_back(thing(22, "mark", "landing_spot", {31, 5, 1.7f}, 180, kLanding));
+    f.things.push_back(thing(23, "pad", "pad1", {16, 11, 0.3f}, 0, kStore));
+    f.things.push_back(thing(24, "mark", "drop_spot", {18, 2.5f, 2.5f}, 0, kCourt));
+
     // The scripts: the door opens when used; the switch on the wall beside
     // it opens it too, through the door's cog (cog 0); the ramp's trap
     // pulses while a body stands on it and sets off the alarm (cog 3); the
     // ambience plays from the start; the court's gunner walks its sentry
-    // path; the level's player actions forbid jumping in the store. Room is
-    // left for class cogs.
-    f.cogScripts = {"door.cog",     "switch.cog", "trap.cog",   "alarm.cog",
-                    "ambience.cog", "sentry.cog", "actions.cog"};
-    f.cogScriptCount = 8;
+    // path; either call switch of the lift sends it to the other floor; the
+    // store's pad takes a player to the landing; crates drop into the court;
+    // the level's player actions forbid jumping in the store. Room is left
+    // for class cogs.
+    f.cogScripts = {"door.cog",   "switch.cog", "trap.cog",     "alarm.cog",   "ambience.cog",
+                    "sentry.cog", "lift.cog",   "teleport.cog", "spawner.cog", "actions.cog"};
+    f.cogScriptCount = 14;
+    const auto [lower, upper] = sampleLiftSwitches(f);
     f.cogs = {
         {"door.cog", {"door=10"}, ""},
         {"switch.cog", {"button=" + std::to_string(sampleSwitchSurface(f)), "target=0"}, ""},
@@ -1152,10 +1179,29 @@ VxlFile sampleLevel1() {
           "conveyor=" + std::to_string(sampleConveyorSurface(f))},
          ""},
         {"sentry.cog", {"sentry=9"}, ""},
+        {"lift.cog",
+         {"lift=13", "lower=" + std::to_string(lower), "upper=" + std::to_string(upper)},
+         ""},
+        {"teleport.cog", {"pad=23", "dest=22"}, ""},
+        {"spawner.cog", {"spot=24"}, ""},
         {"actions.cog", {"room=" + std::to_string((int)kStore)}, ""},
     };
     f.cogCount = 16;
     return f;
+}
+
+std::pair<int, int> sampleLiftSwitches(const VxlFile& level) {
+    // The landing's only plates on a wall: the lower on the east wall, the
+    // upper on the south.
+    const VxlSector& landing = level.sectors.at(5);
+    int lower = -1, upper = -1;
+    for (int i = landing.firstSurface; i < landing.firstSurface + landing.numSurfaces; ++i) {
+        const VxlSurface& s = level.surfaces[i];
+        if (s.material != 1 || s.normal.z != 0.0f) continue;
+        if (s.normal.x < 0.0f) lower = i;
+        if (s.normal.y > 0.0f) upper = i;
+    }
+    return {lower, upper};
 }
 
 int sampleSwitchSurface(const VxlFile& level) {

@@ -151,27 +151,35 @@ std::vector<VxlTemplate> sampleProjectileTemplates();
 // crate in its way, a crate falling into the court and a lift on the landing
 // (0-13); then an explosive barrel, a plate sprite on a post, a cloud of
 // embers scattered about a point, a burst of sparks from "sample.par" and a
-// crate lit by the level's arch lighting (14-18); then the enemies (19-21).
-// Every thing that stands for something seen shows its model
-// (sampleModels()); the door is met by the faces of its leaf (collide type
-// 3). The enemies are driven by the classes of sampleAiClasses(): a gunner in
-// the court ("walker1", 9) and one in the hall that sees the player start, a
-// brawler in the court that the corridor's closed door hides from the start,
-// and one on the landing. Each doorway's adjoins have a distance of 1. Its
-// cogs: 0 "door.cog" on the door (thing 10), 1 "switch.cog" on a switch of
-// the corridor's north wall beside it (on "switch.mat", off and on), which
-// opens the door through cog 0, 2 "trap.cog" on the ramp (sector 4), which
-// sets off 3 "alarm.cog" there, 4 "ambience.cog": music, the court's hum,
-// the hall's flickering light, the court's sky and a conveyor on the
-// store's north wall sliding, and 5 "actions.cog", the level's player
-// actions, which refuses jumps in the store (sector 3).
+// crate lit by the level's arch lighting (14-18); then the enemies (19-21);
+// then a mark on the landing, a pad in the store and a mark over the court
+// (22-24). Every thing that stands for something seen shows its model
+// (sampleModels()); the door and the lift are met by their faces (collide
+// type 3), the lift's riders standing on its block. The enemies are driven by the classes of
+// sampleAiClasses(): a gunner in the court ("walker1", 9) and one in the hall that sees the player
+// start, a brawler in the court that the corridor's closed door hides from the start, and one on
+// the landing. Each doorway's adjoins have a distance of 1. Its cogs: 0 "door.cog" on the door
+// (thing 10), 1 "switch.cog" on a switch of the corridor's north wall beside it (on "switch.mat",
+// off and on), which opens the door through cog 0, 2 "trap.cog" on the ramp (sector 4), which sets
+// off 3 "alarm.cog" there, 4 "ambience.cog": music, the court's hum, the hall's flickering light,
+// the court's sky and a conveyor on the store's north wall sliding, 5 "sentry.cog" on the court's
+// gunner, 6 "lift.cog" on the lift's two call switches (plates on the landing's walls), 7
+// "teleport.cog", the pad taking a player to the landing's mark, and 8
+// "spawner.cog", three crates dropped at the court's mark, and 9
+// "actions.cog", the level's player actions, which refuses jumps in the
+// store (sector 3). The medkits' template names "medkit.cog", which heals
+// the taker 25.
 VxlFile sampleLevel1();
 // The index of the level's switch surface, and of its conveyor.
 int sampleSwitchSurface(const VxlFile& level);
 int sampleConveyorSurface(const VxlFile& level);
-// "vxl/static.vxl" and "vxl/level1.vxl", and the sample scripts
+// The indices of the lift's call switches on the landing: at the floor and
+// at the lift's upper level.
+std::pair<int, int> sampleLiftSwitches(const VxlFile& level);
+// "vxl/static.vxl" and "vxl/level1.vxl", and the scripts of the level
 // ("cog/door.cog", "cog/switch.cog", "cog/trap.cog", "cog/alarm.cog",
-// "cog/ambience.cog", "cog/actions.cog", "cog/bolter.cog").
+// "cog/ambience.cog", "cog/sentry.cog", "cog/lift.cog", "cog/teleport.cog",
+// "cog/spawner.cog", "cog/medkit.cog", "cog/actions.cog", "cog/bolter.cog").
 std::vector<SampleFile> sampleLevels();
 
 } // namespace dg

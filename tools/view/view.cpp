@@ -23,7 +23,9 @@
 #include "Gameplay/veskConsole.h"
 #include "Gameplay/veskControl.h"
 #include "Gameplay/veskInventory.h"
+#include "Gameplay/veskNetMsg.h"
 #include "Gameplay/veskPlayer.h"
+#include "Gameplay/veskSave.h"
 
 #include "Engine/veskAnimate.h"
 #include "Engine/veskCamera.h"
@@ -65,7 +67,8 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: orvane-view [-path DIR] [-gl] [-walk] [-ailist] [-press FIRST-LAST:KEY]...\n"
-    "                   [-seed N] [-shot FILE] [-frames N] LEVEL\n"
+    "                   [-seed N] [-shot FILE] [-frames N] [-save NAME] LEVEL\n"
+    "       orvane-view [options] -load NAME\n"
     "\n"
     "Loads static.vxl and LEVEL from DIR's vxl folder (DIR is the working folder\n"
     "when not given), makes the level's first player thing the local player,\n"
@@ -104,10 +107,12 @@ constexpr char kUsage[] =
     "With -shot it draws N frames (3 unless -frames says), writes FILE (.pcx or\n"
     ".bmp by its name), prints \"sectors=S polygons=P covered=C%\" (C: pixels\n"
     "changed from the clear colour), \"cogs=C runs=R\" (the cogs of both worlds\n"
-    "and the handlers started in the run) and \"track=T anims=A effects=E\" (the\n"
+    "and the handlers started in the run), \"track=T anims=A effects=E\" (the\n"
     "music track playing, 0 for none; animation slots and palette-effect slots in\n"
-    "use), and ends; -frames alone ends after N frames. Under -shot the\n"
-    "engine's clock advances 20 ms a frame and the sound is rendered into\n"
+    "use) and \"player=X,Y,Z sector=S health=H lasting=N\" (the player's place,\n"
+    "sector and health, and the things that last: neither debris nor particles\n"
+    "with a lifetime), and ends; -frames alone ends after N frames. Under -shot\n"
+    "the engine's clock advances 20 ms a frame and the sound is rendered into\n"
     "memory in step with it, so a run repeats exactly. -walk -shot holds\n"
     "forward all along and prints \"moved=D inside=I\" too: D the distance from\n"
     "the start, I 1 when the player's sector is the one its place lies in. A\n"
@@ -125,7 +130,13 @@ constexpr char kUsage[] =
     "were ever awake, alerted, fighting and fleeing, and the shots the enemies\n"
     "fired. -seed N seeds the random numbers the AI draws, so that a run repeats\n"
     "with another roll. What the engine prints for its console goes to standard\n"
-    "output.\n";
+    "output.\n"
+    "\n"
+    "The viewer plays as player \"viewer\": its saved games are DIR's\n"
+    "player/viewer/NAME. -save NAME saves the game after the last frame and\n"
+    "prints the player line above; -load NAME, in place of LEVEL, loads a saved\n"
+    "game (its level with it) and prints the player line as loaded, before the\n"
+    "first tick.\n";
 
 constexpr int kWidth = 640, kHeight = 480;
 constexpr uint8_t kClear = 0;       // palette index of the cleared screen
@@ -146,9 +157,10 @@ uint32_t g_shotClock = 0; // the engine's clock under -shot
 
 tHostServices g_hs;
 std::filesystem::path g_home; // where the program started: shots go there
-std::string g_dir, g_level, g_shot;
+std::string g_dir, g_level, g_shot, g_save, g_load;
 long g_maxFrames = 0, g_frame = 0;
 bool g_gl = false, g_3d = false, g_walk = false, g_aiList = false;
+int g_status = 0; // the exit status once the window closes
 tThing* g_player = nullptr;
 tVector3 g_start; // where the player began
 int g_shotNumber = 0;
@@ -482,6 +494,18 @@ bool parsePress(const char* text) {
     return true;
 }
 
+// "player=X,Y,Z sector=S health=H lasting=N".
+void printPlayerLine() {
+    const tWorld* w = veskWorld_pCurWorld;
+    int lasting = 0;
+    for (int32_t i = 0; w && i <= w->lastThing; ++i) lasting += veskThing_IsLasting(&w->things[i]);
+    const tVector3& at = g_player->pos;
+    printf("player=%.3f,%.3f,%.3f sector=%d health=%.1f lasting=%d\n", (double)at.x, (double)at.y,
+           (double)at.z, g_player->sector ? (int)g_player->sector->index : -1,
+           (double)g_player->typeInfo.actor.health, lasting);
+    fflush(stdout);
+}
+
 int startup(const char*) {
     stdPlatform_Startup(&g_hs);
     // Under -shot the sound is rendered in step with the engine's clock, so
@@ -495,7 +519,9 @@ int startup(const char*) {
     veskCog_FillServices(&services.script);
     veskAI_FillServices(&services.ai);
     veskPlayer_FillServices(&services.players);
+    veskNetMsg_FillServices(&services.game);
     veskMain_SetServices(&services);
+    veskPlayer_SetCurrentName(u"viewer");
     veskCog_SetVerbTables(veskCogVerbsPlayer_Tables());
     veskCog_SetConsolePrint(veskConsole_Print);
     static tHostServices engineHs = g_hs;
@@ -505,19 +531,28 @@ int startup(const char*) {
         return tool::fail("the static world did not load (vxl/static.vxl)");
     veskMain_state.debugModeFlags |= ENGINE_DEBUG_DEVELOPER;
     if (!startPlayers()) return 0;
-    if (!veskMain_OpenLevel(g_level.c_str()))
+    if (!g_load.empty()) {
+        // A saved game opens its own level, as it was.
+        if (!veskSave_Load(g_load.c_str(), 0, 0))
+            return tool::fail("the saved game %s did not load", g_load.c_str());
+    } else if (!veskMain_OpenLevel(g_level.c_str())) {
         return tool::fail("the level %s did not load", g_level.c_str());
+    }
     g_player = veskPlayer_GetLocalThing();
     if (!g_player) return tool::fail("the level has no player thing");
     if (g_aiList && g_shot.empty()) veskAI_ListCommand(nullptr, "");
     g_start = g_player->pos;
     if (g_walk && g_player->moveType != MOVE_PHYSICS)
         return tool::fail("the player does not move by physics; it cannot walk");
-    veskCamera_Open();
     if (g_seed >= 0) stdRand_Seed((uint32_t)g_seed);
     g_aiShotsBefore = veskAI_numShots;
-    veskMain_BeginPlay();
-    armPlayer();
+    if (g_load.empty()) {
+        veskCamera_Open();
+        veskMain_BeginPlay();
+        armPlayer();
+    } else {
+        printPlayerLine();
+    }
     veskConsole_PollTerminal(veskConsole_Execute);
     pushKeys(0);
 
@@ -548,6 +583,19 @@ void tick() {
     pushKeys(g_frame);
     if (g_maxFrames && g_frame >= g_maxFrames) {
         veskConsole_PollTerminal(veskConsole_Execute);
+        if (!g_save.empty()) {
+            if (!veskSave_Save(g_save.c_str(), 1, 0, nullptr)) {
+                tool::fail("the game cannot be saved as %s", g_save.c_str());
+                g_status = 1;
+            } else {
+                veskSave_Tick();
+                if (strcmp(veskSave_GetLastName(), g_save.c_str()) != 0) {
+                    tool::fail("the game was not saved as %s", g_save.c_str());
+                    g_status = 1;
+                }
+            }
+            printPlayerLine();
+        }
         if (!g_shot.empty()) {
             tVBuffer* back = vxGame_GetDrawBuffer();
             const float covered = back ? coverage(back) : 0.0f;
@@ -557,6 +605,7 @@ void tick() {
             printf("cogs=%d runs=%u\n", veskCog_CountCogs(), veskCog_numStarted);
             printf("track=%d anims=%d effects=%d\n", stdCDAudio_GetTrack(), veskAnimate_CountUsed(),
                    (int)stdPalEffects_numSlots);
+            if (g_save.empty()) printPlayerLine();
             if (g_walk) {
                 const tSector* at = veskSector_FindAtPos(veskWorld_pCurWorld, &g_player->pos);
                 const int inside = at && at == g_player->sector &&
@@ -596,6 +645,7 @@ int findData() {
     if (!g_dir.empty() && chdir(g_dir.c_str()) != 0)
         return tool::fail("cannot open %s", g_dir.c_str());
     for (const std::string& name : {std::string("static.vxl"), g_level}) {
+        if (name.empty()) continue; // a saved game names its own
         stdFile_t f = stdHost_FileOpen(("vxl\\" + name).c_str(), "r");
         if (!f) {
             const std::string in = g_dir.empty() ? "" : " in " + g_dir;
@@ -624,9 +674,11 @@ int main(int argc, char** argv) {
             if (!parsePress(press.c_str())) args.refuse("-press " + press + ": not FIRST-LAST:KEY");
         } else if (!args.number("-frames", &g_maxFrames, 1, 1000000) &&
                    !args.number("-seed", &g_seed, 0, 0xFFFFFFFFL) &&
-                   !args.value("-shot", &g_shot) && !args.value("-path", &g_dir))
+                   !args.value("-shot", &g_shot) && !args.value("-path", &g_dir) &&
+                   !args.value("-save", &g_save) && !args.value("-load", &g_load))
             args.word(&g_level, "LEVEL");
-    args.require(g_level, "LEVEL");
+    if (!g_load.empty() && !g_level.empty()) args.refuse("-load takes no LEVEL");
+    if (g_load.empty()) args.require(g_level, "LEVEL");
     g_home = std::filesystem::current_path();
     if (!g_shot.empty()) {
         g_shot = std::filesystem::absolute(g_shot).string();
@@ -637,5 +689,6 @@ int main(int argc, char** argv) {
     }
     stdHost_Initialize(&g_hs);
     if (!findData()) return 1;
-    return toolWindow_Run("Orvane view", {startup, tick, shutdown});
+    const int run = toolWindow_Run("Orvane view", {startup, tick, shutdown});
+    return run ? run : g_status;
 }

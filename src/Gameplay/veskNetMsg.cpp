@@ -1,0 +1,538 @@
+#include "Gameplay/veskNetMsg.h"
+
+#include <cstring>
+
+#include "Engine/veskMain.h"
+#include "Engine/veskTime.h"
+#include "Gameplay/veskPlayer.h"
+#include "Gameplay/veskSave.h"
+#include "Gameplay/veskSync.h"
+#include "General/stdPlatform.h"
+#include "Platform/stdComm.h"
+
+tNetMsg veskNetMsg_msg;
+uint32_t veskNetMsg_hostId;
+uint32_t veskNetMsg_receiveEnable;
+tNetMsgStats veskNetMsg_stats;
+
+namespace {
+
+// A queued copy: the record's head and as much data as the queue keeps.
+template <int N> struct Copy {
+    uint32_t time;
+    int32_t target;
+    uint32_t lastSend;
+    uint32_t ackMask;
+    uint32_t sendCount;
+    uint32_t length;
+    uint16_t id;
+    uint16_t sequence;
+    uint8_t data[N];
+};
+
+template <int N, int M> struct Queue {
+    Copy<N> entries[M];
+    int count;
+};
+
+struct State {
+    int started;
+    tNetMsgHandler handlers[NETMSG_NUM_IDS];
+    uint16_t nextSequence;
+    struct {
+        uint32_t sender;
+        uint16_t sequence;
+    } ring[NETMSG_RING_SIZE];
+    int ringPos;
+    int stop;
+    int notice;
+    Queue<NETMSG_DATA_SIZE, NETMSG_LONG_QUEUE> longQ;
+    Queue<NETMSG_SHORT_DATA, NETMSG_SHORT_QUEUE> shortQ;
+    // The save file being written.
+    stdFile_t file;
+    tHostServices* fileHs;
+    uint32_t tag;
+    int fileFailed;
+};
+State g;
+
+// The acknowledgement has a record of its own: it is sent while the shared
+// record holds the message being handled.
+tNetMsg g_ack;
+
+tPlayerValues& V = veskPlayer_values;
+
+int localNetId() {
+    return V.localPlayerId;
+}
+
+int sendDatagram(uint16_t id, uint16_t seq, const uint8_t* data, uint32_t length, int target) {
+    uint8_t buf[NETMSG_HEADER_SIZE + NETMSG_DATA_SIZE];
+    if (length > NETMSG_DATA_SIZE) return 0;
+    buf[0] = (uint8_t)id, buf[1] = (uint8_t)(id >> 8);
+    buf[2] = (uint8_t)seq, buf[3] = (uint8_t)(seq >> 8);
+    if (length) memcpy(buf + NETMSG_HEADER_SIZE, data, length);
+    const uint32_t size = length + NETMSG_HEADER_SIZE;
+    auto one = [&](uint32_t to) {
+        ++veskNetMsg_stats.datagramsSent;
+        veskNetMsg_stats.bytesSent += size;
+        return stdComm_Send((uint32_t)localNetId(), to, buf, size) != 0;
+    };
+    if (target != -1) return one((uint32_t)target) ? 1 : 0;
+    int ok = 1;
+    for (int i = 0; i < V.numSlots && i < VESKPLAYER_MAX_SLOTS; ++i) {
+        const tPlayerInfo& p = veskPlayer_aSlots[i];
+        if (!(p.flags & PLAYERSLOT_ACTIVE) || !p.netId || (int)p.netId == localNetId()) continue;
+        if (!one(p.netId)) ok = 0;
+    }
+    return ok;
+}
+
+template <int N> uint32_t resend(Copy<N>* e, int* count) {
+    ++e->sendCount;
+    e->lastSend = veskTime_gameMs;
+    const uint32_t length = e->length < (uint32_t)N ? e->length : (uint32_t)N;
+    for (int n = 0; n < V.numSlots && n < VESKPLAYER_MAX_SLOTS; ++n) {
+        if (!(e->ackMask & (1u << n))) continue;
+        const uint32_t id = veskPlayer_aSlots[n].netId;
+        if (!id)
+            e->ackMask &= ~(1u << n);
+        else
+            sendDatagram(e->id, e->sequence, e->data, length, (int)id);
+    }
+    const uint32_t left = e->ackMask;
+    if (!left || e->sendCount >= NETMSG_MAX_RESENDS) {
+        memset(e, 0, sizeof *e);
+        --*count;
+    }
+    return left;
+}
+
+template <int N, int M> void enqueue(Queue<N, M>* q, const tNetMsg* msg) {
+    Copy<N>* slot = nullptr;
+    for (Copy<N>& e : q->entries)
+        if (!e.sequence) {
+            slot = &e;
+            break;
+        }
+    if (!slot) {
+        int best = 0;
+        uint32_t bestTime = veskTime_gameMs;
+        for (int i = 0; i < M; ++i)
+            if (q->entries[i].time < bestTime) best = i, bestTime = q->entries[i].time;
+        slot = &q->entries[best];
+        if (slot->sequence) resend(slot, &q->count);
+    }
+    if (slot->sequence) memset(slot, 0, sizeof *slot), --q->count;
+    slot->time = msg->time;
+    slot->target = msg->target;
+    slot->lastSend = msg->lastSend;
+    slot->ackMask = msg->ackMask;
+    slot->sendCount = 0;
+    slot->length = msg->length;
+    slot->id = msg->id;
+    slot->sequence = msg->sequence;
+    memcpy(slot->data, msg->data, msg->length < (uint32_t)N ? msg->length : (uint32_t)N);
+    ++q->count;
+}
+
+template <int N, int M> void resendDue(Queue<N, M>* q) {
+    if (!q->count) return;
+    for (Copy<N>& e : q->entries)
+        if (e.sequence && e.lastSend + NETMSG_RESEND_MS <= veskTime_gameMs) resend(&e, &q->count);
+}
+
+template <int N, int M> bool ackIn(Queue<N, M>* q, uint16_t seq, int slot) {
+    for (Copy<N>& e : q->entries) {
+        if (!e.sequence || e.sequence != seq) continue;
+        e.ackMask &= ~(1u << slot);
+        if (!e.ackMask) {
+            memset(&e, 0, sizeof e);
+            --q->count;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool writeAll(const void* p, size_t n) {
+    return g.fileHs->fileWrite(g.file, p, n) == n;
+}
+
+void writeRecord(const tNetMsg* msg) {
+    if (!g.file || g.fileFailed) return;
+    uint8_t head[12];
+    auto le32 = [](uint8_t* p, uint32_t v) {
+        p[0] = (uint8_t)v, p[1] = (uint8_t)(v >> 8), p[2] = (uint8_t)(v >> 16),
+        p[3] = (uint8_t)(v >> 24);
+    };
+    le32(head, g.tag);
+    head[4] = (uint8_t)msg->id, head[5] = (uint8_t)(msg->id >> 8);
+    head[6] = (uint8_t)msg->sequence, head[7] = (uint8_t)(msg->sequence >> 8);
+    le32(head + 8, msg->length);
+    if (!writeAll(head, sizeof head) || (msg->length && !writeAll(msg->data, msg->length)))
+        g.fileFailed = 1;
+}
+
+void setEngineHandlers() {
+    struct Entry {
+        int id;
+        tNetMsgHandler handler;
+    };
+    static const Entry kEntries[] = {
+        {NETMSG_THINGPOS, veskSync_HandleThingPos},
+        {NETMSG_SECTORFLAGS, veskSync_HandleSectorFlags},
+        {NETMSG_FIREPROJECTILE, veskSync_HandleFireProjectile},
+        {NETMSG_DEATH, veskSync_HandleDeath},
+        {NETMSG_DAMAGE, veskSync_HandleDamage},
+        {NETMSG_SETMODEL, veskSync_HandleSetModel},
+        {NETMSG_COGMESSAGE, veskSync_HandleCogMessage},
+        {NETMSG_PLAYKEY, veskSync_HandlePlayKey},
+        {NETMSG_PLAYSOUND, veskSync_HandlePlaySound},
+        {NETMSG_THINGSTATE, veskSync_HandleThingState},
+        {NETMSG_THINGFULL, veskSync_HandleThingFull},
+        {NETMSG_COGSTATE, veskSync_HandleCogState},
+        {NETMSG_SURFACE, veskSync_HandleSurface},
+        {NETMSG_AISTATE, veskSync_HandleAIState},
+        {NETMSG_INVENTORY, veskSync_HandleInventory},
+        {NETMSG_ANIMATION, veskSync_HandleAnimation},
+        {NETMSG_SECTOR, veskSync_HandleSector},
+        {NETMSG_PUPPETMODE, veskSync_HandlePuppetMode},
+        {NETMSG_PATHMOVE, veskSync_HandlePathMove},
+        {NETMSG_PUPPETTRACKS, veskSync_HandlePuppetTracks},
+        {NETMSG_ATTACH, veskSync_HandleAttachment},
+        {NETMSG_TIMER, veskSync_HandleTimer},
+        {NETMSG_CAMERAS, veskSync_HandleCameras},
+        {NETMSG_TAKEITEM, veskSync_HandleTakeItem},
+        {NETMSG_TAKEITEM2, veskSync_HandleTakeItem},
+        {NETMSG_STOPKEY, veskSync_HandleStopKey},
+        {NETMSG_STOPSOUND, veskSync_HandleStopSound},
+        {NETMSG_CREATETHING, veskSync_HandleCreateThing},
+        {NETMSG_PALEFFECTS, veskSync_HandlePalEffects},
+        {NETMSG_WORLDGLOBALS, veskSync_HandleWorldGlobals},
+        {NETMSG_DESTROYTHING, veskSync_HandleDestroyThing},
+        {NETMSG_PLAYSOUNDMODE, veskSync_HandlePlaySoundMode},
+        {NETMSG_ACK, veskNetMsg_HandleAck},
+        {NETMSG_CREATETHINGAT, veskSync_HandleCreateThingAt},
+        {NETMSG_FIREPROJECTILE2, veskSync_HandleFireProjectile2},
+    };
+    for (const Entry& e : kEntries) g.handlers[e.id] = e.handler;
+}
+
+// Whether a message of an unknown sender may pass: the host's own, before
+// the host is in our slot list, or a join request on the host. Anything else
+// from outside the session could name any thing or script.
+bool unknownPasses(uint32_t sender, uint16_t id) {
+    if (V.isHost) return id == NETMSG_JOINREQUEST;
+    return veskNetMsg_hostId && sender == veskNetMsg_hostId;
+}
+
+void answerLeave(uint32_t sender) {
+    tNetMsg& m = g_ack;
+    memset(&m, 0, offsetof(tNetMsg, data));
+    tNetWriter w;
+    veskNetMsg_Begin(&w, &m);
+    veskNetMsg_PutI32(&w, (int32_t)sender);
+    if (veskNetMsg_End(&w, NETMSG_LEAVE)) veskNetMsg_Send(&m, (int)sender, NETMSG_MODE_NET, 0);
+}
+
+} // namespace
+
+int veskNetMsg_Startup() {
+    if (g.started) return 0;
+    memset(g.handlers, 0, sizeof g.handlers);
+    setEngineHandlers();
+    memset(g.ring, 0, sizeof g.ring);
+    g.ringPos = 0;
+    g.nextSequence = 1;
+    veskNetMsg_ResetQueues();
+    veskNetMsg_stats = {};
+    g.started = 1;
+    return 1;
+}
+
+void veskNetMsg_Shutdown() {
+    g.started = 0;
+}
+
+void veskNetMsg_SetHandler(int id, tNetMsgHandler handler) {
+    if (id >= 0 && id < NETMSG_NUM_IDS) g.handlers[id] = handler;
+}
+
+tNetMsgHandler veskNetMsg_GetHandler(int id) {
+    return id >= 0 && id < NETMSG_NUM_IDS ? g.handlers[id] : nullptr;
+}
+
+uint32_t veskNetMsg_GetMode() {
+    return V.netMode;
+}
+
+void veskNetMsg_SetMode(uint32_t mode) {
+    V.netMode = mode;
+}
+
+int veskNetMsg_Send(tNetMsg* msg, int target, uint32_t modes, int reliable) {
+    const uint32_t m = modes & V.netMode;
+    if (!m) return 1;
+    msg->sender = V.localSlot;
+    msg->time = veskTime_gameMs;
+    int result = 1;
+    if (m & NETMSG_MODE_NET) {
+        msg->ackMask = 0;
+        msg->sendCount = 0;
+        if (reliable) {
+            if (!g.nextSequence) g.nextSequence = 1;
+            msg->sequence = g.nextSequence++;
+            msg->target = target;
+            msg->lastSend = veskTime_gameMs;
+            for (int n = 0; n < V.numSlots && n < VESKPLAYER_MAX_SLOTS; ++n) {
+                if (n == V.localSlot) continue;
+                const tPlayerInfo& p = veskPlayer_aSlots[n];
+                if ((target != -1 && target != 0 && p.netId && (int)p.netId == target) ||
+                    ((target == -1 || target == 0) && (p.flags & PLAYERSLOT_ACTIVE)))
+                    msg->ackMask |= 1u << n;
+            }
+            if (msg->ackMask) {
+                if (msg->length >= (uint32_t)NETMSG_SHORT_DATA)
+                    enqueue(&g.longQ, msg);
+                else
+                    enqueue(&g.shortQ, msg);
+            }
+        }
+        if (!reliable || !msg->ackMask) msg->sequence = 0;
+        result = veskNetMsg_SendRaw(msg, target);
+    }
+    if (m & NETMSG_MODE_FILE) writeRecord(msg);
+    return result;
+}
+
+int veskNetMsg_Receive() {
+    if (!veskNetMsg_receiveEnable) return 0;
+    g.stop = 0;
+    int read = 0;
+    tNetMsg* msg = &veskNetMsg_msg;
+    while (!g.stop) {
+        if (!veskNetMsg_ReceiveRaw(msg)) break;
+        ++read;
+        ++veskNetMsg_stats.datagramsRead;
+        const uint32_t sender = (uint32_t)msg->sender;
+        if (!sender) continue;
+        const int slot = veskPlayer_GetSlotById(sender);
+        if (slot < 0) {
+            if (!unknownPasses(sender, msg->id)) {
+                ++veskNetMsg_stats.dropped;
+                if (V.isHost) answerLeave(sender);
+                continue;
+            }
+        } else {
+            veskPlayer_aSlots[slot].lastHeard = veskTime_gameMs;
+        }
+        if (msg->sequence) {
+            g_ack.id = NETMSG_ACK;
+            g_ack.sequence = 0;
+            g_ack.length = 2;
+            g_ack.data[0] = (uint8_t)msg->sequence, g_ack.data[1] = (uint8_t)(msg->sequence >> 8);
+            sendDatagram(NETMSG_ACK, 0, g_ack.data, 2, (int)sender);
+            bool dup = false;
+            for (const auto& r : g.ring)
+                if (r.sender == sender && r.sequence == msg->sequence) dup = true;
+            if (dup) {
+                ++veskNetMsg_stats.dropped;
+                continue;
+            }
+            g.ring[g.ringPos].sender = sender;
+            g.ring[g.ringPos].sequence = msg->sequence;
+            g.ringPos = (g.ringPos + 1) % NETMSG_RING_SIZE;
+        }
+        if (msg->id < NETMSG_NUM_IDS && g.handlers[msg->id]) g.handlers[msg->id](msg);
+    }
+    resendDue(&g.longQ);
+    resendDue(&g.shortQ);
+    return read;
+}
+
+void veskNetMsg_StopReceive() {
+    g.stop = 1;
+}
+
+int veskNetMsg_Dispatch(tNetMsg* msg) {
+    if (msg->id >= NETMSG_NUM_IDS || !g.handlers[msg->id]) return 1;
+    return g.handlers[msg->id](msg);
+}
+
+void veskNetMsg_ResetQueues() {
+    memset(&g.longQ, 0, sizeof g.longQ);
+    memset(&g.shortQ, 0, sizeof g.shortQ);
+}
+
+uint32_t veskNetMsg_ResendEntry(tNetMsg* entry, int isShort) {
+    // A record handed in from outside the queues: find its queued copy.
+    if (!entry || !entry->sequence) return 0;
+    if (isShort) {
+        for (auto& e : g.shortQ.entries)
+            if (e.sequence == entry->sequence) return resend(&e, &g.shortQ.count);
+    } else {
+        for (auto& e : g.longQ.entries)
+            if (e.sequence == entry->sequence) return resend(&e, &g.longQ.count);
+    }
+    return 0;
+}
+
+int veskNetMsg_HandleAck(tNetMsg* msg) {
+    tBinReader r;
+    veskNetMsg_Reader(msg, &r);
+    uint16_t seq = 0;
+    if (!stdBinReader_U16(&r, &seq)) return 1;
+    // Only a slot can owe an acknowledgement.
+    const int slot = veskPlayer_GetSlotById((uint32_t)msg->sender);
+    if (slot < 0 || slot >= VESKPLAYER_MAX_SLOTS || !seq) return 1;
+    if (!ackIn(&g.longQ, seq, slot)) ackIn(&g.shortQ, seq, slot);
+    return 1;
+}
+
+int veskNetMsg_QueueCount(int isShort) {
+    return isShort ? g.shortQ.count : g.longQ.count;
+}
+
+const tNetMsg* veskNetMsg_QueueEntry(int isShort, int i) {
+    static tNetMsg view;
+    auto fill = [&](auto& e, uint32_t cap) {
+        memset(&view, 0, offsetof(tNetMsg, data));
+        view.time = e.time, view.target = e.target, view.lastSend = e.lastSend;
+        view.ackMask = e.ackMask, view.sendCount = e.sendCount, view.length = e.length;
+        view.id = e.id, view.sequence = e.sequence;
+        memcpy(view.data, e.data, e.length < cap ? e.length : cap);
+        return &view;
+    };
+    if (isShort)
+        return i >= 0 && i < NETMSG_SHORT_QUEUE ? fill(g.shortQ.entries[i], NETMSG_SHORT_DATA)
+                                                : nullptr;
+    return i >= 0 && i < NETMSG_LONG_QUEUE ? fill(g.longQ.entries[i], NETMSG_DATA_SIZE) : nullptr;
+}
+
+int veskNetMsg_SendRaw(const tNetMsg* msg, int target) {
+    return sendDatagram(msg->id, msg->sequence, msg->data, msg->length, target);
+}
+
+uint32_t veskNetMsg_Encode(const tNetMsg* msg, uint8_t* out, uint32_t size) {
+    const uint32_t n = msg->length + NETMSG_HEADER_SIZE;
+    if (msg->length > NETMSG_DATA_SIZE || size < n) return 0;
+    out[0] = (uint8_t)msg->id, out[1] = (uint8_t)(msg->id >> 8);
+    out[2] = (uint8_t)msg->sequence, out[3] = (uint8_t)(msg->sequence >> 8);
+    memcpy(out + NETMSG_HEADER_SIZE, msg->data, msg->length);
+    return n;
+}
+
+int veskNetMsg_Decode(tNetMsg* msg, const uint8_t* data, uint32_t size) {
+    // Under 4 bytes there is no header: reading one would take bytes the
+    // datagram does not have.
+    if (size < (uint32_t)NETMSG_HEADER_SIZE || size > NETMSG_HEADER_SIZE + NETMSG_DATA_SIZE)
+        return 0;
+    msg->id = stdBinReader_Le16(data);
+    msg->sequence = stdBinReader_Le16(data + 2);
+    msg->length = size - NETMSG_HEADER_SIZE;
+    memcpy(msg->data, data + NETMSG_HEADER_SIZE, msg->length);
+    return 1;
+}
+
+int veskNetMsg_ReceiveRaw(tNetMsg* msg) {
+    uint8_t buf[NETMSG_HEADER_SIZE + NETMSG_DATA_SIZE];
+    for (;;) {
+        uint32_t from = 0, size = sizeof buf;
+        const int r = stdComm_Receive(&from, buf, &size);
+        if (r > 0) g.notice = r;
+        if (r != 0) return 0;
+        if (!veskNetMsg_Decode(msg, buf, size)) {
+            ++veskNetMsg_stats.dropped;
+            continue;
+        }
+        msg->sender = (int32_t)from;
+        msg->time = veskTime_gameMs;
+        return 1;
+    }
+}
+
+int veskNetMsg_TakeNotice() {
+    const int n = g.notice;
+    g.notice = 0;
+    return n;
+}
+
+void veskNetMsg_SetFile(stdFile_t file, tHostServices* hs) {
+    g.file = file;
+    g.fileHs = hs ? hs : stdPlatform_pHS;
+    g.fileFailed = 0;
+    g.tag = 0;
+}
+
+void veskNetMsg_SetTag(uint32_t tag) {
+    g.tag = tag;
+}
+
+int veskNetMsg_FileFailed() {
+    return g.fileFailed;
+}
+
+void veskNetMsg_FailFile() {
+    if (g.file) g.fileFailed = 1;
+}
+
+void veskNetMsg_Begin(tNetWriter* w, tNetMsg* msg) {
+    w->msg = msg;
+    w->len = 0;
+    w->failed = 0;
+}
+
+void veskNetMsg_PutBytes(tNetWriter* w, const void* p, uint32_t n) {
+    if (w->failed || n > NETMSG_DATA_SIZE - w->len) {
+        w->failed = 1;
+        return;
+    }
+    if (n) memcpy(w->msg->data + w->len, p, n);
+    w->len += n;
+}
+
+void veskNetMsg_PutU8(tNetWriter* w, uint8_t v) {
+    veskNetMsg_PutBytes(w, &v, 1);
+}
+
+void veskNetMsg_PutU16(tNetWriter* w, uint16_t v) {
+    const uint8_t b[2] = {(uint8_t)v, (uint8_t)(v >> 8)};
+    veskNetMsg_PutBytes(w, b, 2);
+}
+
+void veskNetMsg_PutU32(tNetWriter* w, uint32_t v) {
+    const uint8_t b[4] = {(uint8_t)v, (uint8_t)(v >> 8), (uint8_t)(v >> 16), (uint8_t)(v >> 24)};
+    veskNetMsg_PutBytes(w, b, 4);
+}
+
+void veskNetMsg_PutF32(tNetWriter* w, float v) {
+    uint32_t u;
+    memcpy(&u, &v, 4);
+    veskNetMsg_PutU32(w, u);
+}
+
+int veskNetMsg_End(tNetWriter* w, uint16_t id) {
+    tNetMsg* m = w->msg;
+    if (w->failed) {
+        STD_ERROR("Message %d does not fit in %d bytes: not sent.\n", (int)id, NETMSG_DATA_SIZE);
+        veskNetMsg_FailFile();
+        m->length = 0;
+        return 0;
+    }
+    m->length = w->len;
+    m->id = id;
+    m->reserved[0] = 0;
+    return 1;
+}
+
+void veskNetMsg_FillServices(tGameServices* s) {
+    s->netMsgStartup = veskNetMsg_Startup;
+    s->netMsgShutdown = veskNetMsg_Shutdown;
+    s->netMsgReceive = [] { veskNetMsg_Receive(); };
+    s->saveSave = [](const char* name, int overwrite, int announce, int) {
+        return veskSave_Save(name, overwrite, announce, nullptr);
+    };
+    s->saveTick = veskSave_Tick;
+    veskSync_FillServices(s);
+}
