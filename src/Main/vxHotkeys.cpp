@@ -8,7 +8,11 @@
 #include "Gameplay/veskConsole.h"
 #include "Gameplay/veskControl.h"
 #include "Gameplay/veskInventory.h"
+#include "Gameplay/veskSave.h"
+#include "General/stdString.h"
 #include "Main/vxGame.h"
+#include "Main/vxMode.h"
+#include "Main/vxScreens.h"
 #include "Main/vxStrings.h"
 #include "Platform/stdInput.h"
 #include "Platform/stdWindow.h"
@@ -17,6 +21,7 @@ namespace {
 
 // The player action the level's script is asked about before every key here.
 constexpr int kHotkeyAction = 14;
+constexpr int kDescriptionSize = 256;
 
 int g_started = 0;
 
@@ -39,6 +44,15 @@ void notice(const char16_t* text) {
 void noticeNumber(const char* key, int number) {
     char16_t text[128];
     notice(vxStrings_Format(text, 128, key, "d", number));
+}
+
+void quickSave() {
+    const char16_t* title = vxScreens_LevelTitle(vxMode_state.levelName);
+    char16_t description[kDescriptionSize];
+    stdString_WideFormat(description, kDescriptionSize, u"%s~%s", title ? title : u"",
+                         vxStrings_Get("GUI_SLQUICKSAVE"));
+    if (veskSave_Save("quicksave.vxs", 1, 0, description))
+        veskConsole_PrintUni(vxStrings_Get("GUI_SLGAMEQUICKSAVED"));
 }
 
 int weaponKeys(tThing* player, float) {
@@ -70,6 +84,10 @@ void vxHotkeys_Shutdown() {
 
 int vxHotkeys_Handle(tThing* player, float) {
     if (!player) return 0;
+    if (presses(CONTROL_GAMESAVE) && !(veskMain_state.submodeFlags & ENGINE_SUBMODE_MULTIPLAYER) &&
+        !(player->typeInfo.actor.typeFlags & ACTOR_WEAPONS_HELD) &&
+        !(player->flags & THINGF_DEAD) && allowed(0, 2.0f))
+        quickSave();
     if (presses(CONTROL_CAMERAMODE) && !(player->flags & (THINGF_DEAD | THINGF_REMOVE)) &&
         allowed(0, 0.0f)) {
         veskCamera_Cycle();

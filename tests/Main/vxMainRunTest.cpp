@@ -1,7 +1,7 @@
 // The program as a player starts it, in this process on SDL's dummy video
 // driver: the opening movie, Escape past it, the level from "-level" drawn,
-// the player walked by a held key through the default bindings, and Escape
-// out again, with every allocation given back.
+// the player walked by a held key through the default bindings, F9's quick
+// save, and Escape out again, with every allocation given back.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -41,6 +41,7 @@ struct tRun {
     uint32_t walkStart = 0;              // host ms when the forward key went down
     tVector3 startPos{};
     float walked = 0.0f;
+    int savePass = 0;
     bool drawn = false; // a frame showed more than the clear colour
 };
 tRun g_run;
@@ -103,15 +104,22 @@ void step() {
             r.phase = 3;
         }
         break;
-    case 3: // half a second's walk, then Escape leaves
+    case 3: // half a second's walk, then F9
         if (SDL_GetTicks() - r.walkStart >= 500) {
             pushKey(SDL_SCANCODE_UP, false);
             const tVector3& at = veskWorld_pCurWorld->playerThing->pos;
             // Across the floor: a player still settling falls without a key.
             const tVector2 d = {at.x - r.startPos.x, at.y - r.startPos.y};
             r.walked = gfxVector_Len2(&d);
-            tap(SDL_SCANCODE_ESCAPE);
+            tap(SDL_SCANCODE_F9);
+            r.savePass = r.passes;
             r.phase = 4;
+        }
+        break;
+    case 4: // the save written at the next ticks, then Escape leaves
+        if (r.passes - r.savePass == 50) {
+            tap(SDL_SCANCODE_ESCAPE);
+            r.phase = 5;
         }
         break;
     default:
@@ -196,9 +204,11 @@ private:
 
 TEST_F(vxMainRunTest, TheMovieTheLevelAndOutAgain) {
     EXPECT_EQ(run({"-level", "level1.vxl"}), 0);
-    EXPECT_EQ(g_run.phase, 4);
+    EXPECT_EQ(g_run.phase, 5);
     EXPECT_TRUE(g_run.drawn) << "the level is drawn";
     EXPECT_GT(g_run.walked, 0.1f) << "the held key walks the player";
+    EXPECT_TRUE(fs::is_regular_file(tempPath("data/orvane/player/Player/quicksave.vxs")))
+        << "F9 saves";
     EXPECT_EQ(g_run.modes, std::vector<int>({VXMODE_INTRO, VXMODE_STARTUP, VXMODE_MAIN_MENU,
                                              VXMODE_PLAY, VXMODE_IN_GAME_MENU, VXMODE_MAIN_MENU}));
     EXPECT_EQ(g_run.verbsKnown, std::vector<std::string>({"aisetmode", "getlocalplayerthing"}));
