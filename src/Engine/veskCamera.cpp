@@ -92,6 +92,7 @@ int initSlot(tCameraSlot* slot, int32_t priority, int32_t type, float fov, float
     slot->aspect = aspect;
     slot->primaryFocus = primary;
     slot->secondaryFocus = secondary;
+    slot->sector = nullptr;
     if (!initRender(slot, fov, aspect)) return 0;
     if (canvas) gfxCamera_SetCanvas(&slot->render, canvas);
     slot->pos = slot->angles = slot->offset = tVector3{};
@@ -302,6 +303,9 @@ void veskCamera_Open() {
         if (tCameraSlot* slot = veskCamera_GetSlot(i)) {
             slot->primaryFocus = focus;
             slot->secondaryFocus = i <= 1 ? nullptr : focus;
+            // The last level's sector went with it; the first update finds
+            // the eye's.
+            slot->sector = nullptr;
         }
     veskCamera_changed = 0;
     veskCamera_MakeCurrent(&veskCamera_aSlots[0]);

@@ -45,10 +45,12 @@ struct tInputPrivate {
     uint8_t mouseButtons[4];
     int32_t mouseDx, mouseDy; // movement since the last read
     float mouseWheel;         // wheel movement since the last read, 120 a notch
-    int cursorHidden;
 };
 
 tInputPrivate P;
+// The cursor's display counter: shown while 0 or above. It outlives the
+// module's start-up, as the cursor does.
+int g_cursorCount = 0;
 std::mutex g_eventLock; // events may be pushed from any thread
 
 bool validKey(int key) {
@@ -138,7 +140,10 @@ void syncMouseButtons() {
     for (int i = 0; i < 4; ++i) syncKey(STDINPUT_KEY_MOUSE_BUTTON1 + i, buttons[i]);
 }
 
+// Taking and releasing the mouse come in pairs, so that the cursor's counter
+// stays where it was once the mouse is given back.
 void acquireMouse() {
+    if (P.mouse.acquired) return;
     setDeviceAcquired(P.mouse, 1);
     // Relative mode captures the pointer for unbounded motion; a video
     // driver without it still reports relative movement.
@@ -147,6 +152,7 @@ void acquireMouse() {
 }
 
 void unacquireMouse() {
+    if (!P.mouse.acquired) return;
     setDeviceAcquired(P.mouse, 0);
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetRelativeMouseMode(SDL_FALSE);
     stdInput_ShowCursor(1);
@@ -343,7 +349,7 @@ void stdInput_Shutdown() {
     if (P.sdlJoysticks) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     if (P.sdlEvents) SDL_QuitSubSystem(SDL_INIT_EVENTS);
     P.sdlJoysticks = P.sdlEvents = 0;
-    if (P.cursorHidden) stdInput_ShowCursor(1);
+    while (g_cursorCount < 0) stdInput_ShowCursor(1);
 }
 
 int stdInput_Acquire() {
@@ -578,11 +584,18 @@ int stdInput_ToggleMouse() {
     return S.mouseInUse;
 }
 
-void stdInput_ShowCursor(int show) {
-    // SDL's cursor is a flag, not a display counter: showing twice and
-    // hiding once leaves it hidden, as the paired calls intend.
-    P.cursorHidden = !show;
-    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+int stdInput_ShowCursor(int show) {
+    g_cursorCount += show ? 1 : -1;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(g_cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    return g_cursorCount;
+}
+
+void stdInput_SetMouseActive(int active) {
+    if (!P.sdlEvents) return;
+    if (active)
+        acquireMouse();
+    else
+        unacquireMouse();
 }
 
 int stdInput_FilterMessage(tWindowHandle, uint32_t message, tMsgWParam wParam, tMsgLParam,

@@ -137,7 +137,12 @@ void stdInput_SetKeyState(int key, int down, uint32_t time);
 void stdInput_ReadMouse();
 void stdInput_SetMouseSensitivity(float x, float y);
 int stdInput_ToggleMouse();
-void stdInput_ShowCursor(int show);
+// Raises (1) or lowers (0) the cursor's display counter, which starts at 0;
+// the cursor shows while the counter is 0 or above. The new counter.
+int stdInput_ShowCursor(int show);
+// Takes (1) or gives back (0) the mouse alone, hiding or showing the cursor:
+// for a game shown in a window, whose menus want the pointer back.
+void stdInput_SetMouseActive(int active);
 int stdInput_FilterMessage(tWindowHandle window, uint32_t message, tMsgWParam wParam,
                            tMsgLParam lParam, int32_t* result);
 

@@ -837,6 +837,12 @@ int stdWindow_TranslateEvent(tWindowEventState* state, const SDL_Event* event, t
     }
 }
 
+int stdWindow_GetDesktopDepth() {
+    SDL_DisplayMode mode;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || SDL_GetDesktopDisplayMode(0, &mode) != 0) return 0;
+    return (int)SDL_BITSPERPIXEL(mode.format);
+}
+
 int stdWindow_MessageBox(const char* title, const char* text, int kind) {
     const Uint32 flags = kind == STDWINDOW_BOX_ERROR     ? SDL_MESSAGEBOX_ERROR
                          : kind == STDWINDOW_BOX_WARNING ? SDL_MESSAGEBOX_WARNING

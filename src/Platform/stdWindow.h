@@ -134,6 +134,9 @@ int stdWindow_IsAppActive();  // the window holds activation and the application
 int stdWindow_IsQuitting();   // the quit message has been taken
 int stdWindow_IsFullscreen(); // the flag last given to stdWindow_SetFullscreen
 int stdWindow_IsRunning();    // from a successful game start-up to the destroy message
+// The desktop's bits per pixel on the primary display, or 0 when there is no
+// desktop to ask.
+int stdWindow_GetDesktopDepth();
 
 // Event translation. The state carries what SDL does not repeat in every
 // event: the held mouse buttons and modifier keys, the last pointer position

@@ -339,6 +339,33 @@ TEST_F(stdInputTest, MouseMovementScalingAndSmoothing) {
     EXPECT_FLOAT_EQ(stdInput_GetAxis(STDINPUT_AXIS_MOUSE_Z), -6.0f);
 }
 
+TEST_F(stdInputTest, TakingTheMouseAloneHidesTheCursorOnceInPairs) {
+    // The counter where it stands: shown at 0 and above.
+    const auto counter = [] {
+        const int c = stdInput_ShowCursor(1) - 1;
+        stdInput_ShowCursor(0);
+        return c;
+    };
+    const int base = counter();
+    EXPECT_EQ(stdInput_ShowCursor(0), base - 1);
+    EXPECT_EQ(stdInput_ShowCursor(1), base);
+    stdInput_SetMouseActive(1);
+    EXPECT_EQ(counter(), base - 1);
+    stdInput_SetMouseActive(1); // taken already
+    EXPECT_EQ(counter(), base - 1);
+    ASSERT_EQ(stdInput_EnableAxis(STDINPUT_AXIS_MOUSE_X), 1);
+    read(1000);
+    mouseMove(12, 0);
+    read(1025);
+    EXPECT_EQ(S.rawAxis[STDINPUT_AXIS_MOUSE_X], 12) << "the mouse is read";
+    stdInput_SetMouseActive(0);
+    stdInput_SetMouseActive(0);
+    EXPECT_EQ(counter(), base);
+    mouseMove(12, 0);
+    read(1050);
+    EXPECT_EQ(S.rawAxis[STDINPUT_AXIS_MOUSE_X], 0) << "given back";
+}
+
 TEST_F(stdInputTest, MouseButtonsAreKeys) {
     ASSERT_EQ(stdInput_EnableAxis(STDINPUT_AXIS_MOUSE_Y), 1);
     ASSERT_EQ(stdInput_Acquire(), 1);

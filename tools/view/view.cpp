@@ -41,18 +41,15 @@
 #include "Engine/veskTime.h"
 #include "Engine/veskWeapon.h"
 #include "Engine/veskWorld.h"
-#include "General/std3D.h"
-#include "General/stdBitmap.h"
-#include "General/stdBmp.h"
 #include "General/stdColor.h"
 #include "General/stdDisplay.h"
 #include "General/stdHost.h"
 #include "General/stdPalEffects.h"
-#include "General/stdPcx.h"
 #include "General/stdPlatform.h"
 #include "General/stdRand.h"
 #include "General/stdString.h"
 #include "LeakCheck.h"
+#include "Main/vxGame.h"
 #include "Platform/stdApp.h"
 #include "Platform/stdBackEnds.h"
 #include "Platform/stdCDAudio.h"
@@ -164,9 +161,6 @@ std::string g_dir, g_level, g_shot, g_save, g_load;
 long g_maxFrames = 0, g_frame = 0;
 bool g_gl = false, g_3d = false, g_walk = false, g_aiList = false;
 int g_status = 0; // the exit status once the window closes
-tVBuffer* g_depth = nullptr;
-tCanvas g_canvas;
-bool g_canvasGiven = false;
 tThing* g_player = nullptr;
 tVector3 g_start; // where the player began
 int g_shotNumber = 0;
@@ -319,64 +313,28 @@ tColormap* worldColormap() {
     return w && w->numColormaps ? &w->colormaps[0] : nullptr;
 }
 
-// The 640 x 480 mode in 8-bit colour on the window, or in 16-bit colour on
-// the primary output with the 3-D device open on it; the renderer opened for
-// the one or the other, the world's colormap current.
+// The game's view at 640 x 480 over the whole screen: in 8-bit colour in the
+// window, or in 16-bit colour on the primary output with the 3-D device
+// open on it.
 int openScreen(bool threeD) {
     tColormap* cm = worldColormap();
     if (!cm) return 0;
-    const tDisplayDeviceDesc wanted = {1, 0, threeD ? 1 : 0, 1, threeD ? 1 : 0};
-    const int device = stdDisplay_FindDevice(&wanted);
-    if (threeD && stdDisplay_GetState()->devices[device].desc.kind != STDDISPLAY_DEVICE_FULLSCREEN)
+    vxGame_ResetDisplaySettings();
+    const tDisplayDeviceDesc wanted = {threeD ? STDDISPLAY_DEVICE_FULLSCREEN
+                                              : STDDISPLAY_DEVICE_WINDOW,
+                                       0, threeD ? 1 : 0, 1, threeD ? 1 : 0};
+    const int bpp = threeD ? 16 : 8;
+    tDisplaySettings& ds = vxGame_displaySettings;
+    if (vxGame_SelectDisplay(&wanted, kWidth, kHeight, bpp) != bpp) return 0;
+    if (threeD &&
+        stdDisplay_GetState()->devices[ds.device].desc.kind != STDDISPLAY_DEVICE_FULLSCREEN)
         return 0;
-    if (!stdDisplay_OpenDevice(device)) return 0;
-    tDisplayMode mode{};
-    mode.format.width = kWidth;
-    mode.format.height = kHeight;
-    if (threeD)
-        mode.format.colorFormat = {STDCOLOR_RGB, 16, 5, 6, 5, 11, 5, 0, 3, 2, 3, 0, 0, 0};
-    else
-        mode.format.colorFormat.bpp = 8;
-    const tDisplayState* st = stdDisplay_GetState();
-    int index = stdDisplay_FindMode(&mode, st->modes, st->numModes);
-    if (!stdDisplay_SetMode(index, cm->palette, 1)) return 0;
-    if (threeD) {
-        if (st->mode->format.colorFormat.bpp != 16 || !std3D_Startup()) return 0;
-        if (!std3D_OpenDevice(0, 1)) {
-            std3D_Shutdown();
-            return 0;
-        }
-    } else {
-        tVBufferFormat depth{};
-        depth.width = kWidth;
-        depth.height = kHeight;
-        depth.colorFormat.colorMode = STDCOLOR_RGB;
-        depth.colorFormat.bpp = 16;
-        g_depth = stdDisplay_NewVBuffer(&depth, 0, 0, nullptr);
-        if (!g_depth) return 0;
-    }
-    gfxRender_Open(threeD ? 1 : 0);
-    // Each frame starts on a cleared depth buffer, as the game's view does.
-    gfxRender_SetOptions(gfxRender_GetOptions() | RENDER_OPT_CLEARZ);
-    // The palette colormap hands its palette to the 3-D device once open.
-    gfxColormap_pPalColormap = nullptr;
-    veskRender_RefreshColormap(threeD ? cm->palette : nullptr);
-    // The device draws coloured light; software its one level.
-    veskRender_SetFlags(threeD ? RENDERF_VERTEX_LIGHT | RENDERF_TRIANGLES | RENDERF_POLY_FILLERS |
-                                     RENDERF_DEVICE_VERTEX
-                               : RENDERF_VERTEX_LIGHT);
-    g_3d = threeD;
+    ds.viewSize = VXGAME_NUM_VIEW_SIZES - 1;
+    ds.b3DAccel = threeD ? 1 : 0;
+    ds.device3D = 0; // the device draws coloured light (bRGBVertex), software its one level
+    if (!vxGame_OpenDisplay(cm->palette)) return 0;
+    g_3d = vxGame_Is3D();
     return 1;
-}
-
-void closeScreen() {
-    veskCamera_ReleaseCanvas();
-    g_canvasGiven = false;
-    gfxRender_Close();
-    std3D_Shutdown();
-    stdDisplay_CloseDevice();
-    if (g_depth) stdDisplay_FreeVBuffer(g_depth);
-    g_depth = nullptr;
 }
 
 uint32_t clearValue(const tVBuffer* back) {
@@ -404,18 +362,8 @@ float coverage(tVBuffer* back) {
 }
 
 void drawFrame() {
-    tVBuffer* back = stdDisplay_GetBackBuffer();
-    if (!back) return;
-    stdDisplay_FillVBuffer(back, clearValue(back), nullptr);
-    gfxCanvas_Init(&g_canvas, CANVAS_FLAG_ZBUFFER, back, g_depth, 0, 0, 0, 0, 6);
-    if (!g_canvasGiven) {
-        veskCamera_SetCanvas(&g_canvas, 1.0f);
-        g_canvasGiven = true;
-    }
-    gfxRender_BeginFrame();
-    veskMain_Draw();
-    gfxRender_EndFrame();
-    veskMap_Draw(&g_canvas);
+    vxGame_DrawScene();
+    veskMap_Draw(vxGame_GetCanvas());
 
     if (!g_shot.empty()) return; // the picture shows only the level
     char line[256];
@@ -427,49 +375,8 @@ void drawFrame() {
     stdDisplay_TextOut("Arrows PgUp PgDn Tab M + - F12 Esc", 8, kHeight - 24);
 }
 
-// A 16-bit frame is written in 24-bit colour, the file's only other kind.
-tBitmap* shotOf(tVBuffer* back) {
-    if (back->format.colorFormat.bpp == 8) {
-        tBitmap* shot = stdBitmap_NewFromVBuffer(back, 0, 0);
-        const tColormap* cm = worldColormap();
-        if (shot && !shot->palette && cm) {
-            shot->palette = static_cast<uint8_t*>(stdPlatform_pHS->memAlloc(768));
-            if (shot->palette) {
-                memcpy(shot->palette, cm->palette, 768);
-                shot->flags |= STDBITMAP_HAS_PALETTE;
-            }
-        }
-        return shot;
-    }
-    tVBufferFormat rgb = back->format;
-    rgb.colorFormat = {STDCOLOR_RGB, 24, 8, 8, 8, 16, 8, 0, 0, 0, 0, 0, 0, 0};
-    tVBuffer* wide = stdDisplay_NewVBuffer(&rgb, 0, 0, nullptr);
-    if (!wide) return nullptr;
-    stdDisplay_LockVBuffer(back);
-    for (int y = 0; y < rgb.height; ++y)
-        stdColor_ConvertPixels(wide->pixels + (int64_t)y * wide->format.strideBytes,
-                               &wide->format.colorFormat,
-                               back->pixels + (int64_t)y * back->format.strideBytes,
-                               &back->format.colorFormat, rgb.width);
-    stdDisplay_UnlockVBuffer(back);
-    tBitmap* shot = stdBitmap_NewFromVBuffer(wide, 0, 0);
-    stdDisplay_FreeVBuffer(wide);
-    return shot;
-}
-
-bool endsWith(const std::string& s, const char* tail) {
-    size_t n = strlen(tail);
-    return s.size() >= n && !strcasecmp(s.c_str() + s.size() - n, tail);
-}
-
 int writeShot(const std::string& name) {
-    tVBuffer* back = stdDisplay_GetBackBuffer();
-    if (!back) return 0;
-    tBitmap* shot = shotOf(back);
-    int ok = shot && (endsWith(name, ".pcx") && back->format.colorFormat.bpp == 8
-                          ? stdPcx_Write(name.c_str(), shot)
-                          : stdBmp_Write(name.c_str(), shot));
-    stdBitmap_Free(shot);
+    const int ok = vxGame_WriteShot(name.c_str());
     if (!ok) tool::fail("cannot write %s", name.c_str());
     return ok;
 }
@@ -535,7 +442,7 @@ int openMap() {
     const uint32_t indices[] = {1, 2, 3, 4, 5, 6, 7, 114, 116, 11, 17, 48};
     uint32_t colors[12];
     const tColormap* cm = worldColormap();
-    const tVBuffer* back = stdDisplay_GetBackBuffer();
+    const tVBuffer* back = vxGame_GetDrawBuffer();
     for (int i = 0; i < 12; ++i)
         colors[i] = g_3d && cm && back ? stdColor_EncodeRGB((uint8_t)indices[i], cm->palette,
                                                             &back->format.colorFormat)
@@ -604,7 +511,7 @@ int startup(const char*) {
     // Under -shot the sound is rendered in step with the engine's clock, so
     // that the music is where the frame count says, however slow the run.
     if (!g_shot.empty()) stdSound_UseLoopback(kShotRate);
-    if (!stdBackEnds_Startup() || !stdDisplay_Startup()) return tool::fail("no display");
+    if (!stdBackEnds_Startup()) return tool::fail("no display");
     gfxDrawList_SetRasterEntries(rastEntries_Get());
     gfxRender_Startup(&g_hs);
 
@@ -619,7 +526,8 @@ int startup(const char*) {
     veskCog_SetConsolePrint(veskConsole_Print);
     static tHostServices engineHs = g_hs;
     if (!g_shot.empty()) engineHs.clockMs = [] { return g_shotClock; };
-    if (!veskMain_Startup(&engineHs) || !veskCamera_Startup() || !veskMain_LoadStatic("static.vxl"))
+    if (!veskMain_Startup(&engineHs) || !vxGame_Startup()) return tool::fail("no display");
+    if (!veskMain_LoadStatic("static.vxl"))
         return tool::fail("the static world did not load (vxl/static.vxl)");
     veskMain_state.debugModeFlags |= ENGINE_DEBUG_DEVELOPER;
     if (!startPlayers()) return 0;
@@ -650,11 +558,9 @@ int startup(const char*) {
 
     stdWindow_AddMsgHandler(onMessage);
     stdWindow_SetActivateHandlers([] { stdDisplay_Deactivate(); }, [] { stdDisplay_Activate(); });
-    if (g_gl && !openScreen(true)) {
+    if (g_gl && !openScreen(true))
         fprintf(stderr, "orvane-view: no 3-D device (it needs OpenGL on a full-screen 16-bit "
                         "mode); drawing in software\n");
-        closeScreen();
-    }
     if (!g_3d && !openScreen(false)) return tool::fail("the 640 x 480 8-bit screen did not open");
     return openMap() || tool::fail("the overlay map did not open");
 }
@@ -691,7 +597,7 @@ void tick() {
             printPlayerLine();
         }
         if (!g_shot.empty()) {
-            tVBuffer* back = stdDisplay_GetBackBuffer();
+            tVBuffer* back = vxGame_GetDrawBuffer();
             const float covered = back ? coverage(back) : 0.0f;
             writeShot(g_shot);
             printf("sectors=%u polygons=%u covered=%.1f%%\n", veskRender_scene.numVisible,
@@ -714,7 +620,7 @@ void tick() {
         stdWindow_PostMessage(stdApp_GetWindow(), WM_CLOSE, 0, 0);
         return;
     }
-    stdDisplay_Present();
+    vxGame_Present();
     std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs / 2));
 }
 
@@ -723,14 +629,11 @@ void shutdown() {
     stdWindow_RemoveMsgHandler(onMessage);
     veskMap_Close();
     veskMain_CloseLevel();
-    closeScreen();
-    veskCamera_Shutdown();
+    vxGame_Shutdown();
     stopPlayers();
     veskMain_FreeStatic();
     veskMain_Shutdown();
     gfxRender_Shutdown();
-    stdDisplay_Shutdown();
-    gfxColormap_pCurColormap = gfxColormap_pPalColormap = nullptr;
     stdBackEnds_Shutdown();
     stdPlatform_Shutdown();
 }

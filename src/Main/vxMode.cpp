@@ -1,0 +1,470 @@
+#include "Main/vxMode.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Engine/veskCDMusic.h"
+#include "Engine/veskCamera.h"
+#include "Engine/veskMain.h"
+#include "Engine/veskSoundMixer.h"
+#include "Engine/veskTime.h"
+#include "Engine/veskWorld.h"
+#include "General/stdDisplay.h"
+#include "General/stdPlatform.h"
+#include "General/stdString.h"
+#include "Main/vxGame.h"
+#include "Main/vxMain.h"
+#include "Main/vxRes.h"
+#include "Main/vxScreens.h"
+#include "Main/vxWin.h"
+#include "Platform/stdInput.h"
+#include "Platform/stdWindow.h"
+#include "Render/gfxColormap.h"
+
+tModeState vxMode_state;
+
+namespace {
+
+tModeState& S = vxMode_state;
+int g_started = 0;
+
+uint32_t now() {
+    return stdPlatform_pHS->clockMs();
+}
+
+// At most 127 characters, always terminated.
+void copyName(char* out, const char* name) {
+    const size_t n = name ? strnlen(name, VXMODE_NAME_SIZE - 1) : 0;
+    memmove(out, name ? name : "", n);
+    out[n] = 0;
+}
+
+bool multiplayer() {
+    return veskServices_Players()->multiplayer != 0;
+}
+
+void request(int mode) {
+    S.next = mode;
+    S.pending = 1;
+    if (vxScreens_MenuDepth() > 0) vxScreens_SetMenuAbort(1);
+}
+
+// "video\NAME" through the search, into the buffer: 1 when it is there.
+int findMovie(const char* movie, char* out) {
+    char name[VXMODE_NAME_SIZE];
+    const int n = snprintf(name, sizeof name, "video%c%s", '\\', movie ? movie : "");
+    return n > 0 && n < (int)sizeof name && vxRes_GetFilePath(name, out, VXMODE_NAME_SIZE);
+}
+
+const uint8_t* worldPalette() {
+    const tWorld* w = veskWorld_pCurWorld;
+    return w && w->numColormaps ? w->colormaps[0].palette : nullptr;
+}
+
+// ---- Level play ----
+
+// The world's update, and the frame when the program is shown and the mode
+// draws. The world advances at most every 20 ms; the frame is drawn on
+// every pass.
+void worldUpdate(int mode) {
+    if (S.waiting || !S.gameRunning) return;
+    const uint32_t start = now();
+    // Told apart by the difference, so that the clock's wrap never stalls it.
+    if (start - S.lastTick > 20) {
+        S.lastTick = start;
+        if (veskMain_Tick() != 0) return;
+    }
+    if (veskMain_state.mode == ENGINE_MODE_ENDED) {
+        vxMode_RequestMainMenu();
+        return;
+    }
+    if (veskMain_advanceRequest) {
+        veskMain_advanceRequest = 0;
+        vxMode_AdvanceEpisode(0, 1);
+    }
+    const uint32_t updated = now();
+    S.updateTime += updated - start;
+    if (stdWindow_IsAppActive() && mode != VXMODE_IN_GAME_MENU) {
+        vxGame_Draw();
+        S.drawTime += now() - updated;
+    }
+}
+
+int openLevel() {
+    switch (S.startKind) {
+    case VXMODE_START_NEW:
+        return veskMain_OpenLevel(S.levelName);
+    case VXMODE_START_MULTI:
+        return veskMain_OpenMultiLevel(S.levelName);
+    default:
+        return 0;
+    }
+}
+
+void playEnter(int, int previous) {
+    if (previous == VXMODE_OPENING) {
+        copyName(S.levelName, S.savedLevelName);
+    } else if (previous == VXMODE_IN_GAME_MENU) {
+        veskSoundMixer_ResumeAll();
+        veskCDMusic_Update(1);
+    } else {
+        S.openingCutscene[0] = 0;
+        vxScreens_SetLevelFile(S.startKind == VXMODE_START_SAVED ? S.saveFile : S.levelName);
+        vxScreens_ShowLevel(S.levelName, nullptr);
+        const int opened = openLevel();
+        vxScreens_CloseLoading();
+        if (!opened) {
+            vxMode_CloseDisplay();
+            vxMode_RequestMainMenu();
+            vxScreens_Dialog("ERROR", "ERR_CANNOT_LOAD_LEVEL");
+            return;
+        }
+        if (multiplayer() && !veskServices_Players()->isHost) {
+            S.waiting = 1;
+            stdInput_SetMouseActive(0);
+            if (vxScreens_Synchronizing() != 1) {
+                veskMain_CloseLevel();
+                vxMode_RequestMainMenu();
+                S.waiting = 0;
+                return;
+            }
+            S.waiting = 0;
+            stdInput_SetMouseActive(1);
+        }
+        S.levelOpen = 1;
+        if (S.startKind != VXMODE_START_SAVED) {
+            veskCamera_Open();
+            veskMain_BeginPlay();
+        }
+        if (S.openingCutscene[0]) {
+            copyName(S.savedLevelName, S.levelName);
+            copyName(S.levelName, S.openingCutscene);
+            request(VXMODE_OPENING);
+            return;
+        }
+    }
+    if (vxMode_OpenDisplay()) {
+        stdInput_SetMouseActive(1);
+        stdInput_ResetKeys();
+        vxGame_Draw();
+    } else {
+        vxMode_RequestMainMenu();
+    }
+    S.gameRunning = 1;
+}
+
+void playUpdate(int mode) {
+    worldUpdate(mode);
+}
+
+// Leaving play or the in-game menu for `next`: the display closes, and the
+// level too unless the in-game menu comes.
+void leavePlay(int next) {
+    if (next == VXMODE_IN_GAME_MENU) {
+        stdInput_SetMouseActive(0);
+        veskSoundMixer_PauseAll();
+    }
+    vxMode_CloseDisplay();
+    if (next == VXMODE_IN_GAME_MENU) return;
+    if (S.levelOpen) {
+        veskMain_CloseLevel();
+        S.levelOpen = 0;
+        S.gameRunning = 0;
+    }
+    if (multiplayer()) {
+        S.gameRunning = 0;
+        if (S.waiting && vxScreens_MultiTally() == -1) vxMode_RequestMainMenu();
+    }
+}
+
+void playLeave(int, int next) {
+    if (next == VXMODE_OPENING) return;
+    leavePlay(next);
+}
+
+void menuEnter(int, int) {
+    if (!multiplayer()) veskTime_Pause();
+    vxScreens_OpenMenuDisplay("bkEsc");
+    vxScreens_InGameMenu();
+}
+
+void menuUpdate(int mode) {
+    if (multiplayer()) worldUpdate(mode);
+}
+
+void menuLeave(int, int next) {
+    if (!multiplayer()) veskTime_Resume();
+    if (next != VXMODE_PLAY && next != VXMODE_OPENING) leavePlay(next);
+    vxScreens_CloseMenuDisplay();
+}
+
+// ---- Movies ----
+
+void movieNext(int mode, bool failed) {
+    switch (mode) {
+    case VXMODE_INTRO:
+        request(VXMODE_STARTUP);
+        break;
+    case VXMODE_REPLAY:
+        request(VXMODE_REPLAY_LIST);
+        break;
+    case VXMODE_CUTSCENE_PLAY:
+        if (failed)
+            vxMode_AdvanceEpisode(0, 1);
+        else
+            request(VXMODE_LEVEL_END);
+        break;
+    case VXMODE_CUTSCENE:
+        if (failed)
+            vxMode_AdvanceEpisode(0, 1);
+        else
+            request(VXMODE_PLAY);
+        break;
+    case VXMODE_OPENING:
+        request(VXMODE_PLAY);
+        break;
+    default:
+        request(VXMODE_MAIN_MENU);
+        break;
+    }
+}
+
+void movieEnter(int mode, int) {
+    if (vxScreens_PlayCutscene(S.levelName)) return;
+    char16_t name[VXMODE_NAME_SIZE];
+    stdString_CharToWide(name, S.levelName, VXMODE_NAME_SIZE);
+    vxWin_ErrorBox("ERR_CANNOT_LOAD_FILE", "s", name);
+    movieNext(mode, true);
+}
+
+void movieUpdate(int mode) {
+    if (vxScreens_TickCutscene()) movieNext(mode, false);
+}
+
+void movieLeave(int mode, int) {
+    vxScreens_StopCutscene();
+    if (mode == VXMODE_CUTSCENE_PLAY || mode == VXMODE_CUTSCENE) vxMode_AdvanceEpisode(0, 1);
+}
+
+// ---- The others ----
+
+void startupEnter(int, int) {
+    vxScreens_ShowVersion();
+    veskMain_LoadStatic("static.vxl");
+}
+
+void startupUpdate(int) {
+    vxScreens_CloseLoading();
+    request(VXMODE_MAIN_MENU);
+}
+
+void mainMenuEnter(int, int) {
+    // "-level": the first main menu starts that level as a new game.
+    if (vxMain_startLevel[0] && !S.startLevelUsed) {
+        S.startLevelUsed = 1;
+        vxMode_StartNewGame(vxMain_startLevel);
+        return;
+    }
+    vxScreens_MainMenu();
+}
+
+void advanceEnter(int, int) {
+    vxMode_AdvanceEpisode(1, 1);
+}
+
+void levelEndEnter(int, int) {
+    if (vxScreens_Tally() == -1) {
+        vxMode_RequestMainMenu();
+        return;
+    }
+    vxMode_AdvanceEpisode(0, 1);
+}
+
+void decisionEnter(int, int) {
+    if (vxScreens_ForcePowers(0) == -1)
+        vxMode_RequestMainMenu();
+    else
+        vxMode_AdvanceEpisode(0, 1);
+}
+
+void replayListEnter(int, int) {
+    vxScreens_CutsceneList();
+}
+
+void creditsEnter(int, int) {
+    if (!vxScreens_OpenCredits()) vxMode_RequestMainMenu();
+}
+
+void creditsUpdate(int) {
+    if (vxScreens_TickCredits()) vxMode_RequestMainMenu();
+}
+
+void creditsLeave(int, int) {
+    vxScreens_CloseCredits();
+}
+
+void loadGameUpdate(int) {
+    vxRes_MountEpisode(S.saveEpisode);
+    S.startKind = VXMODE_START_SAVED;
+    request(VXMODE_PLAY);
+}
+
+bool isMovieMode(int mode) {
+    return mode == VXMODE_INTRO || mode == VXMODE_REPLAY || mode == VXMODE_CUTSCENE_PLAY ||
+           mode == VXMODE_CUTSCENE || mode == VXMODE_OPENING;
+}
+
+} // namespace
+
+const tGameModeOps vxMode_aOps[VXMODE_COUNT] = {
+    {nullptr, nullptr, nullptr},
+    {movieEnter, movieUpdate, movieLeave},
+    {startupEnter, startupUpdate, nullptr},
+    {mainMenuEnter, nullptr, nullptr},
+    {movieEnter, movieUpdate, movieLeave},
+    {playEnter, playUpdate, playLeave},
+    {menuEnter, menuUpdate, menuLeave},
+    {advanceEnter, nullptr, nullptr},
+    {movieEnter, movieUpdate, movieLeave},
+    {levelEndEnter, nullptr, nullptr},
+    {movieEnter, movieUpdate, movieLeave},
+    {decisionEnter, nullptr, nullptr},
+    {replayListEnter, nullptr, nullptr},
+    {creditsEnter, creditsUpdate, creditsLeave},
+    {nullptr, loadGameUpdate, nullptr},
+    {movieEnter, movieUpdate, movieLeave},
+};
+
+void vxMode_Startup() {
+    S = tModeState{};
+    g_started = 1;
+}
+
+void vxMode_Shutdown() {
+    // A program that ends in play gives its level back too.
+    vxMode_CloseDisplay();
+    if (S.levelOpen) veskMain_CloseLevel();
+    S.levelOpen = S.gameRunning = 0;
+    g_started = 0;
+}
+
+void vxMode_Tick() {
+    if (stdWindow_IsAppActive()) {
+        if (!S.wasActive) {
+            if (isMovieMode(S.mode)) vxScreens_DrawPaused();
+            if (S.mode == VXMODE_PLAY) {
+                stdInput_SetMouseActive(1);
+                vxGame_ReapplyPalette();
+            }
+            stdInput_ResetKeys();
+            S.wasActive = 1;
+        }
+        if (S.pending && vxScreens_MenuDepth() == 0) {
+            vxScreens_SetMenuAbort(0);
+            const int previous = S.mode;
+            if (vxMode_aOps[previous].leave) vxMode_aOps[previous].leave(previous, S.next);
+            // A leave may have asked for another mode; its request wins.
+            const int next = S.next;
+            S.pending = 0;
+            S.mode = next;
+            if (vxMode_aOps[next].enter) vxMode_aOps[next].enter(next, previous);
+        }
+        if (!S.pending && vxMode_aOps[S.mode].update) vxMode_aOps[S.mode].update(S.mode);
+        return;
+    }
+    if (S.wasActive) stdInput_SetMouseActive(0);
+    if (multiplayer() && S.gameRunning && !S.waiting) worldUpdate(S.mode);
+    S.wasActive = 0;
+}
+
+void vxMode_RequestMainMenu() {
+    request(VXMODE_MAIN_MENU);
+}
+
+void vxMode_RequestGame() {
+    request(VXMODE_PLAY);
+}
+
+void vxMode_RequestCutsceneList() {
+    request(VXMODE_REPLAY_LIST);
+}
+
+void vxMode_RequestCredits() {
+    request(VXMODE_CREDITS);
+}
+
+void vxMode_RequestInGameMenu() {
+    if (S.pending) return;
+    request(VXMODE_IN_GAME_MENU);
+}
+
+void vxMode_StartNewGame(const char* levelFile) {
+    copyName(S.levelName, levelFile);
+    S.startKind = VXMODE_START_NEW;
+    request(VXMODE_PLAY);
+}
+
+void vxMode_StartSavedGame(const char* episode, const char* levelFile, const char* saveFile,
+                           const char16_t* description) {
+    copyName(S.saveEpisode, episode);
+    copyName(S.levelName, levelFile);
+    copyName(S.saveFile, saveFile);
+    stdString_WideCopy(S.saveDescription, VXMODE_NAME_SIZE, description ? description : u"");
+    request(VXMODE_LOAD_GAME);
+}
+
+void vxMode_PlayReplayCutscene(const char* movie) {
+    if (!vxRes_GetFilePath(movie, S.levelName, VXMODE_NAME_SIZE)) copyName(S.levelName, movie);
+    request(VXMODE_REPLAY);
+}
+
+void vxMode_PlayIntro(const char* movie) {
+    if (!vxMain_playerOptions.disableCutscenes && findMovie(movie, S.levelName))
+        request(VXMODE_INTRO);
+    else
+        request(VXMODE_STARTUP);
+}
+
+int vxMode_SetOpeningCutscene(const char* movie) {
+    return findMovie(movie, S.openingCutscene);
+}
+
+int vxMode_GetMode() {
+    return S.mode;
+}
+
+int vxMode_OpenDisplay() {
+    if (S.displayOpen) return 0;
+    const uint8_t* palette = worldPalette();
+    if (!vxGame_OpenDisplay(palette)) {
+        if (!multiplayer()) {
+            S.waiting = 1;
+            vxScreens_Dialog("ERR_CHANGING_VIDEO_MODE", "ERR_CHANGING_VIDEO_DESC");
+            S.waiting = 0;
+        }
+        vxGame_displaySettings = vxGame_lastGoodSettings;
+        if (!vxGame_OpenDisplay(palette)) {
+            vxMode_RequestMainMenu();
+            vxScreens_Dialog("ERR_CHANGING_VIDEO_MODE", "ERR_CHANGING_VIDEO_ABORT");
+            return 0;
+        }
+    }
+    const tDisplayState* st = stdDisplay_GetState();
+    vxWin_EnterGameWindow(st->device && st->device->desc.kind == STDDISPLAY_DEVICE_FULLSCREEN,
+                          st->mode ? st->mode->format.width : 0,
+                          st->mode ? st->mode->format.height : 0);
+    S.displayOpen = 1;
+    return 1;
+}
+
+void vxMode_CloseDisplay() {
+    if (!S.displayOpen) return;
+    vxWin_LeaveGameWindow();
+    vxGame_CloseDisplay();
+    S.displayOpen = 0;
+}
+
+int vxMode_AdvanceEpisode(int, int) {
+    vxMode_RequestMainMenu();
+    return 0;
+}

@@ -1,0 +1,226 @@
+// The program as a player starts it, in this process on SDL's dummy video
+// driver: the opening movie, Escape past it, the level from "-level" drawn,
+// the player walked by a held key through the default bindings, F9's quick
+// save, and Escape out again, with every allocation given back.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Cog/veskCog.h"
+#include "Cog/veskCogParse.h"
+#include "Engine/veskWorld.h"
+#include "EngineFake.h"
+#include "General/stdDisplay.h"
+#include "Main/vxGame.h"
+#include "Main/vxMain.h"
+#include "Main/vxMode.h"
+#include "Platform/stdSound.h"
+#include "Platform/stdWindow.h"
+#include "Render/gfxVector.h"
+#include "TestHost.h"
+#include "dgBytes.h"
+#include "dgMovie.h"
+#include "dgSample.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The run's script, one step per idle pass.
+struct tRun {
+    int passes = 0;
+    int phase = 0;
+    int playPasses = 0;
+    std::vector<int> modes;              // each mode as it became current
+    std::vector<std::string> verbsKnown; // of those the program's scripts should know
+    uint32_t walkStart = 0;              // host ms when the forward key went down
+    tVector3 startPos{};
+    float walked = 0.0f;
+    int savePass = 0;
+    bool drawn = false; // a frame showed more than the clear colour
+};
+tRun g_run;
+
+void pushKey(SDL_Scancode key, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = key;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(key);
+    SDL_PushEvent(&e);
+}
+
+void tap(SDL_Scancode key) {
+    pushKey(key, true);
+    pushKey(key, false);
+}
+
+bool anythingDrawn() {
+    const tVBuffer* frame = vxGame_GetDrawBuffer();
+    if (!frame) return false;
+    int lit = 0;
+    for (int y = 0; y < frame->format.height; ++y)
+        for (int x = 0; x < frame->format.width; ++x)
+            lit += frame->pixels[(size_t)y * (size_t)frame->format.strideBytes + (size_t)x] != 0;
+    return lit > frame->format.width * frame->format.height / 2;
+}
+
+void step() {
+    tRun& r = g_run;
+    const int mode = vxMode_GetMode();
+    if (r.modes.empty() || r.modes.back() != mode) r.modes.push_back(mode);
+    if (++r.passes > 20000) { // the script is lost: end without waiting for it
+        ADD_FAILURE() << "the run did not end, phase " << r.phase << ", mode " << mode;
+        r.phase = 99;
+        stdWindow_DestroyWindow();
+        return;
+    }
+    if (vxMode_state.pending) return;
+    switch (r.phase) {
+    case 0: // the movie plays: Escape skips it
+        if (mode == VXMODE_INTRO) {
+            tap(SDL_SCANCODE_ESCAPE);
+            r.phase = 1;
+        }
+        break;
+    case 1: // the level is shown
+        if (mode == VXMODE_PLAY && vxMode_state.displayOpen) {
+            for (const char* verb : {"aisetmode", "getlocalplayerthing"})
+                if (veskCogParse_FindSymbol(veskCog_pGlobals, verb)) r.verbsKnown.push_back(verb);
+            r.phase = 2;
+        }
+        break;
+    case 2: // a few frames, then the forward key held
+        if (++r.playPasses == 10) {
+            r.drawn = anythingDrawn();
+            r.startPos = veskWorld_pCurWorld->playerThing->pos;
+            r.walkStart = SDL_GetTicks();
+            pushKey(SDL_SCANCODE_UP, true);
+            r.phase = 3;
+        }
+        break;
+    case 3: // half a second's walk, then F9
+        if (SDL_GetTicks() - r.walkStart >= 500) {
+            pushKey(SDL_SCANCODE_UP, false);
+            const tVector3& at = veskWorld_pCurWorld->playerThing->pos;
+            // Across the floor: a player still settling falls without a key.
+            const tVector2 d = {at.x - r.startPos.x, at.y - r.startPos.y};
+            r.walked = gfxVector_Len2(&d);
+            tap(SDL_SCANCODE_F9);
+            r.savePass = r.passes;
+            r.phase = 4;
+        }
+        break;
+    case 4: // the save written at the next ticks, then Escape leaves
+        if (r.passes - r.savePass == 50) {
+            tap(SDL_SCANCODE_ESCAPE);
+            r.phase = 5;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Live blocks of the game's allocator.
+int64_t g_live = 0;
+void* (*g_alloc)(size_t);
+void (*g_free)(void*);
+void* (*g_realloc)(void*, size_t);
+
+void countAllocations(tHostServices* hs) {
+    g_alloc = hs->memAlloc;
+    g_free = hs->memFree;
+    g_realloc = hs->memRealloc;
+    hs->memAlloc = [](size_t n) {
+        void* p = g_alloc(n);
+        g_live += p != nullptr;
+        return p;
+    };
+    hs->memFree = [](void* p) {
+        g_live -= p != nullptr;
+        g_free(p);
+    };
+    hs->memRealloc = [](void* p, size_t n) {
+        void* q = g_realloc(p, n);
+        g_live += !p && q;
+        return q;
+    };
+}
+
+class vxMainRunTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        program_ = tempPath("program");
+        for (const dg::SampleFile& f : sampleLevelFiles())
+            ASSERT_TRUE(dg::writeFile(program_ + "/" + f.path, f.bytes));
+        ASSERT_EQ(dg::writeSampleArchive(program_), 1);
+        dg::MovieSceneSpec spec;
+        spec.width = 64;
+        spec.height = 48;
+        spec.seconds = 2.0;
+        dg::MovieEncoded movie;
+        ASSERT_TRUE(dg::encodeMovie(dg::movieScene(spec), dg::MovieEncodeSpec{}, &movie));
+        ASSERT_TRUE(dg::writeFile(program_ + "/video/vxrintro.san", movie.file));
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("XDG_DATA_HOME", tempPath("data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", tempPath("config").c_str(), 1);
+        stdWindow_SetSingleInstance(0);
+        stdSound_UseLoopback(22050);
+        old_ = fs::current_path();
+        fs::current_path(program_);
+        g_run = tRun{};
+        g_live = 0;
+        vxMain_SetIdleHook(step);
+        vxMain_SetHostSetup(countAllocations);
+    }
+    void TearDown() override {
+        vxMain_SetIdleHook(nullptr);
+        vxMain_SetHostSetup(nullptr);
+        stdSound_UseLoopback(0);
+        stdWindow_SetSingleInstance(1);
+        fs::current_path(old_);
+        testHostInstall();
+        HostTest::TearDown();
+    }
+    int run(std::vector<std::string> words) {
+        words.insert(words.begin(), "orvane");
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        return vxMain_Run((int)argv.size(), argv.data(), nullptr);
+    }
+
+    std::string program_;
+
+private:
+    fs::path old_;
+};
+
+TEST_F(vxMainRunTest, TheMovieTheLevelAndOutAgain) {
+    EXPECT_EQ(run({"-level", "level1.vxl"}), 0);
+    EXPECT_EQ(g_run.phase, 5);
+    EXPECT_TRUE(g_run.drawn) << "the level is drawn";
+    EXPECT_GT(g_run.walked, 0.1f) << "the held key walks the player";
+    EXPECT_TRUE(fs::is_regular_file(tempPath("data/orvane/player/Player/quicksave.vxs")))
+        << "F9 saves";
+    EXPECT_EQ(g_run.modes, std::vector<int>({VXMODE_INTRO, VXMODE_STARTUP, VXMODE_MAIN_MENU,
+                                             VXMODE_PLAY, VXMODE_IN_GAME_MENU, VXMODE_MAIN_MENU}));
+    EXPECT_EQ(g_run.verbsKnown, std::vector<std::string>({"aisetmode", "getlocalplayerthing"}));
+    EXPECT_EQ(g_live, 0) << "allocations not given back";
+    EXPECT_EQ(fs::current_path(), fs::path(program_)) << "back where it started";
+    EXPECT_TRUE(fs::is_directory(tempPath("data/orvane"))) << "the user folder";
+}
+
+TEST_F(vxMainRunTest, ABadCommandLineEndsWithThree) {
+    EXPECT_EQ(run({"-level"}), 3);
+    EXPECT_EQ(run({"-nonsense"}), 3);
+    EXPECT_EQ(g_run.passes, 0);
+}
+
+} // namespace
