@@ -9,6 +9,7 @@
 
 #include "Cog/veskCogParse.h"
 #include "Cog/veskCogVerbsGeneral.h"
+#include "Cog/veskCogVerbsSector.h"
 #include "Cog/veskCogVerbsSound.h"
 #include "Cog/veskCogVerbsSurface.h"
 #include "Cog/veskCogVerbsThing.h"
@@ -30,7 +31,7 @@ const tCogVerbTables veskCog_ownVerbTables = {
     .ai = nullptr,
     .surface = veskCogVerbsSurface_Register,
     .sound = veskCogVerbsSound_Register,
-    .sector = nullptr,
+    .sector = veskCogVerbsSector_Register,
     .player = nullptr,
 };
 
@@ -114,6 +115,10 @@ void veskCog_RegisterVerb(tCogSymbolTable* table, tCogVerbFunc handler, const ch
     s->value.type = COGVALUE_VERB;
     s->value.i = veskCog_numVerbs;
     veskCog_aVerbs[veskCog_numVerbs++] = handler;
+}
+
+void veskCog_RegisterVerbs(tCogSymbolTable* table, const tCogVerb* verbs, int count) {
+    for (int i = 0; i < count; ++i) veskCog_RegisterVerb(table, verbs[i].func, verbs[i].name);
 }
 
 int veskCog_Startup() {

@@ -245,6 +245,17 @@ void veskCog_FillServices(tScriptServices* services);
 void veskCog_RegisterIntSymbol(tCogSymbolTable* table, int32_t number, const char* name);
 void veskCog_RegisterFlexSymbol(tCogSymbolTable* table, const char* name, float value);
 void veskCog_RegisterVerb(tCogSymbolTable* table, tCogVerbFunc handler, const char* name);
+// A verb table's entry; a table registers its entries in their order, and
+// names sharing a handler (aliases) share its index's behaviour.
+struct tCogVerb {
+    const char* name;
+    tCogVerbFunc func;
+};
+void veskCog_RegisterVerbs(tCogSymbolTable* table, const tCogVerb* verbs, int count);
+template <int N>
+inline void veskCog_RegisterVerbs(tCogSymbolTable* table, const tCogVerb (&verbs)[N]) {
+    veskCog_RegisterVerbs(table, verbs, N);
+}
 // Verb handlers by index; a verb symbol's value holds the index.
 extern tCogVerbFunc veskCog_aVerbs[COG_GLOBAL_SYMBOLS];
 extern int32_t veskCog_numVerbs;

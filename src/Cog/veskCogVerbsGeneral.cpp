@@ -186,12 +186,6 @@ void verbSendMessageExRadius(tCog* cog) {
     }
 }
 
-// The local player: the players' record of it, else the world's player.
-tThing* localPlayer() {
-    if (tThing* t = veskServices_Players()->localThing) return t;
-    return veskWorld_pCurWorld ? veskWorld_pCurWorld->playerThing : nullptr;
-}
-
 // "trigger" from the local player: to every cog here and on every machine,
 // or to one player's machine.
 void verbSendTrigger(tCog* cog) {
@@ -200,7 +194,7 @@ void verbSendTrigger(tCog* cog) {
     for (int i = 3; i >= 0; --i) p[i] = veskCogVM_PopFlex(cog);
     const int32_t id = veskCogVM_PopInt(cog);
     tThing* dest = veskCogVM_PopThing(cog);
-    tThing* local = localPlayer();
+    tThing* local = veskCogVerbsGeneral_LocalPlayer();
     const int sender = local ? (int)local->index : -1;
     const tPlayerServices& players = veskServices_cur.players;
     auto send = [&](int target) {
@@ -499,14 +493,8 @@ void verbGetSysTime(tCog* cog) {
     veskCogVM_PushVector(cog, (float)t.tm_hour, (float)t.tm_min, (float)t.tm_sec);
 }
 
-struct Verb {
-    const char* name;
-    tCogVerbFunc func;
-};
-
-// In the table's registration order; the verbs of other cogs, of the world
-// and of its resources take their places as they land.
-constexpr Verb kVerbs[] = {
+// This file's verbs; the table's order below places them among the others.
+constexpr tCogVerb kVerbs[] = {
     {"sleep", verbSleep},
     {"pow", verbPow},
     {"wakeup", verbWakeup},
@@ -583,8 +571,165 @@ constexpr Verb kVerbs[] = {
     {"getsystime", verbGetSysTime},
 };
 
+// The table's order, which fixes the verbs' ids.
+constexpr const char* kOrder[] = {
+    "sleep",
+    "pow",
+    "wakeup",
+    "rand",
+    "randvec",
+    "getsenderref",
+    "getsendertype",
+    "getsenderid",
+    "getsourcetype",
+    "getsourceref",
+    "getthingcount",
+    "getgravity",
+    "setgravity",
+    "getleveltime",
+    "getgametime",
+    "getflexgametime",
+    "getthingtemplatecount",
+    "setpulse",
+    "settimer",
+    "settimerex",
+    "killtimerex",
+    "reset",
+    "materialanim",
+    "stopanim",
+    "stopsurfaceanim",
+    "getsurfaceanim",
+    "surfaceanim",
+    "getkeylen",
+    "loadtemplate",
+    "loadkeyframe",
+    "loadmodel",
+    "print",
+    "printint",
+    "printflex",
+    "printvector",
+    "vectoradd",
+    "vectorsub",
+    "vectordot",
+    "vectorcross",
+    "vectorset",
+    "vectorlen",
+    "vectorscale",
+    "vectordist",
+    "vectorx",
+    "vectory",
+    "vectorz",
+    "vectornorm",
+    "vectorequal",
+    "getveskmode",
+    "getdifficulty",
+    "setsubmodeflags",
+    "getsubmodeflags",
+    "clearsubmodeflags",
+    "setdebugmodeflags",
+    "getdebugmodeflags",
+    "cleardebugmodeflags",
+    "bitset",
+    "bittest",
+    "bitclear",
+    "fireprojectile",
+    "fireprojectiledata",
+    "fireprojectilelocal",
+    "activateweapon",
+    "deactivateweapon",
+    "setmountwait",
+    "setfirewait",
+    "selectweapon",
+    "assignweapon",
+    "autoselectweapon",
+    "getweaponpriority",
+    "setcurweapon",
+    "getcurweapon",
+    "getcurweaponmode",
+    "getweaponbin",
+    "changefirerate",
+    "sendmessage",
+    "sendmessageex",
+    "sendmessageexradius",
+    "returnex",
+    "getparam",
+    "setparam",
+    "worldflash",
+    "enableirmode",
+    "disableirmode",
+    "setinvflags",
+    "setmapmodeflags",
+    "getmapmodeflags",
+    "clearmapmodeflags",
+    "newcoloreffect",
+    "freecoloreffect",
+    "modifycoloreffect",
+    "adddynamictint",
+    "adddynamicadd",
+    "getmaterialcel",
+    "setmaterialcel",
+    "setcamerafocus",
+    "getprimaryfocus",
+    "getsecondaryfocus",
+    "setcurrentcamera",
+    "getcurrentcamera",
+    "cyclecamera",
+    "setpovshake",
+    "setcamerastateflags",
+    "getcamerastateflags",
+    "setcamerazoom",
+    "heapnew",
+    "heapset",
+    "heapget",
+    "heapfree",
+    "getselfcog",
+    "getmastercog",
+    "setmastercog",
+    "getactioncog",
+    "setactioncog",
+    "setmultimodeflags",
+    "getmultimodeflags",
+    "clearmultimodeflags",
+    "ismulti",
+    "isserver",
+    "setteamscore",
+    "getteamscore",
+    "settimelimit",
+    "gettimelimit",
+    "setscorelimit",
+    "getscorelimit",
+    "sendtrigger",
+    "autosavegame",
+    "sin",
+    "cos",
+    "tan",
+    "getcogflags",
+    "setcogflags",
+    "clearcogflags",
+    "debugbreak",
+    "getsysdate",
+    "getsystime",
+};
+
 } // namespace
 
+tThing* veskCogVerbsGeneral_LocalPlayer() {
+    if (tThing* t = veskServices_Players()->localThing) return t;
+    return veskWorld_pCurWorld ? veskWorld_pCurWorld->playerThing : nullptr;
+}
+
+std::span<const char* const> veskCogVerbsGeneral_Names() {
+    return kOrder;
+}
+
+// Each name's handler from either source file, in the table's order.
 void veskCogVerbsGeneral_Register(tCogSymbolTable* globals) {
-    for (const Verb& v : kVerbs) veskCog_RegisterVerb(globals, v.func, v.name);
+    const std::span<const tCogVerb> world = veskCogVerbsGeneral_WorldVerbs();
+    for (const char* name : kOrder) {
+        tCogVerbFunc func = nullptr;
+        for (std::span<const tCogVerb> part : {std::span<const tCogVerb>(kVerbs), world})
+            for (const tCogVerb& v : part)
+                if (!strcmp(v.name, name)) func = v.func;
+        veskCog_RegisterVerb(globals, func, name);
+    }
 }

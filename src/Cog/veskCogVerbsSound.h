@@ -1,5 +1,6 @@
-// The sound verb table: sounds played at things. The table's other verbs
-// take their places as they land.
+// The sound verb table: sounds played at things, at points and without a
+// place, sound-class modes, channels stopped and changed, sectors' ambient
+// sounds, sounds loaded by name, and the level's music with its volume.
 #pragma once
 
 #include "Cog/veskCog.h"

@@ -1,5 +1,7 @@
-// The surface verb table: the cels of surfaces. The table's other verbs
-// take their places as they land.
+// The surface verb table: the world's surfaces as scripts read and change
+// them (adjoins, vertices and their lights, material and cel, the three flag
+// words, render modes, extra light, texture slides and cel animations) and
+// the world's two sky offsets with their slides.
 #pragma once
 
 #include "Cog/veskCog.h"

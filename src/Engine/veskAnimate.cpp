@@ -352,6 +352,10 @@ void veskAnimate_Stop(tAnimation* a) {
     release(a);
 }
 
+int veskAnimate_CountUsed() {
+    return VESKANIMATE_MAX_SLOTS - g_numFree;
+}
+
 tAnimation* veskAnimate_GetById(int32_t id) {
     for (int i = 0; i <= g_highest; ++i)
         if (g_used[i] && g_slots[i].id == id) return &g_slots[i];

@@ -102,6 +102,8 @@ tAnimation* veskAnimate_ThingLight(tThing* thing, float target, float secs, uint
 // surface's sliding flag, the rates and the velocity are cleared; the
 // offsets stay where they are.
 void veskAnimate_Stop(tAnimation* slot);
+// The slots in use.
+int veskAnimate_CountUsed();
 // The used slot holding the id, or null.
 tAnimation* veskAnimate_GetById(int32_t id);
 // The first used slot animating the surface, or null; its number, or -1.

@@ -32,6 +32,7 @@ struct tSurface;
 struct tSound;
 struct tAnimation;
 struct tConffileArg;
+struct tSoundChannel;
 
 // The neighbours' records, opaque here.
 struct tCog;        // a script instance
@@ -225,6 +226,11 @@ struct tPlayerServices {
     int (*controlReadKey)(int function, int* presses) = nullptr;
     void (*consolePrint)(const char* text) = nullptr;
     void (*consoleSkipLines)() = nullptr;
+
+    // The scripts' weapon bins: the player's current weapon bin, and flags
+    // or-ed into a bin's descriptor (shared by every player).
+    void (*setCurWeapon)(tThing* player, int bin) = nullptr;
+    void (*setBinFlags)(tThing* thing, int bin, uint32_t flags) = nullptr;
 };
 
 // The network game and saved games.
@@ -265,6 +271,21 @@ struct tGameServices {
     void (*syncSendCogMessage)(int cog, int message, int senderKind, int sender, int sourceKind,
                                int source, int linkId, float p0, float p1, float p2, float p3,
                                int target) = nullptr;
+    // A channel stopped at once (0) or faded out over the seconds.
+    void (*syncSendStopSound)(tSoundChannel* channel, float fadeSecs, int target,
+                              uint32_t modeMask) = nullptr;
+
+    // The multiplayer game's values the scripts keep: the game flags word,
+    // the scores of teams 1..4, the time limit (game ms) and the score
+    // limit. Empty: a single-player game, every value 0.
+    uint32_t (*getMultiFlags)() = nullptr;
+    void (*setMultiFlags)(uint32_t flags) = nullptr;
+    int (*getTeamScore)(int team) = nullptr;
+    void (*setTeamScore)(int team, int score) = nullptr;
+    uint32_t (*getTimeLimit)() = nullptr;
+    void (*setTimeLimit)(uint32_t ms) = nullptr;
+    int (*getScoreLimit)() = nullptr;
+    void (*setScoreLimit)(int limit) = nullptr;
 };
 
 struct tEngineServices {

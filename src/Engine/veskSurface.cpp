@@ -132,6 +132,7 @@ int parseSurfaceLine(tWorld* w, tSurface& s) {
         next += indexBytes;
     }
     s.lights = reinterpret_cast<float*>(next);
+    s.numLightBlocks = (uint32_t)blocks;
     for (int b = 0; b < blocks; ++b)
         for (int j = 0; j < k; ++j) s.lights[b * k + j] = values[4 * j + b];
 

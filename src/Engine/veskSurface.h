@@ -70,6 +70,9 @@ struct tSurface {
     // its texture-vertex indices and these lights are one block, owned
     // through face.vertexIndices.
     float* lights;
+    // The light blocks `lights` holds: 0 (none), 1, or 4 for coloured
+    // lights. SURFACE_COLORED_LIGHT may be set only with all four.
+    uint32_t numLightBlocks;
     uint32_t lastTouchMs; // the frame clock's stamp of its last "touched"
 };
 

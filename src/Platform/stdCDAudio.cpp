@@ -79,6 +79,11 @@ struct tCDState {
     int16_t chunk[kChunkFrames * 2];
     int chunkFrames;
     uint32_t chunkRate;
+    int chunkTrack;
+    // The track of each buffer in the source's queue, oldest first: the
+    // first is the one heard.
+    int queueTracks[kNumBuffers];
+    int queueHead, queueCount;
     uint8_t raw[kChunkFrames * 4];
 };
 
@@ -292,6 +297,7 @@ int fillChunk() {
         int n = decoderRead(&g.dec, g.chunk, &g.chunkRate);
         if (n > 0) {
             g.chunkFrames = n;
+            g.chunkTrack = g.dec.track;
             return 1;
         }
         if (n < 0) g.badTrack = g.dec.track;
@@ -311,6 +317,7 @@ void stopStream() {
     g.active = 0;
     g.chunkFrames = 0;
     g.decodeDone = 0;
+    g.queueCount = 0;
 }
 
 void serviceLocked() {
@@ -321,6 +328,10 @@ void serviceLocked() {
         ALuint b;
         alSourceUnqueueBuffers(g.source, 1, &b);
         g.freeBuffers[g.numFree++] = b;
+        if (g.queueCount > 0) {
+            g.queueHead = (g.queueHead + 1) % kNumBuffers;
+            --g.queueCount;
+        }
     }
     ALint queued = 0;
     alGetSourcei(g.source, AL_BUFFERS_QUEUED, &queued);
@@ -332,6 +343,8 @@ void serviceLocked() {
         ALuint b = g.freeBuffers[--g.numFree];
         alBufferData(b, AL_FORMAT_STEREO16, g.chunk, g.chunkFrames * 4, (ALsizei)g.chunkRate);
         alSourceQueueBuffers(g.source, 1, &b);
+        if (g.queueCount < kNumBuffers)
+            g.queueTracks[(g.queueHead + g.queueCount++) % kNumBuffers] = g.chunkTrack;
         g.queueRate = g.chunkRate;
         g.chunkFrames = 0;
         ++queued;
@@ -489,6 +502,13 @@ int stdCDAudio_IsPlaying() {
     if (!g.started) return 0;
     serviceLocked();
     return g.active;
+}
+
+int stdCDAudio_GetTrack() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (!g.started || !g.active) return 0;
+    if (g.queueCount > 0) return g.queueTracks[g.queueHead];
+    return g.dec.kind != TRACK_NONE ? g.dec.track : 0;
 }
 
 float stdCDAudio_GetTrackLength(uint32_t track) {

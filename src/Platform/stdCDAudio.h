@@ -17,6 +17,8 @@ int stdCDAudio_PlayTracks(uint32_t first, uint32_t last);
 int stdCDAudio_SetVolume(float volume);
 void stdCDAudio_Stop();
 int stdCDAudio_IsPlaying();
+// The track being heard, 0 when none.
+int stdCDAudio_GetTrack();
 float stdCDAudio_GetTrackLength(uint32_t track); // seconds
 
 // Keeps the stream fed: decodes into the buffers the source has finished.

@@ -60,8 +60,9 @@ protected:
     }
 
     // The engine started with the script system in place of the recording
-    // script neighbour (the players' values given when asked for).
-    void startScripts(bool withPlayers = false) {
+    // script neighbour (the players' values given when asked for), the
+    // other entries amended as the test asks.
+    void startScripts(bool withPlayers = false, void (*amend)(tEngineServices*) = nullptr) {
         tEngineServices s = fake::services(withPlayers);
         s.script = {};
         veskCog_FillServices(&s.script);
@@ -70,6 +71,7 @@ protected:
             g_sent.push_back(std::to_string(cog) + " " + std::to_string(message) + " " +
                              std::to_string(target));
         };
+        if (amend) amend(&s);
         veskMain_SetServices(&s);
         ASSERT_EQ(veskMain_Startup(hs), 1);
         veskCog_RegisterVerb(veskCog_pGlobals, record, "record");

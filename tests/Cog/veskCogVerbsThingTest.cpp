@@ -10,6 +10,7 @@
 #include "Engine/veskSurface.h"
 #include "Engine/veskTrackThing.h"
 #include "Render/gfxMaterial.h"
+#include "WorldVerbShapes.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ TEST_F(veskCogVerbsSoundTest, PlaySoundThing) {
 // touches the cells below them.
 TEST_F(veskCogVerbsThingTest, EveryVerbPopsItsArgumentsAndPushesAtMostOne) {
     // Arguments, and results: 0 none, 1 one, 2 one or none.
-    const std::map<std::string, std::pair<int, int>> shape = {
+    std::map<std::string, std::pair<int, int>> shape = {
         {"sleep", {1, 0}},
         {"pow", {2, 1}},
         {"wakeup", {0, 0}},
@@ -251,6 +252,7 @@ TEST_F(veskCogVerbsThingTest, EveryVerbPopsItsArgumentsAndPushesAtMostOne) {
         {"setwallcel", {2, 1}},
         {"playsoundthing", {6, 1}},
     };
+    shape.insert(kWorldVerbShapes.begin(), kWorldVerbShapes.end());
     const float nan = std::nanf("");
     const tCogValue odd[] = {
         veskCog_IntValue(-1),         veskCog_IntValue(45),   veskCog_IntValue(0x8003),

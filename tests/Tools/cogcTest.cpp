@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "../Cog/VerbNames.h"
 #include "TestHost.h"
 #include "dgCog.h"
 
@@ -51,6 +53,25 @@ TEST_F(cogcTest, ListsTheSampleScriptsAndFailsOnABrokenOne) {
     std::string text = capture(cogc + " " + tempPath("bad.cog"), &status);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(text, tempPath("bad.cog") + ":9: syntax error\n");
+}
+
+// A script that calls every name of the general, surface, sound and sector
+// tables compiles without a warning.
+TEST_F(cogcTest, KnowsEveryVerbOfTheWorldTables) {
+    dg::CogFile all;
+    all.symbols = {{"message", "startup", {}, {}}};
+    all.code = "startup:\n";
+    for (const auto& names : {std::span<const char* const>(kGeneralVerbNames),
+                              std::span<const char* const>(kSurfaceVerbNames),
+                              std::span<const char* const>(kSoundVerbNames),
+                              std::span<const char* const>(kSectorVerbNames)})
+        for (const char* name : names) all.code += std::string("  ") + name + "();\n";
+    all.code += "  return;\n";
+    dg::writeCog(tempPath("all.cog"), all);
+    int status = -1;
+    const std::string text = capture(std::string(ORVANE_COGC) + " " + tempPath("all.cog"), &status);
+    EXPECT_EQ(status, 0) << text;
+    EXPECT_EQ(text.find("warning"), std::string::npos) << text;
 }
 
 } // namespace

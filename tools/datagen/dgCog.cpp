@@ -332,18 +332,78 @@ std::vector<std::pair<std::string, CogFile>> sampleCogScripts() {
         {"message", "entered", std::nullopt, {}},
         {"message", "pulse", std::nullopt, {}},
     };
-    trap.code = "// A trap: whoever enters the sector is hurt at every pulse, six times.\n"
+    trap.symbols.insert(trap.symbols.begin() + 1, {"cog", "alarm", std::nullopt, {}});
+    trap.code = "// A trap: whoever enters the sector is hurt at every pulse, six times,\n"
+                "// and the alarm goes off.\n"
                 "entered:\n"
                 "    victim = getsourceref();\n"
                 "    pulses = 0;\n"
                 "    setpulse(0.5);\n"
+                "    sendmessage(alarm, user1);\n"
                 "    return;\n"
                 "pulse:\n"
                 "    pulses = pulses + 1;\n"
                 "    if (pulses > 6) setpulse(0);\n"
                 "    else damagething(victim, damage, 1, victim);\n"
                 "    return;\n";
-    return {{"door.cog", door}, {"switch.cog", sw}, {"trap.cog", trap}};
+
+    CogFile alarm;
+    alarm.symbols = {
+        {"sector", "pit", std::nullopt, {"nolink"}},
+        {"sound", "siren", std::string("alarm.wav"), {"local"}},
+        {"flex", "length", std::string("3.0"), {}},
+        {"int", "effect", std::string("-1"), {"local"}},
+        {"int", "channel", std::string("-1"), {"local"}},
+        {"vector", "tint", std::nullopt, {"local"}},
+        {"message", "user1", std::nullopt, {}},
+        {"message", "timer", std::nullopt, {}},
+    };
+    alarm.code = "// An alarm: the screen flashes red, the pit glows red and a siren\n"
+                 "// sounds there; all of it is undone when the time is up.\n"
+                 "user1:\n"
+                 "    if (effect != -1) return;\n"
+                 "    effect = newcoloreffect(1, 0, 0, 0.5, 0, 0, 48, 0, 0, 1.0);\n"
+                 "    tint = getsectortint(pit);\n"
+                 "    setsectortint(pit, '1 0.2 0.2');\n"
+                 "    channel = playsoundpos(siren, getsectorcenter(pit), 1.0, 10, 60, 0x1);\n"
+                 "    settimer(length);\n"
+                 "    return;\n"
+                 "timer:\n"
+                 "    freecoloreffect(effect);\n"
+                 "    effect = -1;\n"
+                 "    setsectortint(pit, tint);\n"
+                 "    stopsound(channel, 0.5);\n"
+                 "    return;\n";
+
+    CogFile ambience;
+    ambience.symbols = {
+        {"sector", "hall", std::nullopt, {"nolink"}},
+        {"sector", "court", std::nullopt, {"nolink"}},
+        {"surface", "conveyor", std::nullopt, {"nolink"}},
+        {"sound", "hum", std::string("hum.wav"), {"local"}},
+        {"flex", "flicker", std::string("0.1"), {}},
+        {"message", "startup", std::nullopt, {}},
+        {"message", "pulse", std::nullopt, {}},
+    };
+    ambience.code = "// The level's ambience: music, the court's hum, the hall's flickering\n"
+                    "// light, the clouds over the court and the store's conveyor.\n"
+                    "startup:\n"
+                    "    playsong(2, 3, 2);\n"
+                    "    setmusicvol(0.8);\n"
+                    "    sectorsound(court, hum, 0.4);\n"
+                    "    slideceilingsky(0.3, 0.15);\n"
+                    "    slidewall(conveyor, '1 0 0', 4);\n"
+                    "    setpulse(flicker);\n"
+                    "    return;\n"
+                    "pulse:\n"
+                    "    // A new level each pulse, reached as the next pulse comes.\n"
+                    "    sectorlight(hall, 0.1 + rand() * 0.5, flicker);\n"
+                    "    return;\n";
+    return {{"door.cog", door},
+            {"switch.cog", sw},
+            {"trap.cog", trap},
+            {"alarm.cog", alarm},
+            {"ambience.cog", ambience}};
 }
 
 } // namespace dg

@@ -44,8 +44,8 @@ std::string cogRandomCode(uint32_t seed, int statements, const std::vector<std::
 // variables, and messages "startup", "activated", "pulse" and "user0".
 CogFile cogRandomScript(uint32_t seed, int statements);
 
-// The sample scripts of the game content: "door.cog", "switch.cog" and
-// "trap.cog".
+// The sample scripts of the game content: "door.cog", "switch.cog",
+// "trap.cog", "alarm.cog" and "ambience.cog".
 std::vector<std::pair<std::string, CogFile>> sampleCogScripts();
 
 } // namespace dg

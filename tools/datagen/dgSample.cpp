@@ -710,6 +710,17 @@ std::vector<float> hum() {
     return s;
 }
 
+// A siren of one second, rising and falling twice; it loops.
+std::vector<float> siren() {
+    std::vector<float> s;
+    for (int k = 0; k < 2; ++k)
+        for (auto [from, to] : {std::pair{600.0, 950.0}, std::pair{950.0, 600.0}}) {
+            const std::vector<float> part = glide(0.25, from, to, 0.5f);
+            s.insert(s.end(), part.begin(), part.end());
+        }
+    return s;
+}
+
 SndVariant variant(const char* mode, const char* sound) {
     SndVariant v;
     v.mode = mode;
@@ -787,6 +798,7 @@ std::vector<SampleFile> sampleSounds() {
         {"sound/fire.wav", monoWav(glide(0.25, 1800.0, 300.0, 0.5f))},
         {"sound/explode.wav", monoWav(explosion())},
         {"sound/hum.wav", monoWav(hum())},
+        {"sound/alarm.wav", monoWav(siren())},
         {"misc/snd/player.snd", sndText(samplePlayerClass())},
         {"misc/snd/walker.snd", sndText(sampleWalkerClass())},
     };
@@ -1057,13 +1069,19 @@ VxlFile sampleLevel1() {
 
     // The scripts: the door opens when used; the switch on the wall beside
     // it opens it too, through the door's cog (cog 0); the ramp's trap
-    // pulses while a body stands on it. Room is left for class cogs.
-    f.cogScripts = {"door.cog", "switch.cog", "trap.cog"};
+    // pulses while a body stands on it and sets off the alarm (cog 3); the
+    // ambience plays from the start. Room is left for class cogs.
+    f.cogScripts = {"door.cog", "switch.cog", "trap.cog", "alarm.cog", "ambience.cog"};
     f.cogScriptCount = 8;
     f.cogs = {
         {"door.cog", {"door=10"}, ""},
         {"switch.cog", {"button=" + std::to_string(sampleSwitchSurface(f)), "target=0"}, ""},
-        {"trap.cog", {"pit=" + std::to_string((int)kRamp)}, ""},
+        {"trap.cog", {"pit=" + std::to_string((int)kRamp), "alarm=3"}, ""},
+        {"alarm.cog", {"pit=" + std::to_string((int)kRamp)}, ""},
+        {"ambience.cog",
+         {"hall=" + std::to_string((int)kHall), "court=" + std::to_string((int)kCourt),
+          "conveyor=" + std::to_string(sampleConveyorSurface(f))},
+         ""},
     };
     f.cogCount = 16;
     return f;
@@ -1077,6 +1095,14 @@ int sampleSwitchSurface(const VxlFile& level) {
         if (m >= 0 && (size_t)m < level.materials.size() && level.materials[m].name == "switch.mat")
             return i;
     }
+    return -1;
+}
+
+int sampleConveyorSurface(const VxlFile& level) {
+    // The store's north wall: it faces south.
+    const VxlSector& store = level.sectors.at(3);
+    for (int i = store.firstSurface; i < store.firstSurface + store.numSurfaces; ++i)
+        if (level.surfaces[i].normal.y < -0.5f && level.surfaces[i].adjoin < 0) return i;
     return -1;
 }
 

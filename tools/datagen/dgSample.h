@@ -157,12 +157,17 @@ std::vector<VxlTemplate> sampleProjectileTemplates();
 // and one on the landing. Each doorway's adjoins have a distance of 1. Its
 // cogs: 0 "door.cog" on the door (thing 10), 1 "switch.cog" on a switch of
 // the corridor's north wall beside it (on "switch.mat", off and on), which
-// opens the door through cog 0, and 2 "trap.cog" on the ramp (sector 4).
+// opens the door through cog 0, 2 "trap.cog" on the ramp (sector 4), which
+// sets off 3 "alarm.cog" there, and 4 "ambience.cog": music, the court's
+// hum, the hall's flickering light, the court's sky and a conveyor on the
+// store's north wall sliding.
 VxlFile sampleLevel1();
-// The index of the level's switch surface.
+// The index of the level's switch surface, and of its conveyor.
 int sampleSwitchSurface(const VxlFile& level);
+int sampleConveyorSurface(const VxlFile& level);
 // "vxl/static.vxl" and "vxl/level1.vxl", and the scripts of the level
-// ("cog/door.cog", "cog/switch.cog", "cog/trap.cog").
+// ("cog/door.cog", "cog/switch.cog", "cog/trap.cog", "cog/alarm.cog",
+// "cog/ambience.cog").
 std::vector<SampleFile> sampleLevels();
 
 } // namespace dg

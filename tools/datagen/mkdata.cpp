@@ -25,15 +25,16 @@ constexpr char kUsage[] =
     "string tables, scripts, the static world and the sample level, and the opening\n"
     "movie, all made by the project's own writers.\n";
 
-// Music: a short rising arpeggio as CD track 2 (track 1 of a game disc is
-// its data).
-int writeMusic(const std::string& out) {
+// Music: CD tracks 2 and 3 (track 1 of a game disc is its data), the
+// level's two pieces: a rising arpeggio of 16 s, and a slower falling one
+// of 7.5 s that the level plays after it.
+int writeTrack(const std::string& out, int track, const std::vector<double>& notes,
+               uint32_t noteFrames, int rounds) {
     const uint32_t rate = 22050;
-    const double notes[] = {261.63, 329.63, 392.00, 523.25};
     std::vector<float> samples;
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         for (double hz : notes) {
-            std::vector<float> note = dg::toneSamples(2, rate, rate / 2, hz, 0.4);
+            std::vector<float> note = dg::toneSamples(2, rate, noteFrames, hz, 0.4);
             for (size_t i = 0; i < note.size() / 2; ++i) {
                 float fade = 1.0f - (float)i / (float)(note.size() / 2); // plucked
                 note[2 * i] *= fade;
@@ -43,7 +44,14 @@ int writeMusic(const std::string& out) {
         }
     }
     std::string ogg = dg::oggVorbis(samples, 2, rate, 0.3f);
-    return !ogg.empty() && dg::writeFile(out + "/music/track02.ogg", ogg);
+    char name[32];
+    snprintf(name, sizeof name, "/music/track%02d.ogg", track);
+    return !ogg.empty() && dg::writeFile(out + name, ogg);
+}
+
+int writeMusic(const std::string& out) {
+    return writeTrack(out, 2, {261.63, 329.63, 392.00, 523.25}, 22050 / 2, 8) &&
+           writeTrack(out, 3, {523.25, 392.00, 329.63, 261.63, 196.00}, 22050 * 3 / 4, 2);
 }
 
 // The opening movie "video\\vxrintro.san": the moving scene at the size of

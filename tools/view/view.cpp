@@ -17,6 +17,7 @@
 
 #include "Ai/veskAI.h"
 #include "Cog/veskCog.h"
+#include "Engine/veskAnimate.h"
 #include "Engine/veskCamera.h"
 #include "Engine/veskCollision.h"
 #include "Engine/veskIntersect.h"
@@ -32,11 +33,14 @@
 #include "General/stdColor.h"
 #include "General/stdDisplay.h"
 #include "General/stdHost.h"
+#include "General/stdPalEffects.h"
 #include "General/stdPlatform.h"
 #include "LeakCheck.h"
 #include "Main/vxGame.h"
 #include "Platform/stdApp.h"
 #include "Platform/stdBackEnds.h"
+#include "Platform/stdCDAudio.h"
+#include "Platform/stdSound.h"
 #include "Platform/stdWindow.h"
 #include "Raster/rastEntries.h"
 #include "Render/gfxCanvas.h"
@@ -74,13 +78,15 @@ constexpr char kUsage[] =
     "each frame under physics and collision (PgUp and PgDn do nothing).\n"
     "With -shot it draws N frames (3 unless -frames says), writes FILE (.pcx or\n"
     ".bmp by its name), prints \"sectors=S polygons=P covered=C%\" (C: pixels\n"
-    "changed from the clear colour) and \"cogs=C runs=R\" (the cogs of both worlds\n"
-    "and the handlers started in the run), and ends; -frames alone ends after N\n"
-    "frames. Under -shot the engine's clock advances 20 ms a frame, so a run\n"
-    "repeats exactly. -walk -shot holds forward all along and prints\n"
-    "\"moved=D inside=I\" too: D the distance from the start, I 1 when the\n"
-    "player's sector is the one its place lies in. A run with -shot takes no\n"
-    "single-instance lock.\n"
+    "changed from the clear colour), \"cogs=C runs=R\" (the cogs of both worlds\n"
+    "and the handlers started in the run) and \"track=T anims=A effects=E\" (the\n"
+    "music track playing, 0 for none; animation slots and palette-effect slots in\n"
+    "use), and ends; -frames alone ends after N frames. Under -shot the\n"
+    "engine's clock advances 20 ms a frame and the sound is rendered into\n"
+    "memory in step with it, so a run repeats exactly. -walk -shot holds\n"
+    "forward all along and prints \"moved=D inside=I\" too: D the distance from\n"
+    "the start, I 1 when the player's sector is the one its place lies in. A\n"
+    "run with -shot takes no single-instance lock.\n"
     "\n"
     "-press FIRST-LAST:KEY (or N:KEY for one frame; frames count from 0) holds\n"
     "the key, an SDL key name such as Up, Space, W or \"Left Ctrl\", over those\n"
@@ -98,6 +104,7 @@ constexpr float kMoveSpeed = 2.0f;  // units a second
 constexpr float kFlyMargin = 0.05f; // how close a flying eye comes to a surface
 constexpr uint32_t kFrameMs = 33;
 constexpr uint32_t kShotFrameMs = 20; // the engine's frame under -shot
+constexpr uint32_t kShotRate = 22050; // the sound rendered under -shot
 
 // A key held over frames first..last.
 struct tPress {
@@ -364,6 +371,9 @@ bool parsePress(const char* text) {
 
 int startup(const char*) {
     stdPlatform_Startup(&g_hs);
+    // Under -shot the sound is rendered in step with the engine's clock, so
+    // that the music is where the frame count says, however slow the run.
+    if (!g_shot.empty()) stdSound_UseLoopback(kShotRate);
     if (!stdBackEnds_Startup()) return tool::fail("no display");
     gfxDrawList_SetRasterEntries(rastEntries_Get());
     gfxRender_Startup(&g_hs);
@@ -414,6 +424,11 @@ void tick() {
     steer(veskTime_frameMs ? veskTime_frameSecs : (float)kFrameMs * 0.001f);
     g_shotClock += kShotFrameMs;
     veskMain_Tick();
+    if (!g_shot.empty()) {
+        static float frames[kShotRate * kShotFrameMs / 1000 * 2];
+        stdCDAudio_Service();
+        stdSound_RenderLoopback(frames, kShotRate * kShotFrameMs / 1000);
+    }
     drawFrame();
     pushKeys(g_frame);
     if (g_maxFrames && g_frame >= g_maxFrames) {
@@ -424,6 +439,8 @@ void tick() {
             printf("sectors=%u polygons=%u covered=%.1f%%\n", veskRender_scene.numVisible,
                    gfxDrawList_GetDrawnCount(), (double)covered);
             printf("cogs=%d runs=%u\n", veskCog_CountCogs(), veskCog_numStarted);
+            printf("track=%d anims=%d effects=%d\n", stdCDAudio_GetTrack(), veskAnimate_CountUsed(),
+                   (int)stdPalEffects_numSlots);
             if (g_walk) {
                 const tSector* at = veskSector_FindAtPos(veskWorld_pCurWorld, &g_player->pos);
                 const int inside = at && at == g_player->sector &&
