@@ -521,6 +521,7 @@ void sliderDraw(tGUIElement* e, tGUIMenu* menu, tVBuffer* target, int full) {
         stdDisplay_Blit(target, frame, x + left, y + top, &src, STDDISPLAY_BLIT_KEY);
     };
     cut(gm.track, r.x + gm.trackOffset, trackY);
+    if (!gm.thumb) return;
     int value = e->value < 0 ? 0 : e->value > e->max ? e->max : e->value;
     const int along = gm.live ? gm.usable * value / e->max : 0;
     cut(gm.thumb, r.x + gm.trackOffset + gm.thumbBitmap->xPos + along,
@@ -1081,6 +1082,7 @@ void vxGUIRender_SetCursorVisible(int visible) {
 
 void vxGUIRender_PlaySound(const char* name) {
     if (!name || !name[0] || !g.started) return;
+    if (g_watch.sound) g_watch.sound(name);
     for (tSoundSlot& slot : g.sounds)
         if (slot.buffer && strcasecmp(slot.name, name) == 0) {
             stdSound_Stop(slot.buffer);

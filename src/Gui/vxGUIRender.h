@@ -229,10 +229,12 @@ int vxGUIRender_WindowHandler(tWindowHandle window, uint32_t message, tMsgWParam
 void vxGUIRender_OnDeactivate();
 void vxGUIRender_OnActivate();
 
-// Called once per loop started and ended, for programs that watch the menus
-// (the script player). Null: none.
+// Called once per loop started and ended and for every menu sound asked
+// for, for programs that watch the menus (the script player, tests). Any
+// entry may be null.
 struct tGUIRenderWatch {
     void (*started)(tGUIMenu* menu);
     void (*ended)(tGUIMenu* menu, int result);
+    void (*sound)(const char* name);
 };
 void vxGUIRender_SetWatch(const tGUIRenderWatch* watch);

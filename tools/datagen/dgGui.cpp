@@ -89,23 +89,23 @@ void outline(BmFrame& f, int x0, int y0, int x1, int y1, int value) {
 }
 
 // A filled triangle pointing in direction d (0 left, 1 right, 2 up, 3 down)
-// inside the square x0..x0+s.
+// inside the square x0..x0+s: its tip at i = 0.
 void triangle(BmFrame& f, int x0, int y0, int s, int d, int value) {
     for (int i = 0; i < s; ++i) {
         const int half = i / 2;
         for (int j = s / 2 - half; j <= s / 2 + half; ++j) {
             switch (d) {
             case 0:
-                dot(f, x0 + s - 1 - i, y0 + j, value);
-                break;
-            case 1:
                 dot(f, x0 + i, y0 + j, value);
                 break;
+            case 1:
+                dot(f, x0 + s - 1 - i, y0 + j, value);
+                break;
             case 2:
-                dot(f, x0 + j, y0 + s - 1 - i, value);
+                dot(f, x0 + j, y0 + i, value);
                 break;
             default:
-                dot(f, x0 + j, y0 + i, value);
+                dot(f, x0 + j, y0 + s - 1 - i, value);
                 break;
             }
         }
@@ -151,13 +151,16 @@ BmFile dialogPanel() {
 // Three frames (normal, hovered, pressed) of a square button with an icon.
 enum Icon { kLeft, kRight, kUp, kDown, kPlus, kMinus, kRing, kCheck, kSpin, kDot };
 
-BmFile iconButton(int side, Icon icon, int x, int y, bool framed) {
+// List arrows instead show frame 0 dim (nothing more that way), 1 bright
+// and 2 pressed.
+BmFile iconButton(int side, Icon icon, int x, int y, bool framed, bool listArrow = false) {
     BmFile bm = picture((uint32_t)side, (uint32_t)side, 1 | 2);
     bm.x = x;
     bm.y = y;
     for (int state = 0; state < 3; ++state) {
         BmFrame f = blank((uint32_t)side, (uint32_t)side);
-        const int ink = stateInk(state);
+        const int ink = listArrow ? (state == 0 ? kGuiGrey + 8 : stateInk(state == 1 ? 0 : 1))
+                                  : stateInk(state);
         if (framed) {
             box(f, 1, 1, side - 1, side - 1, kGuiGrey + 4 + state * 4);
             outline(f, 0, 0, side, side, ink);
@@ -308,8 +311,8 @@ std::vector<GuiBitmap> guiBitmaps() {
         "bkTally.bm",   "bkBuildMulti.bm", "bkBuildLoad.bm"};
     for (int i = 0; i < 13; ++i)
         out.push_back({backgrounds[i], i == 7 ? dialogPanel() : background(i == 8 ? 4 : i)});
-    out.push_back({"up15.bm", iconButton(15, kUp, 0, 0, false)});
-    out.push_back({"down15.bm", iconButton(15, kDown, 0, 0, false)});
+    out.push_back({"up15.bm", iconButton(15, kUp, 0, 0, false, true)});
+    out.push_back({"down15.bm", iconButton(15, kDown, 0, 0, false, true)});
     out.push_back({"check.bm", checkMark(13)});
     out.push_back({"objectivescheck.bm", checkMark(11)});
     out.push_back({"sliderThumb.bm", sliderThumb()});
