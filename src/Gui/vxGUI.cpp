@@ -126,7 +126,8 @@ int vxGUI_Startup() {
     g.generation = ++g_generation;
     Darray_Init(&g.keys, sizeof(char16_t*), 16);
 
-    char name[VXGUI_PLAYER_NAME_SIZE];
+    // A longer stored name is cut to 31 characters, not refused.
+    char name[256];
     char current[VXGUI_PLAYER_NAME_SIZE];
     narrowName(current, sizeof current);
     stdRegistry_ReadString("playerShortName", name, sizeof name, current);

@@ -109,6 +109,7 @@ protected:
 
     void openDisplay() { ASSERT_EQ(vxGUI_OpenDisplay(vxGUI_aBitmaps[VXGUI_BM_MAIN]->palette), 1); }
 
+public:
     // A menu over the main background, as the screens bind theirs.
     static tGUIMenu menuOf(tGUIElement* elements) {
         tGUIMenu m{.elements = elements,
@@ -119,6 +120,7 @@ protected:
         return m;
     }
 
+protected:
     // The window handler's messages, for the menu opened with Open.
     static void send(uint32_t message, tMsgWParam w, tMsgLParam l) {
         int32_t result = 0;
@@ -180,13 +182,14 @@ protected:
         GuiTest::TearDown();
     }
 
+public:
     using Action = std::function<void()>;
 
     // Runs the body under the window layer's loop; the window closes after
     // it. `shutdown` stands for the program's shutdown (on the destroy
     // message).
-    int run(std::function<void()> body, std::vector<Action> actions,
-            std::function<void()> shutdown = nullptr) {
+    static int run(std::function<void()> body, std::vector<Action> actions,
+                   std::function<void()> shutdown = nullptr) {
         s_body = std::move(body);
         s_actions = std::move(actions);
         s_shutdown = std::move(shutdown);
@@ -213,12 +216,14 @@ protected:
         return stdWindow_Main(nullptr, nullptr, "", SW_SHOWNORMAL, "Orvane GUI test");
     }
 
+protected:
     // An action that does nothing for a pass (the events pushed before it
     // are handled by then).
     static Action idle() {
         return [] {};
     }
 
+private:
     static inline std::function<void()> s_body;
     static inline std::vector<Action> s_actions;
     static inline std::function<void()> s_shutdown;

@@ -87,6 +87,8 @@ void install(Player* player, void (*alsoEachPass)() = nullptr);
 // The SDL events of a player's hand, pushed for the window layer.
 void pushMove(int x, int y);
 void pushClick(int x, int y);
+// The left button alone, pressed or released at x, y.
+void pushButton(int x, int y, bool down);
 // 0 when the name is no key.
 int pushKey(const std::string& name);
 void pushText(const std::string& text);
