@@ -92,35 +92,24 @@ void pinLibraries() {
     pinned = true;
 }
 
-int usageError(const std::string& why) {
-    fprintf(stderr, "orvane-guidrive: %s\n%s", why.c_str(), kUsage);
-    return 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
+    // The words after SCRIPT are the game's own.
+    int ours = 1;
+    while (ours < argc && argv[ours][0] == '-')
+        ours += !strcmp(argv[ours], "-shots") || !strcmp(argv[ours], "-screen") ? 2 : 1;
+    if (ours > argc) ours = argc;
+    tool::Args args(ours < argc ? ours + 1 : argc, argv, "orvane-guidrive", kUsage);
     std::string shots = ".", script;
+    while (args.more())
+        if (!args.value("-shots", &shots) && !args.value("-screen", &g_screen))
+            args.word(&script, "SCRIPT");
+    args.require(script, "SCRIPT");
+    if (g_screen != "" && g_screen != "message" && g_screen != "yesno" && g_screen != "demo")
+        args.refuse("-screen takes message, yesno or demo");
     std::vector<char*> game = {argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        if (!script.empty()) {
-            game.push_back(argv[i]);
-        } else if (!strcmp(a, "-h") || !strcmp(a, "--help")) {
-            fputs(kUsage, stdout);
-            return 0;
-        } else if (!strcmp(a, "-shots") || !strcmp(a, "-screen")) {
-            if (i + 1 >= argc) return usageError(std::string(a) + " needs a value");
-            (a[2] == 'h' ? shots : g_screen) = argv[++i];
-        } else if (a[0] == '-') {
-            return usageError(std::string("unknown option ") + a);
-        } else {
-            script = a;
-        }
-    }
-    if (script.empty()) return usageError("SCRIPT is missing");
-    if (!g_screen.empty() && g_screen != "message" && g_screen != "yesno" && g_screen != "demo")
-        return usageError("-screen takes message, yesno or demo");
+    for (int i = ours + 1; i < argc; ++i) game.push_back(argv[i]);
 
     std::ifstream in(script);
     if (!in) return tool::fail("cannot open %s", script.c_str()), 1;
