@@ -21,46 +21,38 @@ char16_t g_accept[kButtonTextSize];
 char16_t g_refuse[kButtonTextSize];
 char16_t g_ok[kButtonTextSize];
 
-tGUIElement g_messageElements[] = {
-    {.type = GUI_ELEMENT_TEXT,
-     .font = VXGUI_FONT_MEDIUM,
-     .value = GUI_ALIGN_CENTER,
-     .rect = {130, 140, 390, 40}},
-    {.type = GUI_ELEMENT_TEXT,
-     .font = VXGUI_FONT_SMALL,
-     .value = GUI_ALIGN_CENTER,
-     .rect = {130, 190, 390, 90}},
-    {.type = GUI_ELEMENT_BUTTON,
-     .id = 1,
-     .font = VXGUI_FONT_MEDIUM,
-     .key = "GUI_OK",
-     .value = GUI_ALIGN_CENTER,
-     .rect = {280, 290, 190, 40}},
-    {.type = GUI_ELEMENT_END},
-};
+// Both dialogs: the title and the text over their buttons.
+constexpr tGUIElement title() {
+    return {.type = GUI_ELEMENT_TEXT,
+            .font = VXGUI_FONT_MEDIUM,
+            .value = GUI_ALIGN_CENTER,
+            .rect = {130, 140, 390, 40}};
+}
 
-tGUIElement g_questionElements[] = {
-    {.type = GUI_ELEMENT_TEXT,
-     .font = VXGUI_FONT_MEDIUM,
-     .value = GUI_ALIGN_CENTER,
-     .rect = {130, 140, 390, 40}},
-    {.type = GUI_ELEMENT_TEXT,
-     .font = VXGUI_FONT_SMALL,
-     .value = GUI_ALIGN_CENTER,
-     .rect = {130, 190, 390, 90}},
-    {.type = GUI_ELEMENT_BUTTON,
-     .id = 1,
-     .font = VXGUI_FONT_MEDIUM,
-     .value = GUI_ALIGN_CENTER,
-     .rect = {330, 290, 190, 40}},
-    {.type = GUI_ELEMENT_BUTTON,
-     .id = -1,
-     .font = VXGUI_FONT_MEDIUM,
-     .key = "GUI_CANCEL",
-     .value = GUI_ALIGN_CENTER,
-     .rect = {130, 290, 190, 40}},
-    {.type = GUI_ELEMENT_END},
-};
+constexpr tGUIElement text() {
+    return {.type = GUI_ELEMENT_TEXT,
+            .font = VXGUI_FONT_SMALL,
+            .value = GUI_ALIGN_CENTER,
+            .rect = {130, 190, 390, 90}};
+}
+
+constexpr tGUIElement button(int id, const char* key, int x) {
+    return {.type = GUI_ELEMENT_BUTTON,
+            .id = id,
+            .font = VXGUI_FONT_MEDIUM,
+            .key = key,
+            .value = GUI_ALIGN_CENTER,
+            .rect = {x, 290, 190, 40}};
+}
+
+tGUIElement g_messageElements[] = {
+    title(), text(), button(1, "GUI_OK", 280), {.type = GUI_ELEMENT_END}};
+// The accept button's text is set per call.
+tGUIElement g_questionElements[] = {title(),
+                                    text(),
+                                    button(1, nullptr, 330),
+                                    button(-1, "GUI_CANCEL", 130),
+                                    {.type = GUI_ELEMENT_END}};
 
 tGUIMenu g_message = {.elements = g_messageElements,
                       .hintElement = -1,

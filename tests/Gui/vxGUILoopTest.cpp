@@ -278,3 +278,81 @@ TEST_F(vxGUILoopTest, AQuitFromADialogInANestedMenuEndsTheProgramCleanly) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(guiScriptTest, ScriptsAreReadStepByStepAndBadLinesNamed) {
+    std::vector<gui::Step> steps;
+    std::string error;
+    ASSERT_TRUE(gui::parseScript("# a comment\n\nclick GUI_OK\r\ntype  two words \nmove 3 4\n"
+                                 "wait-mode 3\nclose\n",
+                                 &steps, &error));
+    ASSERT_EQ(steps.size(), 5u);
+    EXPECT_EQ(steps[0].verb, "click");
+    EXPECT_EQ(steps[0].arg, "GUI_OK");
+    EXPECT_EQ(steps[0].line, 3);
+    EXPECT_EQ(steps[1].arg, "two words "); // typed text keeps its spaces
+    const struct {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"jump 3", "line 1: unknown step \"jump\""},
+        {"\nclick", "line 2: click needs an argument"},
+        {"close now", "line 1: close takes no argument"},
+        {"wait soon", "line 1: wait needs a number"},
+        {"wait-mode -1", "line 1: wait-mode needs a number"},
+        {"move 3", "line 1: move needs X Y"},
+        {"move 3 4 5", "line 1: move needs X Y"},
+        {"shot ../x", "line 1: a shot's name is a plain name"},
+    };
+    for (const auto& b : bad) {
+        EXPECT_FALSE(gui::parseScript(b.text, &steps, &error)) << b.text;
+        EXPECT_EQ(error, b.error);
+    }
+}
+
+class guiPlayerTest : public vxGUILoopTest {};
+
+// The player as orvane-guidrive runs it, one step a pass, over a menu.
+TEST_F(guiPlayerTest, ThePlayerClicksTypesShootsAndFailsAWaitPastItsLimit) {
+    std::vector<gui::Step> steps;
+    std::string error;
+    ASSERT_TRUE(gui::parseScript("wait-menu GUI_OK\nclick 12\nkey Down\nkey Tab\ntype HI\n"
+                                 "shot form\nclick GUI_OK\n",
+                                 &steps, &error));
+    gui::PlayerOptions options;
+    options.shotDir = tempDir();
+    options.out = nullptr;
+    options.closeWhenDone = false; // the window's close would end the test's process
+    gui::Player player(steps, options);
+    Form f(&rows_);
+    int result = 0;
+    std::vector<Action> passes(12, [&] { player.pass(); });
+    run([&] { result = vxGUIRender_Run(&f.menu); }, passes);
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(player.failed()) << player.error();
+    EXPECT_EQ(f.els[0].value, 1);
+    EXPECT_EQ(std::u16string(f.text), u"HI");
+    ASSERT_EQ(player.lines().size(), 2u);
+    EXPECT_EQ(player.lines()[0], "mode 0");
+    EXPECT_EQ(player.lines()[1].rfind("shot form ", 0), 0u);
+    EXPECT_EQ(testReadFile(tempPath("form.png")).substr(1, 3), "PNG");
+
+    // A wait past the limit fails the run and closes the window.
+    ASSERT_TRUE(gui::parseScript("wait-menu NOWHERE\n", &steps, &error));
+    options.waitLimitMs = 1000;
+    gui::Player waiting(steps, options);
+    Form g(&rows_);
+    std::vector<Action> slow(6, [&] {
+        guitest::g_clock += 400;
+        waiting.pass();
+    });
+    slow.push_back([&] {
+        EXPECT_EQ(waiting.error(), "line 1: wait-menu NOWHERE passed 1 s");
+        vxGUIRender_SetAbort(1);
+    });
+    run([&] { vxGUIRender_Run(&g.menu); }, slow);
+    EXPECT_TRUE(waiting.failed());
+}
+
+} // namespace

@@ -172,7 +172,7 @@ void Player::menuEnded(int result) {
 void Player::finish() {
     if (finished_) return;
     finished_ = true;
-    pushClose();
+    if (options_.closeWhenDone) pushClose();
 }
 
 int Player::fail(const Step& step, const std::string& why) {

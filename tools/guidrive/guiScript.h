@@ -42,6 +42,7 @@ struct PlayerOptions {
     std::string shotDir = ".";
     FILE* out = stdout;
     uint32_t waitLimitMs = 120000; // wait-menu and wait-mode fail past it
+    bool closeWhenDone = true;     // the window closes after the last step or a failure
 };
 
 class Player {
@@ -50,7 +51,7 @@ public:
 
     // One idle pass: 1 while steps remain, 0 once the last step was played,
     // -1 after a failure (error() says which). After the last step, or a
-    // failure, the window is closed.
+    // failure, the window is closed (unless the options say not to).
     int pass();
     bool failed() const { return !error_.empty(); }
     const std::string& error() const { return error_; }

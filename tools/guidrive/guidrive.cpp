@@ -84,14 +84,6 @@ void install(tGameScreens* screens) {
     if (!g_screen.empty()) screens->mainMenu = runScreen;
 }
 
-// The leak checker names what the libraries SDL loads keep only while they
-// are mapped; by the first idle pass every one the start-up needs is.
-void pinLibraries() {
-    static bool pinned = false;
-    if (!pinned) leakCheck_PinLibraries();
-    pinned = true;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -127,7 +119,12 @@ int main(int argc, char** argv) {
     gui::PlayerOptions options;
     options.shotDir = std::filesystem::absolute(shots).string();
     gui::Player player(steps, options);
-    gui::install(&player, pinLibraries);
+    // The leak checker names what the libraries SDL loads keep only while
+    // they are mapped; by the first idle pass every one the start-up needs is.
+    gui::install(&player, [] {
+        static const bool pinned = (leakCheck_PinLibraries(), true);
+        (void)pinned;
+    });
     // A scripted run may go beside a copy of the program.
     stdWindow_SetSingleInstance(0);
     game.push_back(nullptr);
