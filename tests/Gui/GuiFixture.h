@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <climits>
 #include <functional>
 #include <string>
@@ -169,6 +171,8 @@ private:
 class GuiLoopTest : public GuiTest {
 protected:
     void SetUp() override {
+        // Headless unless a test run says otherwise.
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
         GuiTest::SetUp();
         stdWindow_SetSingleInstance(0);
         stdWindow_SetLockFolder(tempDir().c_str());
