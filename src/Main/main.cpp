@@ -1,5 +1,6 @@
-// The program: the game layer's one entry, with every screen standing in
-// until the menus exist.
+// The program: the game layer's one entry, with the menus filling its
+// screens record.
+#include "Gui/vxGUI.h"
 #include "LeakCheck.h"
 #include "Main/vxMain.h"
 
@@ -17,5 +18,5 @@ void pinLibraries() {
 
 int main(int argc, char** argv) {
     vxMain_SetIdleHook(pinLibraries);
-    return vxMain_Run(argc, argv, nullptr);
+    return vxMain_Run(argc, argv, vxGUI_Install);
 }

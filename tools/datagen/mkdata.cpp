@@ -7,6 +7,7 @@
 
 #include "dgBm.h"
 #include "dgBytes.h"
+#include "dgGui.h"
 #include "dgMovie.h"
 #include "dgOgg.h"
 #include "dgSample.h"
@@ -21,7 +22,7 @@ constexpr char kUsage[] =
     "usage: orvane-mkdata OUTDIR\n"
     "\n"
     "Writes the game's sample content into OUTDIR (made when missing): fonts, menu\n"
-    "bitmaps, materials, colormaps, models and their animations, sounds, music,\n"
+    "bitmaps and sounds, materials, colormaps, models and their animations, sounds, music,\n"
     "string tables, scripts, the static world and the sample level, and the opening\n"
     "movie, all made by the project's own writers.\n";
 
@@ -179,6 +180,11 @@ int main(int argc, char** argv) {
     ok = ok && dg::writeSampleArchive(out);
     ok = ok && writeFonts(out);
     ok = ok && writeBitmaps(out);
+    std::string guiError;
+    if (ok && !dg::writeGuiData(out, true, &guiError)) {
+        fprintf(stderr, "orvane-mkdata: %s\n", guiError.c_str());
+        ok = 0;
+    }
     ok = ok && dg::writeSampleRenderData(out);
     for (const dg::SampleFile& f : dg::sampleAnimation())
         ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);

@@ -1,0 +1,337 @@
+#include "Gui/vxGUI.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "General/stdBitmap.h"
+#include "General/stdDisplay.h"
+#include "General/stdFont.h"
+#include "General/stdPlatform.h"
+#include "General/stdRegistry.h"
+#include "General/stdString.h"
+#include "Gui/vxGUIDialog.h"
+#include "Main/vxMain.h"
+#include "Main/vxScreens.h"
+#include "Main/vxStrings.h"
+#include "Main/vxWin.h"
+#include "Platform/stdWindow.h"
+
+const char* const vxGUI_aFontNames[VXGUI_NUM_FONTS] = {
+    "small0.sft", "small1.sft", "med0.sft",    "med1.sft",    "med2.sft",    "large0.sft",
+    "large1.sft", "large2.sft", "FLFont0.sft", "FLFont1.sft", "FLFont2.sft", "FLTitle.sft",
+};
+
+const char* const vxGUI_aBitmapNames[VXGUI_NUM_BITMAPS] = {
+    "bkMain.bm",      "bkSingle.bm",        "bkMulti.bm",     "bkSetup.bm",      "bkEsc.bm",
+    "bkLoading.bm",   "bkFieldLog.bm",      "bkDialog.bm",    "bkEsc.bm",        "bkForce.bm",
+    "bkTally.bm",     "bkBuildMulti.bm",    "bkBuildLoad.bm", "up15.bm",         "down15.bm",
+    "check.bm",       "objectivescheck.bm", "sliderThumb.bm", "sliderBack.bm",   "sliderBack200.bm",
+    "flOk.bm",        "flRotLef.bm",        "flRotRig.bm",    "flRotUp.bm",      "flRotDow.bm",
+    "flPlus.bm",      "flMinus.bm",         "flTransLeft.bm", "flTransRight.bm", "flTransUp.bm",
+    "flTransDown.bm", "flSpin.bm",          "flReset.bm",     "arrowLeft.bm",    "arrowRight.bm",
+};
+
+tFont* vxGUI_aFonts[VXGUI_NUM_FONTS];
+tBitmap* vxGUI_aBitmaps[VXGUI_NUM_BITMAPS];
+const char vxGUI_hoverSound[] = "thermloop01.wav";
+const char vxGUI_clickSound[] = "thrmlpu2.wav";
+char16_t vxGUI_playerName[VXGUI_PLAYER_NAME_SIZE];
+
+namespace {
+
+struct tGUIState {
+    int started;
+    int open;
+    int nesting;
+    char levelFile[VXGUI_LEVEL_FILE_SIZE];
+    // Binding translates each menu once per start-up.
+    int32_t generation;
+    // Keys no table translates, widened; freed at shutdown.
+    Darray keys;
+};
+
+tGUIState g{};
+int32_t g_generation = 0;
+
+void narrowName(char* out, int size) {
+    int n = 0;
+    for (; n < size - 1 && vxGUI_playerName[n]; ++n)
+        out[n] = vxGUI_playerName[n] > 255 ? '?' : (char)vxGUI_playerName[n];
+    out[n] = 0;
+}
+
+// The first failure ends the program.
+template <typename T>
+void loadTable(T** table, const char* const* names, int count, const char* folder,
+               T* (*load)(const char*, int, int)) {
+    for (int i = 0; i < count; ++i) {
+        char path[128];
+        snprintf(path, sizeof path, "%s%s", folder, names[i]);
+        table[i] = load(path, 0, 0);
+        if (!table[i]) {
+            char16_t wide[128];
+            stdString_CharToWide(wide, path, 128);
+            vxWin_FatalError("ERR_CANNOT_LOAD_FILE", "s", wide);
+        }
+    }
+}
+
+// ---- The screens record ----
+
+// Start-ups in the game's order and shutdowns in reverse; each screen adds
+// its row.
+struct tScreenModule {
+    int (*startup)();
+    void (*shutdown)();
+};
+
+const tScreenModule kScreens[] = {
+    {vxGUI_Startup, nullptr},
+    {vxGUIDialog_Startup, vxGUIDialog_Shutdown},
+};
+
+void startupAll() {
+    vxGUIRender_Startup();
+    for (const tScreenModule& m : kScreens)
+        if (m.startup) m.startup();
+}
+
+void shutdownScreens() {
+    for (int i = (int)(sizeof kScreens / sizeof kScreens[0]) - 1; i >= 0; --i)
+        if (kScreens[i].shutdown) kScreens[i].shutdown();
+}
+
+void shutdownToolkit() {
+    vxGUI_Shutdown();
+    vxGUIRender_Shutdown();
+}
+
+void closeMenuDisplay() {
+    vxGUI_CloseDisplay();
+}
+
+// Both keys may be missing, and missing keys share one buffer: the title
+// is copied before the text is looked up.
+void dialog(const char* titleKey, const char* textKey) {
+    char16_t title[VXGUIDIALOG_TEXT_SIZE];
+    stdString_WideCopy(title, VXGUIDIALOG_TEXT_SIZE, vxStrings_Get(titleKey ? titleKey : ""));
+    vxGUIDialog_Message(title, vxStrings_Get(textKey ? textKey : ""));
+}
+
+} // namespace
+
+int vxGUI_Startup() {
+    g = {};
+    g.generation = ++g_generation;
+    Darray_Init(&g.keys, sizeof(char16_t*), 16);
+
+    // A longer stored name is cut to 31 characters, not refused.
+    char name[256];
+    char current[VXGUI_PLAYER_NAME_SIZE];
+    narrowName(current, sizeof current);
+    stdRegistry_ReadString("playerShortName", name, sizeof name, current);
+    name[VXGUI_PLAYER_NAME_SIZE - 1] = 0;
+    stdString_CharToWide(vxGUI_playerName, name, VXGUI_PLAYER_NAME_SIZE);
+
+    loadTable(vxGUI_aFonts, vxGUI_aFontNames, VXGUI_NUM_FONTS, "ui\\sft\\", stdFont_Load);
+    loadTable(vxGUI_aBitmaps, vxGUI_aBitmapNames, VXGUI_NUM_BITMAPS, "ui\\bm\\", stdBitmap_Load);
+
+    stdWindow_SetFullscreen(!vxMain_options.bWindowGUI, VXGUI_WIDTH, VXGUI_HEIGHT);
+    if (vxGUI_aBitmaps[VXGUI_BM_MAIN]->palette)
+        vxGUIRender_SetPalette(vxGUI_aBitmaps[VXGUI_BM_MAIN]->palette);
+    g.started = 1;
+    return 1;
+}
+
+void vxGUI_Shutdown() {
+    if (!g.started) return;
+    for (tFont*& font : vxGUI_aFonts) {
+        if (font) stdFont_Free(font);
+        font = nullptr;
+    }
+    for (tBitmap*& bitmap : vxGUI_aBitmaps) {
+        if (bitmap) stdBitmap_Free(bitmap);
+        bitmap = nullptr;
+    }
+    for (uint32_t i = 0; i < g.keys.count; ++i)
+        stdPlatform_pHS->memFree(*static_cast<char16_t**>(Darray_GetItem(&g.keys, i)));
+    Darray_Free(&g.keys);
+    char name[VXGUI_PLAYER_NAME_SIZE];
+    narrowName(name, sizeof name);
+    stdRegistry_WriteString("playerShortName", name);
+    vxGUIRender_ClearBuffers();
+    if (stdDisplay_GetState()->modeSet) stdDisplay_CloseMode();
+    g.started = 0;
+    g.open = 0;
+    g.nesting = 0;
+}
+
+const char16_t* vxGUI_Translate(const char* key) {
+    if (!key) return nullptr;
+    if (const char16_t* text = vxStrings_Find(key)) return text;
+    char16_t* wide = stdString_NewWideFromChar(key);
+    if (!wide) return nullptr;
+    auto* slot = static_cast<char16_t**>(Darray_AddSlot(&g.keys));
+    if (!slot) {
+        stdPlatform_pHS->memFree(wide);
+        return nullptr;
+    }
+    *slot = wide;
+    return wide;
+}
+
+void vxGUI_InitMenu(tGUIMenu* menu, tBitmap* bitmap) {
+    if (bitmap) {
+        menu->background = bitmap->numFrames ? bitmap->frames[0] : nullptr;
+        menu->palette = bitmap->palette;
+    }
+    if (!menu->bitmaps) {
+        menu->bitmaps = vxGUI_aBitmaps;
+        menu->numBitmaps = VXGUI_NUM_BITMAPS;
+    }
+    if (!menu->fonts) {
+        menu->fonts = vxGUI_aFonts;
+        menu->numFonts = VXGUI_NUM_FONTS;
+    }
+    if (!menu->hoverSound) menu->hoverSound = vxGUI_hoverSound;
+    if (!menu->clickSound) menu->clickSound = vxGUI_clickSound;
+    if (menu->bound == g.generation) return;
+    menu->bound = g.generation;
+    for (tGUIElement* e = menu->elements; e->type != GUI_ELEMENT_END; ++e) {
+        if (e->hintKey) e->hint = vxGUI_Translate(e->hintKey);
+        const bool texted = e->type == GUI_ELEMENT_BUTTON || e->type == GUI_ELEMENT_TEXT ||
+                            e->type == GUI_ELEMENT_CHECKBOX;
+        if (texted && e->key) e->text = vxGUI_Translate(e->key);
+    }
+}
+
+int vxGUI_OpenDisplay(const uint8_t* palette) {
+    if (g.open) {
+        ++g.nesting;
+        return 0;
+    }
+    tHostServices* hs = stdPlatform_pHS;
+    const int window = vxMain_options.bWindowGUI;
+    const tDisplayDeviceDesc wanted =
+        window ? tDisplayDeviceDesc{STDDISPLAY_DEVICE_WINDOW, 0, 0, 1, 0}
+               : tDisplayDeviceDesc{STDDISPLAY_DEVICE_FULLSCREEN, 0, 0, 1, 1};
+    const int device = stdDisplay_FindDevice(&wanted);
+    const tDisplayState* st = stdDisplay_GetState();
+    const bool kept = st->deviceOpen && st->deviceIndex == device;
+    if (!kept) {
+        if (st->deviceOpen) stdDisplay_CloseDevice();
+        if (device < 0 || !stdDisplay_OpenDevice(device)) {
+            hs->printError("Error opening display device.\n");
+            return 0;
+        }
+    }
+    stdWindow_SetFullscreen(!window, VXGUI_WIDTH, VXGUI_HEIGHT);
+    tDisplayMode mode{};
+    mode.aspect = 1.0f;
+    mode.format.width = VXGUI_WIDTH;
+    mode.format.height = VXGUI_HEIGHT;
+    mode.format.colorFormat.colorMode = STDCOLOR_PALETTIZED;
+    mode.format.colorFormat.bpp = 8;
+    const int index = stdDisplay_FindMode(&mode, st->modes, st->numModes);
+    const bool same = kept && st->modeSet && st->backBufferFlag && st->modeIndex == index;
+    if (!same && (index < 0 || !stdDisplay_SetMode(index, palette, 1))) {
+        hs->printError("Unable to set video mode to %d x %d, %d bits-per-pixel.\n", VXGUI_WIDTH,
+                       VXGUI_HEIGHT, 8);
+        return 0;
+    }
+    if (same && palette) stdDisplay_StorePalette(palette);
+    vxGUIRender_SetBuffers(stdDisplay_GetBackBuffer(), stdDisplay_GetFrontBuffer(), 0);
+    g.open = 1;
+    g.nesting = 1;
+    return 1;
+}
+
+void vxGUI_CloseDisplay() {
+    if (!g.open) return;
+    if (--g.nesting <= 0) {
+        vxGUIRender_ClearBuffers();
+        g.open = 0;
+        g.nesting = 0;
+    }
+}
+
+int vxGUI_IsDisplayOpen() {
+    return g.open;
+}
+
+int vxGUI_GetDisplayNesting() {
+    return g.nesting;
+}
+
+void vxGUI_SetRadioGroup(tGUIMenu* menu, int first, int last, int chosen) {
+    for (int id = first; id <= last; ++id) {
+        tGUIElement* e = vxGUIRender_FindElement(menu, id);
+        if (!e) continue;
+        e->type = GUI_ELEMENT_BUTTON;
+        e->font = VXGUI_FONT_MEDIUM;
+    }
+    if (chosen >= first && chosen <= last)
+        if (tGUIElement* e = vxGUIRender_FindElement(menu, chosen)) {
+            e->type = GUI_ELEMENT_TEXT;
+            e->font = VXGUI_FONT_MEDIUM + 1;
+        }
+    menu->hovered = menu->pressed = nullptr;
+}
+
+void vxGUI_DisableTabs(tGUIMenu* menu, int withControlTabs) {
+    const int last = withControlTabs ? 10 : 6;
+    for (int i = 0; i <= last; ++i) {
+        // A short array ends the strip early.
+        if (menu->elements[i].type == GUI_ELEMENT_END) return;
+        if (i >= 2) menu->elements[i].disabled = 1;
+    }
+}
+
+void vxGUI_SetLevelFile(const char* name) {
+    snprintf(g.levelFile, sizeof g.levelFile, "%s", name ? name : "");
+}
+
+const char* vxGUI_GetLevelFile() {
+    return g.levelFile;
+}
+
+const char16_t* vxGUI_GetLevelTitle() {
+    return vxScreens_LevelTitle(g.levelFile);
+}
+
+void vxGUI_Beep() {
+    vxGUIRender_PlaySound("beep.wav");
+}
+
+tBitmap* vxGUI_FindBitmap(const char* name) {
+    if (!name) return nullptr;
+    const size_t n = strlen(name);
+    for (int i = 0; i < VXGUI_NUM_BITMAPS; ++i) {
+        const char* file = vxGUI_aBitmapNames[i];
+        const bool match = strcasecmp(file, name) == 0 ||
+                           (strncasecmp(file, name, n) == 0 && strcasecmp(file + n, ".bm") == 0);
+        if (match) return vxGUI_aBitmaps[i];
+    }
+    return nullptr;
+}
+
+int vxGUI_OpenMenuDisplay(const char* background) {
+    const tBitmap* bm = vxGUI_FindBitmap(background);
+    const uint8_t* palette = bm && bm->palette ? bm->palette : vxGUIRender_GetPalette();
+    if (bm && bm->palette) vxGUIRender_SetPalette(bm->palette);
+    vxGUI_OpenDisplay(palette);
+    return g.open;
+}
+
+void vxGUI_Install(tGameScreens* s) {
+    s->startup = startupAll;
+    s->shutdown = shutdownScreens;
+    s->shutdownToolkit = shutdownToolkit;
+    s->menuDepth = vxGUIRender_GetLoopCount;
+    s->setMenuAbort = vxGUIRender_SetAbort;
+    s->openMenuDisplay = vxGUI_OpenMenuDisplay;
+    s->closeMenuDisplay = closeMenuDisplay;
+    s->dialog = dialog;
+    s->setLevelFile = vxGUI_SetLevelFile;
+}
