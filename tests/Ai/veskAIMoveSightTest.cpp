@@ -57,8 +57,8 @@ TEST_F(veskAIMoveSightTest, RangeConeAndLineOfSight) {
     tThing* guard = at("guard", {5, 3, 1});
     const float cone = guard->aiBlock->aiClass->viewCone;
     ASSERT_NEAR(cone, 0.5f, 1e-3f);
-    // A player 2.5 away, its sideways part 0.45 or 0.55 of the way: the
-    // cone of fov 120 takes the first only. Without a cone anything in
+    // A player 2.5 away, off to the side by 0.45 or 0.55 of that distance:
+    // the cone of fov 120 takes the first only. Without a cone anything in
     // front is seen, nothing behind.
     tThing* player = at("player", {1, 3, 1});
     struct Case {
