@@ -14,6 +14,7 @@
 #include "GameplayFixture.h"
 #include "General/stdMemory.h"
 #include "General/stdString.h"
+#include "Platform/stdComm.h"
 #include "SampleGameplay.h"
 #include "dgBytes.h"
 #include "dgUni.h"
@@ -296,6 +297,33 @@ TEST_F(veskCommandsTest, NetworkGameCommands) {
     EXPECT_EQ(run("kick kyle"), 0);
     EXPECT_EQ(run("tick"), 0);
     EXPECT_TRUE(g_net.empty());
+}
+
+// "session" lists the platform's players of the open session with the
+// names of their slots.
+TEST_F(veskCommandsTest, SessionListsThePlatformPlayers) {
+    tCommState* state = stdComm_NewState();
+    tCommState* before = stdComm_SetState(state);
+    ASSERT_EQ(stdComm_Startup(), 1);
+    ASSERT_EQ(stdComm_SetPort(0), 1);
+    ASSERT_EQ(stdComm_InitConnection(0), STDCOMM_OK);
+    tCommSession desc{};
+    stdString_WideCopy(desc.name, 32, u"game");
+    desc.maxPlayers = 4;
+    ASSERT_EQ(stdComm_Host(&desc), STDCOMM_OK);
+    const uint32_t host = stdComm_CreatePlayer(u"Host", nullptr);
+    const uint32_t other = stdComm_CreatePlayer(u"Other", nullptr);
+    ASSERT_NE(host, 0u);
+    ASSERT_NE(other, 0u);
+    slot(0, u"Boss", host);
+    veskPlayer_values.multiplayer = 1;
+    char first[64], second[64];
+    snprintf(first, sizeof first, "Player %x (Boss) is in the session", host);
+    snprintf(second, sizeof second, "Player %x () is in the session", other);
+    const Lines printed = printedBy("session");
+    EXPECT_EQ(printed, (Lines{"2 players in session", first, second}));
+    stdComm_SetState(before);
+    stdComm_FreeState(state);
 }
 
 // "activate" sends "activated" to a bin's script from nobody, the player as
