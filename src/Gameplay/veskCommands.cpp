@@ -34,12 +34,9 @@
 
 namespace {
 
-constexpr uint32_t kDebugAiOff = 0x1;
-constexpr uint32_t kDebugNoPuppets = 0x2;
 constexpr uint32_t kDebugTrackShots = 0x40;
 constexpr uint32_t kDebugNoAiShots = 0x80;
 constexpr uint32_t kDebugNoTarget = 0x200;
-constexpr uint32_t kDebugSlowMotion = 0x400;
 constexpr uint32_t kRenderOutline = 0x1;
 constexpr uint32_t kPhysicsFlying = PHYSICS_TURN_VELOCITY; // what flying is made of
 constexpr int kMultiTask = 2;
@@ -53,7 +50,7 @@ tCommandsMulti g_multi;
 // The flag toggle's arguments.
 enum { TOGGLE_PLAYER_INVUL = 5 };
 
-void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void print(const char* format, ...) STD_PRINTF_LIKE(1, 2);
 void print(const char* format, ...) {
     char text[CONSOLE_LINE_SIZE * 2];
     va_list args;
@@ -109,13 +106,13 @@ uint32_t* toggleWord(int argument, uint32_t* bit, uint32_t* renderFlags) {
     uint32_t* debug = &veskMain_state.debugModeFlags;
     switch (argument) {
     case 0:
-        *bit = kDebugAiOff;
+        *bit = ENGINE_DEBUG_AI_OFF;
         return debug;
     case 1:
         *bit = kRenderOutline;
         return renderFlags;
     case 2:
-        *bit = kDebugNoPuppets;
+        *bit = ENGINE_DEBUG_NO_PUPPETS;
         return debug;
     case 3:
         *bit = kDebugTrackShots;
@@ -133,7 +130,7 @@ uint32_t* toggleWord(int argument, uint32_t* bit, uint32_t* renderFlags) {
         *bit = kDebugNoTarget;
         return debug;
     case 7:
-        *bit = kDebugSlowMotion;
+        *bit = ENGINE_DEBUG_SLOW_MOTION;
         return debug;
     default:
         return nullptr;
