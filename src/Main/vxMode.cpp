@@ -13,6 +13,7 @@
 #include "General/stdPlatform.h"
 #include "General/stdString.h"
 #include "Main/vxGame.h"
+#include "Main/vxHudInventory.h"
 #include "Main/vxMain.h"
 #include "Main/vxRes.h"
 #include "Main/vxScreens.h"
@@ -251,6 +252,11 @@ void movieLeave(int mode, int) {
 void startupEnter(int, int) {
     vxScreens_ShowVersion();
     veskMain_LoadStatic("static.vxl");
+    // The bins' scripts become cogs of the static world and outlive levels.
+    tWorld* loading = veskWorld_pLoadWorld;
+    veskWorld_pLoadWorld = veskWorld_pStaticWorld;
+    vxHudInventory_LoadItemList();
+    veskWorld_pLoadWorld = loading;
 }
 
 void startupUpdate(int) {

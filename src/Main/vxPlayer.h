@@ -70,6 +70,91 @@ void vxPlayer_ShutdownProfile();
 
 // ---- Characters and personalities (vxPlayerCharacter.cpp) ----
 
+constexpr int VXPLAYER_CHAR_NAME_SIZE = 32; // character and file names: at most 31 characters
+constexpr int VXPLAYER_CHARACTER_VERSION = 2;
+constexpr int VXPLAYER_PERSONALITY_VERSION = 2;
+constexpr int VXPLAYER_NUM_PERSONALITIES = 5;
+constexpr int VXPLAYER_NUM_PARAMS = 256;
+
+struct tPlayerCharacter {
+    char16_t name[VXPLAYER_CHAR_NAME_SIZE];
+    char model[VXPLAYER_CHAR_NAME_SIZE];
+    char soundClass[VXPLAYER_CHAR_NAME_SIZE];
+    char sideMat[VXPLAYER_CHAR_NAME_SIZE];
+    char tipMat[VXPLAYER_CHAR_NAME_SIZE];
+    int32_t rank;        // 0..8
+    int32_t personality; // 0..4
+};
+
+// The numeric parameters of the personality loaded last: 50..59 are five
+// {bin, maximum} pairs, 100 + bin the force powers' starting values.
+struct tPersonality {
+    float aParams[VXPLAYER_NUM_PARAMS];
+};
+
+extern tPersonality vxPlayer_personality;
+
+// "single", "zarn", "bounty", "scout", "soldier"; index outside 0..4: "single".
+const char* vxPlayer_GetPersonalityName(int index);
+void vxPlayer_SetCharacter(const char16_t* name, const char* model, const char* soundClass,
+                           const char* sideMat, const char* tipMat);
+void vxPlayer_SetCharacterName(const char16_t* name);
+// Out buffers of VXPLAYER_CHAR_NAME_SIZE; 0 (only the name copied) while no
+// character was ever set.
+int vxPlayer_GetCharacter(char16_t* name, char* model, char* soundClass, char* sideMat,
+                          char* tipMat);
+int vxPlayer_GetCharacterPersonality();
+void vxPlayer_SetCharacterPersonality(int personality);
+// "player/PLAYER/CHARACTER.mpc" into out; 0 when a name is not a plain name
+// or the path does not fit.
+int vxPlayer_GetCharacterPath(const char* player, const char* character, char* out, int size);
+// Reads the character file into the record and the current character, with
+// its force bins into the local player when asked. 1, or 0 at the first
+// bad line.
+int vxPlayer_LoadCharacter(tPlayerCharacter* out, const char16_t* player, const char16_t* character,
+                           int readBins);
+// The current character and the local player's force bins. 1 or 0.
+int vxPlayer_WriteCharacter(const char16_t* player, const char16_t* character);
+// The force part of the character file open for reading or writing.
+int vxPlayer_ReadForcePowers();
+int vxPlayer_WriteForcePowers();
+// "misc/per/NAME.per" into vxPlayer_personality and the bin maxima. 1 or 0.
+int vxPlayer_LoadPersonality(int index);
+// The world checksum's last term: every personality file's parameters.
+uint32_t vxPlayer_PersonalityChecksum(uint32_t seed);
+// Multiplayer level start: the current character with its bins, and the
+// powers it holds made available.
+void vxPlayer_LoadLocalCharacter();
+
 // ---- Force ranks (vxPlayerForce.cpp) ----
+
+// The local player's force bins.
+enum {
+    VXFORCE_BIN_STARS_EARNED = 16,
+    VXFORCE_BIN_STARS = 17, // spendable
+    VXFORCE_BIN_CHOICE = 18,
+    VXFORCE_BIN_DEFENSE = 19, // graded 0..4, two stars a level
+    VXFORCE_BIN_RANK = 20,
+    VXFORCE_BIN_FIRST_POWER = 21,
+    VXFORCE_BIN_LAST_POWER = 39,
+    VXFORCE_BIN_ALIGN_A = 72,
+    VXFORCE_BIN_ALIGN_B = 73,
+    VXFORCE_BIN_ALIGNMENT = 75,
+};
+constexpr int VXFORCE_MAX_RANK = 8;
+
+int vxPlayer_GetRank();
+void vxPlayer_SetRank(int rank);
+// The rank from what was earned and spent, stored in bin 20.
+void vxPlayer_UpdateRank();
+// Grants, takes back and marks the powers the rank allows (spend mode: the
+// player spends stars; else the single-player grants). The stars to give
+// back to bin 17: what is left of the budget and what powers taken back
+// were worth.
+int vxPlayer_ApplyForceRank(int rank, int spendMode);
+void vxPlayer_ClearForcePowers();
+void vxPlayer_MarkAvailablePowers();
+float vxPlayer_ComputeAlignment(int skip);
+int vxPlayer_GetChoice();
 
 // ---- Game player records (vxPlayerRecords.cpp) ----
