@@ -191,13 +191,12 @@ tBitmap* iconOf(int bin) {
     return def && def->icon ? def->icon : S.defaultIcon;
 }
 
-// An icon and, for an item, its amount; 0 when the item is used up.
-int drawBin(tVBuffer* buffer, tThing* player, int bin, int x, int y) {
+// An icon and, for an item, its amount from 2 on.
+void drawBin(tVBuffer* buffer, tThing* player, int bin, int x, int y) {
     blitFrame(buffer, iconOf(bin), 0, x, y);
     const tBinDef* def = veskInventory_GetBinDef(bin);
-    if (!def || !(def->flags & BINDEF_ITEM)) return 1;
+    if (!def || !(def->flags & BINDEF_ITEM)) return;
     const float amount = veskInventory_GetBinAmount(player, bin);
-    if (amount <= 0.0f) return 0;
     if (amount >= 2.0f && S.font) {
         const int n = stdMath_TruncToInt(amount);
         char text[16];
@@ -205,7 +204,6 @@ int drawBin(tVBuffer* buffer, tThing* player, int bin, int x, int y) {
         text[3] = 0; // three characters at most
         stdFont_DrawChar8(buffer, S.font, x + (n >= 10 ? 14 : 18), y + 2, 1000, text, 1);
     }
-    return 1;
 }
 
 void drawColumn(tVBuffer* buffer, tThing* player) {
@@ -263,6 +261,11 @@ void drawBar(tVBuffer* buffer, tThing* player) {
     }
     if (kind == KIND_NONE) return;
 
+    // A used-up item hides the bar.
+    if ((def->flags & BINDEF_ITEM) && veskInventory_GetBinAmount(player, cur) <= 0.0f) {
+        b.expireTime = now;
+        return;
+    }
     const tBitmap* bracket = kind == KIND_ITEMS ? S.itemBracket : S.powerBracket;
     if (bracket && bracket->numFrames > 1 && (int32_t)(now - b.nextFrameTime) >= 0) {
         b.bracketFrame = (b.bracketFrame + 1) % bracket->numFrames;
@@ -272,11 +275,7 @@ void drawBar(tVBuffer* buffer, tThing* player) {
         blitFrame(buffer, bracket, b.bracketFrame, b.itemBracketX, b.itemBracketY);
     else
         blitFrame(buffer, bracket, b.bracketFrame, b.powerBracketX, b.powerBracketY);
-    if (!drawBin(buffer, player, cur, b.x, b.y)) {
-        // The item is used up: the bar goes.
-        b.expireTime = now;
-        return;
-    }
+    drawBin(buffer, player, cur, b.x, b.y);
 
     int shown[1 + 2 * kNeighbours] = {cur};
     int numShown = 1;

@@ -218,7 +218,7 @@ std::vector<std::pair<std::string, std::string>> sampleInventoryFiles() {
             files.push_back({"ui/bm/ic" + lower(it.name.substr(0, 5)) + depth + ".bm",
                              bmBytes(icon(it.bin, deep))});
         }
-        files.push_back({"ui/bm/icbrack" + depth + ".bm", bmBytes(bracket(4, deep))});
+        files.push_back({"ui/bm/icbrack" + depth + ".bm", bmBytes(bracket(2, deep))});
         files.push_back({"ui/bm/forcebrack" + depth + ".bm", bmBytes(bracket(3, deep))});
         files.push_back({"ui/bm/icdefau" + depth + ".bm", bmBytes(defaultIcon(deep))});
     }
