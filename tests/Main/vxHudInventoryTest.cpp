@@ -23,6 +23,7 @@
 #include "Main/vxRes.h"
 #include "TestCanvas.h"
 #include "TestHost.h"
+#include "dgBm.h"
 #include "dgBytes.h"
 #include "dgItems.h"
 
@@ -367,6 +368,32 @@ TEST_F(vxHudInventoryDrawTest, TheBarStaysFiveSecondsAfterTheLastStep) {
         vxHudInventory_Clear(c.vbuffer(), c.canvas());
         EXPECT_EQ(count(c, x - 64, y, 184, 24, 0), i < 2 ? 184 * 24 : 0) << i;
     }
+    EXPECT_TRUE(c.guardsIntact());
+}
+
+// At 16 bits the icons, brackets and number font of that depth are drawn.
+TEST_F(vxHudInventoryDrawTest, SixteenBitDisplays) {
+    defineItems({{kMedkits, "medkits"}}, BINDEF_ITEM);
+    TestCanvas c(640, 480, 16, -1);
+    tColorFormat& f = c.vbuffer()->format.colorFormat;
+    f = tColorFormat{STDCOLOR_RGB, 16, 5, 6, 5, 11, 5, 0, 3, 2, 3, 0, 0, 0};
+    ASSERT_EQ(vxHudInventory_Open(c.vbuffer()), 1);
+    give(kMedkits, 42);
+    slot_.curItem = kMedkits;
+    stepItems();
+    draw(c);
+    const std::string palette = dg::samplePalette();
+    auto rgb565 = [&](int i) {
+        const auto* p = (const uint8_t*)palette.data() + 3 * i;
+        return (uint32_t)(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
+    };
+    const int x = (640 - 24) / 2, y = 480 - 36;
+    EXPECT_GT(count(c, x + 14, y + 2, 10, 5, 0, true), 0);
+    int ink = 0;
+    for (int yy = y + 2; yy < y + 7; ++yy)
+        for (int xx = x + 14; xx < x + 24; ++xx) ink += c.pixel(xx, yy) == rgb565(kInk);
+    EXPECT_GT(ink, 0) << "the digits in the font's colour";
+    EXPECT_GT(count(c, x - 4, y - 4, 32, 2, 0, true), 0) << "the bracket";
     EXPECT_TRUE(c.guardsIntact());
 }
 
