@@ -49,7 +49,8 @@ struct Bar {
 
 struct State {
     float maxima[VESKINVENTORY_NUM_BINS];
-    int32_t* powers; // host allocator
+    bool listed[VESKINVENTORY_NUM_BINS]; // a line gave the bin its maximum
+    int32_t* powers;                     // host allocator
     int numPowers;
     tBitmap* itemBracket;
     tBitmap* powerBracket;
@@ -145,6 +146,7 @@ int readItemLine(const char* path) {
     }
     veskInventory_DefineBin((int)bin, script, a.args[0].value, min, max, flags);
     S.maxima[bin] = max;
+    S.listed[bin] = true;
     return 1;
 }
 
@@ -304,6 +306,8 @@ int vxHudInventory_Startup() {
 }
 
 void vxHudInventory_Shutdown() {
+    memset(S.maxima, 0, sizeof S.maxima);
+    memset(S.listed, 0, sizeof S.listed);
     if (S.powers) hs()->memFree(S.powers);
     S.powers = nullptr;
     S.numPowers = 0;
@@ -340,7 +344,7 @@ int vxHudInventory_LoadItemList() {
 
 void vxHudInventory_RestoreMaxima() {
     for (int bin = 0; bin < VESKINVENTORY_NUM_BINS; ++bin)
-        veskInventory_aBins[bin].max = S.maxima[bin];
+        if (S.listed[bin]) veskInventory_aBins[bin].max = S.maxima[bin];
 }
 
 float vxHudInventory_GetListedMax(int bin) {

@@ -21,7 +21,8 @@ constexpr int VXHUDINVENTORY_ROW_STEP = 28;
 constexpr uint32_t VXHUDINVENTORY_BAR_MS = 5000;
 
 int vxHudInventory_Startup();
-// Frees the power list, the brackets, the default icon and every bin icon.
+// Frees the power list, the brackets, the default icon and every bin icon,
+// and forgets the list's maxima.
 void vxHudInventory_Shutdown();
 
 // Reads "misc\items.dat", gives the hot-key bins their keys and lists the
@@ -30,7 +31,7 @@ int vxHudInventory_LoadItemList();
 // Defines a bin per line; every "cog=NAME" field makes a cog of the world
 // being loaded. 1, or 0 at the first bad line (the bins before it stay).
 int vxHudInventory_ReadItemList(const char* path);
-// Every bin's maximum back to what the item list gave it.
+// Every listed bin's maximum back to what the item list gave it.
 void vxHudInventory_RestoreMaxima();
 // The item list's maximum of a bin; 0 outside 0..199.
 float vxHudInventory_GetListedMax(int bin);

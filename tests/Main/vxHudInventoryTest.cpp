@@ -20,6 +20,7 @@
 #include "Gameplay/veskInventory.h"
 #include "Gameplay/veskPlayer.h"
 #include "Main/vxHudInventory.h"
+#include "Main/vxPlayer.h"
 #include "Main/vxRes.h"
 #include "TestCanvas.h"
 #include "TestHost.h"
@@ -129,6 +130,19 @@ TEST_F(vxHudInventoryListTest, TheStartUpModeReadsTheSampleList) {
 
     vxRes_Shutdown();
     vxRes_ShutdownArchives();
+}
+
+// Every level start selects the personality: "single" for a new game.
+TEST_F(vxHudInventoryListTest, ALevelStartLoadsTheSinglePlayerPersonality) {
+    startStatic();
+    ASSERT_EQ(vxHudInventory_LoadItemList(), 1);
+    veskWorld_pLoadWorld = nullptr;
+    memset(&vxPlayer_personality, 0, sizeof vxPlayer_personality);
+    veskInventory_aBins[60].max = 1.0f;
+    vxMode_StartNewGame("level1.vxl");
+    ASSERT_TRUE(reach(VXMODE_PLAY)) << testSinks().error;
+    EXPECT_EQ(vxPlayer_personality.aParams[50], 60.0f);
+    EXPECT_EQ(veskInventory_aBins[60].max, 200.0f);
 }
 
 TEST_F(vxHudInventoryListTest, BadLinesFailTheList) {

@@ -182,6 +182,27 @@ TEST_F(vxPlayerCharacterTest, BrokenFiles) {
     EXPECT_EQ(vxPlayer_LoadCharacter(&rec, u"Player", u"Missing", 1), 0);
 }
 
+// A multiplayer level start: the current player's current character with
+// its powers, those held made available, the alignment kept only after a
+// choice.
+TEST_F(vxPlayerCharacterTest, LocalCharacterAtALevelStart) {
+    dg::CharacterFile c;
+    c.powers[21 - 19] = 2.0f;
+    ASSERT_EQ(dg::writeCharacter(tempPath("player/Player/Ace.mpc"), c), 1);
+    veskPlayer_SetCurrentName(u"Player");
+    vxPlayer_SetCharacterName(u"Ace");
+    for (const auto& [choice, alignment] : {std::pair{0.0f, 0.0f}, {1.0f, 40.0f}}) {
+        clearBins();
+        veskPlayer_SetBinValue(18, choice);
+        veskPlayer_SetBinValue(75, 40.0f);
+        veskPlayer_SetLocalAvailable(22, 1);
+        vxPlayer_LoadLocalCharacter();
+        EXPECT_EQ(veskPlayer_IsLocalAvailable(21), 1);
+        EXPECT_EQ(veskPlayer_IsLocalAvailable(22), 0);
+        EXPECT_EQ(veskPlayer_GetBinValue(75), alignment);
+    }
+}
+
 TEST_F(vxPlayerCharacterTest, Personalities) {
     // Outside 0..4: "single", its pairs over the item list's maxima.
     veskInventory_aBins[13].max = 5.0f;
