@@ -2,6 +2,7 @@
 #include "Main/vxHudInventory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -103,10 +104,11 @@ int parseInt(const char* text, long long* out) {
     return end != text && *end == 0;
 }
 
+// Finite numbers only: a bound of NaN or infinity is a broken line.
 int parseFloat(const char* text, float* out) {
     char* end = nullptr;
     *out = stdString_ToFloat(text, &end);
-    return end != text && *end == 0;
+    return end != text && *end == 0 && std::isfinite(*out);
 }
 
 int parseHex(const char* text, uint32_t* out) {

@@ -159,6 +159,8 @@ TEST_F(vxHudInventoryListTest, BadLinesFailTheList) {
         {"bin 200", {"ammo 200 0 30 0"}, 0},
         {"bin -1", {"ammo -1 0 30 0"}, 0},
         {"a word for a number", {"ammo eleven 0 30 0"}, 0},
+        {"a maximum that is no finite number", {"ammo 11 0 nan 0"}, 0},
+        {"an infinite minimum", {"ammo 11 -inf 30 0"}, 0},
         {"flags not hexadecimal", {"ammo 11 0 30 0xzz"}, 0},
         {"a script outside the folder", {"ammo 11 0 30 0 cog=..\\bolter.cog"}, 0},
         {"a script in a sub-folder", {"ammo 11 0 30 0 cog=sub/bolter.cog"}, 0},
