@@ -31,8 +31,10 @@ void beginPlay() {
     veskMain_BeginPlay();
 }
 
+// The host clock: the wait keeps real time even when the engine's clock is
+// a program's own.
 uint32_t now() {
-    return veskMain_pHS ? veskMain_pHS->clockMs() : stdPlatform_pHS->clockMs();
+    return stdPlatform_pHS->clockMs();
 }
 
 int fail(const char* what, int code) {

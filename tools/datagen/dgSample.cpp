@@ -1258,10 +1258,16 @@ VxlFile sampleArena() {
     }
     f.soundCount = (int64_t)f.sounds.size() + 8;
     f.soundClasses = {"player.snd"};
-    f.models = {"medkit.3do"};
+    f.models = {"medkit.3do", "figure.3do"};
+    f.keyframes = {"figure.key",  "figstand.key", "figrun.key",
+                   "figfire.key", "figdeath.key", "figfidget.key"};
+    f.keyframeCount = (int64_t)f.keyframes.size() + 4;
+    f.puppets = {"walker.pup"};
     // Taken, it heals the taker; both come back in a network game as in a
-    // single-player one.
+    // single-player one. The players wear the walker's body, so that each
+    // sees the others.
     f.templates = {
+        templateLine("fighter", "player", "model3d=figure.3do puppet=walker.pup"),
         templateLine("medkit", "item", "respawn=30 model3d=medkit.3do cog=medkit.cog"),
         templateLine("supplies", "item", "respawn=20 model3d=crate.3do"),
     };
@@ -1280,10 +1286,10 @@ VxlFile sampleArena() {
     };
     // Four starts, one in each corner facing the middle.
     f.things = {
-        thing(0, "player", "start0", {2, 2, 0.2f}, -45, "soundclass=player.snd"),
-        thing(1, "player", "start1", {10, 10, 0.2f}, 135, "soundclass=player.snd"),
-        thing(2, "player", "start2", {10, 2, 0.2f}, 45, "soundclass=player.snd"),
-        thing(3, "player", "start3", {2, 10, 0.2f}, -135, "soundclass=player.snd"),
+        thing(0, "fighter", "start0", {2, 2, 0.2f}, -45, "soundclass=player.snd"),
+        thing(1, "fighter", "start1", {10, 10, 0.2f}, 135, "soundclass=player.snd"),
+        thing(2, "fighter", "start2", {10, 2, 0.2f}, 45, "soundclass=player.snd"),
+        thing(3, "fighter", "start3", {2, 10, 0.2f}, -135, "soundclass=player.snd"),
         thing(4, "medkit", "medkit1", {6, 2, 0.1f}, 0),
         thing(5, "medkit", "medkit2", {6, 10, 0.1f}, 0),
         thing(6, "supplies", "supplies1", {6, 6, 0.1f}, 0),

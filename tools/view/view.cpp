@@ -29,6 +29,7 @@
 #include "Gameplay/veskNetMsg.h"
 #include "Gameplay/veskPlayer.h"
 #include "Gameplay/veskSave.h"
+#include "Platform/stdComm.h"
 
 #include "Engine/veskAnimate.h"
 #include "Engine/veskCamera.h"
@@ -72,7 +73,7 @@ constexpr char kUsage[] =
     "usage: orvane-view [-path DIR] [-gl] [-walk] [-ailist] [-press FIRST-LAST:KEY]...\n"
     "                   [-seed N] [-shot FILE] [-frames N] [-save NAME] LEVEL\n"
     "       orvane-view [options] -load NAME\n"
-    "       orvane-view [options] -host LEVEL\n"
+    "       orvane-view [options] [-port N] -host LEVEL\n"
     "       orvane-view [options] -join ADDRESS\n"
     "\n"
     "Loads static.vxl and LEVEL from DIR's vxl folder (DIR is the working folder\n"
@@ -143,7 +144,7 @@ constexpr char kUsage[] =
     "game (its level with it) and prints the player line as loaded, before the\n"
     "first tick.\n"
     "\n"
-    "-host plays LEVEL as the host of a network game on port 29070; -join plays\n"
+    "-host plays LEVEL as the host of a network game on port N (29070); -join plays\n"
     "the game hosted at ADDRESS (HOST or HOST:PORT), on the host's level, once\n"
     "the host has brought it up to date. Frames then take 20 ms. After the\n"
     "frames -shot also prints \"players=P remote_moved=D\": the most players in\n"
@@ -171,6 +172,7 @@ tHostServices g_hs;
 std::filesystem::path g_home; // where the program started: shots go there
 std::string g_dir, g_level, g_shot, g_save, g_load, g_join;
 bool g_host = false;
+long g_port = STDCOMM_DEFAULT_PORT;
 // The network game as seen here: the most players at once, the other
 // player's thing and where it first appeared.
 int g_mostPlayers = 0;
@@ -572,6 +574,7 @@ int startup(const char*) {
     } else if (g_host || !g_join.empty()) {
         // The network game opens the level and begins play itself.
         veskNetDriver_SetBeforePlay(veskCamera_Open);
+        veskNetDriver_state.port = (int)g_port;
         if (g_host ? !veskNetDriver_Host(u"orvane-view", g_level.c_str())
                    : !veskNetDriver_Join(g_join.c_str()) || !veskNetDriver_Wait(20000))
             return tool::fail("the network game did not start");
@@ -738,7 +741,7 @@ int main(int argc, char** argv) {
                    !args.number("-seed", &g_seed, 0, 0xFFFFFFFFL) &&
                    !args.value("-shot", &g_shot) && !args.value("-path", &g_dir) &&
                    !args.value("-save", &g_save) && !args.value("-load", &g_load) &&
-                   !args.value("-join", &g_join)) {
+                   !args.value("-join", &g_join) && !args.number("-port", &g_port, 1, 65535)) {
             if (args.flag("-host"))
                 g_host = true;
             else
