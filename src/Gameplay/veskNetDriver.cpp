@@ -86,8 +86,8 @@ int veskNetDriver_Host(const char16_t* sessionName, const char* level) {
     stdString_WideCopy(name, 32, sessionName ? sessionName : u"Orvane");
     // The session's name joins its parts with ':' and drops empty ones: the
     // episode part must not be empty.
-    const int r = veskMulti_CreateGame(name, u"", "orvane", level, VESKPLAYER_MAX_SLOTS, 0, D.gameFlags,
-                                       D.tickRate, 0);
+    const int r = veskMulti_CreateGame(name, u"", "orvane", level, VESKPLAYER_MAX_SLOTS, 0,
+                                       D.gameFlags, D.tickRate, 0);
     if (r != STDCOMM_OK) {
         veskNet_CloseConnection();
         return fail("hosting the session", r);

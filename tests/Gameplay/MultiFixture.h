@@ -21,6 +21,7 @@
 #include "Gameplay/veskNetMsg.h"
 #include "GameplayFixture.h"
 #include "General/stdString.h"
+#include "NetPeer.h"
 #include "Platform/stdComm.h"
 #include "dgNetMsg.h"
 
@@ -34,10 +35,7 @@ protected:
     uint32_t peerId = 0;
     int port = 0;
 
-    struct Got {
-        uint16_t id, seq;
-        std::string body;
-    };
+    using Got = netpeer::Got;
 
     void SetUp() override {
         EngineTest::SetUp();
@@ -130,25 +128,7 @@ protected:
     }
 
     // Everything that reached the peer by now.
-    std::vector<Got> peerReads() {
-        stdComm_SetState(peer);
-        std::vector<Got> out;
-        for (int quiet = 0; quiet < 10;) {
-            uint32_t from = 0, size = STDCOMM_MAX_MESSAGE;
-            std::string buf(size, '\0');
-            const int r = stdComm_Receive(&from, buf.data(), &size);
-            if (r == STDCOMM_RECV_NONE) {
-                ++quiet, usleep(300);
-                continue;
-            }
-            if (r != 0 || size < 4) continue;
-            out.push_back({(uint16_t)((uint8_t)buf[0] | (uint8_t)buf[1] << 8),
-                           (uint16_t)((uint8_t)buf[2] | (uint8_t)buf[3] << 8),
-                           buf.substr(4, size - 4)});
-        }
-        stdComm_SetState(nullptr);
-        return out;
-    }
+    std::vector<Got> peerReads() { return netpeer::reads(peer, nullptr); }
 
     static std::vector<Got> only(const std::vector<Got>& got, uint16_t id) {
         std::vector<Got> out;

@@ -955,6 +955,24 @@ std::vector<VxlTemplate> sampleProjectileTemplates() {
     };
 }
 
+namespace {
+
+// A level's thing standing upright, turned by the yaw.
+VxlThing placedThing(int index, const char* templ, const char* name, VxlVec3 pos, float yaw,
+                     int sector, const char* params = "") {
+    VxlThing t;
+    t.index = index;
+    t.templ = templ;
+    t.name = name;
+    t.pos = pos;
+    t.angles = {0, yaw, 0};
+    t.sector = sector;
+    t.params = params;
+    return t;
+}
+
+} // namespace
+
 VxlFile sampleLevel1() {
     enum { kBricks, kPlates, kNoise, kGrate, kDefault, kSwitch };
     VxlFile f;
@@ -1111,15 +1129,7 @@ VxlFile sampleLevel1() {
     f.thingCapacity = 256;
     auto thing = [](int index, const char* templ, const char* name, VxlVec3 pos, float yaw,
                     int sector, const char* params = "") {
-        VxlThing t;
-        t.index = index;
-        t.templ = templ;
-        t.name = name;
-        t.pos = pos;
-        t.angles = {0, yaw, 0};
-        t.sector = sector;
-        t.params = params;
-        return t;
+        return placedThing(index, templ, name, pos, yaw, sector, params);
     };
     f.things = {
         thing(0, "player", "start", {2, 4, 0.2f}, -90, kHall, "soundclass=player.snd"),
@@ -1274,15 +1284,7 @@ VxlFile sampleArena() {
     f.thingCapacity = 128;
     auto thing = [](int index, const char* templ, const char* name, VxlVec3 pos, float yaw,
                     const char* params = "") {
-        VxlThing t;
-        t.index = index;
-        t.templ = templ;
-        t.name = name;
-        t.pos = pos;
-        t.angles = {0, yaw, 0};
-        t.sector = kHall;
-        t.params = params;
-        return t;
+        return placedThing(index, templ, name, pos, yaw, kHall, params);
     };
     // Four starts, one in each corner facing the middle.
     f.things = {
