@@ -6,8 +6,11 @@
 
 #include "Engine/veskSound.h"
 #include "Engine/veskSoundMixer.h"
+#include "Engine/veskStrings.h"
 #include "Engine/veskThing.h"
 #include "MultiFixture.h"
+#include "dgBytes.h"
+#include "dgUni.h"
 
 namespace {
 
@@ -295,6 +298,29 @@ TEST_F(veskMultiTest, ScoreLimit) {
     const std::vector<Got> chat = only(peerReads(), NETMSG_CHAT);
     ASSERT_EQ(chat.size(), 1u);
     EXPECT_EQ(chat[0].body, dg::netChat({-1}, -1, "The score limit is reached."));
+}
+
+// Translated texts used as formats must hold exactly their conversions;
+// any other is shown as it stands with the names after it.
+TEST_F(veskMultiTest, TextsWithOtherConversionsArePlain) {
+    ASSERT_EQ(dg::writeFile(tempPath("misc/veskStrings.uni"),
+                            dg::uniTable({{"%s_WAS_KILLED_BY_%s", 0, "%s got %d"},
+                                          {"%s_DIED", 0, "%s %s down"},
+                                          {"%s_SAYS_%s", 0, "%n%s"},
+                                          {"%s_HAS_LEFT_THE_GAME", 0, "gone: %s"}})),
+              1);
+    veskStrings_Shutdown();
+    ASSERT_EQ(veskStrings_Startup(), 1);
+    seatPeer(peerId);
+    tPlayerInfo& host = veskPlayer_aSlots[0];
+    stdString_WideCopy(host.name, 16, u"Hoster");
+    g_lines.clear();
+    veskMulti_ReportKill(&veskPlayer_aSlots[1], veskPlayer_aSlots[1].thing, host.thing);
+    veskMulti_ReportKill(&host, host.thing, nullptr);
+    EXPECT_EQ(handle(NETMSG_CHAT, dg::netChat({-1}, 1, "%x%n"), peerId), 1);
+    veskMulti_Depart(1);
+    EXPECT_EQ(g_lines, (std::vector<std::string>{"%s got %d Peer Hoster", "%s %s down Hoster",
+                                                 "%n%s Peer %x%n", "gone: Peer"}));
 }
 
 // Chat: a line to everybody printed with its sender's name, one for
