@@ -47,7 +47,7 @@ bool runsOnHost(const tCog* cog, int message) {
 }
 
 float deliver(tCog* cog, int message, int senderType, int sender, int sourceType, int source,
-              int linkId, const float p[4], bool ex) {
+              int linkId, const float p[4], bool ex, bool here = false) {
     if (!cog) return VESK_NO_ANSWER;
     const char* kind = ex ? "MessageEx" : "Message";
     const bool trace = cog->flags & COGFLAG_TRACE;
@@ -78,7 +78,7 @@ float deliver(tCog* cog, int message, int senderType, int sender, int sourceType
                           message);
         return VESK_NO_ANSWER;
     }
-    if (runsOnHost(cog, message)) {
+    if (!here && runsOnHost(cog, message)) {
         if (message != kMsgPulse && message != kMsgTimer)
             veskServices_Tell(veskServices_cur.game.syncSendCogMessage, (int)cog->index, message,
                               senderType, sender, sourceType, source, linkId, p[0], p[1], p[2],
@@ -226,9 +226,12 @@ float veskCog_SendMessageToSurfaceEx(tSurface* surface, tThing* source, int mess
 
 int veskCog_CheckPlayerAction(int action, int a, float b) {
     if (!veskCog_pActionCog || !(veskCog_actionMask & (1u << ((uint32_t)action & 31u)))) return 1;
-    const float answer =
-        veskCog_SendMessageEx(veskCog_pActionCog, kMsgPlayerAction, COGTYPE_NONE, 0, COGTYPE_NONE,
-                              0, 0, (float)action, (float)a, b, 0.0f);
+    // The check answers for this machine's own player: its answer cannot
+    // come back from the host, so the action script runs here even on a
+    // client.
+    const float p[4] = {(float)action, (float)a, b, 0.0f};
+    const float answer = deliver(veskCog_pActionCog, kMsgPlayerAction, COGTYPE_NONE, 0,
+                                 COGTYPE_NONE, 0, 0, p, true, true);
     return answer == 0.0f ? 0 : 1;
 }
 

@@ -46,6 +46,7 @@ struct State {
     int ringPos;
     int stop;
     int notice;
+    uint32_t noticeId;
     Queue<NETMSG_DATA_SIZE, NETMSG_LONG_QUEUE> longQ;
     Queue<NETMSG_SHORT_DATA, NETMSG_SHORT_QUEUE> shortQ;
     // The save file being written.
@@ -440,7 +441,7 @@ int veskNetMsg_ReceiveRaw(tNetMsg* msg) {
     for (;;) {
         uint32_t from = 0, size = sizeof buf;
         const int r = stdComm_Receive(&from, buf, &size);
-        if (r > 0) g.notice = r;
+        if (r > 0) g.notice = r, g.noticeId = from;
         if (r != 0) return 0;
         if (!veskNetMsg_Decode(msg, buf, size)) {
             ++veskNetMsg_stats.dropped;
@@ -452,8 +453,9 @@ int veskNetMsg_ReceiveRaw(tNetMsg* msg) {
     }
 }
 
-int veskNetMsg_TakeNotice() {
+int veskNetMsg_TakeNotice(uint32_t* id) {
     const int n = g.notice;
+    if (id) *id = g.noticeId;
     g.notice = 0;
     return n;
 }

@@ -153,8 +153,8 @@ const tNetMsg* veskNetMsg_QueueEntry(int isShort, int i);
 int veskNetMsg_SendRaw(const tNetMsg* msg, int target);
 int veskNetMsg_ReceiveRaw(tNetMsg* msg);
 // The last platform notice ReceiveRaw met (a stdComm_Receive result above
-// 0), 0 once the session layer took it.
-int veskNetMsg_TakeNotice();
+// 0) and the player id it names, 0 once the session layer took it.
+int veskNetMsg_TakeNotice(uint32_t* id = nullptr);
 // Encodes and decodes a datagram; Decode refuses one under 4 bytes or over
 // 2052.
 uint32_t veskNetMsg_Encode(const tNetMsg* msg, uint8_t* out, uint32_t size);

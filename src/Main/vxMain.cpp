@@ -20,6 +20,7 @@
 #include "Engine/veskWorld.h"
 #include "Gameplay/veskCogVerbsPlayer.h"
 #include "Gameplay/veskConsole.h"
+#include "Gameplay/veskNet.h"
 #include "Gameplay/veskNetMsg.h"
 #include "Gameplay/veskPlayer.h"
 #include "General/stdConsole.h"
@@ -199,6 +200,7 @@ int vxMain_Run(int argc, char** argv, tGameScreensInstall install) {
     veskAI_FillServices(&services.ai);
     veskPlayer_FillServices(&services.players);
     veskNetMsg_FillServices(&services.game);
+    veskNet_FillServices(&services.game);
     veskMain_SetServices(&services);
     tCogVerbTables verbs = veskCog_ownVerbTables;
     verbs.ai = veskCogVerbsAI_Register;

@@ -876,6 +876,16 @@ int stdComm_Receive(uint32_t* from, void* buffer, uint32_t* size) {
     return STDCOMM_RECV_NONE;
 }
 
+void stdComm_SetLossyLink(uint32_t seed, int dropPercent, int dupPercent, int reorderPercent) {
+    tCommEndpoint* ep = stdComm_pState->pEndpoint;
+    if (!ep) return;
+    auto& l = ep->lossy;
+    l.on = dropPercent > 0 || dupPercent > 0 || reorderPercent > 0;
+    l.rng = seed;
+    l.dropPercent = dropPercent, l.dupPercent = dupPercent, l.reorderPercent = reorderPercent;
+    l.heldSize = 0;
+}
+
 int stdComm_ProcessDatagram(uint32_t ipv4, uint16_t port, const void* data, size_t size,
                             uint32_t* from, void* buffer, uint32_t* bufferSize) {
     tCommState* st = stdComm_pState;
@@ -914,6 +924,8 @@ int stdComm_EnumPlayers(int) {
         stdString_WideCopy(p.shortName, 20, ep->roster[i].shortName);
         stdString_WideCopy(p.longName, 52, ep->roster[i].longName);
         p.id = ep->roster[i].id;
+        const bool hosts = ep->role == ROLE_HOST ? ep->roster[i].owner == -1 : ep->roster[i].hosts;
+        p.flags = hosts ? STDCOMM_PLAYER_HOST : 0;
     }
     return 1;
 }
@@ -957,6 +969,7 @@ uint32_t stdComm_CreatePlayer(const char16_t* shortName, const char16_t* longNam
         RosterEntry& e = ep->roster[ep->numRoster++];
         e.id = id;
         e.owner = 1;
+        e.hosts = 0;
         copyWide(e.shortName, 20, shortName);
         copyWide(e.longName, 52, longName);
     }

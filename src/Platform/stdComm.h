@@ -82,10 +82,14 @@ struct tCommSession {
     uint32_t user3High; // low 16 bits used
 };
 
+// A listed player's flags.
+constexpr uint32_t STDCOMM_PLAYER_HOST = 0x2; // one of the host's own players
+
 struct tCommPlayer {
     char16_t shortName[20];
     char16_t longName[52];
     uint32_t id;
+    uint32_t flags; // STDCOMM_PLAYER_HOST
 };
 
 // A session's description as the session keeps it: the three name parts
@@ -179,6 +183,12 @@ void stdComm_SetWaitHook(tCommWaitHook hook, void* user);
 using tCommTapFunc = void (*)(void* user, int outgoing, uint32_t ipv4, uint16_t port,
                               const uint8_t* data, size_t size);
 void stdComm_SetTap(tCommTapFunc tap, void* user);
+
+// Test hook: every datagram this state sends from now on goes over a bad
+// link, drawn from a generator seeded with `seed`: dropped at the first
+// percentage, sent twice at the second, held back behind the next one at
+// the third. All 0 (or seed and all 0) restores the good link.
+void stdComm_SetLossyLink(uint32_t seed, int dropPercent, int dupPercent, int reorderPercent);
 
 struct tCommStats {
     uint32_t sent;     // datagrams sent

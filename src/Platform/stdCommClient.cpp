@@ -26,6 +26,7 @@ static void applyRoster(tCommEndpoint* ep, const tCommMessage& m) {
         RosterEntry& e = next[i];
         e.id = m.players[i].id;
         e.owner = (m.players[i].flags & STDCOMMPROTO_PLAYER_YOURS) ? 1 : 0;
+        e.hosts = (m.players[i].flags & STDCOMMPROTO_PLAYER_HOSTS) ? 1 : 0;
         stdString_WideCopy(e.shortName, 20, m.players[i].shortName);
         stdString_WideCopy(e.longName, 52, m.players[i].longName);
     }

@@ -39,7 +39,8 @@ static void sendRoster(tCommEndpoint* ep, int peer) {
         const RosterEntry& e = ep->roster[i];
         tCommWirePlayer& w = m.players[i];
         w.id = e.id;
-        w.flags = e.owner == peer ? STDCOMMPROTO_PLAYER_YOURS : 0;
+        w.flags = (uint8_t)((e.owner == peer ? STDCOMMPROTO_PLAYER_YOURS : 0) |
+                            (e.owner == -1 ? STDCOMMPROTO_PLAYER_HOSTS : 0));
         stdString_WideCopy(w.shortName, STDCOMMPROTO_SHORT_CHARS + 1, e.shortName);
         stdString_WideCopy(w.longName, STDCOMMPROTO_LONG_CHARS + 1, e.longName);
     }

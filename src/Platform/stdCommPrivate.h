@@ -60,6 +60,7 @@ struct Pending {
 struct RosterEntry {
     uint32_t id;
     int owner; // host: peer index, -1 its own; client: 1 this machine's, 0 another's
+    int hosts; // client: one of the host's own players
     char16_t shortName[20];
     char16_t longName[52];
 };
@@ -146,6 +147,16 @@ struct tCommEndpoint {
     tCommTapFunc tap;
     void* tapUser;
     tCommStats stats;
+
+    // The test hook's bad link: what it drops, doubles and holds back.
+    struct {
+        int on;
+        uint32_t rng;
+        int dropPercent, dupPercent, reorderPercent;
+        uint8_t held[STDCOMMPROTO_MAX_DATAGRAM];
+        size_t heldSize;
+        sockaddr_in heldTo;
+    } lossy;
 
     uint8_t inBuf[STDCOMMPROTO_MAX_DATAGRAM];
     uint8_t outBuf[STDCOMMPROTO_MAX_DATAGRAM];

@@ -190,7 +190,8 @@ bool decodeBody(tBinReader* r, tCommMessage* m) {
             stdBinReader_U8(r, &p->flags);
             readText(r, p->shortName, STDCOMMPROTO_SHORT_CHARS);
             readText(r, p->longName, STDCOMMPROTO_LONG_CHARS);
-            if (p->id == 0 || (p->flags & ~STDCOMMPROTO_PLAYER_YOURS)) return false;
+            if (p->id == 0 || (p->flags & ~(STDCOMMPROTO_PLAYER_YOURS | STDCOMMPROTO_PLAYER_HOSTS)))
+                return false;
             for (int j = 0; j < i; ++j)
                 if (m->players[j].id == p->id) return false;
         }

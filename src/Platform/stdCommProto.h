@@ -63,6 +63,7 @@ enum STDCOMMPROTO_REFUSE : uint8_t {
 constexpr uint8_t STDCOMMPROTO_SYNC_ROSTER = 0x1;
 constexpr uint8_t STDCOMMPROTO_SYNC_DESC = 0x2;
 constexpr uint8_t STDCOMMPROTO_PLAYER_YOURS = 0x1;
+constexpr uint8_t STDCOMMPROTO_PLAYER_HOSTS = 0x2; // one of the host's own players
 
 // A session description as it travels: the joined name, never a password.
 struct tCommWireDesc {

@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -41,19 +42,50 @@ static void tapDatagram(tCommEndpoint* ep, int outgoing, const sockaddr_in& peer
                 size);
 }
 
-bool sendRaw(tCommEndpoint* ep, const sockaddr_in& to, size_t size) {
-    if (ep->fd < 0 || size == 0) return false;
-    tapDatagram(ep, 1, to, ep->outBuf, size);
+static bool sendOne(tCommEndpoint* ep, const sockaddr_in& to, const uint8_t* data, size_t size) {
     for (;;) {
-        ssize_t n = sendto(ep->fd, ep->outBuf, size, MSG_NOSIGNAL,
-                           reinterpret_cast<const sockaddr*>(&to), sizeof to);
-        if (n == (ssize_t)size) {
-            ep->stats.sent++;
-            return true;
-        }
+        ssize_t n = sendto(ep->fd, data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to),
+                           sizeof to);
+        if (n == (ssize_t)size) return true;
         if (n < 0 && errno == EINTR) continue;
         return false;
     }
+}
+
+// The bad link of the test hook: a number 0..99 from its own seeded
+// generator.
+static int lossyRoll(tCommEndpoint* ep) {
+    ep->lossy.rng = ep->lossy.rng * 1103515245u + 12345u;
+    return (int)((ep->lossy.rng >> 16) % 100);
+}
+
+// Sends the datagram as the bad link would: maybe not at all, maybe twice,
+// maybe held back until the next one has gone. Always reported sent.
+static bool sendLossy(tCommEndpoint* ep, const sockaddr_in& to, size_t size) {
+    auto& l = ep->lossy;
+    const int roll = lossyRoll(ep);
+    if (roll < l.dropPercent) return true;
+    if (!l.heldSize && lossyRoll(ep) < l.reorderPercent) {
+        memcpy(l.held, ep->outBuf, size);
+        l.heldSize = size;
+        l.heldTo = to;
+        return true;
+    }
+    sendOne(ep, to, ep->outBuf, size);
+    if (roll < l.dropPercent + l.dupPercent) sendOne(ep, to, ep->outBuf, size);
+    if (l.heldSize) {
+        sendOne(ep, l.heldTo, l.held, l.heldSize);
+        l.heldSize = 0;
+    }
+    return true;
+}
+
+bool sendRaw(tCommEndpoint* ep, const sockaddr_in& to, size_t size) {
+    if (ep->fd < 0 || size == 0) return false;
+    tapDatagram(ep, 1, to, ep->outBuf, size);
+    const bool sent = ep->lossy.on ? sendLossy(ep, to, size) : sendOne(ep, to, ep->outBuf, size);
+    if (sent) ep->stats.sent++;
+    return sent;
 }
 
 bool sendMsg(tCommEndpoint* ep, const sockaddr_in& to, const tCommMessage& m) {

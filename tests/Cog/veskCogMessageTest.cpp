@@ -292,7 +292,14 @@ TEST_F(veskCogMessageTest, MessagesFromAnotherMachine) {
     }
 }
 
-TEST_F(veskCogMessageTest, PlayerActionVeto) {
+// The same answers on a client of a network game: the action script of the
+// local player runs here even without flag 0x40, nothing goes to the host.
+class veskCogPlayerActionTest : public veskCogMessageTest,
+                                public ::testing::WithParamInterface<bool> {};
+
+TEST_P(veskCogPlayerActionTest, Answers) {
+    fake::g_players.multiplayer = GetParam();
+    fake::g_players.isHost = 0;
     // Nobody asked: allowed.
     EXPECT_EQ(veskCog_CheckPlayerAction(2, 0, 0.0f), 1);
     const struct {
@@ -317,6 +324,9 @@ TEST_F(veskCogMessageTest, PlayerActionVeto) {
             EXPECT_EQ(g_records[0].p0, (float)c.action);
         }
     }
+    EXPECT_TRUE(g_sent.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(veskCog, veskCogPlayerActionTest, ::testing::Bool());
 
 } // namespace

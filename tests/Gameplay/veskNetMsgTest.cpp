@@ -12,6 +12,7 @@
 #include "Engine/veskTime.h"
 #include "Gameplay/veskPlayer.h"
 #include "General/stdString.h"
+#include "NetPeer.h"
 #include "Platform/stdComm.h"
 #include "TestHost.h"
 #include "dgBytes.h"
@@ -148,29 +149,8 @@ protected:
     }
 
     // What reached the peer, as (id, sequence, body).
-    struct Got {
-        uint16_t id, seq;
-        std::string body;
-    };
-    std::vector<Got> peerReads() {
-        stdComm_SetState(peer);
-        std::vector<Got> out;
-        for (int quiet = 0; quiet < 10;) {
-            uint32_t from = 0, size = STDCOMM_MAX_MESSAGE;
-            std::string buf(size, '\0');
-            const int r = stdComm_Receive(&from, buf.data(), &size);
-            if (r == STDCOMM_RECV_NONE) {
-                ++quiet, usleep(200);
-                continue;
-            }
-            if (r != 0 || size < 4) continue;
-            out.push_back({(uint16_t)((uint8_t)buf[0] | (uint8_t)buf[1] << 8),
-                           (uint16_t)((uint8_t)buf[2] | (uint8_t)buf[3] << 8),
-                           buf.substr(4, size - 4)});
-        }
-        stdComm_SetState(local);
-        return out;
-    }
+    using Got = netpeer::Got;
+    std::vector<Got> peerReads() { return netpeer::reads(peer, local); }
 
     // A reliable message of `size` bytes from this machine to everybody.
     static void sendReliable(uint16_t id, uint32_t size) {

@@ -96,10 +96,11 @@ TEST(stdCommProtoTest, HandWrittenDatagramsDecodeAndEncodeAlike) {
         {dg::commPlayerId(9, 5, 1, 0), nullptr},
         {dg::commDestroyPlayer(9, 42), nullptr},
         {dg::commSyncRequest(9, 3), [](const tCommMessage& m) { EXPECT_EQ(m.what, 3); }},
-        {dg::commRoster(9, 12, {{1, 0, u"Host", u""}, {42, 1, u"Me", u"Myself"}}),
+        {dg::commRoster(9, 12, {{1, 2, u"Host", u""}, {42, 1, u"Me", u"Myself"}}),
          [](const tCommMessage& m) {
              ASSERT_EQ(m.numPlayers, 2);
              EXPECT_EQ(m.rosterVersion, 12u);
+             EXPECT_EQ(m.players[0].flags, 2) << "the host's own";
              EXPECT_EQ(m.players[1].id, 42u);
              EXPECT_EQ(m.players[1].flags, 1);
              EXPECT_EQ(stdString_WideCompare(m.players[1].longName, u"Myself"), 0);
@@ -162,7 +163,7 @@ TEST(stdCommProtoTest, BrokenDatagramsAreRefused) {
         dg::commCreatePlayer(9, 1, std::u16string(u"a\0b", 3), u""),  // a 0 unit
         dg::commRoster(9, 1, {{5, 0, u"a", u""}, {5, 0, u"b", u""}}), // the same id twice
         dg::commRoster(9, 1, {{0, 0, u"a", u""}}),
-        dg::commRoster(9, 1, {{5, 2, u"a", u""}}), // unknown flag
+        dg::commRoster(9, 1, {{5, 4, u"a", u""}}), // unknown flag
         dg::commRoster(9, 1, {{5, 0, u"a", u""}}).substr(0, 20),
     };
     {

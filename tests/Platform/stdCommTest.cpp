@@ -364,6 +364,7 @@ TEST_F(stdCommTest, ClientListsJoinsWithPasswordProofAndNeverSendsIt) {
     ASSERT_EQ(stdComm_pState->numPlayers, 1);
     EXPECT_EQ(stdComm_pState->aPlayers[0].id, hostPlayer);
     EXPECT_EQ(stdString_WideCompare(stdComm_pState->aPlayers[0].longName, u"The Host"), 0);
+    EXPECT_EQ(stdComm_pState->aPlayers[0].flags, STDCOMM_PLAYER_HOST);
     EXPECT_TRUE(drainOf(c).empty());
 
     ASSERT_FALSE(cap.all.empty());
@@ -387,6 +388,10 @@ TEST_F(stdCommTest, PlayersNoticesAndDatagramsBothWays) {
     stdComm_SetState(host);
     ASSERT_EQ(stdComm_EnumPlayers(0), 1);
     EXPECT_EQ(stdComm_pState->numPlayers, 2);
+    // The host's own player is marked, the guest's is not.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(stdComm_pState->aPlayers[i].flags,
+                  stdComm_pState->aPlayers[i].id == hostPlayer ? STDCOMM_PLAYER_HOST : 0u);
 
     for (size_t size : {0u, 4u, 2048u}) {
         std::string up = bytes(size, 1), down = bytes(size, 2);
@@ -712,6 +717,10 @@ TEST_F(stdCommTest, DatagramsFromUnknownSocketsOrMalformedAreDropped) {
     stdComm_SetState(host);
     ASSERT_EQ(stdComm_EnumPlayers(0), 1);
     EXPECT_EQ(stdComm_pState->numPlayers, 2);
+    // The host's own player is marked, the guest's is not.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(stdComm_pState->aPlayers[i].flags,
+                  stdComm_pState->aPlayers[i].id == hostPlayer ? STDCOMM_PLAYER_HOST : 0u);
     close(fd);
 }
 

@@ -200,4 +200,74 @@ std::string netAIState(const NetAIState& m) {
     return b.take();
 }
 
+namespace {
+void wideField(Bytes& b, const std::string& text, size_t chars) {
+    for (size_t i = 0; i < chars; ++i) b.u16(i < text.size() ? (uint8_t)text[i] : 0);
+}
+} // namespace
+
+std::string netJoinRequest(const std::string& level, const std::string& name,
+                           const std::string& lobby, uint32_t checksum) {
+    Bytes b;
+    for (size_t i = 0; i < 32; ++i) b.u8(i < level.size() ? (uint8_t)level[i] : 0);
+    wideField(b, name, 16);
+    wideField(b, lobby, 32);
+    b.u32(checksum);
+    return b.take();
+}
+
+std::string netJoinAccept(int32_t slot, int32_t id, const std::string& name) {
+    Bytes b;
+    b.i32(slot).i32(id);
+    wideField(b, name, 16);
+    return b.take();
+}
+
+std::string netJoinStatus(uint32_t status, float progress) {
+    Bytes b;
+    b.u32(status).f32(progress);
+    return b.take();
+}
+
+std::string netPlayerList(uint32_t gameFlags, uint32_t hostId,
+                          const std::vector<NetListEntry>& entries,
+                          const std::vector<int16_t>& teams) {
+    Bytes b;
+    b.u32(gameFlags).u32(hostId).i16((int16_t)entries.size());
+    for (const NetListEntry& e : entries) {
+        b.u32(e.flags);
+        if (!(e.flags & 0x4)) continue;
+        b.u32(e.id);
+        for (size_t i = 0; i < 16; ++i) b.u8(i < e.name.size() ? (uint8_t)e.name[i] : 0);
+        b.u8(e.team);
+        b.i16(e.kills).i16(e.killed).i16(e.suicides).i16(e.score);
+    }
+    for (int16_t t : teams) b.i16(t);
+    return b.take();
+}
+
+std::string netChat(const std::vector<int32_t>& recipients, int32_t sender, const std::string& text,
+                    int32_t size) {
+    Bytes b;
+    b.i16((int16_t)recipients.size());
+    for (int32_t r : recipients) b.i32(r);
+    b.i32(sender).i32(size < 0 ? (int32_t)text.size() + 1 : size);
+    b.raw(text);
+    if (size < 0) b.u8(0);
+    return b.take();
+}
+
+std::string netU32(uint32_t v) {
+    Bytes b;
+    b.u32(v);
+    return b.take();
+}
+
+std::string netPlayerIds(const std::vector<uint32_t>& ids, int count) {
+    Bytes b;
+    b.u8((uint8_t)(count < 0 ? (int)ids.size() : count));
+    for (uint32_t id : ids) b.u32(id);
+    return b.take();
+}
+
 } // namespace dg

@@ -157,4 +157,29 @@ struct NetAIState {
 };
 std::string netAIState(const NetAIState& m);
 
+// The join and the multiplayer rules' messages. Names are written as ASCII
+// in fields of the given number of characters (16-bit for the wide ones),
+// cut and padded with zeros; a name as long as its field has no end.
+std::string netJoinRequest(const std::string& level, const std::string& name,
+                           const std::string& lobby, uint32_t checksum);
+std::string netJoinAccept(int32_t slot, int32_t id, const std::string& name);
+std::string netJoinStatus(uint32_t status, float progress);
+struct NetListEntry {
+    uint32_t flags = 0; // with 0x4 the rest follows
+    uint32_t id = 0;
+    std::string name; // 16 bytes
+    uint8_t team = 0;
+    int16_t kills = 0, killed = 0, suicides = 0, score = 0;
+};
+// With game flag 0x1 the five team scores follow.
+std::string netPlayerList(uint32_t gameFlags, uint32_t hostId,
+                          const std::vector<NetListEntry>& entries,
+                          const std::vector<int16_t>& teams = {});
+// Recipients, sender, the size as given (-1: the text's length and its end)
+// and the text's bytes as they stand.
+std::string netChat(const std::vector<int32_t>& recipients, int32_t sender, const std::string& text,
+                    int32_t size = -1);
+std::string netU32(uint32_t v); // a ping, its reply, a leave
+std::string netPlayerIds(const std::vector<uint32_t>& ids, int count = -1);
+
 } // namespace dg

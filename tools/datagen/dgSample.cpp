@@ -523,6 +523,17 @@ SampleFile sampleEngineStrings() {
                 {"PRESS_ACTIVATE_TO_RESTORE", 0, "Press Activate to go back to your last save."},
                 {"GAME_SAVED", 0, "Game saved."},
                 {"GAME_NOT_SAVED", 0, "The game could not be saved."},
+                {"%s_HAS_JOINED_THE_GAME", 0, "%s has joined the game."},
+                {"MULTI_TIMELIMIT", 0, "Time is up."},
+                {"MULTI_SCORELIMIT", 0, "The score limit is reached."},
+                {"%s_WAS_KILLED_BY_%s", 0, "%s was killed by %s."},
+                {"%s_COMMITTED_SUICIDE0", 0, "%s took the short way out."},
+                {"%s_COMMITTED_SUICIDE1", 0, "%s tripped over their own feet."},
+                {"%s_COMMITTED_SUICIDE2", 0, "%s forgot which end is which."},
+                {"%s_COMMITTED_SUICIDE3", 0, "%s scored for the other side."},
+                {"%s_DIED", 0, "%s died."},
+                {"%s_SAYS_%s", 0, "%s: %s"},
+                {"MULTI_EJECTED", 0, "The host has put you out of the game."},
             },
             uni)};
 }
@@ -880,6 +891,9 @@ VxlFile sampleStaticWorld() {
                      "type=cog collide=1 move=physics size=0.25 movesize=0.25 "
                      "thingflags=0x400000 mass=40 physflags=0x1 airdrag=0.5 surfdrag=3 "
                      "staticdrag=0.3 height=0.25 model3d=crate.3do"),
+        // What a player killed in a network game leaves behind: its items,
+        // for whoever takes it; it does not come back.
+        templateLine("+backpack", "item", "model3d=crate.3do"),
     };
     // Room for the scripts of inventory bins, made when the game defines
     // its bins.
@@ -940,6 +954,24 @@ std::vector<VxlTemplate> sampleProjectileTemplates() {
         projectile("zigzag", "move=none", zigzag),
     };
 }
+
+namespace {
+
+// A level's thing standing upright, turned by the yaw.
+VxlThing placedThing(int index, const char* templ, const char* name, VxlVec3 pos, float yaw,
+                     int sector, const char* params = "") {
+    VxlThing t;
+    t.index = index;
+    t.templ = templ;
+    t.name = name;
+    t.pos = pos;
+    t.angles = {0, yaw, 0};
+    t.sector = sector;
+    t.params = params;
+    return t;
+}
+
+} // namespace
 
 VxlFile sampleLevel1() {
     enum { kBricks, kPlates, kNoise, kGrate, kDefault, kSwitch };
@@ -1097,15 +1129,7 @@ VxlFile sampleLevel1() {
     f.thingCapacity = 256;
     auto thing = [](int index, const char* templ, const char* name, VxlVec3 pos, float yaw,
                     int sector, const char* params = "") {
-        VxlThing t;
-        t.index = index;
-        t.templ = templ;
-        t.name = name;
-        t.pos = pos;
-        t.angles = {0, yaw, 0};
-        t.sector = sector;
-        t.params = params;
-        return t;
+        return placedThing(index, templ, name, pos, yaw, sector, params);
     };
     f.things = {
         thing(0, "player", "start", {2, 4, 0.2f}, -90, kHall, "soundclass=player.snd"),
@@ -1223,9 +1247,66 @@ int sampleConveyorSurface(const VxlFile& level) {
     return -1;
 }
 
+VxlFile sampleArena() {
+    enum { kBricks, kPlates, kNoise };
+    VxlFile f;
+    f.materials = {{"bricks.mat"}, {"plates.mat"}, {"noise.mat"}};
+    f.colormaps = {"sample.cmp"};
+    VxlBox hall{{0, 0, 0}, {12, 12, 4}, kBricks, kPlates, kNoise};
+    hall.light = 0.9f;
+    // A pit off the hall's east side: whoever falls in dies.
+    VxlBox pit{{12, 4, -4}, {15, 8, 4}, kBricks, kNoise, kNoise};
+    pit.light = 0.4f;
+    pit.sectorFlags = 0x40;
+    VxlDoor hallToPit{0, 1, 4.5f, 7.5f, 0, 3};
+    hallToPit.distance = 1.0f;
+    f = vxlFromBoxes(f, {hall, pit}, {hallToPit});
+    enum { kHall, kPit };
+    for (const SampleFile& snd : sampleSounds()) {
+        if (snd.path.rfind("sound/", 0) != 0 || snd.path == "sound/set_vlo2.wav") continue;
+        f.sounds.push_back({snd.path.substr(6), false});
+    }
+    f.soundCount = (int64_t)f.sounds.size() + 8;
+    f.soundClasses = {"player.snd"};
+    f.models = {"medkit.3do", "figure.3do"};
+    f.keyframes = {"figure.key",  "figstand.key", "figrun.key",
+                   "figfire.key", "figdeath.key", "figfidget.key"};
+    f.keyframeCount = (int64_t)f.keyframes.size() + 4;
+    f.puppets = {"walker.pup"};
+    // Taken, it heals the taker; both come back in a network game as in a
+    // single-player one. The players wear the walker's body, so that each
+    // sees the others.
+    f.templates = {
+        templateLine("fighter", "player", "model3d=figure.3do puppet=walker.pup"),
+        templateLine("medkit", "item", "respawn=30 model3d=medkit.3do cog=medkit.cog"),
+        templateLine("supplies", "item", "respawn=20 model3d=crate.3do"),
+    };
+    f.thingCapacity = 128;
+    auto thing = [](int index, const char* templ, const char* name, VxlVec3 pos, float yaw,
+                    const char* params = "") {
+        return placedThing(index, templ, name, pos, yaw, kHall, params);
+    };
+    // Four starts, one in each corner facing the middle.
+    f.things = {
+        thing(0, "fighter", "start0", {2, 2, 0.2f}, -45, "soundclass=player.snd"),
+        thing(1, "fighter", "start1", {10, 10, 0.2f}, 135, "soundclass=player.snd"),
+        thing(2, "fighter", "start2", {10, 2, 0.2f}, 45, "soundclass=player.snd"),
+        thing(3, "fighter", "start3", {2, 10, 0.2f}, -135, "soundclass=player.snd"),
+        thing(4, "medkit", "medkit1", {6, 2, 0.1f}, 0),
+        thing(5, "medkit", "medkit2", {6, 10, 0.1f}, 0),
+        thing(6, "supplies", "supplies1", {6, 6, 0.1f}, 0),
+        thing(7, "crate", "crate1", {4, 6, 0.25f}, 20),
+    };
+    (void)kPit;
+    f.cogScriptCount = 4;
+    f.cogCount = 4;
+    return f;
+}
+
 std::vector<SampleFile> sampleLevels() {
     std::vector<SampleFile> files = {{"vxl/static.vxl", vxlText(sampleStaticWorld())},
-                                     {"vxl/level1.vxl", vxlText(sampleLevel1())}};
+                                     {"vxl/level1.vxl", vxlText(sampleLevel1())},
+                                     {"vxl/arena.vxl", vxlText(sampleArena())}};
     for (const auto& [name, cog] : sampleCogScripts())
         files.push_back({"cog/" + name, cogText(cog)});
     files.push_back({"cog/sentry.cog", cogText(sampleSentryScript())});

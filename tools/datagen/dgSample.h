@@ -179,10 +179,14 @@ int sampleConveyorSurface(const VxlFile& level);
 // The indices of the lift's call switches on the landing: at the floor and
 // at the lift's upper level.
 std::pair<int, int> sampleLiftSwitches(const VxlFile& level);
-// "vxl/static.vxl" and "vxl/level1.vxl", and the scripts of the level
-// ("cog/door.cog", "cog/switch.cog", "cog/trap.cog", "cog/alarm.cog",
-// "cog/ambience.cog", "cog/sentry.cog", "cog/lift.cog", "cog/teleport.cog",
-// "cog/spawner.cog", "cog/medkit.cog", "cog/actions.cog", "cog/bolter.cog").
+// The network game's arena: a hall with a player start in each corner,
+// items that come back, and a deadly pit off one side.
+VxlFile sampleArena();
+// "vxl/static.vxl", "vxl/level1.vxl" and "vxl/arena.vxl", and the scripts
+// of the levels ("cog/door.cog", "cog/switch.cog", "cog/trap.cog",
+// "cog/alarm.cog", "cog/ambience.cog", "cog/sentry.cog", "cog/lift.cog",
+// "cog/teleport.cog", "cog/spawner.cog", "cog/medkit.cog",
+// "cog/actions.cog", "cog/bolter.cog").
 std::vector<SampleFile> sampleLevels();
 
 } // namespace dg

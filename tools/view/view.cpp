@@ -23,9 +23,13 @@
 #include "Gameplay/veskConsole.h"
 #include "Gameplay/veskControl.h"
 #include "Gameplay/veskInventory.h"
+#include "Gameplay/veskMulti.h"
+#include "Gameplay/veskNet.h"
+#include "Gameplay/veskNetDriver.h"
 #include "Gameplay/veskNetMsg.h"
 #include "Gameplay/veskPlayer.h"
 #include "Gameplay/veskSave.h"
+#include "Platform/stdComm.h"
 
 #include "Engine/veskAnimate.h"
 #include "Engine/veskCamera.h"
@@ -69,6 +73,8 @@ constexpr char kUsage[] =
     "usage: orvane-view [-path DIR] [-gl] [-walk] [-ailist] [-press FIRST-LAST:KEY]...\n"
     "                   [-seed N] [-shot FILE] [-frames N] [-save NAME] LEVEL\n"
     "       orvane-view [options] -load NAME\n"
+    "       orvane-view [options] [-port N] -host LEVEL\n"
+    "       orvane-view [options] -join ADDRESS\n"
     "\n"
     "Loads static.vxl and LEVEL from DIR's vxl folder (DIR is the working folder\n"
     "when not given), makes the level's first player thing the local player,\n"
@@ -136,7 +142,14 @@ constexpr char kUsage[] =
     "player/viewer/NAME. -save NAME saves the game after the last frame and\n"
     "prints the player line above; -load NAME, in place of LEVEL, loads a saved\n"
     "game (its level with it) and prints the player line as loaded, before the\n"
-    "first tick.\n";
+    "first tick.\n"
+    "\n"
+    "-host plays LEVEL as the host of a network game on port N (29070); -join plays\n"
+    "the game hosted at ADDRESS (HOST or HOST:PORT), on the host's level, once\n"
+    "the host has brought it up to date. Frames then take 20 ms. After the\n"
+    "frames -shot also prints \"players=P remote_moved=D\": the most players in\n"
+    "the game at once, and how far the other player's thing moved from where it\n"
+    "first appeared.\n";
 
 constexpr int kWidth = 640, kHeight = 480;
 constexpr uint8_t kClear = 0;       // palette index of the cleared screen
@@ -157,7 +170,14 @@ uint32_t g_shotClock = 0; // the engine's clock under -shot
 
 tHostServices g_hs;
 std::filesystem::path g_home; // where the program started: shots go there
-std::string g_dir, g_level, g_shot, g_save, g_load;
+std::string g_dir, g_level, g_shot, g_save, g_load, g_join;
+bool g_host = false;
+long g_port = STDCOMM_DEFAULT_PORT;
+// The network game as seen here: the most players at once, the other
+// player's thing and where it first appeared.
+int g_mostPlayers = 0;
+tThing* g_remote = nullptr;
+tVector3 g_remoteFirst{};
 long g_maxFrames = 0, g_frame = 0;
 bool g_gl = false, g_3d = false, g_walk = false, g_aiList = false;
 int g_status = 0; // the exit status once the window closes
@@ -497,6 +517,21 @@ void printPlayerLine() {
     fflush(stdout);
 }
 
+// The players of a network game this frame.
+void notePlayers() {
+    int players = 0;
+    for (int i = 0; i < veskPlayer_values.numSlots; ++i) {
+        const tPlayerInfo& p = veskPlayer_aSlots[i];
+        if (!(p.flags & PLAYERSLOT_ACTIVE)) continue;
+        ++players;
+        if (!g_remote && i != veskPlayer_values.localSlot && p.thing) {
+            g_remote = p.thing;
+            g_remoteFirst = p.thing->pos;
+        }
+    }
+    if (players > g_mostPlayers) g_mostPlayers = players;
+}
+
 int startup(const char*) {
     stdPlatform_Startup(&g_hs);
     // Under -shot the sound is rendered in step with the engine's clock, so
@@ -511,6 +546,7 @@ int startup(const char*) {
     veskAI_FillServices(&services.ai);
     veskPlayer_FillServices(&services.players);
     veskNetMsg_FillServices(&services.game);
+    veskNet_FillServices(&services.game);
     veskMain_SetServices(&services);
     veskPlayer_SetCurrentName(u"viewer");
     veskCog_SetVerbTables(veskCogVerbsPlayer_Tables());
@@ -526,6 +562,13 @@ int startup(const char*) {
         // A saved game opens its own level, as it was.
         if (!veskSave_Load(g_load.c_str(), 0, 0))
             return tool::fail("the saved game %s did not load", g_load.c_str());
+    } else if (g_host || !g_join.empty()) {
+        // The network game opens the level and begins play itself.
+        veskNetDriver_SetBeforePlay(veskCamera_Open);
+        veskNetDriver_state.port = (int)g_port;
+        if (g_host ? !veskNetDriver_Host(u"orvane-view", g_level.c_str())
+                   : !veskNetDriver_Join(g_join.c_str()) || !veskNetDriver_Wait(20000))
+            return tool::fail("the network game did not start");
     } else if (!veskMain_OpenLevel(g_level.c_str())) {
         return tool::fail("the level %s did not load", g_level.c_str());
     }
@@ -538,8 +581,10 @@ int startup(const char*) {
     if (g_seed >= 0) stdRand_Seed((uint32_t)g_seed);
     g_aiShotsBefore = veskAI_numShots;
     if (g_load.empty()) {
-        veskCamera_Open();
-        veskMain_BeginPlay();
+        if (!g_host && g_join.empty()) {
+            veskCamera_Open();
+            veskMain_BeginPlay();
+        }
         armPlayer();
     } else {
         printPlayerLine();
@@ -565,6 +610,7 @@ void tick() {
     veskConsole_PollTerminal(veskConsole_Execute);
     veskMain_Tick();
     noteAi();
+    if (g_host || !g_join.empty()) notePlayers();
     if (!g_shot.empty()) {
         static float frames[kShotRate * kShotFrameMs / 1000 * 2];
         stdCDAudio_Service();
@@ -606,12 +652,27 @@ void tick() {
                 printf("moved=%.3f inside=%d\n", (double)gfxVector_Len3(&d), inside);
             }
             printAi();
+            if (g_host || !g_join.empty()) {
+                tVector3 d{};
+                if (g_remote) {
+                    d = g_remote->pos;
+                    gfxVector_Sub3InPlace(&d, &g_remoteFirst);
+                }
+                printf("players=%d remote_moved=%.3f\n", g_mostPlayers, (double)gfxVector_Len3(&d));
+            }
             if (g_aiList) veskAI_ListCommand(nullptr, "");
         }
         stdWindow_PostMessage(stdApp_GetWindow(), WM_CLOSE, 0, 0);
         return;
     }
     vxGame_Present();
+    if (g_host || !g_join.empty()) {
+        // A network game keeps real time with the other machine.
+        static auto next = std::chrono::steady_clock::now();
+        next += std::chrono::milliseconds(kShotFrameMs);
+        std::this_thread::sleep_until(next);
+        return;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs / 2));
 }
 
@@ -619,6 +680,10 @@ void shutdown() {
     leakCheck_PinLibraries();
     stdWindow_RemoveMsgHandler(onMessage);
     veskMap_Close();
+    if (veskNet_state.sessionOpen) {
+        veskMulti_UpdateLobby();
+        veskNet_StopGame();
+    }
     veskMain_CloseLevel();
     vxGame_Shutdown();
     stopPlayers();
@@ -635,7 +700,7 @@ int findData() {
     // The engine finds the data by paths under its working folder.
     if (!g_dir.empty() && chdir(g_dir.c_str()) != 0)
         return tool::fail("cannot open %s", g_dir.c_str());
-    for (const std::string& name : {std::string("static.vxl"), g_level}) {
+    for (const std::string& name : {std::string("static.vxl"), g_join.empty() ? g_level : ""}) {
         if (name.empty()) continue; // a saved game names its own
         stdFile_t f = stdHost_FileOpen(("vxl\\" + name).c_str(), "r");
         if (!f) {
@@ -666,10 +731,19 @@ int main(int argc, char** argv) {
         } else if (!args.number("-frames", &g_maxFrames, 1, 1000000) &&
                    !args.number("-seed", &g_seed, 0, 0xFFFFFFFFL) &&
                    !args.value("-shot", &g_shot) && !args.value("-path", &g_dir) &&
-                   !args.value("-save", &g_save) && !args.value("-load", &g_load))
-            args.word(&g_level, "LEVEL");
+                   !args.value("-save", &g_save) && !args.value("-load", &g_load) &&
+                   !args.value("-join", &g_join) && !args.number("-port", &g_port, 1, 65535)) {
+            if (args.flag("-host"))
+                g_host = true;
+            else
+                args.word(&g_level, "LEVEL");
+        }
     if (!g_load.empty() && !g_level.empty()) args.refuse("-load takes no LEVEL");
-    if (g_load.empty()) args.require(g_level, "LEVEL");
+    if (!g_join.empty() && !g_level.empty()) args.refuse("-join takes no LEVEL");
+    if (!g_join.empty() && (g_host || !g_load.empty()))
+        args.refuse("-join goes with neither -host nor -load");
+    if (g_host && !g_load.empty()) args.refuse("-host goes with no -load");
+    if (g_load.empty() && g_join.empty()) args.require(g_level, "LEVEL");
     g_home = std::filesystem::current_path();
     if (!g_shot.empty()) {
         g_shot = std::filesystem::absolute(g_shot).string();

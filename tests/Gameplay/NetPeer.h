@@ -1,0 +1,42 @@
+// What reached a second stdComm endpoint of a test, read raw: each
+// datagram as the message layer's id, sequence and body.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Platform/stdComm.h"
+
+namespace netpeer {
+
+struct Got {
+    uint16_t id, seq;
+    std::string body;
+};
+
+// Everything that reached `peer` by now (reading until it has been quiet a
+// while); `back` is the state in use afterwards (null: the module's own).
+inline std::vector<Got> reads(tCommState* peer, tCommState* back) {
+    stdComm_SetState(peer);
+    std::vector<Got> out;
+    for (int quiet = 0; quiet < 10;) {
+        uint32_t from = 0, size = STDCOMM_MAX_MESSAGE;
+        std::string buf(size, '\0');
+        const int r = stdComm_Receive(&from, buf.data(), &size);
+        if (r == STDCOMM_RECV_NONE) {
+            ++quiet, usleep(300);
+            continue;
+        }
+        if (r != 0 || size < 4) continue;
+        out.push_back({(uint16_t)((uint8_t)buf[0] | (uint8_t)buf[1] << 8),
+                       (uint16_t)((uint8_t)buf[2] | (uint8_t)buf[3] << 8),
+                       buf.substr(4, size - 4)});
+    }
+    stdComm_SetState(back);
+    return out;
+}
+
+} // namespace netpeer

@@ -1,0 +1,214 @@
+// Two game instances play the sample arena over loopback: a forked child
+// hosts (engine state is per process), this process joins through the
+// driver. Frames are real ones of 20 ms on the real clock. The child
+// reports what it saw as one line through a pipe. The same again over a bad
+// link: a tenth of the datagrams lost, one in twenty sent twice, others
+// held back behind the next.
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "Engine/veskThing.h"
+#include "Gameplay/veskControl.h"
+#include "Gameplay/veskSync.h"
+#include "MultiFixture.h"
+
+namespace {
+
+using play::g_lines;
+
+uint32_t realClock() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (uint32_t)(ts.tv_sec * 1000 + ts.tv_nsec / 1000000);
+}
+
+class veskNetLoopbackTest : public fake::EngineTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        hs->clockMs = realClock;
+    }
+
+    // The engine as the game starts it, with the session layer.
+    void startEngine(const char16_t* name, uint32_t seed) {
+        play::resetLayer();
+        g_lines.clear();
+        veskPlayer_SetCurrentName(name);
+        tEngineServices s = play::services();
+        veskNetMsg_FillServices(&s.game);
+        veskNet_FillServices(&s.game);
+        veskMain_SetServices(&s);
+        veskMain_Startup(hs);
+        veskControl_Startup();
+        veskConsole_SetHooks([](const char* t) { g_lines.push_back(t); },
+                             [](const char16_t* t) {
+                                 char line[256];
+                                 stdString_WideToChar(line, t, sizeof line);
+                                 g_lines.push_back(line);
+                             });
+        veskMain_LoadStatic("static.vxl");
+        if (GetParam()) stdComm_SetLossyLink(seed, 10, 5, 10);
+    }
+
+    static int count(const std::string& text) {
+        int n = 0;
+        for (const std::string& l : g_lines) n += l == text;
+        return n;
+    }
+
+    static void frame() {
+        usleep(20000);
+        veskMain_Tick();
+    }
+
+    static bool printed(const std::string& text) {
+        for (const std::string& l : g_lines)
+            if (l == text) return true;
+        return false;
+    }
+
+    static float distance(const tVector3& a, const tVector3& b) {
+        return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
+                         (a.z - b.z) * (a.z - b.z));
+    }
+
+    // Walks the thing a step along x each frame, back and forth.
+    static void step(tThing* t, int n) {
+        tVector3 pos = t->pos;
+        pos.x = 3.0f + (float)(n % 40) * 0.05f;
+        veskThing_SetPosOrient(t, &pos, &t->orient);
+    }
+
+    // The host: hosts, plays until the joiner has come and gone, reports.
+    [[noreturn]] void host(int out) {
+        startEngine(u"Hoster", 11);
+        veskNetDriver_state.port = 0;
+        int port = veskNetDriver_Host(u"loopback", "arena.vxl") ? stdComm_GetLocalPort() : 0;
+        if (write(out, &port, sizeof port) != (ssize_t)sizeof port || !port) _exit(2);
+        tPlayerInfo& guest = veskPlayer_aSlots[1];
+        tThing* me = veskPlayer_GetLocalThing();
+        bool joined = false, chatted = false, killed = false;
+        tVector3 first{};
+        float moved = 0.0f;
+        uint32_t joinedAt = 0;
+        for (int n = 0; n < 1500; ++n) {
+            frame();
+            if (!joined && (guest.flags & PLAYERSLOT_ACTIVE)) {
+                joined = true;
+                first = guest.thing->pos;
+                joinedAt = realClock();
+            }
+            if (!joined) continue;
+            if (!(guest.flags & PLAYERSLOT_ACTIVE)) break;
+            step(me, n);
+            moved = std::fmax(moved, distance(first, guest.thing->pos));
+            if (!chatted && realClock() - joinedAt > 500) {
+                veskMulti_SendChat("hello from the host", -1, 0);
+                chatted = true;
+            }
+            if (!killed && printed("Joiner: hello from the joiner")) {
+                // Shots hit on the machine of the one they hit.
+                veskSync_SendDamage(guest.thing, me, 1000.0f, 0x1, (int)guest.netId,
+                                    NETMSG_MODE_NET);
+                killed = true;
+            }
+        }
+        char line[256];
+        snprintf(line, sizeof line, "joined=%d moved=%.2f chat=%d kills=%d killed=%d left=%d\n",
+                 joined, (double)moved, count("Joiner: hello from the joiner"),
+                 veskPlayer_aSlots[0].kills, guest.killed, printed("Joiner has left the game."));
+        if (write(out, line, strlen(line)) < 0) _exit(3);
+        _exit(0);
+    }
+};
+
+TEST_P(veskNetLoopbackTest, TwoInstancesPlayTheArena) {
+    int pipeFd[2];
+    ASSERT_EQ(pipe(pipeFd), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFd[0]);
+        host(pipeFd[1]);
+    }
+    close(pipeFd[1]);
+    int port = 0;
+    ASSERT_EQ(read(pipeFd[0], &port, sizeof port), (ssize_t)sizeof port);
+    ASSERT_NE(port, 0);
+
+    startEngine(u"Joiner", 23);
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    ASSERT_EQ(veskNetDriver_Join(address.c_str()), 1) << testSinks().error;
+    EXPECT_STREQ(veskNetDriver_state.level, "arena.vxl");
+    ASSERT_EQ(veskNetDriver_Wait(20000), 1) << testSinks().error;
+    EXPECT_EQ(veskNetDriver_state.status, (int32_t)JOIN_OK);
+    EXPECT_TRUE(veskNetDriver_state.progress == 0.25f || veskNetDriver_state.progress == 0.5f);
+    const int mine = veskPlayer_values.localSlot;
+    EXPECT_EQ(mine, 1);
+    EXPECT_TRUE(veskPlayer_aSlots[0].flags & PLAYERSLOT_ACTIVE);
+    tThing* me = veskPlayer_GetLocalThing();
+    ASSERT_NE(me, nullptr);
+    tThing* other = veskPlayer_aSlots[0].thing;
+    const tVector3 first = other->pos;
+
+    float moved = 0.0f;
+    bool chatted = false;
+    uint32_t start = realClock();
+    for (int n = 0; n < 1000 && !(me->flags & THINGF_DEAD); ++n) {
+        frame();
+        step(me, n);
+        moved = std::fmax(moved, distance(first, other->pos));
+        if (!chatted && printed("Hoster: hello from the host")) {
+            veskMulti_SendChat("hello from the joiner", -1, mine);
+            chatted = true;
+        }
+    }
+    EXPECT_GT(moved, 0.5f) << "the host's player moves here";
+    EXPECT_TRUE(chatted);
+    EXPECT_EQ(count("Hoster: hello from the host"), 1) << "once, however often it came";
+    EXPECT_TRUE(me->flags & THINGF_DEAD) << "killed by the host";
+    EXPECT_EQ(veskPlayer_aSlots[mine].killed, 1);
+    EXPECT_EQ(veskPlayer_aSlots[0].kills, 1);
+    EXPECT_TRUE(printed("Joiner was killed by Hoster."));
+    EXPECT_LT(realClock() - start, 20000u);
+    // A few frames more for the positions to reach the host, then leave
+    // over a good link: a lost goodbye waits for the platform's silence.
+    for (int n = 0; n < 20; ++n) frame();
+    stdComm_SetLossyLink(0, 0, 0, 0);
+    veskNetDriver_Leave();
+
+    std::string report;
+    char buf[256];
+    ssize_t got;
+    while ((got = read(pipeFd[0], buf, sizeof buf)) > 0) report.append(buf, (size_t)got);
+    close(pipeFd[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    int joined = 0, chat = 0, kills = 0, killed = 0, left = 0;
+    float hostMoved = 0.0f;
+    ASSERT_EQ(sscanf(report.c_str(), "joined=%d moved=%f chat=%d kills=%d killed=%d left=%d",
+                     &joined, &hostMoved, &chat, &kills, &killed, &left),
+              6)
+        << report;
+    EXPECT_EQ(joined, 1);
+    EXPECT_GT(hostMoved, 0.5f) << "the joiner's player moves on the host";
+    EXPECT_EQ(chat, 1);
+    EXPECT_EQ(kills, 1);
+    EXPECT_EQ(killed, 1);
+    EXPECT_EQ(left, 1);
+
+    veskControl_Shutdown();
+    veskConsole_SetHooks(nullptr, nullptr);
+    veskMain_FreeStatic();
+    play::resetLayer();
+}
+
+INSTANTIATE_TEST_SUITE_P(veskNet, veskNetLoopbackTest, ::testing::Bool());
+
+} // namespace

@@ -1,0 +1,23 @@
+# Run by ctest: two orvane-view processes play the sample arena, one hosting
+# on PORT and one joining it a second later without naming a level; each
+# walks, and each prints "players=2" and how far the other's thing moved
+# from where it first appeared, which must be more than half a unit.
+#   cmake -DVIEW=... -DDATA=... -DOUT=... -DPORT=... -P viewNet.cmake
+set(host "\"${VIEW}\" -path \"${DATA}\" -walk -frames 300 -shot \"${OUT}-host.bmp\" -port ${PORT} -host arena.vxl")
+set(join "\"${VIEW}\" -path \"${DATA}\" -walk -frames 120 -shot \"${OUT}-join.bmp\" -join 127.0.0.1:${PORT}")
+execute_process(COMMAND sh -c "${host} > \"${OUT}-host.txt\" 2>&1 < /dev/null & sleep 1; ${join} > \"${OUT}-join.txt\" 2>&1 < /dev/null; j=$?; wait $!; h=$?; exit $((h * 16 + j))"
+                RESULT_VARIABLE rc)
+file(READ "${OUT}-host.txt" hostOut)
+file(READ "${OUT}-join.txt" joinOut)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the network game failed (${rc}):\nhost: ${hostOut}\njoiner: ${joinOut}")
+endif()
+foreach(side host join)
+  if(NOT "${${side}Out}" MATCHES "players=([0-9]+) remote_moved=([0-9.]+)")
+    message(FATAL_ERROR "no players line from the ${side}: ${${side}Out}")
+  endif()
+  if(NOT CMAKE_MATCH_1 EQUAL 2 OR CMAKE_MATCH_2 LESS 0.5)
+    message(FATAL_ERROR "the ${side} saw ${CMAKE_MATCH_0}")
+  endif()
+  message(STATUS "${side}: ${CMAKE_MATCH_0}")
+endforeach()
