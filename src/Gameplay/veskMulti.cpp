@@ -16,6 +16,7 @@
 #include "Engine/veskThing.h"
 #include "Engine/veskTime.h"
 #include "Engine/veskWorld.h"
+#include "Gameplay/veskCommands.h"
 #include "Gameplay/veskConsole.h"
 #include "Gameplay/veskNet.h"
 #include "Gameplay/veskNetMsg.h"
@@ -307,6 +308,12 @@ void veskMulti_SetHandlers() {
     veskNetMsg_SetHandler(NETMSG_PING, veskMulti_HandlePing);
     veskNetMsg_SetHandler(NETMSG_PINGREPLY, veskMulti_HandlePingReply);
     veskNetMsg_SetHandler(NETMSG_LEAVE, veskMulti_HandleLeave);
+    // The console's ping, kick, boot and tick commands work through the rules.
+    static const tCommandsMulti commands{.sendPing = veskMulti_SendPing,
+                                         .sendChat = veskMulti_SendChat,
+                                         .sendLeave = veskMulti_SendLeave,
+                                         .tickRate = &veskMulti_state.tickRate};
+    veskCommands_SetMulti(&commands);
 }
 
 int veskMulti_CreateGame(const char16_t* gameName, const char16_t* password, const char* episode,

@@ -364,6 +364,20 @@ TEST_F(veskMultiTest, Ping) {
     EXPECT_EQ(got[0].body, dg::netU32(1234));
 }
 
+// The console's network commands reach the rules: "ping" sends to the
+// named player and "tick" changes the rate the updates run at.
+TEST_F(veskMultiTest, ConsoleCommandsReachTheRules) {
+    seatPeer(peerId);
+    ASSERT_EQ(veskConsole_Startup(64), 1);
+    char ping[] = "ping Peer";
+    EXPECT_EQ(veskConsole_Execute(ping), 1);
+    EXPECT_EQ(only(peerReads(), NETMSG_PING).size(), 1u);
+    char tick[] = "tick 250";
+    EXPECT_EQ(veskConsole_Execute(tick), 1);
+    EXPECT_EQ(M.tickRate, 250u);
+    veskConsole_Shutdown();
+}
+
 // Messages that do not fit or come from the wrong machine are refused
 // whole: nothing of the slots, the names or the game changes.
 TEST_F(veskMultiTest, RefusedMessages) {
