@@ -28,6 +28,7 @@
 #include "General/stdPlatform.h"
 #include "General/stdRegistry.h"
 #include "General/stdString.h"
+#include "Main/vxCogVerbs.h"
 #include "Main/vxGame.h"
 #include "Main/vxHotkeys.h"
 #include "Main/vxHudInventory.h"
@@ -48,6 +49,7 @@ tMainOptions vxMain_options;
 tPlayerOptions vxMain_playerOptions;
 char vxMain_resourcePath[VXMAIN_PATH_SIZE];
 char vxMain_startLevel[VXMAIN_PATH_SIZE];
+char vxMain_startEpisode[VXMAIN_PATH_SIZE];
 tHostServices* vxMain_pHS = nullptr;
 
 namespace {
@@ -131,6 +133,7 @@ void setDefaults() {
     vxGame_ResetDisplaySettings();
     vxMain_resourcePath[0] = 0;
     vxMain_startLevel[0] = 0;
+    vxMain_startEpisode[0] = 0;
     vxMain_ResetPlayerOptions();
     const int32_t record = vxMain_options.bRecord;
     vxMain_options = tMainOptions{};
@@ -266,6 +269,7 @@ int vxMain_Startup(const char* commandLine) {
     vxScreens_Startup();
     stdVideo_Startup();
     veskMain_Startup(&g_hs);
+    vxCogVerbs_Startup();
     veskConsole_Startup(64);
     veskConsole_OpenLines(16);
     veskConsole_SetHooks(consolePrint, consolePrintWide);
@@ -275,8 +279,8 @@ int vxMain_Startup(const char* commandLine) {
     vxHotkeys_Startup();
     vxHudInventory_Startup();
     veskWorld_SetChecksumCallback(vxPlayer_PersonalityChecksum);
-    // Until player profiles exist every game is played as "Player".
-    veskPlayer_SetCurrentName(u"Player");
+    // Until the menus choose a player every game is played as "Player".
+    veskPlayer_SetCurrentName(VXPLAYER_DEFAULT_NAME);
     vxScreens_LoadTexts();
     vxMode_Startup();
     vxMode_PlayIntro("vxrintro.san");
@@ -297,6 +301,8 @@ void vxMain_Shutdown() {
     veskCog_SetConsolePrint(nullptr);
     veskConsole_CloseLines();
     veskConsole_Shutdown();
+    vxCogVerbs_Shutdown();
+    vxPlayer_ShutdownProfile();
     veskMain_Shutdown();
     stdVideo_Shutdown();
     vxScreens_ShutdownToolkit();
@@ -329,6 +335,10 @@ int vxMain_ParseOptions(int count, const char* const* words) {
             const char* a = argument();
             if (!a) return badArguments();
             copyBounded(tolower(w[1]) == 'p' ? vxMain_resourcePath : vxMain_startLevel, a);
+        } else if (isOption(w, "episode")) {
+            const char* a = argument();
+            if (!a) return badArguments();
+            copyBounded(vxMain_startEpisode, a);
         } else if (isOption(w, "fail")) {
             vxRes_OpenFailLog(vxMain_pHS);
         } else if ((w[0] == '-' && strcasecmp(w + 1, "devMode") == 0) ||
