@@ -14,6 +14,7 @@
 #include "Main/vxHud.h"
 #include "Main/vxOverlay.h"
 #include "Render/gfxCanvas.h"
+#include "TestPng.h"
 
 namespace {
 
@@ -271,6 +272,45 @@ TEST_F(vxHudTest, WithoutTheHudLinesAreKeptAndExpireButNothingIsDrawn) {
     vxGame_Draw();
     vxDevConsole_GetLines(&n);
     EXPECT_EQ(n, 0) << "gone 5 s after it counted as shown";
+    vxGame_CloseDisplay();
+    vxDevConsole_Shutdown();
+}
+
+// The sample level in software, 8-bit, view size 5: the panels in the
+// lower corners with full health and shields and no weapon, the crosshair,
+// and a message line at the top; the HUD overlay in place of the HUD; the
+// sight over the HUD. Each picture was looked at when it was pinned.
+TEST_F(vxHudTest, PicturesOfTheSampleLevelWithTheHud) {
+    vxMain_playerOptions.crosshair = 1;
+    vxDevConsole_Startup();
+    open(5);
+    player->typeInfo.actor.health = player->typeInfo.actor.maxHealth = 100;
+    veskInventory_SetBinAmount(player, 60, 200);
+    vxDevConsole_AddMessage(u"SCREENSHOT TAKEN");
+    const struct {
+        const char* name;
+        uint32_t flags;
+        uint32_t crc;
+    } shots[] = {
+        {"hud-overlay", 0x80000000u, 3487582573}, // first: no panel drawn before
+        {"hud", 0, 218415791},
+        {"hud-sight", 0x20000000u, 3394567085},
+    };
+    for (const auto& s : shots) {
+        SCOPED_TRACE(s.name);
+        player->typeInfo.actor.typeFlags |= s.flags;
+        vxGame_DrawScene();
+        player->typeInfo.actor.typeFlags &= ~s.flags;
+        const tVBuffer* b = vxGame_GetDrawBuffer();
+        uint32_t crc = 0;
+        for (int y = 0; y < b->format.height; ++y)
+            crc = testCrc32(b->pixels + (int64_t)y * b->format.strideBytes, b->format.width, crc);
+        const std::string path = testPictureDir() + "/vxHud-" + s.name + ".png";
+        if (crc != s.crc)
+            testWritePng8(path, b->pixels, b->format.width, b->format.height, b->format.strideBytes,
+                          vxGame_GetPalette());
+        EXPECT_EQ(crc, s.crc) << "written to " << path;
+    }
     vxGame_CloseDisplay();
     vxDevConsole_Shutdown();
 }
