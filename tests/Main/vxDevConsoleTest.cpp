@@ -6,10 +6,10 @@
 #include <string>
 
 #include "Engine/veskCamera.h"
-#include "GameFixture.h"
 #include "Gameplay/veskInventory.h"
 #include "Gameplay/veskPlayer.h"
 #include "General/stdString.h"
+#include "HudFixture.h"
 #include "Main/vxDevConsole.h"
 #include "Main/vxHud.h"
 
@@ -21,30 +21,11 @@ std::string narrow(const char16_t* text) {
     return out;
 }
 
-class vxDevConsoleTest : public game::GameTest {
+class vxDevConsoleTest : public game::HudTest {
 protected:
     void SetUp() override {
-        GameTest::SetUp();
-        startGame();
-        ASSERT_EQ(vxDevConsole_Startup(), 1);
-        ASSERT_EQ(veskMain_LoadStatic("static.vxl"), 1);
-        ASSERT_EQ(veskMain_OpenLevel("level1.vxl"), 1);
-        veskCamera_Open();
-        ASSERT_EQ(vxGame_OpenDisplay(veskWorld_pCurWorld->colormaps[0].palette), 1);
-        veskPlayer_BuildSlots(veskWorld_pCurWorld);
-        veskPlayer_SetLocal(0);
-        player = veskPlayer_GetLocalThing();
-        ASSERT_NE(player, nullptr);
-        veskInventory_DefineBin(60, nullptr, "shields", -1000, 10000, BINDEF_DEFINED);
-    }
-    void TearDown() override {
-        vxGame_CloseDisplay();
-        vxDevConsole_Shutdown();
-        veskMain_state.submodeFlags = 0;
-        veskInventory_ClearDefinitions();
-        veskPlayer_Close();
-        for (tPlayerInfo& p : veskPlayer_aSlots) p = tPlayerInfo{};
-        GameTest::TearDown();
+        HudTest::SetUp();
+        open();
     }
     static std::vector<std::string> lines() {
         int n = 0;
@@ -58,7 +39,6 @@ protected:
         vxDevConsole_GetLines(&n);
         return n;
     }
-    tThing* player = nullptr;
 };
 
 TEST_F(vxDevConsoleTest, SixMessagesKeepTheLastFiveWhichLeaveASecondApart) {

@@ -6,10 +6,10 @@
 
 #include "Engine/veskCamera.h"
 #include "Engine/veskMap.h"
-#include "GameFixture.h"
 #include "Gameplay/veskInventory.h"
 #include "Gameplay/veskPlayer.h"
 #include "General/stdBitmap.h"
+#include "HudFixture.h"
 #include "Main/vxDevConsole.h"
 #include "Main/vxHud.h"
 #include "Main/vxOverlay.h"
@@ -18,35 +18,7 @@
 
 namespace {
 
-class vxHudTest : public game::GameTest {
-protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        startGame();
-        ASSERT_EQ(veskMain_LoadStatic("static.vxl"), 1);
-        ASSERT_EQ(veskMain_OpenLevel("level1.vxl"), 1);
-        veskCamera_Open();
-    }
-    void TearDown() override {
-        vxGame_CloseDisplay();
-        veskMain_state.submodeFlags = 0;
-        veskInventory_ClearDefinitions();
-        veskPlayer_Close();
-        for (tPlayerInfo& p : veskPlayer_aSlots) p = tPlayerInfo{};
-        veskPlayer_values.gameFlags = 0;
-        GameTest::TearDown();
-    }
-    void open(int viewSize = 5) {
-        vxGame_displaySettings.viewSize = viewSize;
-        ASSERT_EQ(vxGame_OpenDisplay(veskWorld_pCurWorld->colormaps[0].palette), 1);
-        veskPlayer_BuildSlots(veskWorld_pCurWorld);
-        veskPlayer_SetLocal(0);
-        player = veskPlayer_GetLocalThing();
-        ASSERT_NE(player, nullptr);
-        veskInventory_DefineBin(60, nullptr, "shields", -1000, 10000, BINDEF_DEFINED);
-    }
-    tThing* player = nullptr;
-};
+using vxHudTest = game::HudTest;
 
 TEST_F(vxHudTest, TheStatusNumbersAndGaugesFollowThePlayer) {
     open();
@@ -255,7 +227,6 @@ TEST_F(vxHudTest, TheMapOpensWithTheHudAndClosesWithIt) {
 
 TEST_F(vxHudTest, WithoutTheHudLinesAreKeptAndExpireButNothingIsDrawn) {
     vxMain_options.bNoHUD = 1;
-    vxDevConsole_Startup();
     open();
     EXPECT_EQ(vxHud_GetMessageFont(), nullptr);
     EXPECT_FALSE(vxOverlay_sight.loaded);
@@ -272,8 +243,6 @@ TEST_F(vxHudTest, WithoutTheHudLinesAreKeptAndExpireButNothingIsDrawn) {
     vxGame_Draw();
     vxDevConsole_GetLines(&n);
     EXPECT_EQ(n, 0) << "gone 5 s after it counted as shown";
-    vxGame_CloseDisplay();
-    vxDevConsole_Shutdown();
 }
 
 // The sample level in software, 8-bit, view size 5: the panels in the
@@ -282,7 +251,6 @@ TEST_F(vxHudTest, WithoutTheHudLinesAreKeptAndExpireButNothingIsDrawn) {
 // sight over the HUD. Each picture was looked at when it was pinned.
 TEST_F(vxHudTest, PicturesOfTheSampleLevelWithTheHud) {
     vxMain_playerOptions.crosshair = 1;
-    vxDevConsole_Startup();
     open(5);
     player->typeInfo.actor.health = player->typeInfo.actor.maxHealth = 100;
     veskInventory_SetBinAmount(player, 60, 200);
@@ -311,8 +279,6 @@ TEST_F(vxHudTest, PicturesOfTheSampleLevelWithTheHud) {
                           vxGame_GetPalette());
         EXPECT_EQ(crc, s.crc) << "written to " << path;
     }
-    vxGame_CloseDisplay();
-    vxDevConsole_Shutdown();
 }
 
 } // namespace
