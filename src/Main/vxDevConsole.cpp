@@ -35,6 +35,7 @@ struct tConsoleState {
     int numLines;
     tVBuffer* buffer;
     int lineHeight;
+    int bandWidth[VXDEVCONSOLE_MAX_LINES]; // drawn into each band of the buffer
     int changed;
     tRect copied[VXDEVCONSOLE_MAX_LINES][kPages];
     int page;
@@ -508,6 +509,7 @@ void vxDevConsole_OpenLines() {
     stdDisplay_FillVBuffer(g.buffer, key, nullptr);
     stdDisplay_SetColorKey(g.buffer, key);
     memset(g.copied, 0, sizeof g.copied);
+    memset(g.bandWidth, 0, sizeof g.bandWidth);
     for (int i = 0; i < g.numLines; ++i) {
         g.lines[i].drawnWidth = 0;
         markRedraw(g.lines[i]);
@@ -529,10 +531,11 @@ void vxDevConsole_RenderLines() {
         for (int i = 0; i < g.numLines; ++i) {
             tMessageLine& l = g.lines[i];
             if (l.copyCount <= 0) continue;
-            const tRect band = {0, i * g.lineHeight, l.drawnWidth, g.lineHeight};
+            // The band may hold a longer text of a line that moved away.
+            const tRect band = {0, i * g.lineHeight, g.bandWidth[i], g.lineHeight};
             if (band.width > 0) stdDisplay_FillVBuffer(g.buffer, key, &band);
-            l.drawnWidth = stdFont_Draw(g.buffer, font, 0, i * g.lineHeight, g.buffer->format.width,
-                                        l.text, 1);
+            l.drawnWidth = g.bandWidth[i] = stdFont_Draw(g.buffer, font, 0, i * g.lineHeight,
+                                                         g.buffer->format.width, l.text, 1);
         }
     }
     const tCanvas* canvas = vxGame_GetCanvas();
