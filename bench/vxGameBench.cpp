@@ -23,6 +23,7 @@
 #include "Render/gfxDrawList.h"
 #include "Render/gfxRender.h"
 #include "SampleLevel.h"
+#include "dgHud.h"
 
 namespace {
 
@@ -35,6 +36,11 @@ struct Setup {
     Setup() {
         old = std::filesystem::current_path().string();
         dir = benchengine::start(&hs, ("orvane-bench-vxgame-" + std::to_string(getpid())).c_str());
+        // The HUD's files with the sample content's message fonts.
+        std::vector<dg::SampleFile> hud;
+        std::string error;
+        if (!dg::hudFiles(true, &hud, &error)) hud = dg::hudTestFiles();
+        for (const dg::SampleFile& f : hud) dg::writeFile(dir + "/" + f.path, f.bytes);
         display.outputs = {memoryDisplay_Output("Screen", {{640, 480}})};
         memoryDisplay_Install(&display);
         gfxDrawList_SetRasterEntries(rastEntries_Get());
