@@ -249,6 +249,10 @@ const tInventoryKeys* veskInventory_GetKeyState() {
     return &g.words;
 }
 
+void veskInventory_ClearCycleRequests() {
+    g.words.itemCycled = g.words.powerCycled = 0;
+}
+
 // ---- Descriptors ----
 
 void veskInventory_DefineBin(int bin, tCog* script, const char* name, float min, float max,

@@ -90,6 +90,8 @@ extern int32_t veskInventory_fullReset;
 extern const int32_t veskInventory_aPowerOrder[VESKINVENTORY_NUM_POWERS];
 
 const tInventoryKeys* veskInventory_GetKeyState();
+// The inventory display has taken the cycling requests.
+void veskInventory_ClearCycleRequests();
 
 // Descriptors.
 void veskInventory_DefineBin(int bin, tCog* script, const char* name, float min, float max,

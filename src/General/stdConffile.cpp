@@ -37,6 +37,7 @@ char g_writeName[STDCONFFILE_NAME_SIZE] = "NOT_OPEN";
 
 int g_scramble = 0;
 uint8_t g_state = 0;
+uint8_t g_scrambleValue = 0;
 
 char g_printBuffer[STDCONFFILE_LINE_SIZE];
 
@@ -57,6 +58,21 @@ uint8_t scrambleStart(const char* name) {
         sum = (uint8_t)(sum + (uint8_t)c);
     }
     return sum;
+}
+
+// The file's own byte: FNV-1a over its lower-cased base name, folded to 8
+// bits. It depends on the name only, so the writer and the reader agree.
+uint8_t scrambleValue(const char* name) {
+    const char* base = name;
+    for (const char* p = name; *p; ++p)
+        if (*p == '\\' || *p == '/') base = p + 1;
+    uint32_t h = 2166136261u;
+    for (const char* p = base; *p; ++p) {
+        char c = *p;
+        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+        h = (h ^ (uint8_t)c) * 16777619u;
+    }
+    return (uint8_t)(h ^ (h >> 8) ^ (h >> 16) ^ (h >> 24));
 }
 
 int8_t shiftedState() {
@@ -219,6 +235,7 @@ int stdConffile_OpenMode(const char* name, const char* mode) {
     c.isOpen = 1;
     c.args.numArgs = 0;
     g_state = g_scramble ? scrambleStart(name) : 0;
+    g_scrambleValue = g_scramble ? scrambleValue(name) : 0;
     return 1;
 }
 
@@ -357,6 +374,7 @@ int stdConffile_OpenWrite(const char* name) {
     g_writer = handle;
     copyName(g_writeName, name);
     g_state = g_scramble ? scrambleStart(name) : 0;
+    g_scrambleValue = g_scramble ? scrambleValue(name) : 0;
     return 1;
 }
 
@@ -401,6 +419,10 @@ void stdConffile_SetScramble(int on) {
 
 int stdConffile_GetScramble() {
     return g_scramble;
+}
+
+int stdConffile_GetScrambleValue() {
+    return g_scrambleValue;
 }
 
 int stdConffile_ScanLine(int want, const char* format, ...) {

@@ -86,3 +86,7 @@ int stdConffile_Printf(const char* format, ...) STD_PRINTF_LIKE(1, 2);
 // never interleaved.
 void stdConffile_SetScramble(int on);
 int stdConffile_GetScramble();
+// The one-byte value of the file opened last (for reading or writing) while
+// scrambling was on, from its lower-cased base name; 0 otherwise. Files
+// that hide numbers combine them with it.
+int stdConffile_GetScrambleValue();

@@ -30,7 +30,9 @@
 #include "Main/vxDevConsole.h"
 #include "Main/vxGame.h"
 #include "Main/vxHotkeys.h"
+#include "Main/vxHudInventory.h"
 #include "Main/vxMode.h"
+#include "Main/vxPlayer.h"
 #include "Main/vxRes.h"
 #include "Main/vxStrings.h"
 #include "Main/vxWin.h"
@@ -256,6 +258,8 @@ int vxMain_Startup(const char* commandLine) {
     vxMain_StartupVxSection();
     vxGame_Startup();
     vxHotkeys_Startup();
+    vxHudInventory_Startup();
+    veskWorld_SetChecksumCallback(vxPlayer_PersonalityChecksum);
     // Until player profiles exist every game is played as "Player".
     veskPlayer_SetCurrentName(u"Player");
     vxScreens_LoadTexts();
@@ -270,6 +274,7 @@ void vxMain_Shutdown() {
     vxScreens_Shutdown();
     veskMain_FreeStatic();
     vxScreens_FreeTexts();
+    vxHudInventory_Shutdown();
     vxScreens_StopCutscene();
     vxHotkeys_Shutdown();
     vxGame_Shutdown();

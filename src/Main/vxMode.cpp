@@ -9,11 +9,15 @@
 #include "Engine/veskSoundMixer.h"
 #include "Engine/veskTime.h"
 #include "Engine/veskWorld.h"
+#include "Gameplay/veskInventory.h"
+#include "Gameplay/veskPlayer.h"
 #include "General/stdDisplay.h"
 #include "General/stdPlatform.h"
 #include "General/stdString.h"
 #include "Main/vxGame.h"
+#include "Main/vxHudInventory.h"
 #include "Main/vxMain.h"
+#include "Main/vxPlayer.h"
 #include "Main/vxRes.h"
 #include "Main/vxScreens.h"
 #include "Main/vxWin.h"
@@ -80,6 +84,7 @@ void worldUpdate(int mode) {
     }
     if (veskMain_advanceRequest) {
         veskMain_advanceRequest = 0;
+        vxPlayer_UpdateRank();
         vxMode_AdvanceEpisode(0, 1);
     }
     const uint32_t updated = now();
@@ -111,6 +116,10 @@ void playEnter(int, int previous) {
         S.openingCutscene[0] = 0;
         vxScreens_SetLevelFile(S.startKind == VXMODE_START_SAVED ? S.saveFile : S.levelName);
         vxScreens_ShowLevel(S.levelName, nullptr);
+        // Single player and saved games play "single"; multiplayer the
+        // chosen character's personality.
+        vxPlayer_LoadPersonality(
+            S.startKind == VXMODE_START_MULTI ? vxPlayer_GetCharacterPersonality() : 0);
         const int opened = openLevel();
         vxScreens_CloseLoading();
         if (!opened) {
@@ -131,11 +140,17 @@ void playEnter(int, int previous) {
             S.waiting = 0;
             stdInput_SetMouseActive(1);
         }
+        if (multiplayer()) {
+            veskInventory_ResetPlayer(veskPlayer_GetLocalThing());
+            vxPlayer_LoadLocalCharacter();
+        }
+        vxPlayer_MarkAvailablePowers();
         S.levelOpen = 1;
         if (S.startKind != VXMODE_START_SAVED) {
             veskCamera_Open();
             veskMain_BeginPlay();
         }
+        veskPlayer_SetBinValue(VXFORCE_BIN_STARS_EARNED, 0.0f);
         if (S.openingCutscene[0]) {
             copyName(S.savedLevelName, S.levelName);
             copyName(S.levelName, S.openingCutscene);
@@ -251,6 +266,11 @@ void movieLeave(int mode, int) {
 void startupEnter(int, int) {
     vxScreens_ShowVersion();
     veskMain_LoadStatic("static.vxl");
+    // The bins' scripts become cogs of the static world and outlive levels.
+    tWorld* loading = veskWorld_pLoadWorld;
+    veskWorld_pLoadWorld = veskWorld_pStaticWorld;
+    vxHudInventory_LoadItemList();
+    veskWorld_pLoadWorld = loading;
 }
 
 void startupUpdate(int) {

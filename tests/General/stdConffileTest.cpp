@@ -1,5 +1,6 @@
 #include "General/stdConffile.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,36 @@ TEST_F(stdConffileTest, ScrambledRoundTrip) {
         EXPECT_EQ(std::string(stdConffile_cur.line), want) << i;
     }
     EXPECT_EQ(stdConffile_ReadLineEx(0), 0);
+}
+
+// The scramble byte a file gets: the same for the writer and the reader,
+// from the base name whatever its case or folder; none without scrambling.
+TEST_F(stdConffileTest, ScrambleValueComesFromTheBaseName) {
+    writeFile("Ace.mpc", "x\n");
+    std::filesystem::create_directories(tempPath("sub"));
+    writeFile("sub/ace.MPC", "x\n");
+    stdConffile_SetScramble(1);
+    ASSERT_EQ(stdConffile_OpenWrite(tempPath("Ace.mpc").c_str()), 1);
+    const int written = stdConffile_GetScrambleValue();
+    stdConffile_CloseWrite();
+    ASSERT_EQ(stdConffile_Open(tempPath("sub/ace.MPC").c_str()), 1);
+    EXPECT_EQ(stdConffile_GetScrambleValue(), written);
+    stdConffile_Close();
+    ASSERT_EQ(stdConffile_Open(tempPath("Ace.mpc").c_str()), 1);
+    EXPECT_EQ(stdConffile_GetScrambleValue(), written);
+    stdConffile_Close();
+    int differs = 0;
+    for (const char* other : {"Bee.mpc", "Ace.per", "Ace2.mpc"}) {
+        writeFile(other, "x\n");
+        ASSERT_EQ(stdConffile_Open(tempPath(other).c_str()), 1);
+        differs += stdConffile_GetScrambleValue() != written;
+        stdConffile_Close();
+    }
+    EXPECT_GT(differs, 0);
+    stdConffile_SetScramble(0);
+    ASSERT_EQ(stdConffile_Open(tempPath("Ace.mpc").c_str()), 1);
+    EXPECT_EQ(stdConffile_GetScrambleValue(), 0);
+    stdConffile_Close();
 }
 
 TEST_F(stdConffileTest, LevelStyleTextReadsEveryLine) {

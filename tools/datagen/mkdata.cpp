@@ -9,6 +9,7 @@
 #include "dgBytes.h"
 #include "dgGui.h"
 #include "dgHud.h"
+#include "dgItems.h"
 #include "dgMovie.h"
 #include "dgOgg.h"
 #include "dgSample.h"
@@ -215,6 +216,8 @@ int main(int argc, char** argv) {
     ok = ok && dg::writeFile(out + "/" + strings.path, strings.bytes);
     ok = ok && dg::writeRoomData(out);
     ok = ok && writeMovie(out);
+    for (const auto& [path, bytes] : dg::sampleInventoryFiles())
+        ok = ok && dg::writeFile(out + "/" + path, bytes);
     if (!ok) {
         tool::fail("writing the sample content into %s failed", out.c_str());
         return 1;
