@@ -18,6 +18,7 @@
 #include "Main/vxDevConsole.h"
 #include "Main/vxGame.h"
 #include "Main/vxHud.h"
+#include "Main/vxHudInventory.h"
 #include "MemoryDisplay.h"
 #include "Raster/rastEntries.h"
 #include "Render/gfxDrawList.h"
@@ -102,9 +103,11 @@ void BM_HudDraw(benchmark::State& state) {
     for (auto _ : state) {
         if (player) player->typeInfo.actor.health = (float)(50 + (n++ & 31));
         vxDevConsole_RenderLines();
+        vxHudInventory_Clear(vxGame_GetDrawBuffer(), vxGame_GetCanvas());
         vxHud_Prepare();
         vxHud_Draw();
         vxDevConsole_DrawLines();
+        vxHudInventory_Draw(vxGame_GetDrawBuffer(), player);
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -21,6 +21,7 @@
 #include "General/stdPlatform.h"
 #include "Main/vxDevConsole.h"
 #include "Main/vxHud.h"
+#include "Main/vxHudInventory.h"
 #include "Main/vxMain.h"
 #include "Main/vxOverlay.h"
 #include "Main/vxWin.h"
@@ -139,7 +140,7 @@ void statistics() {
 
 // What is drawn over the scene, by the local player's actor flags: the
 // sight overlay, then the HUD overlay in place of the HUD unless the HUD is
-// hidden; then the message lines.
+// hidden; then the message lines and the inventory HUD.
 void drawOver() {
     const tThing* player = veskPlayer_GetLocalThing();
     const uint32_t flags = player && (player->type == THING_PLAYER || player->type == THING_ACTOR)
@@ -151,6 +152,7 @@ void drawOver() {
     else if (!(flags & 0x800000u))
         vxHud_Draw();
     vxDevConsole_DrawLines();
+    vxHudInventory_Draw(g.draw, veskPlayer_GetLocalThing());
 }
 
 void present() {
@@ -320,6 +322,7 @@ int vxGame_OpenDisplay(const uint8_t* palette) {
     gfxColormap_pPalColormap = nullptr;
     veskRender_RefreshColormap(g.palette);
     g.open = 1; // what opens now draws into the view
+    vxHudInventory_Open(g.draw);
     vxHud_Open();
     vxOverlay_LoadSight();
     vxOverlay_LoadHud();
@@ -339,6 +342,7 @@ void vxGame_CloseDisplay() {
     vxHud_Close();
     vxOverlay_UnloadSight();
     vxOverlay_UnloadHud();
+    vxHudInventory_Close();
     freeCanvas();
     gfxRender_Close();
     if (g.device3D) {
@@ -405,6 +409,7 @@ void vxGame_DrawScene() {
     if (ds.bClearDisplay || ds.geometryMode <= 2)
         stdDisplay_FillVBuffer(g.draw, clearValue(g.draw), nullptr);
     vxDevConsole_RenderLines();
+    vxHudInventory_Clear(g.draw, g.canvas);
     vxHud_Prepare();
     stdPalEffects_Update(g.palette);
     if (g.device3D) gfxRender_SetPalEffect(&stdPalEffects_state.combined);
