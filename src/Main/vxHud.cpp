@@ -353,7 +353,10 @@ void shortModelName(const tThing* t, char16_t* out) {
     char base[17] = {};
     const char* name = model->name;
     const char* slash = strrchr(name, '\\');
-    strncpy(base, slash ? slash + 1 : name, sizeof base - 1);
+    const char* from = slash ? slash + 1 : name;
+    const size_t n = strnlen(from, sizeof base - 1);
+    memcpy(base, from, n);
+    base[n] = 0;
     if (char* dot = strchr(base, '.')) *dot = 0;
     stdString_ToLower(base);
     char key[32];
