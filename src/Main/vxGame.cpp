@@ -10,6 +10,7 @@
 #include "Engine/veskSector.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
+#include "Gameplay/veskPlayer.h"
 #include "General/std3D.h"
 #include "General/stdBitmap.h"
 #include "General/stdBmp.h"
@@ -18,7 +19,11 @@
 #include "General/stdPalEffects.h"
 #include "General/stdPcx.h"
 #include "General/stdPlatform.h"
+#include "Main/vxDevConsole.h"
+#include "Main/vxHud.h"
+#include "Main/vxHudInventory.h"
 #include "Main/vxMain.h"
+#include "Main/vxOverlay.h"
 #include "Main/vxWin.h"
 #include "Render/gfxCanvas.h"
 #include "Render/gfxColormap.h"
@@ -128,8 +133,26 @@ void statistics() {
     } else {
         snprintf(g.statsLine, sizeof g.statsLine, "%02.3f", (double)g.frameRate);
     }
+    vxDevConsole_SetMessageNarrow(VXMSG_STATS, g.statsLine);
     g.statsTime = t;
     g.statsFrames = vxGame_numFrames;
+}
+
+// What is drawn over the scene, by the local player's actor flags: the
+// sight overlay, then the HUD overlay in place of the HUD unless the HUD is
+// hidden; then the message lines and the inventory HUD.
+void drawOver() {
+    const tThing* player = veskPlayer_GetLocalThing();
+    const uint32_t flags = player && (player->type == THING_PLAYER || player->type == THING_ACTOR)
+                               ? player->typeInfo.actor.typeFlags
+                               : 0;
+    if (flags & 0x20000000u) vxOverlay_DrawSight();
+    if (flags & 0x80000000u)
+        vxOverlay_DrawHud();
+    else if (!(flags & 0x800000u))
+        vxHud_Draw();
+    vxDevConsole_DrawLines();
+    vxHudInventory_Draw(g.draw, veskPlayer_GetLocalThing());
 }
 
 void present() {
@@ -141,9 +164,13 @@ void present() {
 }
 
 void setViewSize(int32_t size) {
+    vxOverlay_UnloadSight();
+    vxOverlay_UnloadHud();
     freeCanvas();
     vxGame_displaySettings.viewSize = size;
     vxGame_SetupView();
+    vxOverlay_LoadSight();
+    vxOverlay_LoadHud();
 }
 
 // A frame of more than 8 bits per pixel as a 24-bit picture.
@@ -209,6 +236,9 @@ int vxGame_Startup() {
     static const double kGamma[VXGAME_NUM_GAMMA_LEVELS] = {
         1.0, 1 / 1.1, 1 / 1.2, 1 / 1.4, 1 / 1.6, 1 / 1.8, 1 / 1.9, 1 / 2.0, 1 / 2.1, 1 / 2.3};
     stdDisplay_SetGammaTable(VXGAME_NUM_GAMMA_LEVELS, kGamma);
+    vxHud_Startup();
+    vxOverlay_StartupSight();
+    vxOverlay_StartupHud();
     g.display = stdDisplay_GetFrontBuffer();
     g.draw = stdDisplay_GetBackBuffer();
     stdPalEffects_Startup(stdDisplay_SetPalette);
@@ -222,6 +252,9 @@ void vxGame_Shutdown() {
     if (!g.started) return;
     vxGame_CloseDisplay();
     veskCamera_Shutdown();
+    vxHud_Shutdown();
+    vxOverlay_ShutdownSight();
+    vxOverlay_ShutdownHud();
     stdPalEffects_Shutdown();
     stdDisplay_CloseDevice();
     stdDisplay_Shutdown();
@@ -288,6 +321,12 @@ int vxGame_OpenDisplay(const uint8_t* palette) {
     stdPalEffects_Invalidate();
     gfxColormap_pPalColormap = nullptr;
     veskRender_RefreshColormap(g.palette);
+    g.open = 1; // what opens now draws into the view
+    vxHudInventory_Open(g.draw);
+    vxHud_Open();
+    vxOverlay_LoadSight();
+    vxOverlay_LoadHud();
+    vxDevConsole_OpenLines();
     vxGame_numFrames = 0;
     g.statsTime = now();
     g.statsFrames = 0;
@@ -299,6 +338,11 @@ int vxGame_OpenDisplay(const uint8_t* palette) {
 
 void vxGame_CloseDisplay() {
     if (!g.open) return;
+    vxDevConsole_CloseLines();
+    vxHud_Close();
+    vxOverlay_UnloadSight();
+    vxOverlay_UnloadHud();
+    vxHudInventory_Close();
     freeCanvas();
     gfxRender_Close();
     if (g.device3D) {
@@ -364,6 +408,9 @@ void vxGame_DrawScene() {
     const tDisplaySettings& ds = vxGame_displaySettings;
     if (ds.bClearDisplay || ds.geometryMode <= 2)
         stdDisplay_FillVBuffer(g.draw, clearValue(g.draw), nullptr);
+    vxDevConsole_RenderLines();
+    vxHudInventory_Clear(g.draw, g.canvas);
+    vxHud_Prepare();
     stdPalEffects_Update(g.palette);
     if (g.device3D) gfxRender_SetPalEffect(&stdPalEffects_state.combined);
     gfxRender_BeginFrame();
@@ -379,6 +426,7 @@ void vxGame_DrawScene() {
     gfxRender_EndFrame();
     ++vxGame_numFrames;
     statistics();
+    drawOver();
 }
 
 void vxGame_Present() {
@@ -477,6 +525,10 @@ void vxGame_ReapplyPalette() {
     clearPages();
     gfxColormap_pPalColormap = nullptr;
     veskRender_RefreshColormap(g.palette);
+}
+
+const uint8_t* vxGame_GetPalette() {
+    return g.palette;
 }
 
 const char* vxGame_GetStatsLine() {

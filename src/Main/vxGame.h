@@ -110,5 +110,8 @@ int vxGame_WriteShot(const char* name);
 // The game palette once more, after the program was away.
 void vxGame_ReapplyPalette();
 
+// The palette the view opened with (768 bytes).
+const uint8_t* vxGame_GetPalette();
+
 // The statistics line as the last second made it; empty when none.
 const char* vxGame_GetStatsLine();

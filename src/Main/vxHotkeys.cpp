@@ -3,6 +3,7 @@
 #include "Engine/veskActor.h"
 #include "Engine/veskCamera.h"
 #include "Engine/veskMain.h"
+#include "Engine/veskMap.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskWeapon.h"
 #include "Gameplay/veskConsole.h"
@@ -11,6 +12,7 @@
 #include "Gameplay/veskSave.h"
 #include "General/stdString.h"
 #include "Main/vxGame.h"
+#include "Main/vxHud.h"
 #include "Main/vxMode.h"
 #include "Main/vxScreens.h"
 #include "Main/vxStrings.h"
@@ -84,6 +86,7 @@ void vxHotkeys_Shutdown() {
 
 int vxHotkeys_Handle(tThing* player, float) {
     if (!player) return 0;
+    if (!vxHud_IsChatOpen() && presses(CONTROL_TALK) && allowed(0, 1.0f)) vxHud_OpenChat();
     if (presses(CONTROL_GAMESAVE) && !(veskMain_state.submodeFlags & ENGINE_SUBMODE_MULTIPLAYER) &&
         !(player->typeInfo.actor.typeFlags & ACTOR_WEAPONS_HELD) &&
         !(player->flags & THINGF_DEAD) && allowed(0, 2.0f))
@@ -95,12 +98,12 @@ int vxHotkeys_Handle(tThing* player, float) {
         const tCameraSlot* cam = veskCamera_pCurCamera;
         notice(vxStrings_Get(cam && (cam->type & ~3) ? "GAME_EXTERNALCAM" : "GAME_INTERNALCAM"));
     }
-    // No overlay map is drawn yet, so the view size always answers.
-    if (presses(CONTROL_INCREASE) && allowed(1, 3.0f)) {
+    // While the overlay map is shown the same keys zoom it.
+    if (!veskMap_IsShown() && presses(CONTROL_INCREASE) && allowed(1, 3.0f)) {
         vxGame_ViewSizeUp();
         noticeNumber("GAME_SCREENSIZE", vxGame_displaySettings.viewSize);
     }
-    if (presses(CONTROL_DECREASE) && allowed(-1, 3.0f)) {
+    if (!veskMap_IsShown() && presses(CONTROL_DECREASE) && allowed(-1, 3.0f)) {
         vxGame_ViewSizeDown();
         noticeNumber("GAME_SCREENSIZE", vxGame_displaySettings.viewSize);
     }
@@ -112,5 +115,6 @@ int vxHotkeys_Handle(tThing* player, float) {
         vxGame_Screenshot();
         notice(vxStrings_Get("GAME_SCREENSHOT"));
     }
+    if (presses(CONTROL_TALLY) && allowed(0, 5.0f)) vxHud_ToggleScoreBoard();
     return 0;
 }

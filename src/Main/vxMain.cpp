@@ -29,6 +29,7 @@
 #include "General/stdRegistry.h"
 #include "General/stdString.h"
 #include "Main/vxCogVerbs.h"
+#include "Main/vxDevConsole.h"
 #include "Main/vxGame.h"
 #include "Main/vxHotkeys.h"
 #include "Main/vxHudInventory.h"
@@ -64,19 +65,6 @@ int g_backEnds = 0;
 int g_vxSection = 0;
 void (*g_idleHook)() = nullptr;
 void (*g_hostSetup)(tHostServices*) = nullptr;
-
-// Until the developer console shows its lines over the view, the engine
-// console's lines go to the status sink.
-void consolePrint(const char* text) {
-    const size_t n = strlen(text);
-    g_hs.printStatus(n && text[n - 1] == '\n' ? "%s" : "%s\n", text);
-}
-
-void consolePrintWide(const char16_t* text) {
-    char line[512];
-    stdString_WideToChar(line, text, (int)sizeof line);
-    consolePrint(line);
-}
 
 void copyBounded(char* out, const char* text) {
     snprintf(out, VXMAIN_PATH_SIZE, "%s", text);
@@ -171,6 +159,7 @@ void splitWords(const char* line, std::vector<std::string>* out) {
 }
 
 void tick() {
+    vxDevConsole_PollTerminal();
     vxMode_Tick();
     if (g_idleHook) g_idleHook();
 }
@@ -270,9 +259,7 @@ int vxMain_Startup(const char* commandLine) {
     stdVideo_Startup();
     veskMain_Startup(&g_hs);
     vxCogVerbs_Startup();
-    veskConsole_Startup(64);
-    veskConsole_OpenLines(16);
-    veskConsole_SetHooks(consolePrint, consolePrintWide);
+    vxDevConsole_Startup();
     veskCog_SetConsolePrint(veskConsole_Print);
     vxMain_StartupVxSection();
     vxGame_Startup();
@@ -299,8 +286,7 @@ void vxMain_Shutdown() {
     vxGame_Shutdown();
     vxMain_ShutdownVxSection();
     veskCog_SetConsolePrint(nullptr);
-    veskConsole_CloseLines();
-    veskConsole_Shutdown();
+    vxDevConsole_Shutdown();
     vxCogVerbs_Shutdown();
     vxPlayer_ShutdownProfile();
     veskMain_Shutdown();

@@ -6,6 +6,7 @@
 #include "General/stdDisplay.h"
 #include "General/stdRegistry.h"
 #include "General/stdString.h"
+#include "Main/vxHud.h"
 #include "Main/vxMode.h"
 #include "Main/vxRes.h"
 #include "Main/vxStrings.h"
@@ -133,10 +134,18 @@ int vxWin_GameMsgHandler(tWindowHandle, uint32_t message, tMsgWParam wParam, tMs
         handled = stdWindow_IsFullscreen();
         break;
     case WM_KEYDOWN:
-        if (wParam == VK_ESCAPE)
+        if (wParam == VK_ESCAPE && vxHud_IsChatOpen())
+            vxHud_CloseChat();
+        else if (wParam == VK_ESCAPE)
             vxMode_RequestInGameMenu();
         else if (wParam == VK_LWIN || wParam == VK_RWIN)
             handled = 1;
+        break;
+    case WM_CHAR:
+        if (vxHud_IsChatOpen()) {
+            vxHud_ChatChar((int)wParam);
+            handled = 1;
+        }
         break;
     default:
         break;

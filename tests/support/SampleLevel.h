@@ -26,6 +26,7 @@
 #include "dgBm.h"
 #include "dgBytes.h"
 #include "dgCmp.h"
+#include "dgHud.h"
 #include "dgSample.h"
 #include "dgVxl.h"
 
@@ -41,6 +42,7 @@ inline const std::vector<dg::SampleFile>& sampleLevelFiles() {
         for (const dg::SampleFile& f : dg::sampleWorldResources()) all.push_back(f);
         for (const dg::SampleFile& f : dg::sampleAnimation()) all.push_back(f);
         for (const dg::SampleFile& f : dg::sampleSounds()) all.push_back(f);
+        for (const dg::SampleFile& f : dg::hudTestFiles()) all.push_back(f);
         return all;
     }();
     return files;

@@ -7,17 +7,24 @@
 #include "dgBytes.h"
 #include "dgCog.h"
 #include "dgEpisode.h"
+#include "dgHud.h"
 #include "dgText.h"
 #include "dgUni.h"
 #include "dgWav.h"
 
 namespace dg {
 
+// The HUD's texts after the game's own.
+std::vector<UniEntry> withHudStrings(std::vector<UniEntry> entries) {
+    for (UniEntry& e : hudStrings()) entries.push_back(e);
+    return entries;
+}
+
 std::vector<GobMember> sampleArchiveMembers() {
     UniOptions uni;
     uni.comment = "Texts of the game's menus and messages";
     std::string strings = uniTable(
-        {
+        withHudStrings({
             {"ERROR", 0, "Error"},
             {"ERR_NEED_256_COLOR", 0, "Orvane needs a display of at least 256 colours."},
             {"GUI_OK", 0, "OK"},
@@ -44,7 +51,7 @@ std::vector<GobMember> sampleArchiveMembers() {
             {"GAME_SCREENSHOT", 0, "Screenshot taken"},
             {"GUI_SLQUICKSAVE", 0, "Quick save"},
             {"GUI_SLGAMEQUICKSAVED", 0, "Game saved"},
-        },
+        }),
         uni);
     std::string notes =
         textFile({"# Sample notes, read through the text reader", "title=\"Orvane sample content\"",

@@ -9,6 +9,7 @@
 #include "dgBytes.h"
 #include "dgEpisode.h"
 #include "dgGui.h"
+#include "dgHud.h"
 #include "dgItems.h"
 #include "dgMovie.h"
 #include "dgOgg.h"
@@ -165,6 +166,23 @@ int writeBitmaps(const std::string& out) {
 
 } // namespace
 
+namespace {
+
+// The HUD's panels, gauges, digit and message fonts and overlays.
+int writeHud(const std::string& out) {
+    std::vector<dg::SampleFile> files;
+    std::string error;
+    if (!dg::hudFiles(true, &files, &error)) {
+        fprintf(stderr, "orvane-mkdata: %s\n", error.c_str());
+        return 0;
+    }
+    for (const dg::SampleFile& f : files)
+        if (!dg::writeFile(out + "/" + f.path, f.bytes)) return 0;
+    return 1;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     tool::Args args(argc, argv, "orvane-mkdata", kUsage);
     std::string out;
@@ -188,6 +206,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "orvane-mkdata: %s\n", guiError.c_str());
         ok = 0;
     }
+    ok = ok && writeHud(out);
     ok = ok && dg::writeSampleRenderData(out);
     for (const dg::SampleFile& f : dg::sampleAnimation())
         ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);

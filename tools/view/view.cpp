@@ -54,6 +54,8 @@
 #include "General/stdString.h"
 #include "LeakCheck.h"
 #include "Main/vxGame.h"
+#include "Main/vxHud.h"
+#include "Main/vxMain.h"
 #include "Platform/stdApp.h"
 #include "Platform/stdBackEnds.h"
 #include "Platform/stdCDAudio.h"
@@ -331,6 +333,7 @@ int openScreen(bool threeD) {
     tColormap* cm = worldColormap();
     if (!cm) return 0;
     vxGame_ResetDisplaySettings();
+    vxMain_options.bNoHUD = 1; // the level alone
     const tDisplayDeviceDesc wanted = {threeD ? STDDISPLAY_DEVICE_FULLSCREEN
                                               : STDDISPLAY_DEVICE_WINDOW,
                                        0, threeD ? 1 : 0, 1, threeD ? 1 : 0};
@@ -445,33 +448,15 @@ int onMessage(tWindowHandle window, uint32_t message, tMsgWParam wParam, tMsgLPa
     return 0;
 }
 
-// The overlay map's settings as the game's view gives them, in palette
-// indices (converted for a 16-bit screen).
+// The overlay map with the settings the game's HUD gives it. The view
+// draws the level without the HUD, so the map is opened here.
 int openMap() {
-    static const float kLimits[5] = {0.2f, 0.4f, 0.8f, 1.0f, 2.0f};
-    static uint32_t bands[5];
-    const uint32_t indices[] = {1, 2, 3, 4, 5, 6, 7, 114, 116, 11, 17, 48};
-    uint32_t colors[12];
     const tColormap* cm = worldColormap();
     const tVBuffer* back = vxGame_GetDrawBuffer();
-    for (int i = 0; i < 12; ++i)
-        colors[i] = g_3d && cm && back ? stdColor_EncodeRGB((uint8_t)indices[i], cm->palette,
-                                                            &back->format.colorFormat)
-                                       : indices[i];
-    for (int i = 0; i < 5; ++i) bands[i] = colors[i];
+    if (!cm || !back) return 0;
     tMapSettings s{};
-    s.numBands = 5;
-    s.bandLimits = kLimits;
-    s.bandColors = bands;
-    s.playerColor = colors[5];
-    s.playerHeadingColor = colors[6];
-    s.actorColor = colors[7];
-    s.actorHeadingColor = colors[8];
-    s.itemColor = colors[9];
-    s.weaponColor = colors[10];
-    s.otherColor = colors[11];
+    vxHud_MapSettings(cm->palette, &back->format.colorFormat, &s);
     s.rotateWithView = 1;
-    for (uint32_t& c : s.teamColors) c = colors[5];
     return veskMap_Open(&s);
 }
 
