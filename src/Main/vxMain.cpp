@@ -27,6 +27,7 @@
 #include "General/stdPlatform.h"
 #include "General/stdRegistry.h"
 #include "General/stdString.h"
+#include "Main/vxBubble.h"
 #include "Main/vxGame.h"
 #include "Main/vxHotkeys.h"
 #include "Main/vxMode.h"
@@ -269,6 +270,7 @@ int vxMain_Startup(const char* commandLine) {
     vxMain_StartupVxSection();
     vxGame_Startup();
     vxHotkeys_Startup();
+    vxBubble_Startup();
     // Until player profiles exist every game is played as "Player".
     veskPlayer_SetCurrentName(u"Player");
     vxScreens_LoadTexts();
@@ -284,6 +286,7 @@ void vxMain_Shutdown() {
     veskMain_FreeStatic();
     vxScreens_FreeTexts();
     vxScreens_StopCutscene();
+    vxBubble_Shutdown();
     vxHotkeys_Shutdown();
     vxGame_Shutdown();
     vxMain_ShutdownVxSection();

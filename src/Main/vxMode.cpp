@@ -12,8 +12,10 @@
 #include "General/stdDisplay.h"
 #include "General/stdPlatform.h"
 #include "General/stdString.h"
+#include "Main/vxBubble.h"
 #include "Main/vxGame.h"
 #include "Main/vxMain.h"
+#include "Main/vxPlayer.h"
 #include "Main/vxRes.h"
 #include "Main/vxScreens.h"
 #include "Main/vxWin.h"
@@ -82,6 +84,7 @@ void worldUpdate(int mode) {
         veskMain_advanceRequest = 0;
         vxMode_AdvanceEpisode(0, 1);
     }
+    vxPlayer_Tick();
     const uint32_t updated = now();
     S.updateTime += updated - start;
     if (stdWindow_IsAppActive() && mode != VXMODE_IN_GAME_MENU) {
@@ -111,6 +114,7 @@ void playEnter(int, int previous) {
         S.openingCutscene[0] = 0;
         vxScreens_SetLevelFile(S.startKind == VXMODE_START_SAVED ? S.saveFile : S.levelName);
         vxScreens_ShowLevel(S.levelName, nullptr);
+        vxBubble_Reset();
         const int opened = openLevel();
         vxScreens_CloseLoading();
         if (!opened) {
@@ -131,9 +135,11 @@ void playEnter(int, int previous) {
             S.waiting = 0;
             stdInput_SetMouseActive(1);
         }
+        vxPlayer_SetupRecords();
         S.levelOpen = 1;
         if (S.startKind != VXMODE_START_SAVED) {
             veskCamera_Open();
+            vxPlayer_InitPlayers();
             veskMain_BeginPlay();
         }
         if (S.openingCutscene[0]) {
@@ -167,6 +173,7 @@ void leavePlay(int next) {
     vxMode_CloseDisplay();
     if (next == VXMODE_IN_GAME_MENU) return;
     if (S.levelOpen) {
+        vxPlayer_FreeRecords();
         veskMain_CloseLevel();
         S.levelOpen = 0;
         S.gameRunning = 0;
@@ -343,7 +350,10 @@ void vxMode_Startup() {
 void vxMode_Shutdown() {
     // A program that ends in play gives its level back too.
     vxMode_CloseDisplay();
-    if (S.levelOpen) veskMain_CloseLevel();
+    if (S.levelOpen) {
+        vxPlayer_FreeRecords();
+        veskMain_CloseLevel();
+    }
     S.levelOpen = S.gameRunning = 0;
     g_started = 0;
 }
