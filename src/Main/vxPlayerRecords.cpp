@@ -161,9 +161,13 @@ void twinkle(tThing* thing, tGamePlayerInfo* r) {
     const int32_t now = gameNow();
     if (now > r->nextBurst) {
         r->twinkling = 1;
+        // A burst has from the minimum to the maximum of sparks: the second
+        // fraction alone could make one of none.
         int burst = r->twinkleMin;
-        if (randomFraction() * (float)r->twinkleMax > (float)r->twinkleMin)
-            burst = (int)(randomFraction() * (float)r->twinkleMax);
+        if (randomFraction() * (float)r->twinkleMax > (float)r->twinkleMin) {
+            const int n = (int)(randomFraction() * (float)r->twinkleMax);
+            if (n > burst) burst = n;
+        }
         r->sparksLeft = burst;
         advance(&r->nextBurst, kBurstMs, now);
     }

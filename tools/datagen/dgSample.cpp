@@ -439,6 +439,7 @@ std::vector<SampleFile> sampleMaterials() {
     dflt.cels = {matSolidCel(200)};
     files.push_back({"mat/dflt.mat", matBytes(dflt)});
     for (SampleFile& f : sampleThingMaterials()) files.push_back(std::move(f));
+    for (SampleFile& f : sampleSaberMaterials()) files.push_back(std::move(f));
     return files;
 }
 
@@ -529,6 +530,7 @@ SampleFile sampleEngineStrings() {
 
 std::vector<SampleFile> sampleWorldResources() {
     std::vector<SampleFile> files = sampleModels();
+    for (SampleFile& f : sampleSaberModels()) files.push_back(std::move(f));
     for (SampleFile& f : sampleSprites()) files.push_back(std::move(f));
     files.push_back(sampleCloudFile());
     files.push_back(sampleEngineStrings());
@@ -881,6 +883,8 @@ VxlFile sampleStaticWorld() {
                      "thingflags=0x400000 mass=40 physflags=0x1 airdrag=0.5 surfdrag=3 "
                      "staticdrag=0.3 height=0.25 model3d=crate.3do"),
     };
+    for (VxlTemplate& t : sampleSaberTemplates()) f.templates.push_back(std::move(t));
+    f.sprites = {"flare.spr"};
     // Room for the scripts of inventory bins, made when the game defines
     // its bins.
     f.cogScriptCount = 8;

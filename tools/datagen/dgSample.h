@@ -185,4 +185,18 @@ std::pair<int, int> sampleLiftSwitches(const VxlFile& level);
 // "cog/spawner.cog", "cog/medkit.cog", "cog/actions.cog", "cog/bolter.cog").
 std::vector<SampleFile> sampleLevels();
 
+// The light-saber: "mat/sabergreen0.mat" and "mat/saberred0.mat" (the
+// blade's caps) and "mat/sabergreen1.mat" and "mat/saberred1.mat" (its
+// beam), colour-keyed; the templates every level shares of the sparks a
+// blade makes ("+ssparks_wall", "+ssparks_blood", "+ssparks_saber") and of
+// the persuasion twinkle ("+twinkle"), glows of "flare.spr"; the
+// first-person view model "3do/saberview.3do" (a hand holding a hilt, the
+// blade's emitter at node 5) and the one-mesh hilt "3do/saberhilt.3do" that
+// a thing holds at its weapon joint.
+std::vector<SampleFile> sampleSaberMaterials();
+std::vector<VxlTemplate> sampleSaberTemplates();
+ThreeDoFile sampleSaberView();
+ThreeDoFile sampleSaberHilt();
+std::vector<SampleFile> sampleSaberModels();
+
 } // namespace dg

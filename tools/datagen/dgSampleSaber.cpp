@@ -1,0 +1,86 @@
+// The sample content of the light-saber: the blade's beam and cap
+// materials in green (the players') and red (the saber actors'), the spark
+// and twinkle templates every level shares, and a saber actor's template.
+#include "dgSample.h"
+
+namespace dg {
+
+namespace {
+
+// Sample palette entries: the colour key, pure red and green, and white at
+// the top of the grey ramp.
+constexpr char kKey = 0, kRed = 1, kGreen = 2, kWhite = (char)255, kPale = (char)220;
+
+MatTexture oneLevel(uint32_t w, uint32_t h, std::string pixels) {
+    MatTexture t;
+    t.width = w;
+    t.height = h;
+    t.flags = 1; // colour key: the beam's sides and the cap's corners are open
+    t.colorKey = 0;
+    t.levels = {std::move(pixels)};
+    return t;
+}
+
+// The beam: a white core in a coloured glow across (u), with pale bands
+// along its length (v) that the flicker slides along.
+std::string beamTexels(char glow) {
+    constexpr uint32_t w = 16, h = 32;
+    static const int across[w] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 2, 1, 1, 1, 0, 0, 0};
+    std::string px(w * h, kKey);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const int a = across[x];
+            px[y * w + x] = a == 0 ? kKey : a == 1 ? glow : (y % 8 < 2 ? kPale : kWhite);
+        }
+    return px;
+}
+
+// The cap: a disc, white at its middle.
+std::string capTexels(char glow) {
+    constexpr int n = 8;
+    std::string px(n * n, kKey);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const float dx = (float)x - 3.5f, dy = (float)y - 3.5f, r2 = dx * dx + dy * dy;
+            px[y * n + x] = r2 <= 4.0f ? kWhite : r2 <= 13.0f ? glow : kKey;
+        }
+    return px;
+}
+
+std::string bladeMat(bool beam, char glow) {
+    MatFile m;
+    m.type = 2;
+    m.cels = {matTextureCel(0)};
+    m.cels[0].color = (uint32_t)(uint8_t)glow;
+    m.textures = {beam ? oneLevel(16, 32, beamTexels(glow)) : oneLevel(8, 8, capTexels(glow))};
+    return matBytes(m);
+}
+
+VxlTemplate templ(const char* name, const char* params) {
+    VxlTemplate t;
+    t.name = name;
+    t.params = params;
+    return t;
+}
+
+} // namespace
+
+std::vector<SampleFile> sampleSaberMaterials() {
+    return {{"mat/sabergreen0.mat", bladeMat(false, kGreen)},
+            {"mat/sabergreen1.mat", bladeMat(true, kGreen)},
+            {"mat/saberred0.mat", bladeMat(false, kRed)},
+            {"mat/saberred1.mat", bladeMat(true, kRed)}};
+}
+
+std::vector<VxlTemplate> sampleSaberTemplates() {
+    // Short-lived glows of the flare sprite where a blade meets something,
+    // and the persuasion twinkle.
+    return {
+        templ("+ssparks_wall", "type=ghost move=none timer=0.25 sprite=flare.spr"),
+        templ("+ssparks_blood", "type=ghost move=none timer=0.4 sprite=flare.spr"),
+        templ("+ssparks_saber", "type=ghost move=none timer=0.3 sprite=flare.spr"),
+        templ("+twinkle", "type=ghost move=none timer=0.2 sprite=flare.spr"),
+    };
+}
+
+} // namespace dg
