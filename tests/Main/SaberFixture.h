@@ -16,6 +16,7 @@
 #include "Engine/veskSector.h"
 #include "Engine/veskTemplate.h"
 #include "Engine/veskTime.h"
+#include "General/stdRand.h"
 #include "Main/vxBubble.h"
 #include "Main/vxPlayer.h"
 #include "Main/vxSaber.h"
@@ -42,6 +43,8 @@ protected:
         ASSERT_EQ(veskMain_Startup(hs), 1);
         ASSERT_EQ(veskCamera_Startup(), 1);
         ASSERT_EQ(veskMain_LoadStatic("static.vxl"), 1) << testSinks().error;
+        // What the level scatters at random lies the same in every test.
+        stdRand_Seed(1);
         ASSERT_EQ(veskMain_OpenLevel("level1.vxl"), 1) << testSinks().error;
         veskCamera_Open();
         veskMain_BeginPlay();

@@ -192,11 +192,16 @@ std::vector<SampleFile> sampleLevels();
 // the persuasion twinkle ("+twinkle"), glows of "flare.spr"; the
 // first-person view model "3do/saberview.3do" (a hand holding a hilt, the
 // blade's emitter at node 5) and the one-mesh hilt "3do/saberhilt.3do" that
-// a thing holds at its weapon joint.
+// a thing holds at its weapon joint; the fencer, the figure with a node at
+// each hand ("3do/fencer.3do"), whose puppet class ("misc/pup/fencer.pup")
+// moves it as the walker's and names its hands as its weapon joints.
 std::vector<SampleFile> sampleSaberMaterials();
 std::vector<VxlTemplate> sampleSaberTemplates();
 ThreeDoFile sampleSaberView();
 ThreeDoFile sampleSaberHilt();
+constexpr int kFencerRightHand = 9; // the left hand follows
+ThreeDoFile sampleFencer();
+PupFile sampleFencerPuppet();
 std::vector<SampleFile> sampleSaberModels();
 
 } // namespace dg

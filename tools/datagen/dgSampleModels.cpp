@@ -558,9 +558,36 @@ ThreeDoFile sampleSaberHilt() {
     return oneNode({"doorknob.mat"}, hilt);
 }
 
+ThreeDoFile sampleFencer() {
+    // The figure with a hand at the end of each arm: nodes without a mesh
+    // whose origins sit at the hands and turn with the arms, facing ahead.
+    ThreeDoFile model = sampleFigure();
+    const int arms[2] = {4, 3}; // right, left
+    const char* names[2] = {"righthand", "lefthand"};
+    for (int i = 0; i < 2; ++i) {
+        const Part& arm = kParts[arms[i]];
+        ThreeDoNode hand;
+        hand.name = names[i];
+        hand.parent = arms[i];
+        hand.pos = {0.0f, 0.0f, arm.lo[2] - arm.joint[2]};
+        model.nodes.push_back(hand);
+    }
+    threeDoLinkNodes(model);
+    return model;
+}
+
+PupFile sampleFencerPuppet() {
+    // The walker's moves, holding its weapons in its hands.
+    PupFile f = sampleWalkerPuppet();
+    f.joints = {{1, 2}, {2, 1}, {3, kFencerRightHand}, {4, kFencerRightHand + 1}};
+    return f;
+}
+
 std::vector<SampleFile> sampleSaberModels() {
     return {{"3do/saberview.3do", threeDoText(sampleSaberView())},
-            {"3do/saberhilt.3do", threeDoText(sampleSaberHilt())}};
+            {"3do/saberhilt.3do", threeDoText(sampleSaberHilt())},
+            {"3do/fencer.3do", threeDoText(sampleFencer())},
+            {"misc/pup/fencer.pup", pupText(sampleFencerPuppet())}};
 }
 
 } // namespace dg
