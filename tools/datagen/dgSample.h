@@ -202,6 +202,11 @@ ThreeDoFile sampleSaberHilt();
 constexpr int kFencerRightHand = 9; // the left hand follows
 ThreeDoFile sampleFencer();
 PupFile sampleFencerPuppet();
+// Adds a fencer standing in the sector at the place, facing the yaw, with
+// its template (a walker with a saber, actor flag 0x200, that blocks one in
+// four of the blows it faces) and what the level must list for it; the
+// thing takes the next index.
+void addSampleFencer(VxlFile& level, VxlVec3 pos, float yaw, int sector);
 std::vector<SampleFile> sampleSaberModels();
 
 } // namespace dg

@@ -83,4 +83,36 @@ std::vector<VxlTemplate> sampleSaberTemplates() {
     };
 }
 
+void addSampleFencer(VxlFile& level, VxlVec3 pos, float yaw, int sector) {
+    auto need = [](std::vector<std::string>& list, const char* name) {
+        for (const std::string& s : list)
+            if (s == name) return;
+        list.push_back(name);
+    };
+    need(level.models, "fencer.3do");
+    need(level.puppets, "fencer.pup");
+    need(level.soundClasses, "walker.snd");
+    // A walker with a saber (actor flag 0x200) that blocks blows it faces
+    // (0x2000), one in four.
+    VxlTemplate fencer =
+        templ("fencer", "type=actor collide=1 move=physics size=0.18 movesize=0.18 "
+                        "thingflags=0x20000001 mass=60 physflags=0x4a4f height=0.2 "
+                        "health=40 maxhealth=40 airdrag=0.5 surfdrag=2.5 "
+                        "soundclass=walker.snd model3d=fencer.3do puppet=fencer.pup "
+                        "typeflags=0x2200 fov=0.5 chance=0.25");
+    bool have = false;
+    for (const VxlTemplate& t : level.templates) have = have || t.name == "fencer";
+    if (!have) level.templates.push_back(fencer);
+    VxlThing t;
+    t.index = (int)level.things.size();
+    t.templ = "fencer";
+    t.name = "fencer" + std::to_string(t.index);
+    t.pos = pos;
+    t.angles = {0, yaw, 0};
+    t.sector = sector;
+    level.things.push_back(t);
+    if (level.thingCapacity >= 0 && level.thingCapacity < (int64_t)level.things.size())
+        level.thingCapacity = (int64_t)level.things.size();
+}
+
 } // namespace dg
