@@ -120,11 +120,9 @@ TEST_F(veskTemplateTest, Words) {
              return t.render.type == RENDERTHING_MODEL &&
                     strcmp(t.render.shown.model->name, "crate.3do") == 0;
          }},
-        // The sprite the static world's spark templates loaded.
-        {"sprite=flare.spr", 1,
-         [](const tThing& t) { return t.render.type == RENDERTHING_SPRITE; }},
         // Words without a reader yet, and one that never has one.
         {"attach=1", 0, nullptr},
+        {"sprite=flare.spr", 0, nullptr},
         {"particle=sparks.par", 0, nullptr},
         {"mass=5", 0, [](const tThing& t) { return t.moveInfo.physics.mass == 0; }},
         {"health=5", 0, nullptr},

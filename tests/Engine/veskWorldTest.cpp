@@ -79,7 +79,7 @@ TEST_F(veskWorldTest, SampleLevelOpensThroughTheTopLevel) {
     tWorld* st = veskWorld_pStaticWorld;
     ASSERT_NE(st, nullptr);
     // Bricks, noise, grate, and the eight of the models of the level's
-    // things (the sparks' flare is the static world's).
+    // things (the flare is the static world's, for its spark templates).
     EXPECT_EQ(w->numMaterials, 11u);
     EXPECT_EQ(w->materials[0].index, 0);
     const tSurface& floor = w->surfaces[0];
@@ -178,7 +178,7 @@ TEST_F(veskWorldTest, StaticWorldSkipsTheArrayChecks) {
     ASSERT_NE(st, nullptr);
     EXPECT_EQ(st->flags, (uint32_t)(WORLD_STATIC | WORLD_LOADED));
     EXPECT_EQ(st->sectors, nullptr);
-    ASSERT_EQ(st->numMaterials, 4u); // with the crate model's and the flare sprite's
+    ASSERT_EQ(st->numMaterials, 4u); // with the crate model's and the spark templates' flare
     EXPECT_STREQ(st->materials[0].name, "dflt.mat");
     EXPECT_EQ(st->materials[1].index, 1 | VESK_STATIC_INDEX);
     EXPECT_EQ(veskMaterial_GetByIndex(VESK_STATIC_INDEX), &st->materials[0]);

@@ -62,13 +62,7 @@ private:
     tRenderOptions saved_;
 };
 
-bool isIdentity(const tMatrix34& m) {
-    const tMatrix34& i = gfxMatrix_identity;
-    return m.right.x == i.right.x && m.right.y == i.right.y && m.right.z == i.right.z &&
-           m.forward.x == i.forward.x && m.forward.y == i.forward.y && m.forward.z == i.forward.z &&
-           m.up.x == i.up.x && m.up.y == i.up.y && m.up.z == i.up.z;
-}
-
+// The turn of two placements alike, the positions aside.
 bool same(const tMatrix34& a, const tMatrix34& b) {
     return a.right.x == b.right.x && a.right.y == b.right.y && a.right.z == b.right.z &&
            a.forward.x == b.forward.x && a.forward.y == b.forward.y && a.forward.z == b.forward.z &&
@@ -96,7 +90,7 @@ TEST_F(vxPlayerDrawTest, TheViewModelSwaysOnlyWhenWalkingWithASpeed) {
         frame();
         const tMatrix34 first = vxPlayer_waggle.matrix;
         frame();
-        EXPECT_EQ(isIdentity(vxPlayer_waggle.matrix), c.still) << c.what;
+        EXPECT_EQ(same(vxPlayer_waggle.matrix, gfxMatrix_identity), c.still) << c.what;
         EXPECT_EQ(!same(first, vxPlayer_waggle.matrix), c.changes) << c.what;
     }
     // Another thing's waggle is not the player's.

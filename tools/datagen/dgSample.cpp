@@ -884,7 +884,6 @@ VxlFile sampleStaticWorld() {
                      "staticdrag=0.3 height=0.25 model3d=crate.3do"),
     };
     for (VxlTemplate& t : sampleSaberTemplates()) f.templates.push_back(std::move(t));
-    f.sprites = {"flare.spr"};
     // Room for the scripts of inventory bins, made when the game defines
     // its bins.
     f.cogScriptCount = 8;

@@ -189,7 +189,7 @@ std::vector<SampleFile> sampleLevels();
 // blade's caps) and "mat/sabergreen1.mat" and "mat/saberred1.mat" (its
 // beam), colour-keyed; the templates every level shares of the sparks a
 // blade makes ("+ssparks_wall", "+ssparks_blood", "+ssparks_saber") and of
-// the persuasion twinkle ("+twinkle"), glows of "flare.spr"; the
+// the persuasion twinkle ("+twinkle"), clouds of "flare.mat"; the
 // first-person view model "3do/saberview.3do" (a hand holding a hilt, the
 // blade's emitter at node 5) and the one-mesh hilt "3do/saberhilt.3do" that
 // a thing holds at its weapon joint; the fencer, the figure with a node at

@@ -73,13 +73,17 @@ std::vector<SampleFile> sampleSaberMaterials() {
 }
 
 std::vector<VxlTemplate> sampleSaberTemplates() {
-    // Short-lived glows of the flare sprite where a blade meets something,
-    // and the persuasion twinkle.
+    // Short-lived clouds of the flare's glows where a blade meets something,
+    // and the persuasion twinkle: particles, which blades pass through.
     return {
-        templ("+ssparks_wall", "type=ghost move=none timer=0.25 sprite=flare.spr"),
-        templ("+ssparks_blood", "type=ghost move=none timer=0.4 sprite=flare.spr"),
-        templ("+ssparks_saber", "type=ghost move=none timer=0.3 sprite=flare.spr"),
-        templ("+twinkle", "type=ghost move=none timer=0.2 sprite=flare.spr"),
+        templ("+ssparks_wall", "type=particle move=none timer=0.3 typeflags=0x14 count=10 "
+                               "material=flare.mat elementsize=0.02 minsize=0.04 range=0.08"),
+        templ("+ssparks_blood", "type=particle move=none timer=0.4 typeflags=0x14 count=16 "
+                                "material=flare.mat elementsize=0.025 minsize=0.05 range=0.1"),
+        templ("+ssparks_saber", "type=particle move=none timer=0.3 typeflags=0x14 count=20 "
+                                "material=flare.mat elementsize=0.02 minsize=0.06 range=0.14"),
+        templ("+twinkle", "type=particle move=none timer=0.2 typeflags=0x14 count=4 "
+                          "material=flare.mat elementsize=0.015 minsize=0.01 range=0.03"),
     };
 }
 
