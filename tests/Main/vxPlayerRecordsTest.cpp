@@ -6,6 +6,7 @@
 #include "Engine/veskModel.h"
 #include "General/stdRand.h"
 #include "SaberFixture.h"
+#include "dgEpisode.h"
 
 namespace {
 
@@ -85,6 +86,30 @@ TEST_F(vxPlayerRecordsSaberActorsTest, LevelStartLinksPlayersAndSaberActors) {
     EXPECT_EQ(vxPlayer_aSaberRecords[0].thing, nullptr);
     EXPECT_EQ(vxPlayer_aPlayerRecords[0].bladeRender.shown.any, nullptr);
     EXPECT_EQ(vxPlayer_numSaberRecords, 0);
+}
+
+TEST_F(vxPlayerRecordsTest, TheSampleFencerHoldsARedBladeInItsHand) {
+    vxPlayer_FreeRecords();
+    veskMain_CloseLevel();
+    ASSERT_EQ(dg::writeFile(tempPath("vxl/level2.vxl"), dg::vxlText(dg::sampleLevel2())), 1);
+    ASSERT_EQ(veskMain_OpenLevel("level2.vxl"), 1) << testSinks().error;
+    veskCamera_Open();
+    veskMain_BeginPlay();
+    vxPlayer_SetupRecords();
+    tThing* fencer = nullptr;
+    for (int32_t i = 0; i <= veskWorld_pCurWorld->lastThing; ++i)
+        if (veskWorld_pCurWorld->things[i].templ == veskTemplate_Find("fencer"))
+            fencer = &veskWorld_pCurWorld->things[i];
+    ASSERT_NE(fencer, nullptr);
+    EXPECT_TRUE(fencer->typeInfo.actor.typeFlags & VXPLAYER_ACTOR_SABER);
+    ASSERT_EQ(fencer->gameInfo, &vxPlayer_aSaberRecords[0]);
+    EXPECT_STREQ(sideMaterial(fencer->gameInfo), "saberred1.mat");
+    // Its weapon joints are its hands: the blade's base is at the right
+    // hand's height, not at its feet.
+    ASSERT_NE(fencer->puppetClass, nullptr);
+    EXPECT_EQ(fencer->puppetClass->joints[VXSABER_JOINT_PRIMARY], dg::kFencerRightHand);
+    const tMatrix34 hand = joint(fencer);
+    EXPECT_GT(hand.pos.z - fencer->pos.z, 0.5f);
 }
 
 TEST_F(vxPlayerRecordsTest, OnDemandRecordsGoWithTheirThing) {

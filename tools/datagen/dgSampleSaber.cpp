@@ -94,8 +94,10 @@ void addSampleFencer(VxlFile& level, VxlVec3 pos, float yaw, int sector) {
         list.push_back(name);
     };
     need(level.models, "fencer.3do");
+    for (const char* key : {"figure.key", "figstand.key", "figrun.key", "figfire.key",
+                            "figdeath.key", "figfidget.key"})
+        need(level.keyframes, key);
     need(level.puppets, "fencer.pup");
-    need(level.soundClasses, "walker.snd");
     // A walker with a saber (actor flag 0x200) that blocks blows it faces
     // (0x2000), one in four.
     VxlTemplate fencer =
