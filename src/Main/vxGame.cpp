@@ -24,6 +24,7 @@
 #include "Main/vxHudInventory.h"
 #include "Main/vxMain.h"
 #include "Main/vxOverlay.h"
+#include "Main/vxPlayer.h"
 #include "Main/vxWin.h"
 #include "Render/gfxCanvas.h"
 #include "Render/gfxColormap.h"
@@ -317,6 +318,7 @@ int vxGame_OpenDisplay(const uint8_t* palette) {
         }
     }
 
+    veskRender_SetThingDrawCallback(vxPlayer_DrawThing);
     vxGame_SetupView();
     stdPalEffects_Invalidate();
     gfxColormap_pPalColormap = nullptr;
@@ -419,6 +421,8 @@ void vxGame_DrawScene() {
         stdDisplay_LockVBuffer(g.depth);
     }
     veskMain_Draw();
+    // Flushes into the draw buffer, so inside the lock.
+    vxPlayer_DrawPov();
     if (!g.device3D) {
         stdDisplay_UnlockVBuffer(g.depth);
         stdDisplay_UnlockVBuffer(g.draw);

@@ -28,6 +28,7 @@
 #include "General/stdPlatform.h"
 #include "General/stdRegistry.h"
 #include "General/stdString.h"
+#include "Main/vxBubble.h"
 #include "Main/vxCogVerbs.h"
 #include "Main/vxDevConsole.h"
 #include "Main/vxGame.h"
@@ -266,6 +267,7 @@ int vxMain_Startup(const char* commandLine) {
     vxHotkeys_Startup();
     vxHudInventory_Startup();
     veskWorld_SetChecksumCallback(vxPlayer_PersonalityChecksum);
+    vxBubble_Startup();
     // Until the menus choose a player every game is played as "Player".
     veskPlayer_SetCurrentName(VXPLAYER_DEFAULT_NAME);
     vxScreens_LoadTexts();
@@ -282,6 +284,7 @@ void vxMain_Shutdown() {
     vxScreens_FreeTexts();
     vxHudInventory_Shutdown();
     vxScreens_StopCutscene();
+    vxBubble_Shutdown();
     vxHotkeys_Shutdown();
     vxGame_Shutdown();
     vxMain_ShutdownVxSection();

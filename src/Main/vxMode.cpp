@@ -14,6 +14,7 @@
 #include "General/stdDisplay.h"
 #include "General/stdPlatform.h"
 #include "General/stdString.h"
+#include "Main/vxBubble.h"
 #include "Main/vxEpisode.h"
 #include "Main/vxGame.h"
 #include "Main/vxHudInventory.h"
@@ -94,6 +95,7 @@ void worldUpdate(int mode) {
         vxPlayer_UpdateRank();
         vxMode_AdvanceEpisode(0, 1);
     }
+    vxPlayer_Tick();
     const uint32_t updated = now();
     S.updateTime += updated - start;
     if (stdWindow_IsAppActive() && mode != VXMODE_IN_GAME_MENU) {
@@ -127,6 +129,7 @@ void playEnter(int, int previous) {
         // chosen character's personality.
         vxPlayer_LoadPersonality(
             S.startKind == VXMODE_START_MULTI ? vxPlayer_GetCharacterPersonality() : 0);
+        vxBubble_Reset();
         const int opened = openLevel();
         vxScreens_CloseLoading();
         if (!opened) {
@@ -152,9 +155,11 @@ void playEnter(int, int previous) {
             vxPlayer_LoadLocalCharacter();
         }
         vxPlayer_MarkAvailablePowers();
+        vxPlayer_SetupRecords();
         S.levelOpen = 1;
         if (S.startKind != VXMODE_START_SAVED) {
             veskCamera_Open();
+            vxPlayer_InitPlayers();
             veskMain_BeginPlay();
         }
         veskPlayer_SetBinValue(VXFORCE_BIN_STARS_EARNED, 0.0f);
@@ -189,6 +194,7 @@ void leavePlay(int next) {
     vxMode_CloseDisplay();
     if (next == VXMODE_IN_GAME_MENU) return;
     if (S.levelOpen) {
+        vxPlayer_FreeRecords();
         veskMain_CloseLevel();
         S.levelOpen = 0;
         S.gameRunning = 0;
@@ -373,7 +379,10 @@ void vxMode_Startup() {
 void vxMode_Shutdown() {
     // A program that ends in play gives its level back too.
     vxMode_CloseDisplay();
-    if (S.levelOpen) veskMain_CloseLevel();
+    if (S.levelOpen) {
+        vxPlayer_FreeRecords();
+        veskMain_CloseLevel();
+    }
     S.levelOpen = S.gameRunning = 0;
     vxEpisode_Free(&vxEpisode_cur);
     g_prevEntry = g_nextEntry = -1;

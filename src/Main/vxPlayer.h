@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+#include "Render/gfxPolyline.h"
+#include "Render/gfxThing.h"
+
 // ---- Profile (vxPlayerProfile.cpp) ----
 
 constexpr int VXPLAYER_PROFILE_VERSION = 2;
@@ -158,3 +161,128 @@ float vxPlayer_ComputeAlignment(int skip);
 int vxPlayer_GetChoice();
 
 // ---- Game player records (vxPlayerRecords.cpp) ----
+
+struct tModel;
+struct tSurface;
+struct tTemplate;
+struct tThing;
+
+constexpr int VXPLAYER_MAX_PLAYER_RECORDS = 32; // one per player slot
+constexpr int VXPLAYER_MAX_SABER_RECORDS = 64;  // actors with ACTOR_SABER
+constexpr int VXPLAYER_MAX_ON_DEMAND = 64;
+constexpr int VXPLAYER_MAX_BLADE_HITS = 6;
+// Actor flag of the things that get a saber record at level start.
+constexpr uint32_t VXPLAYER_ACTOR_SABER = 0x200;
+// The persuaded thing shows itself to a player whose bin of this number is
+// activated.
+constexpr int VXPLAYER_BIN_SEEING = 23;
+
+// The game flags word of things (tThing::gameFlags), the game layer's and
+// the scripts'.
+enum : uint32_t {
+    GAMEF_BLADE = 0x1,         // blade shown: drawn, flickers, traced
+    GAMEF_BLADE_HITS = 0x2,    // the blade cuts
+    GAMEF_EXTENDING = 0x4,     // the blade grows
+    GAMEF_RETRACTING = 0x8,    // the blade shrinks
+    GAMEF_SECOND_BLADE = 0x10, // another blade at the secondary weapon joint
+    GAMEF_PERSUADED = 0x20,    // drawn as twinkle sparks only
+    GAMEF_FORGET_HITS = 0x40,  // the blade's hit lists cleared at the next trace
+    GAMEF_BLADE_FULL = 0x80,   // the blade at full length at once
+    GAMEF_BUBBLE = 0x100,      // owns a bubble
+    GAMEF_LOCAL_PLAYER = 0x200 // set every frame on the local player's thing
+};
+
+// What a blade has cut within one activation, and where it was last frame.
+struct tBladeHits {
+    int32_t active;
+    float damage;
+    float reach;      // length of the swept test
+    float thirdValue; // only carried to the other machines
+    uint32_t reserved;
+    uint32_t numThings;
+    tThing* things[VXPLAYER_MAX_BLADE_HITS];
+    uint32_t numSurfaces;
+    tSurface* surfaces[VXPLAYER_MAX_BLADE_HITS];
+    int32_t lastSpark; // game ms
+    int32_t prevValid;
+    tMatrix34 prevPrimary;
+    tMatrix34 prevSecondary;
+};
+
+// The game layer's record of a player thing or a saber-bearing thing,
+// named by the thing's gameInfo.
+struct tGamePlayerInfo {
+    uint32_t reserved0;
+    tRenderThing weaponMesh; // drawn at the primary weapon joint; no model: none
+    tRenderThing povModel;   // the local player's first-person model, with its puppet
+    float bladeFullLength;
+    uint32_t reserved1;
+    tPolyline blade;          // length: the blade's current length
+    tRenderThing bladeRender; // shows the blade; nothing shown: no blade set up
+    tBladeHits hits;
+    tTemplate* wallSparks;
+    tTemplate* bloodSparks;
+    tTemplate* saberSparks;
+    tThing* thing; // the owner; null in a free on-demand record
+    int32_t thingId;
+    int32_t twinkleMin, twinkleMax; // sparks of one persuasion burst
+    int32_t twinkling;
+    int32_t nextBurst, nextTwinkle; // game ms
+    int32_t sparksLeft;
+    int32_t superFlags[3]; // script bits 1, 2 and 4, for the HUD's gauges
+    int32_t inBubble;      // the bubble state of the last frame
+    int32_t bubbleType;
+    float bubbleDist2;
+    int32_t personality; // 0..4, the local player's record only
+    // Where the primary blade ends, written by every trace; the AI reads it.
+    tVector3 bladeTip;
+};
+
+// The walking sway of the first-person model.
+struct tWaggle {
+    tMatrix34 matrix;
+    tVector3 amplitude; // pitch, yaw, roll in degrees
+    float speed;
+    float angle; // degrees
+};
+
+extern tGamePlayerInfo vxPlayer_aPlayerRecords[VXPLAYER_MAX_PLAYER_RECORDS];
+extern tGamePlayerInfo vxPlayer_aSaberRecords[VXPLAYER_MAX_SABER_RECORDS];
+extern tGamePlayerInfo vxPlayer_aOnDemand[VXPLAYER_MAX_ON_DEMAND];
+extern int32_t vxPlayer_numPlayerRecords;
+extern int32_t vxPlayer_numSaberRecords;
+extern tWaggle vxPlayer_waggle;
+
+// Level start (also after a saved game is loaded): links the records and
+// resets the sway.
+void vxPlayer_SetupRecords();
+// A new level: every player slot's record gets its twinkle counts, cleared
+// super flags and bubble state, and a green blade.
+void vxPlayer_InitPlayers();
+// Each player slot's thing to its record; then the actors with
+// VXPLAYER_ACTOR_SABER, in index order, to the saber records (a red blade
+// for each record without one), the rest without.
+void vxPlayer_LinkThings();
+// The first free on-demand record, linked to the thing; null when all are
+// taken.
+tGamePlayerInfo* vxPlayer_AttachRecord(tThing* thing);
+// Once per world update: marks the local player's thing, and frees the
+// on-demand records whose thing was reused.
+void vxPlayer_Tick();
+// Level end (also before a saved game is loaded): releases every blade and
+// empties the three tables.
+void vxPlayer_FreeRecords();
+// The personality (0..4) into the local player's record.
+void vxPlayer_ApplyPersonality(int personality);
+// The first-person model; the same model again keeps its running puppet.
+void vxPlayer_SetPovModel(tGamePlayerInfo* record, tModel* model);
+// The model drawn at the owner's primary weapon joint; none: no mesh.
+void vxPlayer_SetWeaponMesh(tGamePlayerInfo* record, tModel* model);
+// Only for the local player's thing.
+void vxPlayer_SetWaggle(tThing* thing, const tVector3* amplitude, float speed);
+// The engine's per-thing draw hook: weapon mesh, blades, twinkles.
+void vxPlayer_DrawThing(tThing* thing);
+// The first-person model and blade, after the world.
+void vxPlayer_DrawPov();
+// Does nothing: display open and close and level end name it.
+void vxPlayer_Empty();

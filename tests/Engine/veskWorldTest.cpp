@@ -78,9 +78,9 @@ TEST_F(veskWorldTest, SampleLevelOpensThroughTheTopLevel) {
     // The level shares the static world's materials, which keep bit 15.
     tWorld* st = veskWorld_pStaticWorld;
     ASSERT_NE(st, nullptr);
-    // Bricks, noise, grate, the sparks' flare, and the eight of the models
-    // of the level's things.
-    EXPECT_EQ(w->numMaterials, 12u);
+    // Bricks, noise, grate, and the eight of the models of the level's
+    // things (the flare is the static world's, for its spark templates).
+    EXPECT_EQ(w->numMaterials, 11u);
     EXPECT_EQ(w->materials[0].index, 0);
     const tSurface& floor = w->surfaces[0];
     EXPECT_EQ(floor.face.material, &st->materials[1]);
@@ -178,11 +178,11 @@ TEST_F(veskWorldTest, StaticWorldSkipsTheArrayChecks) {
     ASSERT_NE(st, nullptr);
     EXPECT_EQ(st->flags, (uint32_t)(WORLD_STATIC | WORLD_LOADED));
     EXPECT_EQ(st->sectors, nullptr);
-    ASSERT_EQ(st->numMaterials, 3u); // with the crate model's
+    ASSERT_EQ(st->numMaterials, 4u); // with the crate model's and the spark templates' flare
     EXPECT_STREQ(st->materials[0].name, "dflt.mat");
     EXPECT_EQ(st->materials[1].index, 1 | VESK_STATIC_INDEX);
     EXPECT_EQ(veskMaterial_GetByIndex(VESK_STATIC_INDEX), &st->materials[0]);
-    EXPECT_EQ(veskMaterial_GetByIndex(3 | VESK_STATIC_INDEX), nullptr);
+    EXPECT_EQ(veskMaterial_GetByIndex(4 | VESK_STATIC_INDEX), nullptr);
     EXPECT_EQ(veskMaterial_GetByIndex(-1), nullptr);
 
     // A level without geometry is no static world: it is refused.

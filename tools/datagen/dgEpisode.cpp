@@ -92,6 +92,8 @@ VxlFile sampleLevel2() {
     f.cogScriptCount = 4;
     f.cogs = {{"exit.cog", {"exit=1"}, ""}};
     f.cogCount = 4;
+    // A fencer by the far wall with its red saber, facing the start.
+    addSampleFencer(f, {4.5f, 4.8f, 0.2f}, 125.0f, 0);
     return f;
 }
 

@@ -447,6 +447,7 @@ std::vector<SampleFile> sampleMaterials() {
     dflt.cels = {matSolidCel(200)};
     files.push_back({"mat/dflt.mat", matBytes(dflt)});
     for (SampleFile& f : sampleThingMaterials()) files.push_back(std::move(f));
+    for (SampleFile& f : sampleSaberMaterials()) files.push_back(std::move(f));
     return files;
 }
 
@@ -548,6 +549,7 @@ SampleFile sampleEngineStrings() {
 
 std::vector<SampleFile> sampleWorldResources() {
     std::vector<SampleFile> files = sampleModels();
+    for (SampleFile& f : sampleSaberModels()) files.push_back(std::move(f));
     for (SampleFile& f : sampleSprites()) files.push_back(std::move(f));
     files.push_back(sampleCloudFile());
     files.push_back(sampleEngineStrings());
@@ -903,6 +905,7 @@ VxlFile sampleStaticWorld() {
         // for whoever takes it; it does not come back.
         templateLine("+backpack", "item", "model3d=crate.3do"),
     };
+    for (VxlTemplate& t : sampleSaberTemplates()) f.templates.push_back(std::move(t));
     // Room for the scripts of inventory bins, made when the game defines
     // its bins.
     f.cogScriptCount = 8;

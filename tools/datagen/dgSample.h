@@ -191,4 +191,28 @@ VxlFile sampleArena();
 // "cog/actions.cog", "cog/bolter.cog", "cog/exit.cog").
 std::vector<SampleFile> sampleLevels();
 
+// The light-saber: "mat/sabergreen0.mat" and "mat/saberred0.mat" (the
+// blade's caps) and "mat/sabergreen1.mat" and "mat/saberred1.mat" (its
+// beam), colour-keyed; the templates every level shares of the sparks a
+// blade makes ("+ssparks_wall", "+ssparks_blood", "+ssparks_saber") and of
+// the persuasion twinkle ("+twinkle"), clouds of "flare.mat"; the
+// first-person view model "3do/saberview.3do" (a hand holding a hilt, the
+// blade's emitter at node 5) and the one-mesh hilt "3do/saberhilt.3do" that
+// a thing holds at its weapon joint; the fencer, the figure with a node at
+// each hand ("3do/fencer.3do"), whose puppet class ("misc/pup/fencer.pup")
+// moves it as the walker's and names its hands as its weapon joints.
+std::vector<SampleFile> sampleSaberMaterials();
+std::vector<VxlTemplate> sampleSaberTemplates();
+ThreeDoFile sampleSaberView();
+ThreeDoFile sampleSaberHilt();
+constexpr int kFencerRightHand = 9; // the left hand follows
+ThreeDoFile sampleFencer();
+PupFile sampleFencerPuppet();
+// Adds a fencer standing in the sector at the place, facing the yaw, with
+// its template (a walker with a saber, actor flag 0x200, that blocks one in
+// four of the blows it faces) and what the level must list for it; the
+// thing takes the next index.
+void addSampleFencer(VxlFile& level, VxlVec3 pos, float yaw, int sector);
+std::vector<SampleFile> sampleSaberModels();
+
 } // namespace dg

@@ -520,3 +520,74 @@ std::vector<SampleFile> sampleAnimation() {
 }
 
 } // namespace dg
+
+namespace dg {
+
+ThreeDoFile sampleSaberView() {
+    // In the eye's frame (x right, y ahead, z up): a sleeve and a hand low
+    // on the right holding a hilt upright; node 5, the emitter at the top of
+    // the hilt, points up and ahead, and the blade grows along it.
+    ThreeDoFile model;
+    model.materials = {"lamp.mat", "doorknob.mat"};
+    ThreeDoMesh sleeve = meshNamed("sleeve", 3);
+    addBox(sleeve, {0.05f, 0.02f, -0.1f}, {0.085f, 0.14f, -0.07f}, 0, 0.0f, 3);
+    ThreeDoMesh hand = meshNamed("hand", 3);
+    addBox(hand, {0.055f, 0.14f, -0.095f}, {0.085f, 0.17f, -0.06f}, 0, 0.0f, 3);
+    ThreeDoMesh hilt = meshNamed("hilt", 3);
+    addBox(hilt, {0.062f, 0.148f, -0.075f}, {0.078f, 0.162f, -0.02f}, 1, 0.0f, 3);
+    model.geosets = {{sleeve, hand, hilt}};
+    const char* names[] = {"root", "sleeve", "hand", "hilt", "grip", "emitter"};
+    for (int i = 0; i < 6; ++i) {
+        ThreeDoNode node;
+        node.name = names[i];
+        node.parent = i ? 0 : -1;
+        node.mesh = i >= 1 && i <= 3 ? i - 1 : -1;
+        model.nodes.push_back(node);
+    }
+    model.nodes[5].pos = {0.07f, 0.155f, -0.02f};
+    model.nodes[5].rot = {70.0f, 0.0f, 0.0f};
+    threeDoLinkNodes(model);
+    setRadii(model);
+    return model;
+}
+
+ThreeDoFile sampleSaberHilt() {
+    // The hilt a thing holds at its weapon joint, behind the blade's base.
+    ThreeDoMesh hilt = meshNamed("hilt", 3);
+    addBox(hilt, {-0.02f, -0.16f, -0.02f}, {0.02f, 0.0f, 0.02f}, 0, 0.0f, 3);
+    return oneNode({"doorknob.mat"}, hilt);
+}
+
+ThreeDoFile sampleFencer() {
+    // The figure with a hand at the end of each arm: nodes without a mesh
+    // whose origins sit at the hands and turn with the arms, facing ahead.
+    ThreeDoFile model = sampleFigure();
+    const int arms[2] = {4, 3}; // right, left
+    const char* names[2] = {"righthand", "lefthand"};
+    for (int i = 0; i < 2; ++i) {
+        const Part& arm = kParts[arms[i]];
+        ThreeDoNode hand;
+        hand.name = names[i];
+        hand.parent = arms[i];
+        hand.pos = {0.0f, 0.0f, arm.lo[2] - arm.joint[2]};
+        model.nodes.push_back(hand);
+    }
+    threeDoLinkNodes(model);
+    return model;
+}
+
+PupFile sampleFencerPuppet() {
+    // The walker's moves, holding its weapons in its hands.
+    PupFile f = sampleWalkerPuppet();
+    f.joints = {{1, 2}, {2, 1}, {3, kFencerRightHand}, {4, kFencerRightHand + 1}};
+    return f;
+}
+
+std::vector<SampleFile> sampleSaberModels() {
+    return {{"3do/saberview.3do", threeDoText(sampleSaberView())},
+            {"3do/saberhilt.3do", threeDoText(sampleSaberHilt())},
+            {"3do/fencer.3do", threeDoText(sampleFencer())},
+            {"misc/pup/fencer.pup", pupText(sampleFencerPuppet())}};
+}
+
+} // namespace dg
