@@ -10,7 +10,10 @@
 #include "General/stdPlatform.h"
 #include "General/stdRegistry.h"
 #include "General/stdString.h"
+#include "Gui/vxGUICredits.h"
+#include "Gui/vxGUICutscene.h"
 #include "Gui/vxGUIDialog.h"
+#include "Gui/vxGUILoading.h"
 #include "Main/vxMain.h"
 #include "Main/vxScreens.h"
 #include "Main/vxStrings.h"
@@ -89,6 +92,8 @@ struct tScreenModule {
 const tScreenModule kScreens[] = {
     {vxGUI_Startup, nullptr},
     {vxGUIDialog_Startup, vxGUIDialog_Shutdown},
+    {vxGUILoading_Startup, vxGUILoading_Shutdown},
+    {vxGUICutscene_Startup, vxGUICutscene_Shutdown},
 };
 
 void startupAll() {
@@ -117,6 +122,17 @@ void dialog(const char* titleKey, const char* textKey) {
     char16_t title[VXGUIDIALOG_TEXT_SIZE];
     stdString_WideCopy(title, VXGUIDIALOG_TEXT_SIZE, vxStrings_Get(titleKey ? titleKey : ""));
     vxGUIDialog_Message(title, vxStrings_Get(textKey ? textKey : ""));
+}
+
+// The subtitle and credits texts, read once the screens are up.
+void loadTexts() {
+    vxGUICutscene_LoadTexts();
+    vxGUICredits_Startup("ui\\credits.uni");
+}
+
+void freeTexts() {
+    vxGUICredits_Shutdown();
+    vxGUICutscene_FreeTexts();
 }
 
 } // namespace
@@ -334,4 +350,17 @@ void vxGUI_Install(tGameScreens* s) {
     s->closeMenuDisplay = closeMenuDisplay;
     s->dialog = dialog;
     s->setLevelFile = vxGUI_SetLevelFile;
+    s->loadTexts = loadTexts;
+    s->freeTexts = freeTexts;
+    s->showVersion = vxGUILoading_ShowVersion;
+    s->showLevel = vxGUILoading_ShowLevel;
+    s->closeLoading = vxGUILoading_Close;
+    s->levelTitle = vxGUILoading_LevelTitle;
+    s->playCutscene = vxGUICutscene_Play;
+    s->tickCutscene = vxGUICutscene_Tick;
+    s->stopCutscene = vxGUICutscene_Stop;
+    s->drawPaused = vxGUICutscene_DrawPaused;
+    s->openCredits = vxGUICredits_Open;
+    s->tickCredits = vxGUICredits_Tick;
+    s->closeCredits = [] { vxGUICredits_Close(); };
 }
