@@ -14,6 +14,7 @@
 #include "Gui/vxGUICutscene.h"
 #include "Gui/vxGUIDialog.h"
 #include "Gui/vxGUILoading.h"
+#include "Gui/vxGUISaveLoad.h"
 #include "Main/vxMain.h"
 #include "Main/vxScreens.h"
 #include "Main/vxStrings.h"
@@ -94,6 +95,7 @@ const tScreenModule kScreens[] = {
     {vxGUIDialog_Startup, vxGUIDialog_Shutdown},
     {vxGUILoading_Startup, vxGUILoading_Shutdown},
     {vxGUICutscene_Startup, vxGUICutscene_Shutdown},
+    {vxGUISaveLoad_Startup, vxGUISaveLoad_Shutdown},
 };
 
 void startupAll() {
@@ -314,6 +316,14 @@ const char* vxGUI_GetLevelFile() {
 
 const char16_t* vxGUI_GetLevelTitle() {
     return vxScreens_LevelTitle(g.levelFile);
+}
+
+int vxGUI_FileExists(const char* path) {
+    tHostServices* hs = stdPlatform_pHS;
+    stdFile_t f = path ? hs->fileOpen(path, "rb") : 0;
+    if (!f) return 0;
+    hs->fileClose(f);
+    return 1;
 }
 
 void vxGUI_Beep() {

@@ -120,7 +120,7 @@ void fadeRow(uint8_t* p, const uint8_t* table) {
 
 int vxGUICredits_Startup(const char* tableFile) {
     vxGUICredits_Shutdown();
-    if (tableFile && stdPlatform_pHS->fileSizeByName(tableFile) >= 0)
+    if (tableFile && vxGUI_FileExists(tableFile))
         g.tableLoaded = stdStrTable_Load(&g.table, tableFile);
     g.large = stdFont_Load("ui\\sft\\creditlarge.sft", 0, 0);
     g.small = stdFont_Load("ui\\sft\\creditsmall.sft", 0, 0);

@@ -6,6 +6,7 @@
 #include "General/stdFont.h"
 #include "General/stdPlatform.h"
 #include "General/stdStrTable.h"
+#include "Gui/vxGUI.h"
 #include "Main/vxMain.h"
 #include "Main/vxStrings.h"
 #include "Movie/stdVideo.h"
@@ -57,8 +58,7 @@ void vxGUICutscene_Shutdown() {
 void vxGUICutscene_LoadTexts() {
     constexpr char kFile[] = "ui\\cutStrings.uni";
     vxGUICutscene_FreeTexts();
-    if (stdPlatform_pHS->fileSizeByName(kFile) >= 0)
-        g.textsLoaded = stdStrTable_Load(&g.texts, kFile);
+    if (vxGUI_FileExists(kFile)) g.textsLoaded = stdStrTable_Load(&g.texts, kFile);
 }
 
 void vxGUICutscene_FreeTexts() {

@@ -151,7 +151,7 @@ int vxGUILoading_Startup() {
     g_startupMenu.hoverSound = g_startupMenu.clickSound = "";
     g_levelMenu.hoverSound = g_levelMenu.clickSound = "";
     constexpr char kCogStrings[] = "misc\\cogStrings.uni";
-    if (!g.cogLoaded && stdPlatform_pHS->fileSizeByName(kCogStrings) >= 0)
+    if (!g.cogLoaded && vxGUI_FileExists(kCogStrings))
         g.cogLoaded = stdStrTable_Load(&g.cogStrings, kCogStrings);
     g.started = 1;
     return 1;
