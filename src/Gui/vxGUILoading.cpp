@@ -138,6 +138,15 @@ void levelKey(char* key, const char* levelFile) {
     vxGUILoading_LowerCase(key);
 }
 
+// The scripts' strings of the content mounted now, while no level has
+// given its own.
+void loadCogStrings() {
+    constexpr char kCogStrings[] = "misc\\cogStrings.uni";
+    if (g.cogLoaded) stdStrTable_Free(&g.cogStrings);
+    g.cogLoaded = !vxStrings_pScriptTable && vxGUI_FileExists(kCogStrings) &&
+                  stdStrTable_Load(&g.cogStrings, kCogStrings);
+}
+
 tStrTable* scriptTable() {
     if (vxStrings_pScriptTable) return vxStrings_pScriptTable;
     return g.cogLoaded ? &g.cogStrings : nullptr;
@@ -150,9 +159,7 @@ int vxGUILoading_Startup() {
     vxGUI_InitMenu(&g_levelMenu, vxGUI_FindBitmap("bkLoading"));
     g_startupMenu.hoverSound = g_startupMenu.clickSound = "";
     g_levelMenu.hoverSound = g_levelMenu.clickSound = "";
-    constexpr char kCogStrings[] = "misc\\cogStrings.uni";
-    if (!g.cogLoaded && vxGUI_FileExists(kCogStrings))
-        g.cogLoaded = stdStrTable_Load(&g.cogStrings, kCogStrings);
+    loadCogStrings();
     g.started = 1;
     return 1;
 }
@@ -210,6 +217,7 @@ void vxGUILoading_ShowLevel(const char* levelFile, const char16_t* title) {
     if (!g.started) return;
     open(VXGUILOADING_LEVEL);
     stdInput_ShowCursor(0);
+    loadCogStrings();
     g_levelElements[kLevelBar].value = 0;
     const char16_t* own = vxGUILoading_GetLevelTexts(scriptTable(), levelFile);
     if (title) stdString_WideCopy(g.title, VXGUILOADING_TEXT_SIZE, title);
