@@ -50,8 +50,14 @@ protected:
             {"GUI_LOADING", 0, "LOADING"}};
         for (const auto& [k, v] : more) entries.push_back({k, 0, v});
         writeFile("ui/vxstrings.uni", dg::uniTable(entries));
+        // The menus bind their texts once a start-up: the toolkit starts
+        // again over the new strings.
+        vxGUIDialog_Shutdown();
+        vxGUI_Shutdown();
         vxStrings_Shutdown();
         vxStrings_Startup();
+        ASSERT_EQ(vxGUI_Startup(), 1);
+        vxGUIDialog_Startup();
     }
 
     // A file under the scratch folder, its folders made.

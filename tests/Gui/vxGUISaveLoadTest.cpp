@@ -201,3 +201,32 @@ TEST_F(vxGUISaveLoadTest, SavingUnderAListedNameAsksBeforeOverwritingAndAnEmptyN
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(vxGUISaveLoadTest, BothModesPictured) {
+    writeStrings({{"GUI_SLHEALTH", "HEALTH %d/%d"},
+                  {"GUI_SLSHIELDS", "SHIELDS %d"},
+                  {"GUI_SLSAVEGAME", "SAVE A GAME"},
+                  {"GUI_SLLOADGAME", "LOAD A GAME"},
+                  {"GUI_SLENTERGAMENAME", "NAME"},
+                  {"GUI_SLGAMESELECT", "SAVED GAMES"},
+                  {"GUI_SLEPISODE", "EPISODE"},
+                  {"GUI_SLLEVEL", "LEVEL"},
+                  {"GUI_SLDELETE", "DELETE"}});
+    vxGUISaveLoad_Startup();
+    save("quicksave.vxs", header(u"THE ROOMS~QUICK SAVE"));
+    save("msav0000.vxs", header(u"THE ROOMS~BEFORE THE DOOR", 61.5f));
+    openDisplay();
+    for (int mode : {0, 1}) {
+        answer([mode](tGUIMenu* menu) {
+            vxGUIRender_Redraw(menu);
+            screenCrc(mode ? "saveload-save" : "saveload-load", mode ? 0xc2176ddeu : 0x8506abc6u);
+            return -1;
+        });
+        vxGUISaveLoad_Show(mode);
+    }
+    vxGUI_CloseDisplay();
+}
+
+} // namespace
