@@ -14,7 +14,10 @@
 #include "Gui/vxGUICutscene.h"
 #include "Gui/vxGUIDialog.h"
 #include "Gui/vxGUILoading.h"
+#include "Gui/vxGUIMain.h"
+#include "Gui/vxGUIPlayer.h"
 #include "Gui/vxGUISaveLoad.h"
+#include "Gui/vxGUISingle.h"
 #include "Main/vxMain.h"
 #include "Main/vxScreens.h"
 #include "Main/vxStrings.h"
@@ -96,6 +99,9 @@ const tScreenModule kScreens[] = {
     {vxGUILoading_Startup, vxGUILoading_Shutdown},
     {vxGUICutscene_Startup, vxGUICutscene_Shutdown},
     {vxGUISaveLoad_Startup, vxGUISaveLoad_Shutdown},
+    {vxGUIPlayer_Startup, vxGUIPlayer_Shutdown},
+    {vxGUISingle_Startup, vxGUISingle_Shutdown},
+    {vxGUIMain_Startup, vxGUIMain_Shutdown},
 };
 
 void startupAll() {
@@ -360,6 +366,8 @@ void vxGUI_Install(tGameScreens* s) {
     s->closeMenuDisplay = closeMenuDisplay;
     s->dialog = dialog;
     s->setLevelFile = vxGUI_SetLevelFile;
+    s->mainMenu = vxGUIMain_Show;
+    s->cutsceneList = vxGUIMain_ShowCutscenes;
     s->loadTexts = loadTexts;
     s->freeTexts = freeTexts;
     s->showVersion = vxGUILoading_ShowVersion;
