@@ -7,6 +7,7 @@
 #include "dgBytes.h"
 #include "dgCog.h"
 #include "dgEpisode.h"
+#include "dgFrontEnd.h"
 #include "dgHud.h"
 #include "dgText.h"
 #include "dgUni.h"
@@ -24,7 +25,7 @@ std::vector<GobMember> sampleArchiveMembers() {
     UniOptions uni;
     uni.comment = "Texts of the game's menus and messages";
     std::string strings = uniTable(
-        withHudStrings({
+        withHudStrings(withFrontEndStrings({
             {"ERROR", 0, "Error"},
             {"ERR_NEED_256_COLOR", 0, "Orvane needs a display of at least 256 colours."},
             {"GUI_OK", 0, "OK"},
@@ -32,7 +33,7 @@ std::vector<GobMember> sampleArchiveMembers() {
             {"GUI_YES", 0, "Yes"},
             {"GUI_NO", 0, "No"},
             {"GUI_QUIT_CONFIRM", 0, "Leave the game?"},
-            {"GUI_LOADING", 0, "Loading %s"},
+            {"GUI_LOADING", 0, "Loading"},
             // The game layer's errors, notices and quicksave.
             {"ERR_CANNOT_LOAD_FILE", 0, "The file %s cannot be loaded."},
             {"ERR_CANNOT_LOAD_LEVEL", 0, "The level cannot be loaded."},
@@ -51,7 +52,7 @@ std::vector<GobMember> sampleArchiveMembers() {
             {"GAME_SCREENSHOT", 0, "Screenshot taken"},
             {"GUI_SLQUICKSAVE", 0, "Quick save"},
             {"GUI_SLGAMEQUICKSAVED", 0, "Game saved"},
-        }),
+        })),
         uni);
     std::string notes =
         textFile({"# Sample notes, read through the text reader", "title=\"Orvane sample content\"",
