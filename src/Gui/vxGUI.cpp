@@ -11,6 +11,11 @@
 #include "General/stdRegistry.h"
 #include "General/stdString.h"
 #include "Gui/vxGUIDialog.h"
+#include "Gui/vxGUIDisplay.h"
+#include "Gui/vxGUIGameplay.h"
+#include "Gui/vxGUIGeneral.h"
+#include "Gui/vxGUISetup.h"
+#include "Gui/vxGUISound.h"
 #include "Main/vxMain.h"
 #include "Main/vxScreens.h"
 #include "Main/vxStrings.h"
@@ -89,6 +94,12 @@ struct tScreenModule {
 const tScreenModule kScreens[] = {
     {vxGUI_Startup, nullptr},
     {vxGUIDialog_Startup, vxGUIDialog_Shutdown},
+    // Setup and its tabs.
+    {vxGUISetup_Startup, vxGUISetup_Shutdown},
+    {vxGUIGeneral_Startup, vxGUIGeneral_Shutdown},
+    {vxGUIGameplay_Startup, vxGUIGameplay_Shutdown},
+    {vxGUISound_Startup, vxGUISound_Shutdown},
+    {vxGUIDisplay_Startup, vxGUIDisplay_Shutdown},
 };
 
 void startupAll() {
