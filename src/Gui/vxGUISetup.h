@@ -19,7 +19,7 @@
 enum {
     VXGUISETUP_HINT = 0,
     VXGUISETUP_TITLE = 1,
-    VXGUISETUP_HEADER = 7,          // elements of the header
+    VXGUISETUP_HEADER = 7,           // elements of the header
     VXGUISETUP_CONTROLS_HEADER = 11, // with the control tabs
 };
 

@@ -92,6 +92,8 @@ float volume(const char* name, float fallback) {
 void apply() {
     const tSoundSettings& s = vxGUISound_settings;
     veskCDMusic_SetUserVolume(s.musicVolume);
+    // The variable serves a sound layer that starts later.
+    stdSound_masterVolume = s.sfxVolume;
     stdSound_SetMasterVolume(s.sfxVolume);
     veskSoundMixer_numChannels = s.numChannels;
 }
