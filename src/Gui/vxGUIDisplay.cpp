@@ -397,10 +397,13 @@ int vxGUIDisplay_Startup() {
         ds.mode = stdDisplay_FindMode(&want, chosen.modes, chosen.numModes);
     }
 
-    vxGame_lastGoodSettings = ds;
     g.available = vxGUIDisplay_Find3DDevice(g.env, &g.capableDevice, &g.capable3D);
     if (!g.available) ds.b3DAccel = 0;
     vxGUIDisplay_UpdateViewSizes();
+    // The game view falls back on this copy when the chosen display fails to
+    // open: it is taken whole, with the view sizes and acceleration as
+    // settled.
+    vxGame_lastGoodSettings = ds;
     vxGame_bSettingsRead = 1;
     return 1;
 }
