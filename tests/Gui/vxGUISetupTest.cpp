@@ -3,6 +3,7 @@
 // values.
 #include <cmath>
 
+#include "Gui/vxGUIDisplay.h"
 #include "SetupFixture.h"
 
 namespace {
@@ -229,6 +230,26 @@ TEST_F(vxGUISetupTest, AModeChangeEndsATabAsCancel) {
         }});
     EXPECT_EQ(answer, -1);
     EXPECT_EQ(vxGUISound_settings.musicVolume, 1.0f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(vxGUISetupTest, TheSampleStringsHoldEveryTextOfTheSetupScreens) {
+    std::vector<const char*> keys = {
+        // Rows and messages the screens fill in as they run.
+        "GUISOUND_WARNING",       "GUISOUND_MUSTRESTART", "GUI_GEOMETRY_VERTEX",
+        "GUI_GEOMETRY_WIREFRAME", "GUI_GEOMETRY_SOLID",   "GUI_GEOMETRY_TEXTURE",
+        "GUI_TEXTURE_AFFINE",     "GUI_TEXTURE_PERSPECT", "GUI_LIGHTING_FULL",
+        "GUI_LIGHTING_NONE",      "GUI_LIGHTING_DIFFUSE", "GUI_LIGHTING_GOURAUD"};
+    for (tGUIMenu* menu : {vxGUISetup_GetMenu(), vxGUISetup_GetControlsMenu(),
+                           vxGUIGeneral_GetMenu(), vxGUIGameplay_GetMenu(), vxGUISound_GetMenu(),
+                           vxGUIDisplay_GetMenu(), vxGUIDisplay_GetAdvancedMenu()})
+        for (const tGUIElement* e = menu->elements; e->type != GUI_ELEMENT_END; ++e)
+            for (const char* key : {e->key, e->hintKey})
+                if (key) keys.push_back(key);
+    for (const char* key : keys) EXPECT_NE(vxStrings_Find(key), nullptr) << key;
 }
 
 } // namespace
