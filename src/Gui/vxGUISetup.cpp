@@ -1,10 +1,12 @@
 #include "Gui/vxGUISetup.h"
 
+#include "Gameplay/veskPlayer.h"
 #include "Gui/vxGUI.h"
 #include "Gui/vxGUIDisplay.h"
 #include "Gui/vxGUIGameplay.h"
 #include "Gui/vxGUIGeneral.h"
 #include "Gui/vxGUISound.h"
+#include "Main/vxPlayer.h"
 
 namespace {
 
@@ -86,7 +88,7 @@ int vxGUISetup_RunMenu(tGUIMenu* menu) {
 }
 
 void vxGUISetup_WriteProfile() {
-    // The profile file comes with the player profiles.
+    vxPlayer_WriteProfile(veskPlayer_GetCurrentName());
 }
 
 void vxGUISetup_Show() {

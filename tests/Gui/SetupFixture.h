@@ -6,6 +6,7 @@
 
 #include "Engine/veskSoundMixer.h"
 #include "Engine/veskWeapon.h"
+#include "Gameplay/veskPlayer.h"
 #include "General/stdRegistry.h"
 #include "Gui/vxGUIDisplay.h"
 #include "Gui/vxGUIGameplay.h"
@@ -15,6 +16,7 @@
 #include "GuiFixture.h"
 #include "Main/vxGame.h"
 #include "Main/vxMain.h"
+#include "Main/vxPlayer.h"
 #include "Platform/stdSound.h"
 #include "dgSample.h"
 #include "guiScript.h"
@@ -36,6 +38,8 @@ protected:
         stdRegistry_SetFolder(tempDir().c_str());
         stdRegistry_Open(STDREGISTRY_LOCAL_MACHINE, "Software\\Orvane test", "1");
         resetSettings();
+        // The General and Gameplay tabs write this player's profile.
+        veskPlayer_SetCurrentName(u"Tester");
         vxGUISetup_Startup();
         vxGUIGeneral_Startup();
         vxGUIGameplay_Startup();
@@ -49,6 +53,7 @@ protected:
         stdRegistry_Close();
         stdRegistry_SetFolder(nullptr);
         resetSettings();
+        vxPlayer_ShutdownProfile();
         GuiLoopTest::TearDown();
     }
     static void resetSettings() {

@@ -2,8 +2,11 @@
 // layer's own loop with a player's clicks and keys, and the stored sound
 // values.
 #include <cmath>
+#include <cstring>
 
+#include "Gameplay/veskPlayer.h"
 #include "Gui/vxGUIDisplay.h"
+#include "Main/vxPlayer.h"
 #include "SetupFixture.h"
 
 namespace {
@@ -72,6 +75,12 @@ TEST_F(vxGUISetupTest, GeneralStoresItsThreeOptionsOnOkOnly) {
         EXPECT_EQ(o.rotateOverlayMap, ok ? 1 : 0);
         EXPECT_EQ(o.disableCutscenes, ok ? 0 : 7);
     }
+    // OK wrote the current player's profile: read back, it gives the options.
+    vxMain_playerOptions = tPlayerOptions{};
+    ASSERT_EQ(vxPlayer_LoadProfile(u"Tester"), 1);
+    EXPECT_EQ(vxMain_playerOptions.fullSubtitles, 0);
+    EXPECT_EQ(vxMain_playerOptions.rotateOverlayMap, 1);
+    EXPECT_EQ(vxMain_playerOptions.disableCutscenes, 0);
 }
 
 TEST_F(vxGUISetupTest, GameplayRebuildsEachPreferenceWordFromItsBoxesAlone) {
@@ -111,6 +120,12 @@ TEST_F(vxGUISetupTest, GameplayRebuildsEachPreferenceWordFromItsBoxesAlone) {
     EXPECT_EQ(p.autoAim, 1);
     EXPECT_EQ(vxMain_playerOptions.crosshair, 1);
     EXPECT_EQ(vxMain_playerOptions.saberCam, 0);
+    // The profile written holds the words as rebuilt.
+    const tWeaponPrefs written = p;
+    p = tWeaponPrefs{};
+    ASSERT_EQ(vxPlayer_LoadProfile(u"Tester"), 1);
+    EXPECT_EQ(memcmp(&p, &written, sizeof p), 0);
+    EXPECT_EQ(vxMain_playerOptions.crosshair, 1);
 }
 
 TEST_F(vxGUISetupTest, StoredSoundValuesAreHeldToTheirRanges) {
