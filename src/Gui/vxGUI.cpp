@@ -17,8 +17,11 @@
 #include "Gui/vxGUIGameplay.h"
 #include "Gui/vxGUIGeneral.h"
 #include "Gui/vxGUILoading.h"
+#include "Gui/vxGUIMain.h"
+#include "Gui/vxGUIPlayer.h"
 #include "Gui/vxGUISaveLoad.h"
 #include "Gui/vxGUISetup.h"
+#include "Gui/vxGUISingle.h"
 #include "Gui/vxGUISound.h"
 #include "Main/vxMain.h"
 #include "Main/vxScreens.h"
@@ -101,6 +104,9 @@ const tScreenModule kScreens[] = {
     {vxGUILoading_Startup, vxGUILoading_Shutdown},
     {vxGUICutscene_Startup, vxGUICutscene_Shutdown},
     {vxGUISaveLoad_Startup, vxGUISaveLoad_Shutdown},
+    {vxGUIPlayer_Startup, vxGUIPlayer_Shutdown},
+    {vxGUISingle_Startup, vxGUISingle_Shutdown},
+    {vxGUIMain_Startup, vxGUIMain_Shutdown},
     // Setup and its tabs.
     {vxGUISetup_Startup, vxGUISetup_Shutdown},
     {vxGUIGeneral_Startup, vxGUIGeneral_Shutdown},
@@ -371,6 +377,8 @@ void vxGUI_Install(tGameScreens* s) {
     s->closeMenuDisplay = closeMenuDisplay;
     s->dialog = dialog;
     s->setLevelFile = vxGUI_SetLevelFile;
+    s->mainMenu = vxGUIMain_Show;
+    s->cutsceneList = vxGUIMain_ShowCutscenes;
     s->loadTexts = loadTexts;
     s->freeTexts = freeTexts;
     s->showVersion = vxGUILoading_ShowVersion;
