@@ -13,11 +13,16 @@
 #include "Gui/vxGUICredits.h"
 #include "Gui/vxGUICutscene.h"
 #include "Gui/vxGUIDialog.h"
+#include "Gui/vxGUIDisplay.h"
+#include "Gui/vxGUIGameplay.h"
+#include "Gui/vxGUIGeneral.h"
 #include "Gui/vxGUILoading.h"
 #include "Gui/vxGUIMain.h"
 #include "Gui/vxGUIPlayer.h"
 #include "Gui/vxGUISaveLoad.h"
+#include "Gui/vxGUISetup.h"
 #include "Gui/vxGUISingle.h"
+#include "Gui/vxGUISound.h"
 #include "Main/vxMain.h"
 #include "Main/vxScreens.h"
 #include "Main/vxStrings.h"
@@ -102,6 +107,12 @@ const tScreenModule kScreens[] = {
     {vxGUIPlayer_Startup, vxGUIPlayer_Shutdown},
     {vxGUISingle_Startup, vxGUISingle_Shutdown},
     {vxGUIMain_Startup, vxGUIMain_Shutdown},
+    // Setup and its tabs.
+    {vxGUISetup_Startup, vxGUISetup_Shutdown},
+    {vxGUIGeneral_Startup, vxGUIGeneral_Shutdown},
+    {vxGUIGameplay_Startup, vxGUIGameplay_Shutdown},
+    {vxGUISound_Startup, vxGUISound_Shutdown},
+    {vxGUIDisplay_Startup, vxGUIDisplay_Shutdown},
 };
 
 void startupAll() {

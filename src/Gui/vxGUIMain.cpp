@@ -12,6 +12,7 @@
 #include "Gui/vxGUIDialog.h"
 #include "Gui/vxGUIPlayer.h"
 #include "Gui/vxGUIRender.h"
+#include "Gui/vxGUISetup.h"
 #include "Gui/vxGUISingle.h"
 #include "Main/vxMain.h"
 #include "Main/vxMode.h"
@@ -88,8 +89,9 @@ int askQuit() {
     return vxGUIDialog_YesNo(title, vxStrings_Get("GUI_QUITCONFIRM_Q"));
 }
 
-// The setup hub: reached from here once it is built.
-void showSetup() {}
+void showSetup() {
+    vxGUISetup_Show();
+}
 
 // The row text of a watched movie: the translation of its lower-cased base
 // name, or the base name itself when no table has one.

@@ -54,11 +54,12 @@ TEST_F(vxGUIMainTest, EachChoiceLeavesOrShowsTheMenuAgain) {
         std::vector<std::string> menus;
     };
     const Case cases[] = {
-        // Setup, then the player choice, then the credits.
-        {{13, 14, 1, 16},
+        // Setup (its hub left at once), then the player choice, then the
+        // credits.
+        {{13, -1, 14, 1, 16},
          VXMODE_CREDITS,
-         {"GUI_CHOOSEPLAYER", "GUI_SINGLEPLAYER", "GUI_SINGLEPLAYER", "GUI_CHOOSEPLAYER",
-          "GUI_SINGLEPLAYER"}},
+         {"GUI_CHOOSEPLAYER", "GUI_SINGLEPLAYER", "GUI_SETUP", "GUI_SINGLEPLAYER",
+          "GUI_CHOOSEPLAYER", "GUI_SINGLEPLAYER"}},
         // Quit refused, then the replay list.
         {{12, -1, 15},
          VXMODE_REPLAY_LIST,

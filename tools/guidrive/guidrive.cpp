@@ -13,6 +13,7 @@
 #include "General/stdString.h"
 #include "Gui/vxGUI.h"
 #include "Gui/vxGUIDialog.h"
+#include "Gui/vxGUISetup.h"
 #include "LeakCheck.h"
 #include "Main/vxMain.h"
 #include "Main/vxScreens.h"
@@ -26,7 +27,8 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: orvane-guidrive [-shots DIR] [-screen message|yesno|demo] SCRIPT [GAME OPTIONS]\n"
+    "usage: orvane-guidrive [-shots DIR] [-screen message|yesno|demo|setup] SCRIPT [GAME "
+    "OPTIONS]\n"
     "\n"
     "Starts the program as orvane does, with the GAME OPTIONS (-path, -windowGUI,\n"
     "...), and plays SCRIPT into it, one step per idle pass:\n"
@@ -49,7 +51,8 @@ constexpr char kUsage[] =
     "-shots DIR  where the shots go (the current folder by default)\n"
     "-screen S   the main menu is that screen alone over the GUI display: a\n"
     "            message dialog, a yes/no question, or a demonstration menu of\n"
-    "            every element type; the program ends after it\n";
+    "            every element type, or setup with its tabs; the program ends\n"
+    "            after it\n";
 
 std::string g_screen;
 
@@ -71,6 +74,8 @@ int runScreen() {
     } else if (g_screen == "yesno") {
         stdString_WideCopy(title, 64, vxStrings_Get("GUI_QUIT_CONFIRM"));
         result = vxGUIDialog_YesNo(title, vxStrings_Get("ERR_CHANGING_VIDEO_DESC"));
+    } else if (g_screen == "setup") {
+        vxGUISetup_Show();
     } else {
         result = guiDemo_Run();
     }
@@ -98,8 +103,9 @@ int main(int argc, char** argv) {
         if (!args.value("-shots", &shots) && !args.value("-screen", &g_screen))
             args.word(&script, "SCRIPT");
     args.require(script, "SCRIPT");
-    if (g_screen != "" && g_screen != "message" && g_screen != "yesno" && g_screen != "demo")
-        args.refuse("-screen takes message, yesno or demo");
+    if (g_screen != "" && g_screen != "message" && g_screen != "yesno" && g_screen != "demo" &&
+        g_screen != "setup")
+        args.refuse("-screen takes message, yesno, demo or setup");
     std::vector<char*> game = {argv[0]};
     for (int i = ours + 1; i < argc; ++i) game.push_back(argv[i]);
 

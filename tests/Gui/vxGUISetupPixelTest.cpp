@@ -1,0 +1,57 @@
+// Pixels of every setup screen as it first shows, with the sample texts in
+// the hand-drawn glyphs, pinned by the CRCs of reviewed pictures.
+#include "Gui/vxGUIDisplay.h"
+#include "SetupFixture.h"
+
+namespace {
+
+class vxGUISetupPixelTest : public SetupTest {
+protected:
+    void SetUp() override {
+        SetupTest::SetUp();
+        vxMain_options.bDisplayConfig = 1;
+        vxGUISound_Startup();
+        vxGUIDisplay_Startup();
+        openDisplay();
+    }
+    void TearDown() override {
+        vxGUI_CloseDisplay();
+        vxGUIDisplay_Shutdown();
+        vxMain_options = tMainOptions{};
+        SetupTest::TearDown();
+    }
+};
+
+TEST_F(vxGUISetupPixelTest, EveryScreenAsItFirstShows) {
+    // Hovering nothing: the mouse rests in a corner no element covers.
+    const Action rest = [] { gui::pushMove(639, 0); };
+    run([] { vxGUISetup_Show(); }, {rest,
+                                    shot("setup-hub", 0x6893ffdd),
+                                    clickTab(VXGUISETUP_CONTROLS),
+                                    rest,
+                                    shot("setup-controls", 0x595c0492),
+                                    clickTab(VXGUISETUP_GENERAL),
+                                    rest,
+                                    shot("setup-general", 0xff0ec6bd),
+                                    press("Escape"),
+                                    clickTab(VXGUISETUP_GAMEPLAY),
+                                    rest,
+                                    shot("setup-gameplay", 0x383887ac),
+                                    press("Escape"),
+                                    clickTab(VXGUISETUP_SOUND),
+                                    rest,
+                                    shot("setup-sound", 0xb81696d2),
+                                    press("Escape"),
+                                    clickTab(VXGUISETUP_DISPLAY),
+                                    rest,
+                                    shot("setup-display", 0x1fc70cbf),
+                                    clickAt(320, 450),
+                                    rest,
+                                    shot("setup-advanced", 0x8e8994f2),
+                                    press("Escape"),
+                                    press("Escape"),
+                                    press("Escape")});
+    EXPECT_EQ(guitest::g_results.back(), -1);
+}
+
+} // namespace
