@@ -640,3 +640,9 @@ void stdMemory_GetTrackerStats(tMemoryTrackerStats* stats) {
     stats->liveBlocks = g_tracker.liveBlocks;
     stats->peakBytes = g_tracker.peakBytes;
 }
+
+void stdMemory_ForEachTracked(tMemoryTrackedFunc func, void* user) {
+    if (!func) return;
+    for (const TrackHeader* t = g_tracker.head; t; t = t->next)
+        func(t->file ? t->file : "", t->line, t->size, t->number, user);
+}

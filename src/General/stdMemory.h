@@ -101,3 +101,8 @@ struct tMemoryTrackerStats {
     uint32_t peakBytes;
 };
 void stdMemory_GetTrackerStats(tMemoryTrackerStats* stats);
+// Each live tracked block, newest first: where it was asked for, its size
+// and its allocation number.
+typedef void (*tMemoryTrackedFunc)(const char* file, int line, uint32_t size, uint32_t number,
+                                   void* user);
+void stdMemory_ForEachTracked(tMemoryTrackedFunc func, void* user);

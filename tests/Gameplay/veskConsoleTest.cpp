@@ -83,7 +83,12 @@ TEST_F(veskConsoleTest, LinesRunTheirCommands) {
 
 // A full table refuses; a name given twice keeps its first entry.
 TEST_F(veskConsoleTest, TableLimitsAndDuplicates) {
-    start({}, 3);
+    // Room for three besides the engine's own commands.
+    start({});
+    int engine = 0;
+    veskConsole_GetCommands(&engine);
+    veskConsole_Shutdown();
+    start({}, engine + 3);
     EXPECT_EQ(veskConsole_AddCommand(record, "one", 1), 1);
     EXPECT_EQ(veskConsole_AddCommand(veskConsole_Help, "one", 2), 1);
     EXPECT_EQ(veskConsole_AddCommand(record, "three", 3), 1);
@@ -124,27 +129,24 @@ TEST_F(veskConsoleTest, RingOfLines) {
     }
 }
 
-// Five names to a line under the heading; a long name runs into the next
-// column, and one at the last column is cut at the line's end.
+// Five names to a line under the heading, the engine's thirty developer
+// commands first; a long name runs into the next column, and one at the last
+// column is cut at the line's end.
 TEST_F(veskConsoleTest, HelpListsFiveToALine) {
     veskMain_state.debugModeFlags = ENGINE_DEBUG_DEVELOPER;
-    start({"two", "three", "four", "five", "six"});
+    start({"a_name_of_twenty_one", "b", "c", "d", "a_long_name_of_thirty_chars_xx", "six"});
+    int count = 0;
+    veskConsole_GetCommands(&count);
+    ASSERT_EQ(count, 36);
     run("help");
-    ASSERT_EQ(g_plain.size(), 3u);
+    ASSERT_EQ(g_plain.size(), 9u);
     EXPECT_EQ(g_plain[0], "The following commands are available:");
     EXPECT_EQ(g_plain[1],
-              "help           two            three          four           five           ");
-    EXPECT_EQ(g_plain[2], "six            ");
-
-    veskConsole_Shutdown();
-    g_plain.clear();
-    start({"a_name_of_twenty_one", "b", "c", "a_long_name_of_thirty_chars_xx", "f"});
-    run("help");
-    ASSERT_EQ(g_plain.size(), 3u);
-    EXPECT_EQ(g_plain[1], "help           a_name_of_twentb              c              "
+              "players        coords         trackshots     ping           kick           ");
+    EXPECT_EQ(g_plain[7], "a_name_of_twentb              c              d              "
                           "a_long_name_of_thirt");
-    EXPECT_EQ(g_plain[1].size(), 80u);
-    EXPECT_EQ(g_plain[2], "f              ");
+    EXPECT_EQ(g_plain[7].size(), 80u);
+    EXPECT_EQ(g_plain[8], "six            ");
 }
 
 // Without developer mode the console has no "help".

@@ -55,6 +55,6 @@ endif()
 file(WRITE ${OUT}.in "help\n")
 execute_process(COMMAND ${VIEW} -path ${DATA} -frames 3 -shot ${OUT} level1.vxl
                 INPUT_FILE ${OUT}.in OUTPUT_VARIABLE out RESULT_VARIABLE rc ERROR_QUIET)
-if(NOT rc EQUAL 0 OR NOT out MATCHES "The following commands are available:\nhelp ")
+if(NOT rc EQUAL 0 OR NOT out MATCHES "The following commands are available:\nplayers +coords")
   message(FATAL_ERROR "help did not list the commands (${rc}): ${out}")
 endif()

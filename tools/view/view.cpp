@@ -272,15 +272,6 @@ int startPlayers() {
     if (!veskConsole_Startup(64)) return tool::fail("the console did not start");
     veskConsole_OpenLines(16);
     veskConsole_SetHooks(printLine, printWide);
-    // The developer's commands of the layers the viewer runs.
-    veskConsole_AddCommand(veskAI_ListCommand, "ailist", 0);
-    veskConsole_AddCommand(veskAI_StatusCommand, "aistatus", 0);
-    veskConsole_AddCommand(
-        [](tConsoleCmd*, const char* rest) {
-            veskCog_StatusCommand(rest ? rest : "");
-            return 1;
-        },
-        "cogstatus", 0);
     if (!veskControl_Startup()) return tool::fail("the controls did not start");
     veskControl_SetDefaults();
     if (g_walk) veskControl_AddHandler(veskControl_PlayerActions);
