@@ -10,10 +10,13 @@
 #include "General/stdPlatform.h"
 #include "General/stdRegistry.h"
 #include "General/stdString.h"
+#include "Gui/vxGUIControlOptions.h"
+#include "Gui/vxGUIControlSaveLoad.h"
 #include "Gui/vxGUIDialog.h"
 #include "Gui/vxGUIDisplay.h"
 #include "Gui/vxGUIGameplay.h"
 #include "Gui/vxGUIGeneral.h"
+#include "Gui/vxGUIKeyboard.h"
 #include "Gui/vxGUISetup.h"
 #include "Gui/vxGUISound.h"
 #include "Main/vxMain.h"
@@ -100,6 +103,10 @@ const tScreenModule kScreens[] = {
     {vxGUIGameplay_Startup, vxGUIGameplay_Shutdown},
     {vxGUISound_Startup, vxGUISound_Shutdown},
     {vxGUIDisplay_Startup, vxGUIDisplay_Shutdown},
+    // The control tabs.
+    {vxGUIKeyboard_Startup, vxGUIKeyboard_Shutdown},
+    {vxGUIControlOptions_Startup, vxGUIControlOptions_Shutdown},
+    {vxGUIControlSaveLoad_Startup, vxGUIControlSaveLoad_Shutdown},
 };
 
 void startupAll() {

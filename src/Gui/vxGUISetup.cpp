@@ -1,9 +1,11 @@
 #include "Gui/vxGUISetup.h"
 
 #include "Gui/vxGUI.h"
+#include "Gui/vxGUIControlOptions.h"
 #include "Gui/vxGUIDisplay.h"
 #include "Gui/vxGUIGameplay.h"
 #include "Gui/vxGUIGeneral.h"
+#include "Gui/vxGUIKeyboard.h"
 #include "Gui/vxGUISound.h"
 
 namespace {
@@ -43,6 +45,21 @@ bool isTab(int id) {
     return id >= VXGUISETUP_GENERAL && id <= VXGUISETUP_SOUND;
 }
 
+// A control tab's screen; the mouse and joystick tabs lead back to the
+// sub-hub until they are built.
+void runControlTab(int tab) {
+    switch (tab) {
+    case VXGUISETUP_KEYBOARD:
+        vxGUIKeyboard_Show();
+        break;
+    case VXGUISETUP_CONTROLOPTIONS:
+        vxGUIControlOptions_Show();
+        break;
+    default:
+        break;
+    }
+}
+
 // The sub-hub until it leaves setup (-1) or names a top tab (100..103).
 int runControls() {
     for (;;) {
@@ -50,9 +67,10 @@ int runControls() {
         vxGUI_SetRadioGroup(&g_controls, VXGUISETUP_GENERAL, VXGUISETUP_CONTROLS,
                             VXGUISETUP_CONTROLS);
         const int result = vxGUISetup_RunMenu(&g_controls);
-        // The binding screens come with the controls themselves; until then
-        // their tabs lead back here.
-        if (result >= VXGUISETUP_KEYBOARD && result <= VXGUISETUP_CONTROLOPTIONS) continue;
+        if (result >= VXGUISETUP_KEYBOARD && result <= VXGUISETUP_CONTROLOPTIONS) {
+            runControlTab(result);
+            continue;
+        }
         return isTab(result) ? result : -1;
     }
 }
