@@ -16,7 +16,9 @@
 #include "Gui/vxGUIDisplay.h"
 #include "Gui/vxGUIGameplay.h"
 #include "Gui/vxGUIGeneral.h"
+#include "Gui/vxGUIJoystick.h"
 #include "Gui/vxGUIKeyboard.h"
+#include "Gui/vxGUIMouse.h"
 #include "Gui/vxGUISetup.h"
 #include "Gui/vxGUISound.h"
 #include "Main/vxMain.h"
@@ -105,6 +107,8 @@ const tScreenModule kScreens[] = {
     {vxGUIDisplay_Startup, vxGUIDisplay_Shutdown},
     // The control tabs.
     {vxGUIKeyboard_Startup, vxGUIKeyboard_Shutdown},
+    {vxGUIMouse_Startup, vxGUIMouse_Shutdown},
+    {vxGUIJoystick_Startup, vxGUIJoystick_Shutdown},
     {vxGUIControlOptions_Startup, vxGUIControlOptions_Shutdown},
     {vxGUIControlSaveLoad_Startup, vxGUIControlSaveLoad_Shutdown},
 };

@@ -5,7 +5,9 @@
 #include "Gui/vxGUIDisplay.h"
 #include "Gui/vxGUIGameplay.h"
 #include "Gui/vxGUIGeneral.h"
+#include "Gui/vxGUIJoystick.h"
 #include "Gui/vxGUIKeyboard.h"
+#include "Gui/vxGUIMouse.h"
 #include "Gui/vxGUISound.h"
 
 namespace {
@@ -45,12 +47,17 @@ bool isTab(int id) {
     return id >= VXGUISETUP_GENERAL && id <= VXGUISETUP_SOUND;
 }
 
-// A control tab's screen; the mouse and joystick tabs lead back to the
-// sub-hub until they are built.
+// A control tab's screen.
 void runControlTab(int tab) {
     switch (tab) {
     case VXGUISETUP_KEYBOARD:
         vxGUIKeyboard_Show();
+        break;
+    case VXGUISETUP_MOUSE:
+        vxGUIMouse_Show();
+        break;
+    case VXGUISETUP_JOYSTICK:
+        vxGUIJoystick_Show();
         break;
     case VXGUISETUP_CONTROLOPTIONS:
         vxGUIControlOptions_Show();

@@ -13,7 +13,9 @@
 #include "General/stdString.h"
 #include "Gui/vxGUIControlOptions.h"
 #include "Gui/vxGUIControlSaveLoad.h"
+#include "Gui/vxGUIJoystick.h"
 #include "Gui/vxGUIKeyboard.h"
+#include "Gui/vxGUIMouse.h"
 #include "Main/vxWin.h"
 #include "Platform/stdInput.h"
 #include "SetupFixture.h"
@@ -25,6 +27,8 @@ protected:
         ASSERT_EQ(veskControl_Startup(), 1);
         veskControl_SetDefaults();
         vxGUIKeyboard_Startup();
+        vxGUIMouse_Startup();
+        vxGUIJoystick_Startup();
         vxGUIControlOptions_Startup();
         vxGUIControlSaveLoad_Startup();
         vxWin_SetKeyboardHook(0);
@@ -74,6 +78,17 @@ protected:
         for (int i = 0; list.list && i < vxGUIRender_GetStrCount(list.list); ++i)
             out.push_back(narrow(vxGUIRender_GetStr(list.list, i)));
         return out;
+    }
+    // Chooses a row of a list box as a click on it would, or with a double
+    // click.
+    static Action chooseRow(tGUIMenu* menu, int position, std::string prefix, int doubleClick = 0) {
+        return [menu, position, prefix, doubleClick] {
+            tGUIElement& list = menu->elements[position];
+            const int row = rowOf(list, prefix);
+            ASSERT_GE(row, 0) << prefix;
+            list.value = row;
+            vxGUIRender_ActivateElement(&list, menu, list.rect.x + 1, list.rect.y + 3, doubleClick);
+        };
     }
     // The first row of a list box whose text begins with `prefix`, -1 none.
     static int rowOf(const tGUIElement& list, const std::string& prefix) {
