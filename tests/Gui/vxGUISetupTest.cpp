@@ -15,18 +15,18 @@ TEST_F(vxGUISetupTest, TheHubRunsEachChosenTabAndTheControlsRowAndLeavesOnItsBut
     run([] { vxGUISetup_Show(); },
         {clickTab(VXGUISETUP_GENERAL), press("Escape"),
          // Controls: a control tab runs its screen and then the sub-hub
-         // again (the mouse tab is not there yet and leads straight back), a
-         // top tab runs its screen and then the hub again.
+         // again, a top tab runs its screen and then the hub again.
          clickTab(VXGUISETUP_CONTROLS), clickTab(VXGUISETUP_KEYBOARD), clickCancel(),
-         clickTab(VXGUISETUP_MOUSE), clickTab(VXGUISETUP_CONTROLOPTIONS), clickCancel(),
-         clickTab(VXGUISETUP_SOUND), clickCancel(), clickTab(VXGUISETUP_GAMEPLAY), clickOk(),
-         press("Return")});
+         clickTab(VXGUISETUP_MOUSE), clickCancel(), clickTab(VXGUISETUP_CONTROLOPTIONS),
+         clickCancel(), clickTab(VXGUISETUP_SOUND), clickCancel(), clickTab(VXGUISETUP_GAMEPLAY),
+         clickOk(), press("Return")});
     const std::vector<int> expected = {VXGUISETUP_GENERAL,
                                        -1,
                                        VXGUISETUP_CONTROLS,
                                        VXGUISETUP_KEYBOARD,
                                        -1,
                                        VXGUISETUP_MOUSE,
+                                       -1,
                                        VXGUISETUP_CONTROLOPTIONS,
                                        -1,
                                        VXGUISETUP_SOUND,
