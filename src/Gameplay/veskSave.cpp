@@ -398,6 +398,14 @@ int failLoad(stdFile_t f, const char* path, const char* why) {
 
 } // namespace
 
+int veskSave_ReadHeader(const void* bytes, size_t size, tSaveHeader* out) {
+    if (!bytes || !out) return 0;
+    memset(out, 0, sizeof *out);
+    tBinReader r;
+    stdBinReader_InitMemory(&r, bytes, size);
+    return decodeHeader(&r, out);
+}
+
 int veskSave_LoadFile(const char* path) {
     tHostServices* hs = stdPlatform_pHS;
     stdFile_t f = hs->fileOpen(path, "rb");

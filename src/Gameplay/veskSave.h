@@ -79,6 +79,11 @@ void veskSave_SetHooks(tSaveRecordsWriter recordsWriter, tSaveBeforeRecords befo
                        tSaveAfterLoad afterLoad, tSaveBlockWriter blockWriter,
                        tSaveBlockReader blockReader);
 
+// Decodes the header at the start of a save's bytes: 1 when all of it is
+// there, its description is terminated and both names end within their
+// first 32 bytes (the version is the caller's to check).
+int veskSave_ReadHeader(const void* bytes, size_t size, tSaveHeader* out);
+
 // The header of the last save requested or loaded.
 extern tSaveHeader veskSave_header;
 

@@ -252,3 +252,9 @@ const char16_t* stdStrTable_GetText(tStrTable* table, const char* key) {
     stdString_CharToWide(g_missBuffer, key ? key : "", 64);
     return g_missBuffer;
 }
+
+const tStrTableEntry* stdStrTable_GetEntry(const tStrTable* table, int index) {
+    if (!table || table->tag != STDSTRTABLE_TAG || !table->entries) return nullptr;
+    if (index < 0 || index >= table->numEntries) return nullptr;
+    return &table->entries[index];
+}

@@ -37,6 +37,10 @@ int stdStrTable_Load(tStrTable* table, const char* fileName);
 void stdStrTable_Free(tStrTable* table);
 // The text of the key (compared case-sensitively), or null.
 const char16_t* stdStrTable_Find(tStrTable* table, const char* key);
+// The entries in file order: the index-th, or null outside 0..numEntries-1
+// or on a table that is not loaded. A line that could not be read leaves an
+// entry without a key.
+const tStrTableEntry* stdStrTable_GetEntry(const tStrTable* table, int index);
 // As Find, but a missing key gives the key itself, widened into one static
 // buffer (at most 63 characters) that the next miss overwrites.
 const char16_t* stdStrTable_GetText(tStrTable* table, const char* key);

@@ -12,13 +12,17 @@
 #include "General/stdString.h"
 #include "Gui/vxGUIControlOptions.h"
 #include "Gui/vxGUIControlSaveLoad.h"
+#include "Gui/vxGUICredits.h"
+#include "Gui/vxGUICutscene.h"
 #include "Gui/vxGUIDialog.h"
 #include "Gui/vxGUIDisplay.h"
 #include "Gui/vxGUIGameplay.h"
 #include "Gui/vxGUIGeneral.h"
 #include "Gui/vxGUIJoystick.h"
 #include "Gui/vxGUIKeyboard.h"
+#include "Gui/vxGUILoading.h"
 #include "Gui/vxGUIMouse.h"
+#include "Gui/vxGUISaveLoad.h"
 #include "Gui/vxGUISetup.h"
 #include "Gui/vxGUISound.h"
 #include "Main/vxMain.h"
@@ -99,6 +103,9 @@ struct tScreenModule {
 const tScreenModule kScreens[] = {
     {vxGUI_Startup, nullptr},
     {vxGUIDialog_Startup, vxGUIDialog_Shutdown},
+    {vxGUILoading_Startup, vxGUILoading_Shutdown},
+    {vxGUICutscene_Startup, vxGUICutscene_Shutdown},
+    {vxGUISaveLoad_Startup, vxGUISaveLoad_Shutdown},
     // Setup and its tabs.
     {vxGUISetup_Startup, vxGUISetup_Shutdown},
     {vxGUIGeneral_Startup, vxGUIGeneral_Shutdown},
@@ -139,6 +146,17 @@ void dialog(const char* titleKey, const char* textKey) {
     char16_t title[VXGUIDIALOG_TEXT_SIZE];
     stdString_WideCopy(title, VXGUIDIALOG_TEXT_SIZE, vxStrings_Get(titleKey ? titleKey : ""));
     vxGUIDialog_Message(title, vxStrings_Get(textKey ? textKey : ""));
+}
+
+// The subtitle and credits texts, read once the screens are up.
+void loadTexts() {
+    vxGUICutscene_LoadTexts();
+    vxGUICredits_Startup("ui\\credits.uni");
+}
+
+void freeTexts() {
+    vxGUICredits_Shutdown();
+    vxGUICutscene_FreeTexts();
 }
 
 } // namespace
@@ -322,6 +340,14 @@ const char16_t* vxGUI_GetLevelTitle() {
     return vxScreens_LevelTitle(g.levelFile);
 }
 
+int vxGUI_FileExists(const char* path) {
+    tHostServices* hs = stdPlatform_pHS;
+    stdFile_t f = path ? hs->fileOpen(path, "rb") : 0;
+    if (!f) return 0;
+    hs->fileClose(f);
+    return 1;
+}
+
 void vxGUI_Beep() {
     vxGUIRender_PlaySound("beep.wav");
 }
@@ -356,4 +382,17 @@ void vxGUI_Install(tGameScreens* s) {
     s->closeMenuDisplay = closeMenuDisplay;
     s->dialog = dialog;
     s->setLevelFile = vxGUI_SetLevelFile;
+    s->loadTexts = loadTexts;
+    s->freeTexts = freeTexts;
+    s->showVersion = vxGUILoading_ShowVersion;
+    s->showLevel = vxGUILoading_ShowLevel;
+    s->closeLoading = vxGUILoading_Close;
+    s->levelTitle = vxGUILoading_LevelTitle;
+    s->playCutscene = vxGUICutscene_Play;
+    s->tickCutscene = vxGUICutscene_Tick;
+    s->stopCutscene = vxGUICutscene_Stop;
+    s->drawPaused = vxGUICutscene_DrawPaused;
+    s->openCredits = vxGUICredits_Open;
+    s->tickCredits = vxGUICredits_Tick;
+    s->closeCredits = [] { vxGUICredits_Close(); };
 }

@@ -91,6 +91,9 @@ void vxGUI_SetLevelFile(const char* name);
 const char* vxGUI_GetLevelFile();
 const char16_t* vxGUI_GetLevelTitle();
 
+// 1 when the file opens for reading (on disk or in an archive).
+int vxGUI_FileExists(const char* path);
+
 // The warning sound, "beep.wav".
 void vxGUI_Beep();
 

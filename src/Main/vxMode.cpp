@@ -9,6 +9,7 @@
 #include "Engine/veskSoundMixer.h"
 #include "Engine/veskTime.h"
 #include "Engine/veskWorld.h"
+#include "Gameplay/veskSave.h"
 #include "General/stdDisplay.h"
 #include "General/stdPlatform.h"
 #include "General/stdString.h"
@@ -96,6 +97,9 @@ int openLevel() {
         return veskMain_OpenLevel(S.levelName);
     case VXMODE_START_MULTI:
         return veskMain_OpenMultiLevel(S.levelName);
+    case VXMODE_START_SAVED:
+        // The save opens its own level.
+        return veskSave_Load(S.saveFile, 0, 0);
     default:
         return 0;
     }

@@ -52,6 +52,21 @@ TEST_F(stdStrTableTest, LoadsKeysNumbersAndWideTexts) {
     EXPECT_TRUE(testSinks().error.empty()) << testSinks().error;
 }
 
+TEST_F(stdStrTableTest, EntriesReadInFileOrder) {
+    EXPECT_EQ(stdStrTable_GetEntry(&table, 0), nullptr); // not loaded
+    ASSERT_EQ(load(dg::uniTable(kEntries)), 1);
+    for (int i = 0; i < 3; ++i) {
+        const tStrTableEntry* e = stdStrTable_GetEntry(&table, i);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(std::string(e->key), kEntries[i].key);
+        EXPECT_EQ(e->number, kEntries[i].number);
+    }
+    EXPECT_EQ(stdStrTable_GetEntry(&table, 3), nullptr);
+    EXPECT_EQ(stdStrTable_GetEntry(&table, -1), nullptr);
+    stdStrTable_Free(&table);
+    EXPECT_EQ(stdStrTable_GetEntry(&table, 0), nullptr);
+}
+
 TEST_F(stdStrTableTest, MissingKeyGivesTheKeyCut) {
     ASSERT_EQ(load(dg::uniTable(kEntries)), 1);
     std::string longKey(80, 'K');

@@ -1,13 +1,13 @@
 // The setup screens over the toolkit's fixture: the sample content's texts
 // (so the screens show their own words), a settings store in the test's
-// folder, and the hub and its General, Gameplay and Sound tabs started.
-// The Display tab starts in its own tests, over the outputs and 3-D
-// devices each one gives.
+// folder, and the hub and every tab started. The display tests start the
+// Display tab again over the outputs and 3-D devices each one gives.
 #pragma once
 
 #include "Engine/veskSoundMixer.h"
 #include "Engine/veskWeapon.h"
 #include "General/stdRegistry.h"
+#include "Gui/vxGUIDisplay.h"
 #include "Gui/vxGUIGameplay.h"
 #include "Gui/vxGUIGeneral.h"
 #include "Gui/vxGUISetup.h"
@@ -25,17 +25,27 @@ protected:
         GuiLoopTest::SetUp();
         for (const dg::GobMember& m : dg::sampleArchiveMembers())
             if (m.name == "ui\\vxstrings.uni") writeFile("ui/vxstrings.uni", m.data);
+        // The menus bind their texts once a start-up: the toolkit starts
+        // again over the new strings.
+        vxGUIDialog_Shutdown();
+        vxGUI_Shutdown();
         vxStrings_Shutdown();
         ASSERT_EQ(vxStrings_Startup(), 1);
+        ASSERT_EQ(vxGUI_Startup(), 1);
+        vxGUIDialog_Startup();
         stdRegistry_SetFolder(tempDir().c_str());
         stdRegistry_Open(STDREGISTRY_LOCAL_MACHINE, "Software\\Orvane test", "1");
         resetSettings();
         vxGUISetup_Startup();
         vxGUIGeneral_Startup();
         vxGUIGameplay_Startup();
+        // Every menu bound over this start's bitmaps, whichever a test runs.
+        vxGUISound_Startup();
+        vxGUIDisplay_Startup();
     }
     void TearDown() override {
         vxGUIRender_SetAbort(0);
+        vxGUIDisplay_Shutdown();
         stdRegistry_Close();
         stdRegistry_SetFolder(nullptr);
         resetSettings();

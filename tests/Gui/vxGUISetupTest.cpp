@@ -225,6 +225,11 @@ TEST_F(vxGUISetupTest, WithAProviderTheThreeDBoxWarnsAndWritesOnlyWhenItChanges)
     EXPECT_EQ(stdRegistry_ReadBool("b3DSound", -1), 1);
 }
 
+TEST_F(vxGUISetupTest, AModeChangeUnderATabLeavesSetupAltogether) {
+    run([] { vxGUISetup_Show(); }, {clickTab(VXGUISETUP_SOUND), [] { vxGUIRender_SetAbort(1); }});
+    EXPECT_EQ(guitest::g_results, (std::vector<int>{VXGUISETUP_SOUND, -1, -1}));
+}
+
 TEST_F(vxGUISetupTest, AModeChangeEndsATabAsCancel) {
     vxGUISound_Startup();
     tGUIMenu* menu = vxGUISound_GetMenu();

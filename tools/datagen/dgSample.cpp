@@ -7,6 +7,7 @@
 #include "dgBytes.h"
 #include "dgCog.h"
 #include "dgControls.h"
+#include "dgFrontEnd.h"
 #include "dgText.h"
 #include "dgUni.h"
 #include "dgWav.h"
@@ -17,7 +18,7 @@ std::vector<GobMember> sampleArchiveMembers() {
     UniOptions uni;
     uni.comment = "Texts of the game's menus and messages";
     std::string strings = uniTable(
-        withControlStrings({
+        withControlStrings(withFrontEndStrings({
             {"ERROR", 0, "Error"},
             {"ERR_NEED_256_COLOR", 0, "Orvane needs a display of at least 256 colours."},
             {"GUI_OK", 0, "OK"},
@@ -25,7 +26,6 @@ std::vector<GobMember> sampleArchiveMembers() {
             {"GUI_YES", 0, "Yes"},
             {"GUI_NO", 0, "No"},
             // The setup screens.
-            {"GUI_SETUP", 0, "Setup"},
             {"GUI_GENERAL", 0, "General"},
             {"GUI_GENERAL_HINT", 0, "Subtitles, the overlay map and cut-scenes"},
             {"GUI_GAMEPLAY", 0, "Gameplay"},
@@ -116,7 +116,7 @@ std::vector<GobMember> sampleArchiveMembers() {
             {"GUI_LIGHTING_DIFFUSE", 0, "Diffuse"},
             {"GUI_LIGHTING_GOURAUD", 0, "Gouraud"},
             {"GUI_QUIT_CONFIRM", 0, "Leave the game?"},
-            {"GUI_LOADING", 0, "Loading %s"},
+            {"GUI_LOADING", 0, "Loading"},
             // The game layer's errors, notices and quicksave.
             {"ERR_CANNOT_LOAD_FILE", 0, "The file %s cannot be loaded."},
             {"ERR_CANNOT_LOAD_LEVEL", 0, "The level cannot be loaded."},
@@ -135,7 +135,7 @@ std::vector<GobMember> sampleArchiveMembers() {
             {"GAME_SCREENSHOT", 0, "Screenshot taken"},
             {"GUI_SLQUICKSAVE", 0, "Quick save"},
             {"GUI_SLGAMEQUICKSAVED", 0, "Game saved"},
-        }),
+        })),
         uni);
     std::string notes =
         textFile({"# Sample notes, read through the text reader", "title=\"Orvane sample content\"",

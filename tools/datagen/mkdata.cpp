@@ -7,6 +7,7 @@
 
 #include "dgBm.h"
 #include "dgBytes.h"
+#include "dgFrontEnd.h"
 #include "dgGui.h"
 #include "dgMovie.h"
 #include "dgOgg.h"
@@ -52,7 +53,8 @@ int writeTrack(const std::string& out, int track, const std::vector<double>& not
 
 int writeMusic(const std::string& out) {
     return writeTrack(out, 2, {261.63, 329.63, 392.00, 523.25}, 22050 / 2, 8) &&
-           writeTrack(out, 3, {523.25, 392.00, 329.63, 261.63, 196.00}, 22050 * 3 / 4, 2);
+           writeTrack(out, 3, {523.25, 392.00, 329.63, 261.63, 196.00}, 22050 * 3 / 4, 2) &&
+           writeTrack(out, 6, {392.00, 493.88, 587.33, 783.99, 587.33, 493.88}, 22050, 4);
 }
 
 // The opening movie "video\\vxrintro.san": the moving scene at the size of
@@ -196,6 +198,14 @@ int main(int argc, char** argv) {
     ok = ok && dg::writeFile(out + "/" + strings.path, strings.bytes);
     ok = ok && dg::writeRoomData(out);
     ok = ok && writeMovie(out);
+    // The front end's texts and fonts.
+    std::vector<dg::SampleFile> frontEnd;
+    std::string frontEndError;
+    if (ok && !dg::frontEndFiles(&frontEnd, &frontEndError)) {
+        fprintf(stderr, "orvane-mkdata: %s\n", frontEndError.c_str());
+        ok = 0;
+    }
+    for (const dg::SampleFile& f : frontEnd) ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);
     if (!ok) {
         tool::fail("writing the sample content into %s failed", out.c_str());
         return 1;

@@ -236,8 +236,9 @@ int Player::play(const Step& step) {
         tVBuffer* buffer = vxGUIRender_GetDrawBuffer();
         const uint8_t* palette = vxGUIRender_GetPalette();
         if (!buffer) {
-            buffer = stdDisplay_GetBackBuffer();
-            palette = stdDisplay_GetPalette();
+            // Without a menu: what the window shows (a movie, the credits).
+            buffer = stdDisplay_GetFrontBuffer();
+            palette = stdDisplay_GetScreenPalette();
         }
         if (!buffer || !buffer->pixels) return fail(step, "nothing is shown for shot " + a);
         const tVBufferFormat& f = buffer->format;
