@@ -27,9 +27,11 @@
 #include "General/stdPlatform.h"
 #include "General/stdRegistry.h"
 #include "General/stdString.h"
+#include "Main/vxCogVerbs.h"
 #include "Main/vxGame.h"
 #include "Main/vxHotkeys.h"
 #include "Main/vxMode.h"
+#include "Main/vxPlayer.h"
 #include "Main/vxRes.h"
 #include "Main/vxStrings.h"
 #include "Main/vxWin.h"
@@ -45,6 +47,7 @@ tMainOptions vxMain_options;
 tPlayerOptions vxMain_playerOptions;
 char vxMain_resourcePath[VXMAIN_PATH_SIZE];
 char vxMain_startLevel[VXMAIN_PATH_SIZE];
+char vxMain_startEpisode[VXMAIN_PATH_SIZE];
 tHostServices* vxMain_pHS = nullptr;
 
 namespace {
@@ -128,6 +131,7 @@ void setDefaults() {
     vxGame_ResetDisplaySettings();
     vxMain_resourcePath[0] = 0;
     vxMain_startLevel[0] = 0;
+    vxMain_startEpisode[0] = 0;
     vxMain_ResetPlayerOptions();
     const int32_t record = vxMain_options.bRecord;
     vxMain_options = tMainOptions{};
@@ -262,6 +266,7 @@ int vxMain_Startup(const char* commandLine) {
     vxScreens_Startup();
     stdVideo_Startup();
     veskMain_Startup(&g_hs);
+    vxCogVerbs_Startup();
     veskConsole_Startup(64);
     veskConsole_OpenLines(16);
     veskConsole_SetHooks(consolePrint, consolePrintWide);
@@ -269,8 +274,8 @@ int vxMain_Startup(const char* commandLine) {
     vxMain_StartupVxSection();
     vxGame_Startup();
     vxHotkeys_Startup();
-    // Until player profiles exist every game is played as "Player".
-    veskPlayer_SetCurrentName(u"Player");
+    // Until the menus choose a player every game is played as "Player".
+    veskPlayer_SetCurrentName(VXPLAYER_DEFAULT_NAME);
     vxScreens_LoadTexts();
     vxMode_Startup();
     vxMode_PlayIntro("vxrintro.san");
@@ -290,6 +295,8 @@ void vxMain_Shutdown() {
     veskCog_SetConsolePrint(nullptr);
     veskConsole_CloseLines();
     veskConsole_Shutdown();
+    vxCogVerbs_Shutdown();
+    vxPlayer_ShutdownProfile();
     veskMain_Shutdown();
     stdVideo_Shutdown();
     vxScreens_ShutdownToolkit();
@@ -322,6 +329,10 @@ int vxMain_ParseOptions(int count, const char* const* words) {
             const char* a = argument();
             if (!a) return badArguments();
             copyBounded(tolower(w[1]) == 'p' ? vxMain_resourcePath : vxMain_startLevel, a);
+        } else if (isOption(w, "episode")) {
+            const char* a = argument();
+            if (!a) return badArguments();
+            copyBounded(vxMain_startEpisode, a);
         } else if (isOption(w, "fail")) {
             vxRes_OpenFailLog(vxMain_pHS);
         } else if ((w[0] == '-' && strcasecmp(w + 1, "devMode") == 0) ||

@@ -41,6 +41,7 @@ extern tMainOptions vxMain_options;
 extern tPlayerOptions vxMain_playerOptions;
 extern char vxMain_resourcePath[VXMAIN_PATH_SIZE]; // "-path"; empty when not given
 extern char vxMain_startLevel[VXMAIN_PATH_SIZE];   // "-level"; empty when not given
+extern char vxMain_startEpisode[VXMAIN_PATH_SIZE]; // "-episode"; empty when not given
 // The game's host services record, handed to every layer; its sinks are the
 // ones the options chose.
 extern tHostServices* vxMain_pHS;

@@ -9,12 +9,15 @@
 #include "Engine/veskSoundMixer.h"
 #include "Engine/veskTime.h"
 #include "Engine/veskWorld.h"
+#include "Gameplay/veskInventory.h"
 #include "Gameplay/veskSave.h"
 #include "General/stdDisplay.h"
 #include "General/stdPlatform.h"
 #include "General/stdString.h"
+#include "Main/vxEpisode.h"
 #include "Main/vxGame.h"
 #include "Main/vxMain.h"
+#include "Main/vxPlayer.h"
 #include "Main/vxRes.h"
 #include "Main/vxScreens.h"
 #include "Main/vxWin.h"
@@ -28,6 +31,12 @@ namespace {
 
 tModeState& S = vxMode_state;
 int g_started = 0;
+
+// The pair of entries of the last advance (indices, -1 none), and whether
+// the next advance recomputes it from the current entry.
+int g_prevEntry = -1;
+int g_nextEntry = -1;
+int g_takeNext = 1;
 
 uint32_t now() {
     return stdPlatform_pHS->clockMs();
@@ -204,7 +213,7 @@ void menuLeave(int, int next) {
 
 // ---- Movies ----
 
-void movieNext(int mode, bool failed) {
+void movieNext(int mode) {
     switch (mode) {
     case VXMODE_INTRO:
         request(VXMODE_STARTUP);
@@ -212,17 +221,13 @@ void movieNext(int mode, bool failed) {
     case VXMODE_REPLAY:
         request(VXMODE_REPLAY_LIST);
         break;
+    // A movie that does not play ends as one that ended: the leave
+    // advances the episode once either way.
     case VXMODE_CUTSCENE_PLAY:
-        if (failed)
-            vxMode_AdvanceEpisode(0, 1);
-        else
-            request(VXMODE_LEVEL_END);
+        request(VXMODE_LEVEL_END);
         break;
     case VXMODE_CUTSCENE:
-        if (failed)
-            vxMode_AdvanceEpisode(0, 1);
-        else
-            request(VXMODE_PLAY);
+        request(VXMODE_PLAY);
         break;
     case VXMODE_OPENING:
         request(VXMODE_PLAY);
@@ -238,11 +243,11 @@ void movieEnter(int mode, int) {
     char16_t name[VXMODE_NAME_SIZE];
     stdString_CharToWide(name, S.levelName, VXMODE_NAME_SIZE);
     vxWin_ErrorBox("ERR_CANNOT_LOAD_FILE", "s", name);
-    movieNext(mode, true);
+    movieNext(mode);
 }
 
 void movieUpdate(int mode) {
-    if (vxScreens_TickCutscene()) movieNext(mode, false);
+    if (vxScreens_TickCutscene()) movieNext(mode);
 }
 
 void movieLeave(int mode, int) {
@@ -263,11 +268,18 @@ void startupUpdate(int) {
 }
 
 void mainMenuEnter(int, int) {
-    // "-level": the first main menu starts that level as a new game.
-    if (vxMain_startLevel[0] && !S.startLevelUsed) {
+    // "-episode" or "-level": the first main menu starts that as a new game,
+    // played as the current player; an episode that cannot start leaves the
+    // main menu.
+    if ((vxMain_startEpisode[0] || vxMain_startLevel[0]) && !S.startLevelUsed) {
         S.startLevelUsed = 1;
-        vxMode_StartNewGame(vxMain_startLevel);
-        return;
+        vxPlayer_StartCurrent();
+        if (vxMain_startEpisode[0]) {
+            if (vxMode_StartEpisode(vxMain_startEpisode) || S.pending) return;
+        } else {
+            vxMode_StartNewGame(vxMain_startLevel);
+            return;
+        }
     }
     vxScreens_MainMenu();
 }
@@ -349,6 +361,9 @@ void vxMode_Shutdown() {
     vxMode_CloseDisplay();
     if (S.levelOpen) veskMain_CloseLevel();
     S.levelOpen = S.gameRunning = 0;
+    vxEpisode_Free(&vxEpisode_cur);
+    g_prevEntry = g_nextEntry = -1;
+    g_takeNext = 1;
     g_started = 0;
 }
 
@@ -403,6 +418,7 @@ void vxMode_RequestInGameMenu() {
 }
 
 void vxMode_StartNewGame(const char* levelFile) {
+    veskInventory_fullReset = 1;
     copyName(S.levelName, levelFile);
     S.startKind = VXMODE_START_NEW;
     request(VXMODE_PLAY);
@@ -410,6 +426,8 @@ void vxMode_StartNewGame(const char* levelFile) {
 
 void vxMode_StartSavedGame(const char* episode, const char* levelFile, const char* saveFile,
                            const char16_t* description) {
+    veskInventory_fullReset = 0;
+    g_takeNext = 1;
     copyName(S.saveEpisode, episode);
     copyName(S.levelName, levelFile);
     copyName(S.saveFile, saveFile);
@@ -430,6 +448,7 @@ void vxMode_PlayIntro(const char* movie) {
 }
 
 int vxMode_SetOpeningCutscene(const char* movie) {
+    if (movie) vxPlayer_AddWatchedCutscene(movie, 1);
     return findMovie(movie, S.openingCutscene);
 }
 
@@ -468,7 +487,121 @@ void vxMode_CloseDisplay() {
     S.displayOpen = 0;
 }
 
-int vxMode_AdvanceEpisode(int, int) {
-    vxMode_RequestMainMenu();
-    return 0;
+namespace {
+
+// Mounts the episode and reads its sequence; the error box when it cannot.
+bool loadEpisode(const char* name) {
+    vxRes_MountEpisode(name);
+    if (vxEpisode_Load(&vxEpisode_cur)) return true;
+    char16_t wide[VXMODE_NAME_SIZE];
+    stdString_CharToWide(wide, name ? name : "", VXMODE_NAME_SIZE);
+    vxWin_ErrorBox("ERR_CANNOT_LOAD_FILE", "s", wide);
+    return false;
+}
+
+const tEpisodeEntry* entryAt(int index) {
+    const tEpisode& ep = vxEpisode_cur;
+    return ep.entries && index >= 0 && index < ep.count ? &ep.entries[index] : nullptr;
+}
+
+} // namespace
+
+int vxMode_StartEpisode(const char* name) {
+    veskInventory_fullReset = 1;
+    if (!loadEpisode(name)) return 0;
+    return vxMode_AdvanceEpisode(1, 1);
+}
+
+int vxMode_StartMultiplayerGame(const char* name, const char* levelFile) {
+    copyName(S.levelName, levelFile);
+    S.startKind = VXMODE_START_MULTI;
+    if (!loadEpisode(name)) return 0;
+    vxEpisode_SelectByFile(&vxEpisode_cur, levelFile);
+    g_takeNext = 1;
+    request(VXMODE_PLAY);
+    return 1;
+}
+
+int vxMode_AdvanceEpisode(int takeCurrent, int outcome) {
+    tEpisode& ep = vxEpisode_cur;
+    if (ep.count == 0) {
+        vxMode_RequestMainMenu();
+        return 0;
+    }
+    if (takeCurrent) {
+        g_prevEntry = g_nextEntry = ep.current;
+        g_takeNext = 0;
+    } else if (g_takeNext) {
+        g_prevEntry = ep.current;
+        g_nextEntry = vxEpisode_SelectNext(&ep, outcome) ? ep.current : -1;
+        g_takeNext = 0;
+    }
+    const tEpisodeEntry* prev = entryAt(g_prevEntry);
+    const tEpisodeEntry* next = entryAt(g_nextEntry);
+    if (!next) {
+        if (prev && prev->gotoSuccess == -1) {
+            vxMode_RequestCredits();
+            return 1;
+        }
+        vxMode_RequestMainMenu();
+        return 0;
+    }
+    if (multiplayer() && (veskServices_Players()->gameFlags & 0x80)) {
+        vxMode_RequestMainMenu();
+        return 0;
+    }
+    if ((prev && next->levelNumber == prev->levelNumber) || S.mode == VXMODE_LEVEL_END) {
+        if (next->kind == VXEPISODE_CUTSCENE && S.mode == VXMODE_PLAY) {
+            request(VXMODE_ADVANCE); // the level closes first
+            return 1;
+        }
+        g_takeNext = 1;
+        vxMode_StartEntry(next);
+        return 1;
+    }
+    request(VXMODE_LEVEL_END);
+    return 1;
+}
+
+void vxMode_StartEntry(const tEpisodeEntry* entry) {
+    if (!entry) return;
+    switch (entry->kind) {
+    case VXEPISODE_LEVEL:
+        copyName(S.levelName, entry->fileName);
+        S.startKind = multiplayer() ? VXMODE_START_MULTI : VXMODE_START_NEW;
+        request(VXMODE_PLAY);
+        break;
+    case VXEPISODE_CUTSCENE:
+        vxPlayer_AddWatchedCutscene(entry->fileName, entry->disc);
+        if (vxMain_playerOptions.disableCutscenes || !findMovie(entry->fileName, S.levelName)) {
+            vxMode_AdvanceEpisode(0, 1);
+            break;
+        }
+        // From play the level has closed first; from anywhere else (the
+        // menus, the level end, a movie before) it plays on its own.
+        if (S.mode == VXMODE_PLAY || S.mode == VXMODE_ADVANCE || S.mode == VXMODE_CUTSCENE_PLAY)
+            request(VXMODE_CUTSCENE_PLAY);
+        else
+            request(VXMODE_CUTSCENE);
+        break;
+    default:
+        request(VXMODE_DECISION);
+        break;
+    }
+}
+
+void vxMode_JumpToEntry(int levelNumber) {
+    if (!vxEpisode_SelectByLevel(&vxEpisode_cur, levelNumber)) return;
+    g_takeNext = 1;
+    vxMode_StartEntry(vxEpisode_GetCurrent(&vxEpisode_cur));
+}
+
+void vxMode_EndLevel(int outcome) {
+    // VXPLAYER-FORCE: the local player's force rank is recomputed here once
+    // force ranks are in (vxPlayer_ApplyForceRank).
+    vxMode_AdvanceEpisode(0, outcome);
+}
+
+void vxMode_SetTakeNext() {
+    g_takeNext = 1;
 }

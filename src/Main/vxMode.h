@@ -99,3 +99,23 @@ void vxMode_CloseDisplay();
 // The episode goes on by the outcome; 0 when it ended in the main menu.
 // Without an episode's entries that is at once.
 int vxMode_AdvanceEpisode(int takeCurrent, int outcome);
+
+// ---- Episode progression ----
+
+struct tEpisodeEntry;
+
+// Mounts the episode, reads its sequence and starts its first entry: the
+// result of that advance, or 0 (after an error box) when the sequence
+// cannot be read.
+int vxMode_StartEpisode(const char* name);
+// A multiplayer game of the episode on that level: 1, or 0 as above.
+int vxMode_StartMultiplayerGame(const char* name, const char* levelFile);
+// A level plays, a cut-scene shows (listed as watched first) or a decision
+// comes.
+void vxMode_StartEntry(const tEpisodeEntry* entry);
+// The first entry of the level number, started (the go-to-level cheat).
+void vxMode_JumpToEntry(int levelNumber);
+// The level ends with the outcome (the end-level verb and cheat).
+void vxMode_EndLevel(int outcome);
+// The next advance recomputes its pair of entries from the current one.
+void vxMode_SetTakeNext();

@@ -350,6 +350,17 @@ void vxRes_SetCDPath(const char* root) {
         mountList(vxRes_aLists[VXRES_LIST_DISC_RESOURCE], folder, g_installType != 9);
 }
 
+const char* vxRes_GetCDPath() {
+    return g_disc;
+}
+
+int vxRes_GetDiskPath(const char* path, char* out, int size) {
+    char disk[kDiskPathSize];
+    if (!path || !out || size < 1 || !onDisk(disk, path) || strlen(disk) >= (size_t)size) return 0;
+    memcpy(out, disk, strlen(disk) + 1);
+    return 1;
+}
+
 void vxRes_SetInstallType(int32_t type) {
     g_installType = type;
 }

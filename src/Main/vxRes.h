@@ -69,6 +69,10 @@ const char* vxRes_GetEpisodeName();
 // The installation disc's root: its resource folder and archives become the
 // disc resource list (the archives only when the install type is not 9).
 void vxRes_SetCDPath(const char* root);
+const char* vxRes_GetCDPath();
+// Where a game path lies on disk (a relative one in the program folder), for
+// code that lists folders itself. 0 when it does not fit.
+int vxRes_GetDiskPath(const char* path, char* out, int size);
 // "InstallType" of the installation: 0 until it is read.
 void vxRes_SetInstallType(int32_t type);
 

@@ -185,17 +185,19 @@ TEST_F(veskCameraSampleTest, AScreenPointPicksTheSurfaceUnderIt) {
         const char* where;
         float x, y;
         tVector3 normal; // of the surface picked, into the hall
+        int sector = 0;
     } cases[] = {
         {"centre", c->centerX, c->centerY, {1, 0, 0}},
         {"right edge", (float)c->x2, c->centerY, {0, -1, 0}},
-        {"left edge", (float)c->x1, c->centerY, {0, 1, 0}},
+        // The hall's south side is open to the exit bay: its far wall.
+        {"left edge", (float)c->x1, c->centerY, {0, 1, 0}, 7},
         {"top edge", c->centerX, (float)c->y1, {0, 0, -1}},
         {"bottom edge", c->centerX, (float)c->y2, {0, 0, 1}},
     };
     for (const Case& k : cases) {
         tSurface* s = veskCollision_PickScreen(k.x, k.y);
         ASSERT_NE(s, nullptr) << k.where;
-        EXPECT_EQ(s->sector, &w->sectors[0]) << k.where;
+        EXPECT_EQ(s->sector, &w->sectors[k.sector]) << k.where;
         EXPECT_NEAR(s->face.normal.x, k.normal.x, 1e-5f) << k.where;
         EXPECT_NEAR(s->face.normal.y, k.normal.y, 1e-5f) << k.where;
         EXPECT_NEAR(s->face.normal.z, k.normal.z, 1e-5f) << k.where;

@@ -38,7 +38,7 @@ TEST_F(veskWorldTest, SampleLevelOpensThroughTheTopLevel) {
     EXPECT_EQ(w->mipmapDistances[3], 4.0f);
     EXPECT_EQ(w->lodDistances[1], 8.0f);
     EXPECT_EQ(w->gouraudDistance, 2.0f);
-    ASSERT_EQ(w->numSectors, 7u);
+    ASSERT_EQ(w->numSectors, 8u);
     EXPECT_EQ(w->numColormaps, 1u);
     EXPECT_NE(w->vertexTransformed, nullptr);
 
@@ -58,7 +58,7 @@ TEST_F(veskWorldTest, SampleLevelOpensThroughTheTopLevel) {
 
     // Mirrors pair, each adjoin leads to the sector of its mirror, and each
     // sector lists the adjoins of its surfaces in order.
-    ASSERT_EQ(w->numAdjoins, 12u);
+    ASSERT_EQ(w->numAdjoins, 14u);
     for (uint32_t i = 0; i < w->numAdjoins; ++i) {
         tAdjoin& a = w->adjoins[i];
         EXPECT_EQ(a.mirror->mirror, &a) << i;

@@ -16,6 +16,7 @@
 #include "Engine/veskWorld.h"
 #include "EngineFake.h"
 #include "General/stdDisplay.h"
+#include "Main/vxEpisode.h"
 #include "Main/vxGame.h"
 #include "Main/vxMain.h"
 #include "Main/vxMode.h"
@@ -24,6 +25,7 @@
 #include "Render/gfxVector.h"
 #include "TestHost.h"
 #include "dgBytes.h"
+#include "dgEpisode.h"
 #include "dgMovie.h"
 #include "dgSample.h"
 
@@ -127,6 +129,85 @@ void step() {
     }
 }
 
+// The sample episode's run: past the opening movies, level1 left sideways
+// into its exit, past the cut-scene, and out of level2.
+struct tEpisodeRun {
+    int phase = 0;
+    int passes = 0;
+    std::vector<int> modes;
+    std::vector<int> levelEntries; // the current entry's number as each level shows
+    uint32_t walkStart = 0;
+    std::vector<std::string> verbsMissing; // of the game's verbs
+    int cutsceneModes = 0; // the mode each episode movie played in, as a sum of bits
+};
+tEpisodeRun g_episode;
+
+int currentEntry() {
+    const tEpisodeEntry* e = vxEpisode_GetCurrent(&vxEpisode_cur);
+    return e ? e->number : -1;
+}
+
+void episodeStep() {
+    tEpisodeRun& r = g_episode;
+    const int mode = vxMode_GetMode();
+    if (r.modes.empty() || r.modes.back() != mode) r.modes.push_back(mode);
+    if (++r.passes > 40000) {
+        ADD_FAILURE() << "the run did not end, phase " << r.phase << ", mode " << mode;
+        r.phase = 99;
+        stdWindow_DestroyWindow();
+        return;
+    }
+    if (vxMode_state.pending) return;
+    const bool shown = mode == VXMODE_PLAY && vxMode_state.displayOpen;
+    switch (r.phase) {
+    case 0: // the program's opening movie
+        if (mode == VXMODE_INTRO) tap(SDL_SCANCODE_ESCAPE), r.phase = 1;
+        break;
+    case 1: // the episode's opening cut-scene, from the menus
+        if (mode == VXMODE_CUTSCENE) {
+            r.cutsceneModes |= 1 << mode;
+            tap(SDL_SCANCODE_ESCAPE);
+            r.phase = 2;
+        }
+        break;
+    case 2: // level1: sideways to the right into the exit
+        if (shown) {
+            r.levelEntries.push_back(currentEntry());
+            for (const char* verb :
+                 {"vxgetlocalplayer", "vxendlevel", "vxsyncforcepowers", "vxgetsabercam",
+                  "vxgetchoice", "vxstartupcutscene", "vxgetmultiparam", "insidenerra",
+                  "vxscreenshot", "vxgetopenframes"})
+                if (!veskCogParse_FindSymbol(veskCog_pGlobals, verb))
+                    r.verbsMissing.push_back(verb);
+            pushKey(SDL_SCANCODE_D, true);
+            r.walkStart = SDL_GetTicks();
+            r.phase = 3;
+        }
+        break;
+    case 3: // the exit ends the level; its cut-scene plays
+        if (mode == VXMODE_CUTSCENE_PLAY) {
+            pushKey(SDL_SCANCODE_D, false);
+            r.cutsceneModes |= 1 << mode;
+            tap(SDL_SCANCODE_ESCAPE);
+            r.phase = 4;
+        } else if (SDL_GetTicks() - r.walkStart > 15000) {
+            ADD_FAILURE() << "the exit was not reached";
+            pushKey(SDL_SCANCODE_D, false);
+            r.phase = 4;
+        }
+        break;
+    case 4: // the tally and the decision stand in; level2 shows
+        if (shown) {
+            r.levelEntries.push_back(currentEntry());
+            tap(SDL_SCANCODE_ESCAPE);
+            r.phase = 5;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
 // Live blocks of the game's allocator.
 int64_t g_live = 0;
 void* (*g_alloc)(size_t);
@@ -215,6 +296,29 @@ TEST_F(vxMainRunTest, TheMovieTheLevelAndOutAgain) {
     EXPECT_EQ(g_live, 0) << "allocations not given back";
     EXPECT_EQ(fs::current_path(), fs::path(program_)) << "back where it started";
     EXPECT_TRUE(fs::is_directory(tempPath("data/orvane"))) << "the user folder";
+}
+
+TEST_F(vxMainRunTest, TheSampleEpisodeFromItsOpeningToTheSecondLevel) {
+    for (const dg::SampleFile& f : dg::sampleEpisodeFiles(true))
+        ASSERT_TRUE(dg::writeFile(program_ + "/" + f.path, f.bytes));
+    g_episode = tEpisodeRun{};
+    vxMain_SetIdleHook(episodeStep);
+    EXPECT_EQ(run({"-episode", "sample"}), 0);
+    EXPECT_EQ(g_episode.phase, 5);
+    EXPECT_EQ(g_episode.levelEntries, std::vector<int>({10, 40}));
+    EXPECT_EQ(g_episode.verbsMissing, std::vector<std::string>());
+    EXPECT_EQ(g_episode.cutsceneModes, (1 << VXMODE_CUTSCENE) | (1 << VXMODE_CUTSCENE_PLAY));
+    EXPECT_EQ(
+        g_episode.modes,
+        std::vector<int>({VXMODE_INTRO, VXMODE_STARTUP, VXMODE_MAIN_MENU, VXMODE_CUTSCENE,
+                          VXMODE_PLAY, VXMODE_ADVANCE, VXMODE_CUTSCENE_PLAY, VXMODE_LEVEL_END,
+                          VXMODE_DECISION, VXMODE_PLAY, VXMODE_IN_GAME_MENU, VXMODE_MAIN_MENU}));
+    const std::string profile = testReadFile(tempPath("data/orvane/player/Player/Player.plr"));
+    EXPECT_NE(profile.find("numCutscenes 4\nvxrintro.san 1\ns1l1ocs.san 1\ns0open.san 1\n"
+                           "s1mid.san 1\n"),
+              std::string::npos)
+        << profile;
+    EXPECT_EQ(g_live, 0) << "allocations not given back";
 }
 
 TEST_F(vxMainRunTest, ABadCommandLineEndsWithThree) {

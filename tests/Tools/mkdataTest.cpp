@@ -306,16 +306,16 @@ TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
     ASSERT_EQ(veskMain_OpenLevel("level1.vxl"), 1) << testSinks().error;
     EXPECT_EQ(testSinks().error, "");
     const tWorld* w = veskWorld_pCurWorld;
-    EXPECT_EQ(w->numSectors, 7u);
+    EXPECT_EQ(w->numSectors, 8u);
 
     // A map seen from above at knee height, a pixel every eighth of a unit:
     // each pixel shows the sector found there, which must be the first room
     // of the level's plan that holds the point (above a ramp's floor and
     // short of a corner cut off).
-    std::vector<dg::VxlBox> plan = {{{0, 0, 0}, {8, 8, 4}},       {{8, 3, 0}, {14, 5, 3}},
-                                    {{14, 0, 0}, {22, 8, 5}},     {{14, 8, 0}, {22, 14, 4}},
-                                    {{22, 2, 0}, {28, 6, 5}},     {{28, 0, 1.5f}, {34, 8, 6}},
-                                    {{28.5f, 8, -4}, {31, 11, 6}}};
+    std::vector<dg::VxlBox> plan = {{{0, 0, 0}, {8, 8, 4}},        {{8, 3, 0}, {14, 5, 3}},
+                                    {{14, 0, 0}, {22, 8, 5}},      {{14, 8, 0}, {22, 14, 4}},
+                                    {{22, 2, 0}, {28, 6, 5}},      {{28, 0, 1.5f}, {34, 8, 6}},
+                                    {{28.5f, 8, -4}, {31, 11, 6}}, {{0, -2, 0}, {8, 0, 4}}};
     plan[4].floorRise = 1.5f;
     plan[5].cornerCut = 2.5f;
     auto holds = [](const dg::VxlBox& b, const tVector3& p) {

@@ -10,6 +10,7 @@
 #include "Cog/veskCogVM.h"
 #include "Gameplay/veskCogVerbsPlayer.h"
 #include "General/stdPlatform.h"
+#include "Main/vxCogVerbs.h"
 #include "toolArgs.h"
 
 namespace {
@@ -17,8 +18,8 @@ namespace {
 constexpr char kUsage[] =
     "usage: orvane-cogc FILE.cog...\n"
     "\n"
-    "Compiles each script as the game would, knowing the script core's verbs and\n"
-    "the player verbs, and prints its flags, declarations,\n"
+    "Compiles each script as the game would, knowing the script core's verbs, the\n"
+    "player verbs and the game's own, and prints its flags, declarations,\n"
     "symbols, handlers and code words, and the warnings of the compile as\n"
     "\"FILE:LINE: warning: text\": calls of names that are no verb, names that are\n"
     "neither a symbol of the script nor a verb, symbol lines of an unknown type,\n"
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
         tool::fail("the script core did not start");
         return 1;
     }
+    vxCogVerbs_Startup();
     int failed = 0;
     for (size_t i = 0; i < files.size(); ++i) {
         const char* path = files[i].c_str();
@@ -165,6 +167,7 @@ int main(int argc, char** argv) {
             failed = 1;
         }
     }
+    vxCogVerbs_Shutdown();
     veskCog_Shutdown();
     stdPlatform_Shutdown();
     return tool::exitStatus(failed);

@@ -7,6 +7,7 @@
 #include "dgBytes.h"
 #include "dgCog.h"
 #include "dgControls.h"
+#include "dgEpisode.h"
 #include "dgFrontEnd.h"
 #include "dgText.h"
 #include "dgUni.h"
@@ -1068,6 +1069,11 @@ VxlFile sampleLevel1() {
     VxlBox pit{{28.5f, 8, -4}, {31, 11, 6}, kBricks, kNoise, kNoise};
     pit.light = 0.3f;
     pit.sectorFlags = 0x40;
+    // The level's exit: a bay along the whole of the hall's south side, to
+    // the start's right; walking in ends the level. Opening the whole wall
+    // keeps the numbers of the surfaces before it.
+    VxlBox exit{{0, -2, 0}, {8, 0, 4}, kPlates, kPlates, kPlates};
+    exit.light = 1.0f;
     // The lift's call switches: on the east wall at the floor, within reach
     // from the floor beside the lift and from the lift when down; and on
     // the south wall over it at its upper level.
@@ -1080,11 +1086,12 @@ VxlFile sampleLevel1() {
     VxlDoor courtToRamp{2, 4, 2.5f, 5.5f, 0, 3};
     VxlDoor rampToLanding{4, 5, 2.5f, 5.5f, 1.5f, 4};
     VxlDoor landingToPit{5, 6, 29, 30.5f, 1.5f, 4};
-    std::vector<VxlDoor> doors = {hallToCorridor, corridorToCourt, courtToStore,
-                                  courtToRamp,    rampToLanding,   landingToPit};
+    VxlDoor hallToExit{0, 7, 0, 8, 0, 4};
+    std::vector<VxlDoor> doors = {hallToCorridor, corridorToCourt, courtToStore, courtToRamp,
+                                  rampToLanding,  landingToPit,    hallToExit};
     for (VxlDoor& d : doors) d.distance = 1.0f;
-    f = vxlFromBoxes(f, {hall, corridor, court, store, ramp, landing, pit}, doors);
-    enum { kHall, kCorridor, kCourt, kStore, kRamp, kLanding, kPit };
+    f = vxlFromBoxes(f, {hall, corridor, court, store, ramp, landing, pit, exit}, doors);
+    enum { kHall, kCorridor, kCourt, kStore, kRamp, kLanding, kPit, kExit };
     // Every sample sound, with room for a few that scripts load in play;
     // the hum and the footsteps are loaded at once.
     for (const SampleFile& s : sampleSounds()) {
@@ -1257,8 +1264,9 @@ VxlFile sampleLevel1() {
     // store's pad takes a player to the landing; crates drop into the court;
     // the level's player actions forbid jumping in the store. Room is left
     // for class cogs.
-    f.cogScripts = {"door.cog",   "switch.cog", "trap.cog",     "alarm.cog",   "ambience.cog",
-                    "sentry.cog", "lift.cog",   "teleport.cog", "spawner.cog", "actions.cog"};
+    f.cogScripts = {"door.cog",     "switch.cog",  "trap.cog", "alarm.cog",
+                    "ambience.cog", "sentry.cog",  "lift.cog", "teleport.cog",
+                    "spawner.cog",  "actions.cog", "exit.cog"};
     f.cogScriptCount = 14;
     const auto [lower, upper] = sampleLiftSwitches(f);
     f.cogs = {
@@ -1277,6 +1285,7 @@ VxlFile sampleLevel1() {
         {"teleport.cog", {"pad=23", "dest=22"}, ""},
         {"spawner.cog", {"spot=24"}, ""},
         {"actions.cog", {"room=" + std::to_string((int)kStore)}, ""},
+        {"exit.cog", {"exit=" + std::to_string((int)kExit)}, ""},
     };
     f.cogCount = 16;
     return f;
@@ -1321,6 +1330,7 @@ std::vector<SampleFile> sampleLevels() {
     for (const auto& [name, cog] : sampleCogScripts())
         files.push_back({"cog/" + name, cogText(cog)});
     files.push_back({"cog/sentry.cog", cogText(sampleSentryScript())});
+    files.push_back({"cog/exit.cog", cogText(sampleExitScript())});
     return files;
 }
 

@@ -170,8 +170,10 @@ std::vector<VxlTemplate> sampleProjectileTemplates();
 // "teleport.cog", the pad taking a player to the landing's mark, 8
 // "spawner.cog", three crates dropped at the court's mark, and 9
 // "actions.cog", the level's player actions, which refuses jumps in the
-// store (sector 3). The medkits' template names "medkit.cog", which heals
-// the taker 25.
+// store (sector 3), and 10 "exit.cog" on a bay open along the whole of the
+// hall's south side, to the start's right (sector 7), which ends the
+// level. The
+// medkits' template names "medkit.cog", which heals the taker 25.
 VxlFile sampleLevel1();
 // The index of the level's switch surface, and of its conveyor.
 int sampleSwitchSurface(const VxlFile& level);
@@ -182,7 +184,8 @@ std::pair<int, int> sampleLiftSwitches(const VxlFile& level);
 // "vxl/static.vxl" and "vxl/level1.vxl", and the scripts of the level
 // ("cog/door.cog", "cog/switch.cog", "cog/trap.cog", "cog/alarm.cog",
 // "cog/ambience.cog", "cog/sentry.cog", "cog/lift.cog", "cog/teleport.cog",
-// "cog/spawner.cog", "cog/medkit.cog", "cog/actions.cog", "cog/bolter.cog").
+// "cog/spawner.cog", "cog/medkit.cog", "cog/actions.cog", "cog/bolter.cog",
+// "cog/exit.cog").
 std::vector<SampleFile> sampleLevels();
 
 } // namespace dg

@@ -7,6 +7,7 @@
 
 #include "dgBm.h"
 #include "dgBytes.h"
+#include "dgEpisode.h"
 #include "dgFrontEnd.h"
 #include "dgGui.h"
 #include "dgMovie.h"
@@ -24,8 +25,9 @@ constexpr char kUsage[] =
     "\n"
     "Writes the game's sample content into OUTDIR (made when missing): fonts, menu\n"
     "bitmaps and sounds, materials, colormaps, models and their animations, sounds, music,\n"
-    "string tables, scripts, the static world and the sample level, and the opening\n"
-    "movie, all made by the project's own writers.\n";
+    "string tables, scripts, the static world and the sample level, the opening\n"
+    "movie, and the sample episode (episode/sample: its sequence, movies, second level\n"
+    "and script texts), all made by the project's own writers.\n";
 
 // Music: CD tracks 2 and 3 (track 1 of a game disc is its data), the
 // level's two pieces: a rising arpeggio of 16 s, and a slower falling one
@@ -206,6 +208,8 @@ int main(int argc, char** argv) {
         ok = 0;
     }
     for (const dg::SampleFile& f : frontEnd) ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);
+    for (const dg::SampleFile& f : dg::sampleEpisodeFiles(false))
+        ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);
     if (!ok) {
         tool::fail("writing the sample content into %s failed", out.c_str());
         return 1;
