@@ -166,7 +166,8 @@ TEST_F(vxGUIControlSaveLoadTest, TheScreenSavesUnderATypedNameAndAsksBeforeRepla
          clickElement(menu, 2), [] { gui::pushText("Mine"); }, clickOk(),
          readDialog(vxGUIDialog_GetQuestionMenu(), "Escape"), clickCancel()});
     EXPECT_EQ(answers, (std::vector<int>{1, -1}));
-    EXPECT_EQ(dialogs, (std::vector<std::string>{"Type a name for the set.",
+    // The save screen's text for a missing name is the one this screen shows.
+    EXPECT_EQ(dialogs, (std::vector<std::string>{narrow(vxStrings_Get("GUI_CSLMUSTENTERNAME")),
                                                  "A set of that name exists. Replace it?"}));
     EXPECT_EQ(listed(),
               (std::vector<std::pair<std::string, std::string>>{{"Mine", "set0000.ctm"}}));

@@ -30,11 +30,10 @@ TEST_F(vxGUIMouseTest, SensitivityMapsScalesToTheSliderAndRefusesBadTypedScales)
     const struct {
         float scale;
         int cut, rounded;
-    } toSlider[] = {
-        // The scale 1.0 and 4.0 come out just under 50 and 100: cut, they
-        // show one less.
-        {0.25f, 0, 0}, {1.0f, 49, 50}, {4.0f, 99, 100}, {2.0f, 66, 67},
-        {0.4f, 9, 10}, {0.0f, 49, 50}, {9.0f, 100, 100}, {NAN, 49, 50}};
+    } toSlider[] = {// The scale 1.0 and 4.0 come out just under 50 and 100: cut, they
+                    // show one less.
+                    {0.25f, 0, 0}, {1.0f, 49, 50}, {4.0f, 99, 100},  {2.0f, 66, 67},
+                    {0.4f, 9, 10}, {0.0f, 49, 50}, {9.0f, 100, 100}, {NAN, 49, 50}};
     for (const auto& c : toSlider) {
         EXPECT_EQ(vxGUIMouse_ScaleToSlider(c.scale, 0), c.cut) << c.scale;
         EXPECT_EQ(vxGUIMouse_ScaleToSlider(c.scale, 1), c.rounded) << c.scale;
@@ -80,10 +79,7 @@ TEST_F(vxGUIMouseTest, AnAxisMovedFromARelativeFunctionStaysRelativeAndANewOneIs
          chooseRow(mouse(), VXGUIBIND_INPUTS, "Mouse Y"), clickElement(mouse(), VXGUIBIND_REMOVE),
          clickElement(mouse(), VXGUIBIND_ADD),
          chooseRow(mouse(), VXGUIBIND_AXIS_FUNCTIONS, "Look", 1),
-         [] {
-             EXPECT_EQ(rowOf(mouse()->elements[VXGUIBIND_INPUTS], "Mouse Y axis\tLook"),
-                       1);
-         },
+         [] { EXPECT_EQ(rowOf(mouse()->elements[VXGUIBIND_INPUTS], "Mouse Y axis\tLook"), 1); },
          // A button takes a key function, here the reversed row of one.
          chooseRow(mouse(), VXGUIBIND_INPUTS, "Mouse button 4", 1),
          chooseRow(mouse(), VXGUIBIND_KEY_FUNCTIONS, "Turn right"), clickOk(), clickOk()});

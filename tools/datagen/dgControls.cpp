@@ -338,7 +338,6 @@ std::vector<UniEntry> withControlStrings(std::vector<UniEntry> entries) {
         {"GUI_CSLCONFIRM_DELETE", 0, "Delete this control set?"},
         {"GUI_CSLOVERWRITE", 0, "Replace"},
         {"GUI_CSLCONFIRM_OVERWRITE", 0, "A set of that name exists. Replace it?"},
-        {"GUI_CSLMUSTENTERNAME", 0, "Type a name for the set."},
         {"ERR_CANNOT_SAVE_FILE", 0, "%s cannot be saved."},
     };
     entries.insert(entries.end(), own.begin(), own.end());
