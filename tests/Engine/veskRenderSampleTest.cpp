@@ -20,7 +20,7 @@ namespace {
 // door's leaf, the switch at the foot of the left wall and a medkit beyond,
 // and the court through the gap, with its brawler. When the level changes, look at the PNG
 // the test writes and pin its CRC here.
-constexpr uint32_t kStartCrc = 0x0E876FE4;
+constexpr uint32_t kStartCrc = 0x13898F20;
 
 class veskRenderSampleTest : public fake::EngineTest {
 protected:
@@ -59,9 +59,9 @@ TEST_F(veskRenderSampleTest, ThePlayerStartIsPinned) {
     canvas->clear(0, 0);
     sampleLevel_Frame();
     EXPECT_TRUE(canvas->guardsIntact());
-    // The hall, the corridor, the court through its doorway, and the ramp
-    // and the landing beyond.
-    EXPECT_EQ(veskRender_scene.numVisible, 5u);
+    // The hall, the corridor, the court through its doorway, the ramp and
+    // the landing beyond, and the exit bay along the hall's south side.
+    EXPECT_EQ(veskRender_scene.numVisible, 6u);
     std::vector<uint8_t> img = canvas->image8();
     const uint32_t crc = testCrc32(img.data(), img.size());
     if (crc != kStartCrc || getenv("ORVANE_SAVE_PICTURES"))

@@ -94,7 +94,7 @@ TEST_F(vxGameTest, AFrameShowsTheLevelFromThePlayersEyes) {
     open();
     vxGame_Draw();
     EXPECT_EQ(vxGame_numFrames, 1u);
-    EXPECT_EQ(veskRender_scene.numVisible, 5u) << "the hall, the corridor and beyond";
+    EXPECT_EQ(veskRender_scene.numVisible, 6u) << "the hall, its exit bay, the corridor and beyond";
     // The frame shown covers the screen.
     int black = 0;
     for (int y = 0; y < 480; ++y)
