@@ -10,14 +10,19 @@
 #include "General/stdPlatform.h"
 #include "General/stdRegistry.h"
 #include "General/stdString.h"
+#include "Gui/vxGUIControlOptions.h"
+#include "Gui/vxGUIControlSaveLoad.h"
 #include "Gui/vxGUICredits.h"
 #include "Gui/vxGUICutscene.h"
 #include "Gui/vxGUIDialog.h"
 #include "Gui/vxGUIDisplay.h"
 #include "Gui/vxGUIGameplay.h"
 #include "Gui/vxGUIGeneral.h"
+#include "Gui/vxGUIJoystick.h"
+#include "Gui/vxGUIKeyboard.h"
 #include "Gui/vxGUILoading.h"
 #include "Gui/vxGUIMain.h"
+#include "Gui/vxGUIMouse.h"
 #include "Gui/vxGUIPlayer.h"
 #include "Gui/vxGUISaveLoad.h"
 #include "Gui/vxGUISetup.h"
@@ -113,6 +118,12 @@ const tScreenModule kScreens[] = {
     {vxGUIGameplay_Startup, vxGUIGameplay_Shutdown},
     {vxGUISound_Startup, vxGUISound_Shutdown},
     {vxGUIDisplay_Startup, vxGUIDisplay_Shutdown},
+    // The control tabs.
+    {vxGUIKeyboard_Startup, vxGUIKeyboard_Shutdown},
+    {vxGUIMouse_Startup, vxGUIMouse_Shutdown},
+    {vxGUIJoystick_Startup, vxGUIJoystick_Shutdown},
+    {vxGUIControlOptions_Startup, vxGUIControlOptions_Shutdown},
+    {vxGUIControlSaveLoad_Startup, vxGUIControlSaveLoad_Shutdown},
 };
 
 void startupAll() {

@@ -2,9 +2,13 @@
 
 #include "Gameplay/veskPlayer.h"
 #include "Gui/vxGUI.h"
+#include "Gui/vxGUIControlOptions.h"
 #include "Gui/vxGUIDisplay.h"
 #include "Gui/vxGUIGameplay.h"
 #include "Gui/vxGUIGeneral.h"
+#include "Gui/vxGUIJoystick.h"
+#include "Gui/vxGUIKeyboard.h"
+#include "Gui/vxGUIMouse.h"
 #include "Gui/vxGUISound.h"
 #include "Main/vxPlayer.h"
 
@@ -45,6 +49,26 @@ bool isTab(int id) {
     return id >= VXGUISETUP_GENERAL && id <= VXGUISETUP_SOUND;
 }
 
+// A control tab's screen.
+void runControlTab(int tab) {
+    switch (tab) {
+    case VXGUISETUP_KEYBOARD:
+        vxGUIKeyboard_Show();
+        break;
+    case VXGUISETUP_MOUSE:
+        vxGUIMouse_Show();
+        break;
+    case VXGUISETUP_JOYSTICK:
+        vxGUIJoystick_Show();
+        break;
+    case VXGUISETUP_CONTROLOPTIONS:
+        vxGUIControlOptions_Show();
+        break;
+    default:
+        break;
+    }
+}
+
 // The sub-hub until it leaves setup (-1) or names a top tab (100..103).
 int runControls() {
     for (;;) {
@@ -52,9 +76,10 @@ int runControls() {
         vxGUI_SetRadioGroup(&g_controls, VXGUISETUP_GENERAL, VXGUISETUP_CONTROLS,
                             VXGUISETUP_CONTROLS);
         const int result = vxGUISetup_RunMenu(&g_controls);
-        // The binding screens come with the controls themselves; until then
-        // their tabs lead back here.
-        if (result >= VXGUISETUP_KEYBOARD && result <= VXGUISETUP_CONTROLOPTIONS) continue;
+        if (result >= VXGUISETUP_KEYBOARD && result <= VXGUISETUP_CONTROLOPTIONS) {
+            runControlTab(result);
+            continue;
+        }
         return isTab(result) ? result : -1;
     }
 }

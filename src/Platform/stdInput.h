@@ -152,6 +152,11 @@ int stdInput_FilterMessage(tWindowHandle window, uint32_t message, tMsgWParam wP
 // events at exact times.
 void stdInput_HandleEvent(const SDL_Event* event, uint32_t time);
 
+// 1 while key events wait in SDL's queue for the window layer: a menu
+// that reads keys from the devices lets the window's key messages go
+// first, so that a key it takes never also acts on the menu after it.
+int stdInput_KeyMessagesWaiting();
+
 // The key number of an SDL scancode, 0 when the key has none.
 int stdInput_KeyFromScancode(int scancode);
 
@@ -297,3 +302,19 @@ enum DIK : uint8_t {
     DIK_MAIL = 0xEC,
     DIK_MEDIASELECT = 0xED,
 };
+
+// The names of the inputs a player can bind: the 104 keys of a PC
+// keyboard ("DIK_*"), the two joysticks' buttons and hat directions
+// ("KEY_JOY1_B1".."KEY_JOY2_HDOWN") and the four mouse buttons
+// ("KEY_MOUSE_B1".."KEY_MOUSE_B4"), in input order. The names are the
+// string keys the menus translate.
+struct tInputKeyName {
+    int32_t input;
+    const char* name;
+};
+constexpr int STDINPUT_NUM_KEY_NAMES = 148;
+extern const tInputKeyName stdInput_aKeyNames[STDINPUT_NUM_KEY_NAMES];
+// The name of an input, null when it has none.
+const char* stdInput_GetKeyName(int input);
+// The input of a name (exact case), -1 when none.
+int stdInput_FindKeyName(const char* name);

@@ -17,16 +17,21 @@ TEST_F(vxGUISetupTest, TheHubRunsEachChosenTabAndTheControlsRowAndLeavesOnItsBut
     vxGUISound_Startup();
     run([] { vxGUISetup_Show(); },
         {clickTab(VXGUISETUP_GENERAL), press("Escape"),
-         // Controls: the binding tabs lead back to the sub-hub, a top tab
-         // runs its screen and then the hub again.
-         clickTab(VXGUISETUP_CONTROLS), clickTab(VXGUISETUP_KEYBOARD),
-         clickTab(VXGUISETUP_CONTROLOPTIONS), clickTab(VXGUISETUP_SOUND), clickCancel(),
-         clickTab(VXGUISETUP_GAMEPLAY), clickOk(), press("Return")});
+         // Controls: a control tab runs its screen and then the sub-hub
+         // again, a top tab runs its screen and then the hub again.
+         clickTab(VXGUISETUP_CONTROLS), clickTab(VXGUISETUP_KEYBOARD), clickCancel(),
+         clickTab(VXGUISETUP_MOUSE), clickCancel(), clickTab(VXGUISETUP_CONTROLOPTIONS),
+         clickCancel(), clickTab(VXGUISETUP_SOUND), clickCancel(), clickTab(VXGUISETUP_GAMEPLAY),
+         clickOk(), press("Return")});
     const std::vector<int> expected = {VXGUISETUP_GENERAL,
                                        -1,
                                        VXGUISETUP_CONTROLS,
                                        VXGUISETUP_KEYBOARD,
+                                       -1,
+                                       VXGUISETUP_MOUSE,
+                                       -1,
                                        VXGUISETUP_CONTROLOPTIONS,
+                                       -1,
                                        VXGUISETUP_SOUND,
                                        -1,
                                        VXGUISETUP_GAMEPLAY,

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <map>
+#include <string>
 
 #include "TestHost.h"
 
@@ -511,6 +512,37 @@ TEST_F(stdInputTest, JoystickButtonsHatAndAxes) {
     SDL_JoystickDetachVirtual(index);
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     ASSERT_EQ(stdInput_Startup(), 1); // for the fixture's shutdown
+}
+
+} // namespace
+
+namespace {
+
+// The names are in input order, each input and each name once, and every
+// name finds its input again; the three families end where the menus
+// expect them.
+TEST(stdInputKeyNamesTest, TheTableRunsInInputOrderWithEachNameOnce) {
+    std::map<std::string, int> names;
+    int previous = -1;
+    for (const tInputKeyName& k : stdInput_aKeyNames) {
+        EXPECT_GT(k.input, previous) << k.name;
+        previous = k.input;
+        EXPECT_TRUE(names.emplace(k.name, k.input).second) << k.name;
+        EXPECT_EQ(stdInput_FindKeyName(k.name), k.input);
+        EXPECT_STREQ(stdInput_GetKeyName(k.input), k.name);
+    }
+    const std::map<std::string, int> pinned = {
+        {"DIK_ESCAPE", 0x01},  {"DIK_W", 0x11},         {"DIK_NUMPAD8", 0x48},
+        {"DIK_UP", 0xC8},      {"DIK_APPS", 0xDD},      {"KEY_JOY1_B1", 256},
+        {"KEY_JOY1_B16", 271}, {"KEY_JOY1_HLEFT", 272}, {"KEY_JOY1_HDOWN", 275},
+        {"KEY_JOY2_B1", 276},  {"KEY_JOY2_HDOWN", 295}, {"KEY_MOUSE_B1", 296},
+        {"KEY_MOUSE_B4", 299},
+    };
+    for (const auto& [name, input] : pinned) EXPECT_EQ(names[name], input) << name;
+    // Inputs without a name: a key the keyboard lacks, past the table.
+    for (int input : {0, 0x54, 0xED, 300, -1}) EXPECT_EQ(stdInput_GetKeyName(input), nullptr);
+    EXPECT_EQ(stdInput_FindKeyName("DIK_w"), -1);
+    EXPECT_EQ(stdInput_FindKeyName(nullptr), -1);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "dgAi.h"
 #include "dgBytes.h"
 #include "dgCog.h"
+#include "dgControls.h"
 #include "dgEpisode.h"
 #include "dgFrontEnd.h"
 #include "dgHud.h"
@@ -25,7 +26,7 @@ std::vector<GobMember> sampleArchiveMembers() {
     UniOptions uni;
     uni.comment = "Texts of the game's menus and messages";
     std::string strings = uniTable(
-        withHudStrings(withFrontEndStrings({
+        withHudStrings(withControlStrings(withFrontEndStrings({
             {"ERROR", 0, "Error"},
             {"ERR_NEED_256_COLOR", 0, "Orvane needs a display of at least 256 colours."},
             {"GUI_OK", 0, "OK"},
@@ -142,7 +143,7 @@ std::vector<GobMember> sampleArchiveMembers() {
             {"GAME_SCREENSHOT", 0, "Screenshot taken"},
             {"GUI_SLQUICKSAVE", 0, "Quick save"},
             {"GUI_SLGAMEQUICKSAVED", 0, "Game saved"},
-        })),
+        }))),
         uni);
     std::string notes =
         textFile({"# Sample notes, read through the text reader", "title=\"Orvane sample content\"",
