@@ -1,6 +1,7 @@
 #include "Main/vxHud.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "Engine/veskWorld.h"
 #include "Gameplay/veskConsole.h"
 #include "Gameplay/veskInventory.h"
+#include "Gameplay/veskMulti.h"
 #include "Gameplay/veskPlayer.h"
 #include "General/stdBitmap.h"
 #include "General/stdColor.h"
@@ -26,6 +28,7 @@
 #include "Main/vxDevConsole.h"
 #include "Main/vxGame.h"
 #include "Main/vxMain.h"
+#include "Main/vxPlayer.h"
 #include "Main/vxStrings.h"
 #include "Main/vxWin.h"
 #include "Platform/stdInput.h"
@@ -473,16 +476,100 @@ void showChat() {
     vxDevConsole_SetMessage(VXMSG_CHAT, line);
 }
 
+// A taunt request ("3", blanks after it allowed) becomes the taunt's text;
+// one that names no taunt shows why and leaves nothing to send. Other texts
+// stay as they are.
+void expandTaunt(char* text, size_t size) {
+    const char* p = text;
+    while (*p == ' ') ++p;
+    if (*p < '0' || *p > '9') return;
+    const int n = *p - '0';
+    const char* rest = p + 1;
+    while (*rest == ' ') ++rest;
+    const char* taunt = *rest == 0 ? vxPlayer_GetTaunt(n) : nullptr;
+    if (taunt && *taunt) {
+        snprintf(text, size, "%s", taunt);
+        return;
+    }
+    char16_t line[kTextSize];
+    veskConsole_PrintUni(vxStrings_Format(line, kTextSize, "TAUNT_UNDEFINED", "d", n));
+    text[0] = 0;
+}
+
+void echoSaid(const char* text) {
+    char16_t wide[VXHUD_CHAT_SIZE], line[kTextSize];
+    stdString_CharToWide(wide, text, VXHUD_CHAT_SIZE);
+    veskConsole_PrintUni(vxStrings_Format(line, kTextSize, "HUD_YOUSAY", "s", wide));
+}
+
+// Every other active player a private message's first word names: a team
+// letter (R, G, B, N) or a part of the name, without regard to case.
+int chatRecipients(const char* word, size_t length, int* out) {
+    const tPlayerValues& v = veskPlayer_values;
+    int team = -1;
+    if (length == 1) {
+        const char c = (char)(word[0] | 0x20);
+        team = c == 'r' ? 1 : c == 'g' ? 2 : c == 'b' ? 3 : c == 'n' ? 4 : 0;
+    }
+    char lowered[VESKPLAYER_NAME_SIZE];
+    const size_t n = std::min(length, sizeof lowered - 1);
+    for (size_t i = 0; i < n; ++i) lowered[i] = (char)tolower((unsigned char)word[i]);
+    lowered[n] = 0;
+    int count = 0;
+    for (int i = 0; i < v.numSlots && i < VESKPLAYER_MAX_SLOTS; ++i) {
+        const tPlayerInfo& slot = veskPlayer_aSlots[i];
+        if (i == v.localSlot || !(slot.flags & PLAYERSLOT_ACTIVE)) continue;
+        bool chosen;
+        if (team >= 0) {
+            chosen = team != 0 && slot.team == team;
+        } else {
+            char name[VESKPLAYER_NAME_SIZE];
+            stdString_WideToChar(name, slot.name, sizeof name);
+            for (char* c = name; *c; ++c) *c = (char)tolower((unsigned char)*c);
+            chosen = strstr(name, lowered) != nullptr;
+        }
+        if (chosen) out[count++] = i;
+    }
+    return count;
+}
+
+// Return in the send-to-all mode of a network game: a taunt defined, a
+// private message to the players its first word names, or a line to all.
+void sendChat(char* text) {
+    const int sender = veskPlayer_values.localSlot;
+    if (text[0] >= '0' && text[0] <= '9' && text[1] == '=') {
+        const int n = text[0] - '0';
+        vxPlayer_SetTaunt(n, text + 2);
+        char16_t wide[VXHUD_CHAT_SIZE], line[kTextSize];
+        stdString_CharToWide(wide, text + 2, VXHUD_CHAT_SIZE);
+        veskConsole_PrintUni(vxStrings_Format(line, kTextSize, "TAUNT_DEFINED", "ds", n, wide));
+        vxPlayer_WriteProfile(veskPlayer_GetCurrentName());
+        return;
+    }
+    const size_t word = strcspn(text, " :");
+    if (word > 0 && text[word] == ':') {
+        char message[VXHUD_CHAT_SIZE];
+        snprintf(message, sizeof message, "%s", text + word + 1);
+        expandTaunt(message, sizeof message);
+        if (!message[0]) return;
+        int recipients[VESKPLAYER_MAX_SLOTS];
+        const int count = chatRecipients(text, word, recipients);
+        echoSaid(message);
+        if (count > 0) veskMulti_SendChatToList(message, count, recipients, sender);
+        return;
+    }
+    expandTaunt(text, VXHUD_CHAT_SIZE);
+    if (!text[0]) return;
+    echoSaid(text);
+    veskMulti_SendChat(text, -1, sender);
+}
+
 void endChat() {
     if (!g.chatLength) return;
     char text[VXHUD_CHAT_SIZE];
     memcpy(text, g.chat, sizeof text);
     if (g.chatMode == VXHUD_CHAT_ALL && multiplayer()) {
-        // Sending to the other players comes with the network game's chat;
-        // the line is echoed here.
-        char16_t wide[VXHUD_CHAT_SIZE], line[kTextSize];
-        stdString_CharToWide(wide, text, VXHUD_CHAT_SIZE);
-        veskConsole_PrintUni(vxStrings_Format(line, kTextSize, "HUD_YOUSAY", "s", wide));
+        sendChat(text);
         return;
     }
     if (!vxDevConsole_RunCheat(text)) veskConsole_Execute(text);

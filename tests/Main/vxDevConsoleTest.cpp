@@ -12,6 +12,7 @@
 #include "HudFixture.h"
 #include "Main/vxDevConsole.h"
 #include "Main/vxHud.h"
+#include "Main/vxPlayer.h"
 
 namespace {
 
@@ -162,6 +163,36 @@ TEST_F(vxDevConsoleTest, LinesFromAPipeRunAndTheEndOfInputStopsOnlyTheReading) {
     close(fds[0]);
     vxGame_Draw(); // the game goes on
     EXPECT_EQ(vxGame_IsOpen(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// In a network game the line goes to the other players: a digit and '='
+// define a taunt, a digit alone sends it, and an undefined one sends
+// nothing and says so.
+TEST_F(vxDevConsoleTest, TheChatLineDefinesAndExpandsTaunts) {
+    veskMain_state.submodeFlags |= ENGINE_SUBMODE_MULTIPLAYER;
+    const auto say = [](const std::string& text) {
+        vxHud_OpenChat();
+        for (char c : text + "\r") vxHud_ChatChar(c);
+    };
+    say("3=over here");
+    EXPECT_STREQ(vxPlayer_GetTaunt(3), "over here");
+    EXPECT_EQ(lines().back(), "TAUNT_DEFINED"); // the key: no string table here
+    say("  3  ");
+    EXPECT_EQ(lines().back(), "HUD_YOUSAY");
+    say("7");
+    EXPECT_EQ(lines().back(), "TAUNT_UNDEFINED");
+    const int shown = count();
+    say("hello all");
+    EXPECT_EQ(lines().back(), "HUD_YOUSAY");
+    EXPECT_EQ(count(), shown + 1);
+    say("g: 7"); // a private message whose taunt is undefined: not echoed
+    EXPECT_EQ(lines().back(), "TAUNT_UNDEFINED");
+    vxPlayer_SetTaunt(3, nullptr);
+    veskMain_state.submodeFlags &= ~ENGINE_SUBMODE_MULTIPLAYER;
 }
 
 } // namespace
