@@ -8,6 +8,7 @@
 #include "General/stdStrTable.h"
 #include "Gui/vxGUI.h"
 #include "Main/vxMain.h"
+#include "Main/vxScreens.h"
 #include "Main/vxStrings.h"
 #include "Movie/stdVideo.h"
 #include "Platform/stdInput.h"
@@ -100,22 +101,7 @@ const char16_t* vxGUICutscene_SubtitleText(int32_t number) {
 int vxGUICutscene_Play(const char* path) {
     if (g.playing) return 0;
     g.paused = 0;
-    stdInput_ShowCursor(0);
-    const int window = vxMain_options.bWindowGUI;
-    const tDisplayDeviceDesc device =
-        window ? tDisplayDeviceDesc{STDDISPLAY_DEVICE_WINDOW, 0, 0, 1, 0}
-               : tDisplayDeviceDesc{STDDISPLAY_DEVICE_FULLSCREEN, 0, 0, 1, 1};
-    tDisplayMode mode{};
-    mode.format.width = 640;
-    mode.format.height = 480;
-    mode.format.colorFormat.bpp = 8;
-    const tRect picture = {0, 25, 640, 350};
-    if (!stdVideo_OpenMovie(path, STDVIDEO_KIND_MOVIE, &device, &mode, &picture)) {
-        stdInput_ShowCursor(1);
-        return 0;
-    }
-    stdWindow_SetFullscreen(!window, 640, 480);
-    stdWindow_AddMsgHandler(vxGUICutscene_WindowHandler);
+    if (!vxScreens_OpenMovie(path, vxGUICutscene_WindowHandler)) return 0;
     g.playing = 1;
     g.shown = 0;
     return 1;

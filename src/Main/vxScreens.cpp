@@ -53,22 +53,7 @@ int movieHandler(tWindowHandle, uint32_t message, tMsgWParam wParam, tMsgLParam,
 int playMovie(const char* path) {
     if (g_playing) return 0;
     g_paused = 0;
-    stdInput_ShowCursor(0);
-    const int window = vxMain_options.bWindowGUI;
-    const tDisplayDeviceDesc device =
-        window ? tDisplayDeviceDesc{STDDISPLAY_DEVICE_WINDOW, 0, 0, 1, 0}
-               : tDisplayDeviceDesc{STDDISPLAY_DEVICE_FULLSCREEN, 0, 0, 1, 1};
-    tDisplayMode mode{};
-    mode.format.width = 640;
-    mode.format.height = 480;
-    mode.format.colorFormat.bpp = 8;
-    const tRect picture = {0, 25, 640, 350};
-    if (!stdVideo_OpenMovie(path, STDVIDEO_KIND_MOVIE, &device, &mode, &picture)) {
-        stdInput_ShowCursor(1);
-        return 0;
-    }
-    stdWindow_SetFullscreen(!window, 640, 480);
-    stdWindow_AddMsgHandler(movieHandler);
+    if (!vxScreens_OpenMovie(path, movieHandler)) return 0;
     g_playing = 1;
     return 1;
 }
@@ -226,6 +211,26 @@ int vxScreens_TickCredits() {
 
 void vxScreens_CloseCredits() {
     if (vxScreens_cur.closeCredits) vxScreens_cur.closeCredits();
+}
+
+int vxScreens_OpenMovie(const char* path, tWindowMsgHandler handler) {
+    stdInput_ShowCursor(0);
+    const int window = vxMain_options.bWindowGUI;
+    const tDisplayDeviceDesc device =
+        window ? tDisplayDeviceDesc{STDDISPLAY_DEVICE_WINDOW, 0, 0, 1, 0}
+               : tDisplayDeviceDesc{STDDISPLAY_DEVICE_FULLSCREEN, 0, 0, 1, 1};
+    tDisplayMode mode{};
+    mode.format.width = 640;
+    mode.format.height = 480;
+    mode.format.colorFormat.bpp = 8;
+    const tRect picture = {0, 25, 640, 350};
+    if (!stdVideo_OpenMovie(path, STDVIDEO_KIND_MOVIE, &device, &mode, &picture)) {
+        stdInput_ShowCursor(1);
+        return 0;
+    }
+    stdWindow_SetFullscreen(!window, 640, 480);
+    stdWindow_AddMsgHandler(handler);
+    return 1;
 }
 
 int vxScreens_PlayCutscene(const char* path) {

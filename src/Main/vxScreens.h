@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "Platform/stdWindow.h"
+
 struct tGameScreens {
     // The toolkit and every screen: start-up, the shutdown of the screens and
     // the toolkit, and the toolkit's own shutdown, which comes much later.
@@ -104,6 +106,10 @@ const char16_t* vxScreens_LevelTitle(const char* levelFile);
 int vxScreens_OpenCredits();
 int vxScreens_TickCredits();
 void vxScreens_CloseCredits();
+// Opens a movie in the 640 x 480 8-bit mode (in a window with -windowGUI),
+// the picture in its strip, the cursor hidden and the handler taking the
+// window's messages. 1, or 0 with nothing changed.
+int vxScreens_OpenMovie(const char* path, tWindowMsgHandler handler);
 int vxScreens_PlayCutscene(const char* path);
 int vxScreens_TickCutscene();
 int vxScreens_StopCutscene();

@@ -114,7 +114,7 @@ TEST_F(vxGUIPlayerTest, NewPlayerMessagesAndCancelStartsOver) {
         messages.push_back(message());
         return typed(u"ALICE")(menu);
     });
-    answer([&](tGUIMenu* menu) {
+    answer([&](tGUIMenu*) {
         messages.push_back(message());
         EXPECT_TRUE(newEl(10)->visible);
         return -1; // Cancel: the choice again
