@@ -7,7 +7,6 @@
 
 #include <initializer_list>
 
-#include "Cog/veskCogParse.h"
 #include "Engine/veskCamera.h"
 #include "Engine/veskPhysics.h"
 #include "Engine/veskSector.h"
@@ -74,10 +73,6 @@ protected:
     virtual void defineBins() {}
     // More groups of the engine's services.
     virtual void addServices(tEngineServices*) {}
-    // Whether the verbs the script core registers know the name.
-    static bool knows(const char* verb) {
-        return veskCogParse_FindSymbol(veskCog_pGlobals, verb) != nullptr;
-    }
 
     // One engine tick of `ms` with exactly these keys held (DirectInput
     // numbers), pressed at its start.

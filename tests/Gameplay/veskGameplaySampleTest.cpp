@@ -116,8 +116,6 @@ TEST_F(SampleGameplayTest, PitDeathRestores) {
 // Left Ctrl fires the bolter through the bindings, the weapon keys and bin
 // 1's script: a bolt at once, then one every 0.4 s while it is held.
 TEST_F(SampleGameplayTest, LeftCtrlFiresTheBolter) {
-    if (!knows("fireprojectile") || !knows("activateweapon"))
-        GTEST_SKIP() << "the weapon verbs are not registered";
     std::set<uint32_t> bolts;
     auto look = [&] {
         const tWorld* w = veskWorld_pCurWorld;
@@ -165,8 +163,6 @@ protected:
 };
 
 TEST_F(SampleHealingTest, UseInvHeals) {
-    if (!knows("healthing") || !knows("changeinv"))
-        GTEST_SKIP() << "the thing verbs are not registered";
     veskInventory_SetBinAmount(player, kMedkits, 2.0f);
     veskInventory_SelectItem(player, kMedkits);
     player->typeInfo.actor.health = 40.0f;

@@ -155,16 +155,19 @@ std::vector<VxlTemplate> sampleProjectileTemplates();
 // then a mark on the landing, a pad in the store and a mark over the court
 // (22-24). Every thing that stands for something seen shows its model
 // (sampleModels()); the door and the lift are met by their faces (collide
-// type 3), the lift's riders standing on its block. The enemies are driven by the classes of
-// sampleAiClasses(): a gunner in the court ("walker1", 9) and one in the hall that sees the player
-// start, a brawler in the court that the corridor's closed door hides from the start, and one on
-// the landing. Each doorway's adjoins have a distance of 1. Its cogs: 0 "door.cog" on the door
-// (thing 10), 1 "switch.cog" on a switch of the corridor's north wall beside it (on "switch.mat",
-// off and on), which opens the door through cog 0, 2 "trap.cog" on the ramp (sector 4), which sets
-// off 3 "alarm.cog" there, 4 "ambience.cog": music, the court's hum, the hall's flickering light,
-// the court's sky and a conveyor on the store's north wall sliding, 5 "sentry.cog" on the court's
-// gunner, 6 "lift.cog" on the lift's two call switches (plates on the landing's walls), 7
-// "teleport.cog", the pad taking a player to the landing's mark, and 8
+// type 3), the lift's riders standing on its block. The enemies are driven
+// by the classes of sampleAiClasses(): a gunner in the court ("walker1", 9)
+// and one in the hall that sees the player start, a brawler in the court
+// that the corridor's closed door hides from the start, and one on the
+// landing. Each doorway's adjoins have a distance of 1. Its cogs: 0
+// "door.cog" on the door (thing 10), 1 "switch.cog" on a switch of the
+// corridor's north wall beside it (on "switch.mat", off and on), which opens
+// the door through cog 0, 2 "trap.cog" on the ramp (sector 4), which sets
+// off 3 "alarm.cog" there, 4 "ambience.cog": music, the court's hum, the
+// hall's flickering light, the court's sky and a conveyor on the store's
+// north wall sliding, 5 "sentry.cog" on the court's gunner, 6 "lift.cog" on
+// the lift's two call switches (plates on the landing's walls), 7
+// "teleport.cog", the pad taking a player to the landing's mark, 8
 // "spawner.cog", three crates dropped at the court's mark, and 9
 // "actions.cog", the level's player actions, which refuses jumps in the
 // store (sector 3). The medkits' template names "medkit.cog", which heals
