@@ -149,6 +149,21 @@ TEST_F(vxGUIForceTest, WithoutSpendingClicksAndResetChangeNothingAndQuitAsksFirs
     }
 }
 
+TEST_F(vxGUIForceTest, TheGameSpendsAtALevelsEndAndShowsThePowersAtADecision) {
+    struct Case {
+        int spend, reset, quit;
+    };
+    for (const Case c : {Case{1, 1, 0}, Case{0, 0, 1}}) {
+        answer([c](tGUIMenu* menu) {
+            EXPECT_EQ(byKey(menu, "GUI_RESET")->visible, c.reset);
+            EXPECT_EQ(byKey(menu, "GUI_QUIT")->visible, c.quit);
+            return 1;
+        });
+        EXPECT_EQ(vxScreens_ForcePowers(c.spend), 1);
+    }
+    EXPECT_TRUE(allAnswered());
+}
+
 TEST_F(vxGUIForceTest, DefenseWaitsUntilTheHighestOpenTierIsEmpty) {
     // A character at rank 7 with all it may spend spent: ABSORB at the top
     // and the rest as stars.
