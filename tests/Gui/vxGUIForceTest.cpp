@@ -12,6 +12,7 @@
 #include "Main/vxPlayer.h"
 #include "ScreenFixture.h"
 #include "dgGob.h"
+#include "dgGui.h"
 #include "dgSample.h"
 
 namespace {
@@ -306,6 +307,29 @@ TEST_F(vxGUIForceTest, EveryKeyOfTheForceAndMapScreensIsInTheSampleStrings) {
     const char16_t* choose = vxStrings_Find("GUI_CHOOSE_N");
     ASSERT_NE(choose, nullptr);
     EXPECT_EQ(stdString_WideFormatMatches(choose, "d"), 1);
+}
+
+TEST_F(vxGUIForceTest, AMissingIconEndsTheProgramAndShortBitmapsTakeTheNearestFrame) {
+    vxGUIForce_Shutdown();
+    remove("ui/bm/foGrip.bm");
+    EXPECT_EXIT(vxGUIForce_Startup(), testing::ExitedWithCode(1), "CANNOT LOAD ui.bm.foGrip.bm");
+    // Bitmaps of one frame: every mark, star and dim icon is that frame.
+    for (dg::GuiBitmap& b : dg::forceBitmaps()) {
+        b.bitmap.frames.resize(1);
+        ASSERT_TRUE(dg::writeBm(tempPath("ui/bm/" + b.name), b.bitmap));
+    }
+    ASSERT_EQ(vxGUIForce_Startup(), 1);
+    vxPlayer_SetCharacterPersonality(1);
+    set({{20, 8}, {DEFENSE, 3}, {JUMP, 7}, {SPEED, -3}, {17, 3}});
+    answer([](tGUIMenu* menu) {
+        // DEFENSE at 3 leaves only the first tier: the others are drawn
+        // dim with the icon's only frame.
+        EXPECT_FALSE(icon(menu, ABSORB)->visible);
+        EXPECT_TRUE(icon(menu, JUMP)->visible);
+        EXPECT_GT(bin(17), 0);
+        return 1;
+    });
+    EXPECT_EQ(vxGUIForce_Show(1, 1, 0, u"ZED", nullptr, 0), 1);
 }
 
 } // namespace
