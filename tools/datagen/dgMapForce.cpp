@@ -4,8 +4,6 @@ namespace dg {
 
 std::vector<UniEntry> mapForceStrings() {
     return {
-        {"GUI_OK", 0, "OK"},
-        {"GUI_QUIT", 0, "Quit"},
         {"GUI_RESET", 0, "Reset"},
         {"GUI_NO_STARS", 0, "No stars to spend"},
         {"GUI_CHOOSE_N", 0, "Choose %d"},
