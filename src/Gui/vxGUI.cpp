@@ -16,12 +16,14 @@
 #include "Gui/vxGUICutscene.h"
 #include "Gui/vxGUIDialog.h"
 #include "Gui/vxGUIDisplay.h"
+#include "Gui/vxGUIForce.h"
 #include "Gui/vxGUIGameplay.h"
 #include "Gui/vxGUIGeneral.h"
 #include "Gui/vxGUIJoystick.h"
 #include "Gui/vxGUIKeyboard.h"
 #include "Gui/vxGUILoading.h"
 #include "Gui/vxGUIMain.h"
+#include "Gui/vxGUIMap.h"
 #include "Gui/vxGUIMouse.h"
 #include "Gui/vxGUIPlayer.h"
 #include "Gui/vxGUISaveLoad.h"
@@ -124,6 +126,9 @@ const tScreenModule kScreens[] = {
     {vxGUIJoystick_Startup, vxGUIJoystick_Shutdown},
     {vxGUIControlOptions_Startup, vxGUIControlOptions_Shutdown},
     {vxGUIControlSaveLoad_Startup, vxGUIControlSaveLoad_Shutdown},
+    // The force powers and the map.
+    {vxGUIForce_Startup, vxGUIForce_Shutdown},
+    {vxGUIMap_Startup, vxGUIMap_Shutdown},
 };
 
 void startupAll() {
@@ -403,4 +408,10 @@ void vxGUI_Install(tGameScreens* s) {
     s->openCredits = vxGUICredits_Open;
     s->tickCredits = vxGUICredits_Tick;
     s->closeCredits = [] { vxGUICredits_Close(); };
+    // Spending the new stars at a level's end; a decision only shows the
+    // powers, with Quit.
+    s->forcePowers = [](int spend) {
+        return spend ? vxGUIForce_Show(1, 0, 0, nullptr, nullptr, 0)
+                     : vxGUIForce_Show(0, 0, 0, nullptr, nullptr, 1);
+    };
 }
