@@ -195,7 +195,7 @@ constexpr tGUIElement rankArrow(int id, int bitmap, int x) {
     return {.type = GUI_ELEMENT_PICBUTTON,
             .id = id,
             .value = bitmap,
-            .rect = {x, 290, -1, -1},
+            .rect = {x, 160, -1, -1},
             .activate = rankClick};
 }
 
@@ -213,9 +213,9 @@ tGUIElement g_newElements[] = {
     typeBox("GUI_TYPEPERSONALITIES", 220),
     typeBox("GUI_TYPEZARNONLY", 245),
     text(nullptr, VXGUI_FONT_SMALL, {340, 130, 260, 20}),
-    text(nullptr, VXGUI_FONT_MEDIUM, {340, 155, 260, 30}, GUI_ALIGN_CENTER),
-    rankArrow(kRankLeft, VXGUI_BM_ARROW_LEFT, 400),
-    rankArrow(kRankRight, VXGUI_BM_ARROW_RIGHT, 500),
+    text(nullptr, VXGUI_FONT_MEDIUM, {380, 155, 180, 30}, GUI_ALIGN_CENTER),
+    rankArrow(kRankLeft, VXGUI_BM_ARROW_LEFT, 345),
+    rankArrow(kRankRight, VXGUI_BM_ARROW_RIGHT, 570),
     text("GUI_PERSONALITY", VXGUI_FONT_SMALL, {340, 130, 260, 20}),
     {.type = GUI_ELEMENT_LISTBOX,
      .font = VXGUI_FONT_MEDIUM,
@@ -500,8 +500,14 @@ int createCharacter() {
     // A new character whose editor was cancelled is dropped: a file without
     // a model could not be loaded again.
     if (vxGUIBuildMulti_Show(1) != VXGUIBUILDMULTI_SAVE) return -1;
-    vxPlayer_WriteCharacter(veskPlayer_GetCurrentName(), g_newName);
-    return 1;
+    // A player who never had a profile written has no folder yet.
+    char folder[64];
+    vxGUIBuildLoad_MakePath(folder, sizeof folder, veskPlayer_GetCurrentName(), u"", 0);
+    if (folder[0]) {
+        stdFileUtil_CreateDirectory("player");
+        stdFileUtil_CreateDirectory(folder);
+    }
+    return vxPlayer_WriteCharacter(veskPlayer_GetCurrentName(), g_newName) ? 1 : -1;
 }
 
 } // namespace

@@ -220,7 +220,7 @@ tMaterial* loadMaterial(const char* name, int, int) {
     if (!m) return nullptr;
     char path[96];
     snprintf(path, sizeof path, "3do%cmat%c%s", '\\', '\\', name);
-    if (!gfxMaterial_Parse(path, m, 0, 0)) {
+    if (!vxGUI_FileExists(path) || !gfxMaterial_Parse(path, m, 0, 0)) {
         snprintf(path, sizeof path, "mat%c%s", '\\', name);
         if (!gfxMaterial_Parse(path, m, 0, 0)) {
             stdPlatform_pHS->memFree(m);
