@@ -197,3 +197,84 @@ TEST_F(vxGUIBuildMultiTest, TheScreenWithItsPreviewAtAFixedTime) {
 }
 
 } // namespace
+
+namespace {
+
+class vxGUICharacterStringsTest : public CharacterTest {};
+
+// Every key the tally and the character screens show is in the sample
+// content's strings, and the translated formats hold the conversions the
+// screens give them.
+TEST_F(vxGUICharacterStringsTest, EveryKeyAndFormatIsInTheSampleStrings) {
+    std::vector<std::string> keys = {"GUI_PAGE1",
+                                     "GUI_PAGE2",
+                                     "GUI_RED",
+                                     "GUI_GOLD",
+                                     "GUI_BLUE",
+                                     "GUI_GREEN",
+                                     "GUI_NONE",
+                                     "GUI_ABORT_GAME",
+                                     "GUI_CONFIRM_ABORT",
+                                     "GUI_RANK",
+                                     "GUI_RANKLABELMAX",
+                                     "GUI_S_MULTIPLAYER_CHARACTERS",
+                                     "GUI_REMOVE",
+                                     "GUI_CONFIRM_REMOVE_PLAYER",
+                                     "GUI_NOVALIDCHARTITLE",
+                                     "GUI_NOVALIDCHARACTERS",
+                                     "ERR_NO_PLAYER_NAME",
+                                     "ERR_BAD_PLAYER_NAME",
+                                     "ERR_PLAYER_ALREADY_EXISTS"};
+    for (int i = 0; i <= 8; ++i) keys.push_back("RANK_" + std::to_string(i) + "_L");
+    for (int i = 0; i <= 4; ++i) keys.push_back("GUI_PERSONALITY" + std::to_string(i));
+    for (const dg::ModelListEntry& m : dg::sampleModelsDat().entries)
+        keys.push_back(m.model.substr(0, m.model.find('.')));
+    for (tGUIMenu* menu : {vxGUIMultiTally_GetPlayerMenu(), vxGUIMultiTally_GetTeamMenu(),
+                           vxGUIBuildLoad_GetEditMenu(), vxGUIBuildLoad_GetChooseMenu(),
+                           vxGUIBuildLoad_GetNewMenu(), vxGUIBuildMulti_GetMenu()})
+        for (tGUIElement* e = menu->elements; e->type != GUI_ELEMENT_END; ++e)
+            if (e->key) keys.push_back(e->key);
+    for (const std::string& key : keys) EXPECT_NE(vxStrings_Find(key.c_str()), nullptr) << key;
+    struct Case {
+        const char* key;
+        const char* conversions;
+    };
+    for (const Case& c :
+         {Case{"GUI_RANK", "ds"}, Case{"GUI_RANKLABELMAX", "d"},
+          Case{"GUI_S_MULTIPLAYER_CHARACTERS", "s"}, Case{"GUI_CONFIRM_REMOVE_PLAYER", "s"}})
+        EXPECT_TRUE(stdString_WideFormatMatches(vxStrings_Find(c.key), c.conversions)) << c.key;
+}
+
+// The sample lists read whole, every picture loaded, and each model named
+// is the sample figure or one of its team variants.
+TEST_F(vxGUICharacterStringsTest, TheSampleListsReadWhole) {
+    writeSample();
+    tSaberList sabers;
+    ASSERT_EQ(vxGUIBuildMulti_ReadSabers("misc\\sabers.dat", &sabers, 1), 1);
+    ASSERT_EQ(sabers.count, 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(sabers.entries[i].given);
+        ASSERT_NE(sabers.entries[i].bitmap, nullptr) << i;
+        EXPECT_EQ(sabers.entries[i].bitmap->frames[0]->format.width, 50);
+        EXPECT_EQ(sabers.entries[i].bitmap->frames[0]->format.height, 260);
+        for (const char* mat : {sabers.entries[i].sideMat, sabers.entries[i].tipMat})
+            EXPECT_TRUE(std::filesystem::exists(tempPath(std::string("mat/") + mat)) ||
+                        std::string(mat).find("saberred") == 0)
+                << mat;
+    }
+    vxGUIBuildMulti_FreeSabers(&sabers);
+    tModelList models;
+    ASSERT_EQ(vxGUIBuildMulti_ReadModels("misc\\models.dat", &models), 1);
+    int perPersonality[5] = {};
+    for (int i = 0; i < models.count; ++i) {
+        ASSERT_TRUE(models.entries[i].given);
+        ++perPersonality[models.entries[i].personality];
+        EXPECT_TRUE(
+            std::filesystem::exists(tempPath(std::string("3do/") + models.entries[i].model)));
+    }
+    EXPECT_EQ(std::vector<int>(perPersonality, perPersonality + 5),
+              (std::vector<int>{1, 2, 2, 2, 2}));
+    vxGUIBuildMulti_FreeModels(&models);
+}
+
+} // namespace
