@@ -311,6 +311,46 @@ TEST(guiScriptTest, ScriptsAreReadStepByStepAndBadLinesNamed) {
     }
 }
 
+// wait-mode over the modes each pass sees: a mode left on the pass after it
+// came (its update asked for the next at once) still counts, one about to
+// be left counts only once it has been, and each wait looks past the mode
+// the last one took.
+TEST(guiScriptTest, AWaitForAModeTakesOneThatCameAndWentBetweenPasses) {
+    struct Seen {
+        int mode, pending;
+    };
+    const struct {
+        const char* script;
+        std::vector<Seen> passes;
+        bool finished;
+    } cases[] = {
+        {"wait-mode 14\nwait-mode 5\n", {{14, 1}, {5, 0}, {5, 0}}, true},
+        {"wait-mode 5\n", {{5, 1}}, false},
+        {"wait-mode 5\n", {{5, 1}, {6, 0}}, true},
+        {"wait-mode 5\nwait-mode 5\n", {{5, 0}, {6, 0}, {6, 0}}, false},
+        {"wait-mode 5\nwait-mode 5\n", {{5, 0}, {6, 0}, {5, 0}, {5, 0}}, true},
+        {"wait-mode 5\nwait-mode 14\n", {{14, 1}, {5, 0}, {5, 0}}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<gui::Step> steps;
+        std::string error;
+        ASSERT_TRUE(gui::parseScript(c.script, &steps, &error));
+        gui::PlayerOptions options;
+        options.out = nullptr;
+        options.closeWhenDone = false;
+        gui::Player player(steps, options);
+        for (const Seen& s : c.passes) {
+            vxMode_state.mode = s.mode;
+            vxMode_state.pending = s.pending;
+            player.pass();
+        }
+        // The pass after the last step reports the script played.
+        EXPECT_EQ(player.pass() == 0, c.finished) << c.script << " over " << c.passes.size();
+        EXPECT_FALSE(player.failed()) << player.error();
+    }
+    vxMode_state = tModeState{};
+}
+
 class guiPlayerTest : public vxGUILoopTest {};
 
 // The player as orvane-guidrive runs it, one step a pass, over a menu.

@@ -155,6 +155,7 @@ void Player::checkMode() {
     const int mode = vxMode_GetMode();
     if (mode != lastMode_) {
         lastMode_ = mode;
+        modesSeen_.push_back(mode);
         print("mode " + std::to_string(mode));
     }
 }
@@ -195,6 +196,19 @@ int Player::pass() {
         waiting_ = false;
     }
     return 1;
+}
+
+// A mode whose update asks for the next one at once (the saved game's
+// mount, the start-up screen) is never current without a change pending
+// when the pass comes: it counts once it has been left.
+bool Player::modeReached(int mode) {
+    for (size_t i = modeCursor_; i < modesSeen_.size(); ++i) {
+        if (modesSeen_[i] != mode) continue;
+        if (i + 1 == modesSeen_.size() && vxMode_state.pending) return false;
+        modeCursor_ = i + 1;
+        return true;
+    }
+    return false;
 }
 
 // 1 when the step is done, 0 while it waits, -1 on failure.
@@ -266,11 +280,8 @@ int Player::play(const Step& step) {
     }
     const uint32_t waited = t - waitStart_;
     if (step.verb == "wait") return waited >= (uint32_t)atol(a.c_str()) ? 1 : 0;
-    bool done;
-    if (step.verb == "wait-menu")
-        done = menu && showsKey(menu, a);
-    else
-        done = vxMode_GetMode() == atoi(a.c_str()) && !vxMode_state.pending;
+    const bool done =
+        step.verb == "wait-menu" ? menu && showsKey(menu, a) : modeReached(atoi(a.c_str()));
     if (done) return 1;
     if (waited > options_.waitLimitMs)
         return fail(step, step.verb + " " + a + " passed " +

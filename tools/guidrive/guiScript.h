@@ -10,7 +10,8 @@
 //                  "Tab", "A"), "Shift+NAME" with Shift held
 //   type TEXT      the text typed (the rest of the line)
 //   wait-menu KEY  until the innermost running menu shows that key
-//   wait-mode N    until mode N is current with no change pending
+//   wait-mode N    until mode N has become current since the last wait-mode
+//                  ended: left again, or current with no change pending
 //   wait MS        until MS milliseconds have passed on the host clock
 //   shot NAME      the screen as NAME.png in the shots folder; prints
 //                  "shot NAME CRC"
@@ -68,6 +69,7 @@ private:
     int fail(const Step& step, const std::string& why);
     void print(const std::string& line);
     void finish();
+    bool modeReached(int mode);
 
     std::vector<Step> steps_;
     PlayerOptions options_;
@@ -75,6 +77,8 @@ private:
     bool waiting_ = false;
     uint32_t waitStart_ = 0;
     int lastMode_ = -1;
+    std::vector<int> modesSeen_; // every mode change a pass saw, in order
+    size_t modeCursor_ = 0;      // where the next wait-mode looks from
     bool finished_ = false;
     std::string error_;
     std::vector<std::string> lines_;
