@@ -123,8 +123,14 @@ std::vector<SampleFile> sampleEpisodeFiles(bool smallMovies) {
         spec.seconds = smallMovies ? 1.0 : 3.0;
         spec.chord = seed != 3;
         spec.seed = (uint32_t)seed++;
+        const MovieScene scene = movieScene(spec);
+        MovieEncodeSpec encode;
+        // The mid-episode movie carries the subtitle number whose text
+        // "ui\cutStrings.uni" holds ("COG_90001"), over its middle.
+        if (name == std::string(kSampleMidMovie))
+            encode.subtitles = {{scene.frames / 6, scene.frames * 5 / 6, kSampleMidSubtitle}};
         MovieEncoded movie;
-        if (!encodeMovie(movieScene(spec), MovieEncodeSpec{}, &movie)) return {};
+        if (!encodeMovie(scene, encode, &movie)) return {};
         files.push_back({std::string("episode/sample/video/") + name, movie.file});
     }
     return files;

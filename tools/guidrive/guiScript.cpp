@@ -86,8 +86,8 @@ void watchEnded(tGUIMenu*, int result) {
 } // namespace
 
 int parseScript(const std::string& text, std::vector<Step>* out, std::string* error) {
-    static const char* const kVerbs[] = {"click",     "move", "key",  "type", "wait-menu",
-                                         "wait-mode", "wait", "shot", "close"};
+    static const char* const kVerbs[] = {"click",     "move", "key",  "type",  "wait-menu",
+                                         "wait-mode", "wait", "shot", "close", "hold"};
     std::istringstream in(text);
     std::string line;
     int number = 0;
@@ -129,6 +129,11 @@ int parseScript(const std::string& text, std::vector<Step>* out, std::string* er
             long x = 0, y = 0;
             std::string rest;
             if (!(xy >> x >> y) || (xy >> rest)) why = "move needs X Y";
+        } else if (step.verb == "hold") {
+            std::istringstream keyMs(step.arg);
+            std::string key, ms, rest;
+            if (!(keyMs >> key >> ms) || (keyMs >> rest) || !parseInt(ms, &n) || n < 0)
+                why = "hold needs KEY MS";
         } else if (step.verb == "shot" && step.arg.find('/') != std::string::npos)
             why = "a shot's name is a plain name";
         if (!why.empty()) {
@@ -211,6 +216,24 @@ bool Player::modeReached(int mode) {
     return false;
 }
 
+// A key held down from the step's first pass until MS have passed.
+int Player::hold(const Step& step) {
+    std::istringstream keyMs(step.arg);
+    std::string key;
+    long ms = 0;
+    keyMs >> key >> ms;
+    const uint32_t t = now();
+    if (!waiting_) {
+        if (!pushKeyDown(key, true)) return fail(step, "no key is called " + key);
+        waiting_ = true;
+        waitStart_ = t;
+        return 0;
+    }
+    if (t - waitStart_ < (uint32_t)ms) return 0;
+    pushKeyDown(key, false);
+    return 1;
+}
+
 // 1 when the step is done, 0 while it waits, -1 on failure.
 int Player::play(const Step& step) {
     tGUIMenu* menu = vxGUIRender_GetCurrentMenu();
@@ -237,6 +260,7 @@ int Player::play(const Step& step) {
         return 1;
     }
     if (step.verb == "key") return pushKey(a) ? 1 : fail(step, "no key is called " + a);
+    if (step.verb == "hold") return hold(step);
     if (step.verb == "type") {
         pushText(a);
         return 1;
@@ -322,18 +346,32 @@ void pushClick(int x, int y) {
     pushButton(x, y, false);
 }
 
-int pushKey(const std::string& name) {
+int pushKeyDown(const std::string& name, bool down) {
     std::string key = name;
     const bool shift = key.rfind("Shift+", 0) == 0;
     if (shift) key = key.substr(6);
     const SDL_Scancode code = SDL_GetScancodeFromName(key.c_str());
     if (code == SDL_SCANCODE_UNKNOWN) return 0;
     const uint16_t mod = shift ? KMOD_LSHIFT : 0;
+    if (!down) {
+        pushScancode(code, false, mod);
+        if (shift) pushScancode(SDL_SCANCODE_LSHIFT, false, 0);
+        return 1;
+    }
     if (shift) pushScancode(SDL_SCANCODE_LSHIFT, true, mod);
     pushScancode(code, true, mod);
-    pushScancode(code, false, mod);
-    if (shift) pushScancode(SDL_SCANCODE_LSHIFT, false, 0);
+    // A key that prints a character types it too, as SDL's text input does.
+    const SDL_Keycode sym = SDL_GetKeyFromScancode(code);
+    if (sym >= ' ' && sym <= '~') {
+        char typed = (char)sym;
+        if (shift && typed >= 'a' && typed <= 'z') typed = (char)(typed - 'a' + 'A');
+        pushText(std::string(1, typed));
+    }
     return 1;
+}
+
+int pushKey(const std::string& name) {
+    return pushKeyDown(name, true) && pushKeyDown(name, false);
 }
 
 void pushText(const std::string& text) {

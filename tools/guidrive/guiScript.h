@@ -7,7 +7,9 @@
 //                  first shown row
 //   move X Y       the mouse to X, Y
 //   key NAME       a key pressed and released: an SDL key name ("Return",
-//                  "Tab", "A"), "Shift+NAME" with Shift held
+//                  "Tab", "A"), "Shift+NAME" with Shift held; one
+//                  that prints a character types it too
+//   hold NAME MS   a key held down for MS milliseconds
 //   type TEXT      the text typed (the rest of the line)
 //   wait-menu KEY  until the innermost running menu shows that key
 //   wait-mode N    until mode N has become current since the last wait-mode
@@ -70,6 +72,7 @@ private:
     void print(const std::string& line);
     void finish();
     bool modeReached(int mode);
+    int hold(const Step& step);
 
     std::vector<Step> steps_;
     PlayerOptions options_;
@@ -96,6 +99,8 @@ void pushClick(int x, int y);
 void pushButton(int x, int y, bool down);
 // 0 when the name is no key.
 int pushKey(const std::string& name);
+// The key alone pressed (with its character) or released.
+int pushKeyDown(const std::string& name, bool down);
 void pushText(const std::string& text);
 void pushClose();
 
