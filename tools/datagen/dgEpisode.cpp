@@ -1,6 +1,7 @@
 #include "dgEpisode.h"
 
 #include "dgCog.h"
+#include "dgFrontEnd.h"
 #include "dgMovie.h"
 #include "dgUni.h"
 
@@ -103,17 +104,19 @@ std::vector<SampleFile> sampleEpisodeFiles(bool smallMovies) {
         {"episode/sample/vxl/level2.vxl", vxlText(sampleLevel2())},
     };
     UniOptions uni;
-    uni.comment = "The sample episode's texts, shown by number from its scripts";
-    files.push_back({"episode/sample/misc/cogStrings.uni",
-                     uniTable(
-                         {
-                             {"EPISODE_SAMPLE", 0, "The Sample Episode"},
-                             {"COG_00001", 0, "The way out is behind you."},
-                             {"COG_00002", 0, "Level complete."},
-                             {"COG_00100", 0, "The Hall"},
-                             {"COG_00200", 0, "The Way Out"},
-                         },
-                         uni)});
+    uni.comment = "The sample episode's texts, shown by number from its scripts, and the "
+                  "levels' titles and briefings for the loading screen";
+    std::vector<UniEntry> texts = {
+        {"EPISODE_SAMPLE", 0, "The Sample Episode"},
+        {"COG_00001", 0, "The way out is behind you."},
+        {"COG_00002", 0, "Level complete."},
+        {"COG_00100", 0, "The Hall"},
+        {"COG_00200", 0, "The Way Out"},
+    };
+    // While the episode is mounted its table is found before the top-level
+    // one, so it carries the levels' texts too.
+    for (UniEntry& e : sampleLevelTexts()) texts.push_back(std::move(e));
+    files.push_back({"episode/sample/misc/cogStrings.uni", uniTable(texts, uni)});
     // Each movie the moving scene, the second with a chord and another seed.
     int seed = 3;
     for (const char* name : {kSampleOpeningMovie, kSampleMidMovie}) {
