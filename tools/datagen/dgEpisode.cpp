@@ -121,8 +121,10 @@ std::vector<SampleFile> sampleEpisodeFiles(bool smallMovies) {
     int seed = 3;
     for (const char* name : {kSampleOpeningMovie, kSampleMidMovie}) {
         MovieSceneSpec spec;
-        spec.width = smallMovies ? 64 : 320;
-        spec.height = smallMovies ? 48 : 176;
+        // The full ones fill the cut-scene's picture, which shows a movie
+        // from its top left corner.
+        spec.width = smallMovies ? 64 : 640;
+        spec.height = smallMovies ? 48 : 350;
         spec.seconds = smallMovies ? 1.0 : 3.0;
         spec.chord = seed != 3;
         spec.seed = (uint32_t)seed++;
