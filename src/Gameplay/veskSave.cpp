@@ -244,7 +244,11 @@ int veskSave_Save(const char* fileName, int overwrite, int announce, const char1
     tSaveHeader& h = veskSave_header;
     memset(&h, 0, sizeof h);
     h.version = VESKSAVE_VERSION;
-    if (const tWorld* w = veskWorld_pCurWorld) snprintf(h.level, 32, "%s", w->fileName);
+    // The world's episode: the save screen shows it and the load mounts it.
+    if (const tWorld* w = veskWorld_pCurWorld) {
+        snprintf(h.episode, sizeof h.episode, "%.*s", (int)sizeof w->title - 1, w->title);
+        snprintf(h.level, 32, "%s", w->fileName);
+    }
     if (player) {
         h.health = player->typeInfo.actor.health;
         h.maxHealth = player->typeInfo.actor.maxHealth;

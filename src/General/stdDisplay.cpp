@@ -64,10 +64,11 @@ int showBuffer(const tVBuffer* buffer) {
 
 // What is written into the front buffer of a full-screen mode is seen at
 // once, as on a screen that scans the buffer out; a window shows only what
-// is presented.
+// is presented. A writer holding a lock (a count above the 1 a buffer
+// starts with) shows it once, as the lock ends, not after every piece.
 void frontWritten(const tVBuffer* buffer) {
     if (g.modeSet && !g_showing && fullscreenDevice() && buffer->pixels &&
-        buffer->pixels == g.frontBuffer.pixels)
+        buffer->pixels == g.frontBuffer.pixels && buffer->lockCount <= 1)
         showBuffer(&g.frontBuffer);
 }
 

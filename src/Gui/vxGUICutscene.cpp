@@ -33,9 +33,12 @@ void present() {
 void drawCentred(const tRect& area, const char16_t* text) {
     tVBuffer* screen = stdDisplay_GetFrontBuffer();
     if (!screen) return;
+    // Held locked, a full screen shows the line once it is whole.
+    stdDisplay_LockVBuffer(screen);
     stdDisplay_FillVBuffer(screen, 0, &area);
     if (text && g.font)
         stdFont_DrawInRect(screen, g.font, area.y, &area, STDFONT_CENTER_X, text, 1);
+    stdDisplay_UnlockVBuffer(screen);
 }
 
 void showSubtitle(int32_t number) {

@@ -253,6 +253,17 @@ TEST_F(SaveTest, Refusals) {
     player->flags &= ~THINGF_DEAD;
 }
 
+// The header names the world's episode beside its level, as the save screen
+// lists it.
+TEST_F(SaveTest, TheHeaderNamesTheEpisodeAndLevel) {
+    snprintf(veskWorld_pCurWorld->title, sizeof veskWorld_pCurWorld->title, "sample");
+    const Bytes b = save("e.vxs");
+    tSaveHeader h;
+    ASSERT_EQ(veskSave_ReadHeader(b.data(), b.size(), &h), 1);
+    EXPECT_STREQ(h.episode, "sample");
+    EXPECT_STRCASEEQ(h.level, veskWorld_pCurWorld->fileName);
+}
+
 // Saves made by the project's writer: one that ends after the engine state
 // loads as the level with no things; each broken one fails with a message
 // and leaves no level open.

@@ -597,6 +597,7 @@ TEST_F(stdDisplayDeviceTest, PresentShowsTheFrameThroughThePalette) {
 }
 
 TEST_F(stdDisplayDeviceTest, FullScreenBuffersFlipAndTheFrontShowsAtOnce) {
+    static constexpr tRect kPiece = {60, 30, 4, 4};
     ASSERT_EQ(stdDisplay_OpenDevice(1), 1);
     ASSERT_EQ(stdDisplay_SetMode(modeIndex(640, 480, 16), nullptr, 1), 1);
     EXPECT_EQ(md.output, 0);
@@ -623,6 +624,14 @@ TEST_F(stdDisplayDeviceTest, FullScreenBuffersFlipAndTheFrontShowsAtOnce) {
     EXPECT_EQ(md.pixel(21, 31), 0xF80000u);
     stdDisplay_Blit(back, patch, 20, 30, nullptr, 0);
     EXPECT_EQ(md.presents, presents + 1);
+    // Drawn under a lock, pieces are seen together as the lock ends.
+    stdDisplay_LockVBuffer(front);
+    stdDisplay_Blit(front, patch, 40, 30, nullptr, 0);
+    stdDisplay_FillVBuffer(front, 0, &kPiece);
+    EXPECT_EQ(md.presents, presents + 1);
+    stdDisplay_UnlockVBuffer(front);
+    EXPECT_EQ(md.presents, presents + 2);
+    EXPECT_EQ(md.pixel(41, 31), 0xF80000u);
 
     // Without a back buffer, drawing goes to the screen itself.
     ASSERT_EQ(stdDisplay_SetMode(modeIndex(320, 200, 8), nullptr, 0), 1);

@@ -139,8 +139,8 @@ protected:
     static void key(uint32_t vk, int scan = 0x1C) { send(WM_KEYDOWN, vk, guitest::keyData(scan)); }
     static void typeChar(char16_t c, int scan = 0x1E) { send(WM_CHAR, c, guitest::keyData(scan)); }
 
-    // The CRC of the GUI draw buffer's pixels; on a mismatch the picture is
-    // written as a PNG to look at.
+    // The CRC of the GUI draw buffer's pixels; on a mismatch, or always with
+    // ORVANE_SAVE_PICTURES set, the picture is written as a PNG to look at.
     static uint32_t screenCrc(const std::string& name, uint32_t expected) {
         tVBuffer* b = vxGUIRender_GetDrawBuffer();
         if (!b) return 0;
@@ -148,13 +148,12 @@ protected:
         uint32_t crc = 0;
         for (int y = 0; y < f.height; ++y)
             crc = testCrc32(b->pixels + (size_t)y * f.strideBytes, (size_t)f.width, crc);
-        if (crc != expected) {
-            const std::string path = testPictureDir() + "/gui-" + name + ".png";
-            testWritePng8(path, b->pixels, f.width, f.height, f.strideBytes,
-                          vxGUIRender_GetPalette());
+        if (crc == expected && !getenv("ORVANE_SAVE_PICTURES")) return crc;
+        const std::string path = testPictureDir() + "/gui-" + name + ".png";
+        testWritePng8(path, b->pixels, f.width, f.height, f.strideBytes, vxGUIRender_GetPalette());
+        if (crc != expected)
             ADD_FAILURE() << name << ": CRC " << std::hex << crc << ", expected " << expected
                           << "; the picture is " << path;
-        }
         return crc;
     }
 

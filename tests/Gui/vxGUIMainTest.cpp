@@ -145,3 +145,47 @@ TEST_F(vxGUIMainTest, TheReplayListPlaysWatchedMoviesThatAreThere) {
 }
 
 } // namespace
+
+namespace {
+
+// The three menus a player meets first, as they first show: the player
+// choice of the first run, the main menu, the single-player menu.
+TEST_F(vxGUIMainTest, TheFirstMenusPictured) {
+    writeStrings({{"GUI_SINGLEPLAYER", "SINGLE PLAYER"},
+                  {"GUI_MULTIPLAYER", "MULTIPLAYER"},
+                  {"GUI_QUIT", "QUIT"},
+                  {"GUI_CHOOSEPLAYER", "PLAYER"},
+                  {"GUI_VIEWCUTSCENES", "CUT-SCENES"},
+                  {"GUI_SETUP", "SETUP"},
+                  {"GUI_CREDITS", "CREDITS"},
+                  {"GUI_NEWPLAYER", "NEW PLAYER"},
+                  {"GUI_REMOVE", "REMOVE"},
+                  {"GUI_NAME", "NAME"},
+                  {"GUI_DIFFICULTY", "DIFFICULTY"},
+                  {"GUI_EASY", "EASY"},
+                  {"GUI_MED", "MEDIUM"},
+                  {"GUI_HARD", "HARD"},
+                  {"GUI_NEWGAME", "NEW GAME"},
+                  {"GUI_LOAD", "LOAD"},
+                  {"GUI_DEBUG_PLAY", "ANY LEVEL"}});
+    for (auto f : {vxGUIMain_Shutdown, vxGUISingle_Shutdown, vxGUIPlayer_Shutdown}) f();
+    for (auto f : {vxGUIPlayer_Startup, vxGUISingle_Startup, vxGUIMain_Startup}) ASSERT_EQ(f(), 1);
+    vxGUIMain_ResetFirstRun();
+    const auto picture = [](const char* name, uint32_t crc, int result) {
+        return [=](tGUIMenu* menu) {
+            vxGUIRender_Redraw(menu);
+            screenCrc(name, crc);
+            return result;
+        };
+    };
+    answer(picture("player", 0xf5f5716f, 1));
+    answer(picture("main", 0xc63808ac, 10));
+    answer(picture("single", 0xace0c6b3, -1));
+    answer(16);
+    vxGUIMain_Show();
+    EXPECT_TRUE(allAnswered());
+    EXPECT_EQ(menus(), (std::vector<std::string>{"GUI_CHOOSEPLAYER", "GUI_SINGLEPLAYER",
+                                                 "GUI_SINGLEPLAYER", "GUI_SINGLEPLAYER"}));
+}
+
+} // namespace

@@ -16,6 +16,8 @@ std::vector<UniEntry> frontEndStrings() {
         {"GUI_QUITCONFIRM_Q", 0, "Leave Orvane now?"},
         {"vxrintro", 0, "The opening"},
         {"s1l1ocs", 0, "Into the rooms"},
+        {"s0open", 0, "The episode begins"},
+        {"s1mid", 0, "Between the levels"},
         // The player choice.
         {"GUI_NEWPLAYER", 0, "New player"},
         {"GUI_REMOVE", 0, "Remove"},

@@ -734,6 +734,8 @@ int writeSampleRenderData(const std::string& outDir) {
     files.push_back(sampleColormap());
     files.push_back(sampleKeyframe());
     for (SampleFile& f : sampleModels()) files.push_back(std::move(f));
+    // The second level's fencer and the sabers.
+    for (SampleFile& f : sampleSaberModels()) files.push_back(std::move(f));
     for (SampleFile& f : sampleSprites()) files.push_back(std::move(f));
     files.push_back(sampleCloudFile());
     for (const SampleFile& f : files)
