@@ -16,6 +16,7 @@
 #include "Gui/vxGUICutscene.h"
 #include "Gui/vxGUIDialog.h"
 #include "Gui/vxGUIDisplay.h"
+#include "Gui/vxGUIEsc.h"
 #include "Gui/vxGUIGameplay.h"
 #include "Gui/vxGUIGeneral.h"
 #include "Gui/vxGUIJoystick.h"
@@ -23,11 +24,13 @@
 #include "Gui/vxGUILoading.h"
 #include "Gui/vxGUIMain.h"
 #include "Gui/vxGUIMouse.h"
+#include "Gui/vxGUIObjectives.h"
 #include "Gui/vxGUIPlayer.h"
 #include "Gui/vxGUISaveLoad.h"
 #include "Gui/vxGUISetup.h"
 #include "Gui/vxGUISingle.h"
 #include "Gui/vxGUISound.h"
+#include "Gui/vxGUITally.h"
 #include "Main/vxMain.h"
 #include "Main/vxScreens.h"
 #include "Main/vxStrings.h"
@@ -124,6 +127,10 @@ const tScreenModule kScreens[] = {
     {vxGUIJoystick_Startup, vxGUIJoystick_Shutdown},
     {vxGUIControlOptions_Startup, vxGUIControlOptions_Shutdown},
     {vxGUIControlSaveLoad_Startup, vxGUIControlSaveLoad_Shutdown},
+    // In the level: the in-game menu, the objectives and the tally.
+    {vxGUIEsc_Startup, vxGUIEsc_Shutdown},
+    {vxGUIObjectives_Startup, vxGUIObjectives_Shutdown},
+    {vxGUITally_Startup, vxGUITally_Shutdown},
 };
 
 void startupAll() {
@@ -403,4 +410,6 @@ void vxGUI_Install(tGameScreens* s) {
     s->openCredits = vxGUICredits_Open;
     s->tickCredits = vxGUICredits_Tick;
     s->closeCredits = [] { vxGUICredits_Close(); };
+    s->inGameMenu = vxGUIEsc_Show;
+    s->tally = vxGUITally_Show;
 }

@@ -1,6 +1,7 @@
 #include "dgEpisode.h"
 
 #include "dgCog.h"
+#include "dgInGame.h"
 #include "dgMovie.h"
 #include "dgUni.h"
 
@@ -88,9 +89,10 @@ VxlFile sampleLevel2() {
     medkit.pos = {1, 1, 0.1f};
     medkit.sector = 0;
     f.things = {start, medkit};
-    f.cogScripts = {"exit.cog"};
+    f.cogScripts = {"exit.cog", "objectives.cog"};
     f.cogScriptCount = 4;
-    f.cogs = {{"exit.cog", {"exit=1"}, ""}};
+    // Two goals from text 20, no secrets.
+    f.cogs = {{"exit.cog", {"exit=1"}, ""}, {"objectives.cog", {"base=20", "goals=2"}, ""}};
     f.cogCount = 4;
     // A fencer by the far wall with its red saber, facing the start.
     addSampleFencer(f, {4.5f, 4.8f, 0.2f}, 125.0f, 0);
@@ -105,15 +107,14 @@ std::vector<SampleFile> sampleEpisodeFiles(bool smallMovies) {
     UniOptions uni;
     uni.comment = "The sample episode's texts, shown by number from its scripts";
     files.push_back({"episode/sample/misc/cogStrings.uni",
-                     uniTable(
-                         {
-                             {"EPISODE_SAMPLE", 0, "The Sample Episode"},
-                             {"COG_00001", 0, "The way out is behind you."},
-                             {"COG_00002", 0, "Level complete."},
-                             {"COG_00100", 0, "The Hall"},
-                             {"COG_00200", 0, "The Way Out"},
-                         },
-                         uni)});
+                     uniTable(withGoalTexts({
+                                  {"EPISODE_SAMPLE", 0, "The Sample Episode"},
+                                  {"COG_00001", 0, "The way out is behind you."},
+                                  {"COG_00002", 0, "Level complete."},
+                                  {"COG_00100", 0, "The Hall"},
+                                  {"COG_00200", 0, "The Way Out"},
+                              }),
+                              uni)});
     // Each movie the moving scene, the second with a chord and another seed.
     int seed = 3;
     for (const char* name : {kSampleOpeningMovie, kSampleMidMovie}) {

@@ -10,6 +10,7 @@
 #include "dgEpisode.h"
 #include "dgFrontEnd.h"
 #include "dgHud.h"
+#include "dgInGame.h"
 #include "dgText.h"
 #include "dgUni.h"
 #include "dgWav.h"
@@ -26,7 +27,7 @@ std::vector<GobMember> sampleArchiveMembers() {
     UniOptions uni;
     uni.comment = "Texts of the game's menus and messages";
     std::string strings = uniTable(
-        withHudStrings(withControlStrings(withFrontEndStrings({
+        withInGameStrings(withHudStrings(withControlStrings(withFrontEndStrings({
             {"ERROR", 0, "Error"},
             {"ERR_NEED_256_COLOR", 0, "Orvane needs a display of at least 256 colours."},
             {"GUI_OK", 0, "OK"},
@@ -143,7 +144,7 @@ std::vector<GobMember> sampleArchiveMembers() {
             {"GAME_SCREENSHOT", 0, "Screenshot taken"},
             {"GUI_SLQUICKSAVE", 0, "Quick save"},
             {"GUI_SLGAMEQUICKSAVED", 0, "Game saved"},
-        }))),
+        })))),
         uni);
     std::string notes =
         textFile({"# Sample notes, read through the text reader", "title=\"Orvane sample content\"",
@@ -1300,7 +1301,7 @@ VxlFile sampleLevel1() {
     // for class cogs.
     f.cogScripts = {"door.cog",     "switch.cog",  "trap.cog", "alarm.cog",
                     "ambience.cog", "sentry.cog",  "lift.cog", "teleport.cog",
-                    "spawner.cog",  "actions.cog", "exit.cog"};
+                    "spawner.cog",  "actions.cog", "exit.cog", "objectives.cog"};
     f.cogScriptCount = 14;
     const auto [lower, upper] = sampleLiftSwitches(f);
     f.cogs = {
@@ -1320,6 +1321,12 @@ VxlFile sampleLevel1() {
         {"spawner.cog", {"spot=24"}, ""},
         {"actions.cog", {"room=" + std::to_string((int)kStore)}, ""},
         {"exit.cog", {"exit=" + std::to_string((int)kExit)}, ""},
+        // Three goals from text 10, the third highlighted; the store reached
+        // and the landing (the level's one secret) check theirs.
+        {"objectives.cog",
+         {"base=10", "goals=3", "bold=2", "secrets=1", "reached=" + std::to_string((int)kStore),
+          "secret=" + std::to_string((int)kLanding)},
+         ""},
     };
     f.cogCount = 16;
     return f;
@@ -1422,6 +1429,7 @@ std::vector<SampleFile> sampleLevels() {
         files.push_back({"cog/" + name, cogText(cog)});
     files.push_back({"cog/sentry.cog", cogText(sampleSentryScript())});
     files.push_back({"cog/exit.cog", cogText(sampleExitScript())});
+    files.push_back({"cog/objectives.cog", cogText(sampleObjectivesScript())});
     return files;
 }
 
