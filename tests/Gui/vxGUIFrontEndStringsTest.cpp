@@ -5,6 +5,7 @@
 #include "Gui/vxGUILoading.h"
 #include "Gui/vxGUISaveLoad.h"
 #include "ScreenFixture.h"
+#include "dgEpisode.h"
 #include "dgFrontEnd.h"
 #include "dgGob.h"
 
@@ -65,6 +66,30 @@ TEST_F(vxGUIFrontEndStringsTest, TranslatedFormatsHoldTheirConversions) {
     writeStrings({{"GUI_SLHEALTH", "%s of %n"}});
     char16_t out[64];
     EXPECT_EQ(narrow(vxStrings_Format(out, 64, "GUI_SLHEALTH", "dd", 5, 9)), "%s of %n");
+}
+
+// The loading screen of every level of the sample episode shows its title
+// and briefing from the episode's own table, which is the one found while
+// the episode is mounted.
+TEST_F(vxGUIFrontEndStringsTest, EveryEpisodeLevelHasItsTitleAndBriefing) {
+    for (const dg::SampleFile& f : dg::sampleEpisodeFiles(true))
+        if (f.path.ends_with("cogStrings.uni")) put("episode.uni", f.bytes);
+    tStrTable table{};
+    ASSERT_EQ(stdStrTable_Load(&table, "episode.uni"), 1);
+    int levels = 0;
+    for (const dg::EpisodeEntry& e : dg::sampleEpisode().entries) {
+        if (e.kind != "LEVEL") continue;
+        ++levels;
+        std::string key = e.file.substr(0, e.file.find('.'));
+        ASSERT_NE(stdStrTable_Find(&table, key.c_str()), nullptr) << key;
+        EXPECT_EQ(narrow(vxGUILoading_GetLevelTexts(&table, e.file.c_str())),
+                  narrow(stdStrTable_Find(&table, key.c_str())));
+        ASSERT_NE(vxGUILoading_GetLine(0), nullptr) << e.file;
+        EXPECT_EQ(vxGUILoading_GetLine(0)[0], u'^') << e.file << ": a heading first";
+        EXPECT_NE(vxGUILoading_GetLine(1), nullptr) << e.file;
+    }
+    EXPECT_GT(levels, 0);
+    stdStrTable_Free(&table);
 }
 
 } // namespace

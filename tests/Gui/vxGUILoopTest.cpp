@@ -168,11 +168,9 @@ TEST_F(vxGUILoopTest, KeysTheToolkitTakesNeverTypeIntoTheEntry) {
     guitest::g_sounds.clear();
     run([&] { result = vxGUIRender_Run(&f.menu); }, {[] {
                                                          // The hot key's character follows its key,
-                                                         // as the window layer gives it.
+                                                         // as SDL's text input gives it.
                                                          gui::pushKey("S");
-                                                         gui::pushText("s");
                                                          gui::pushKey("X");
-                                                         gui::pushText("x");
                                                      },
                                                      idle(),
                                                      [] {
@@ -301,6 +299,8 @@ TEST(guiScriptTest, ScriptsAreReadStepByStepAndBadLinesNamed) {
         {"close now", "line 1: close takes no argument"},
         {"wait soon", "line 1: wait needs a number"},
         {"wait-mode -1", "line 1: wait-mode needs a number"},
+        {"hold Space", "line 1: hold needs KEY MS"},
+        {"hold Space soon", "line 1: hold needs KEY MS"},
         {"move 3", "line 1: move needs X Y"},
         {"move 3 4 5", "line 1: move needs X Y"},
         {"shot ../x", "line 1: a shot's name is a plain name"},
@@ -311,14 +311,55 @@ TEST(guiScriptTest, ScriptsAreReadStepByStepAndBadLinesNamed) {
     }
 }
 
+// wait-mode over the modes each pass sees: a mode left on the pass after it
+// came (its update asked for the next at once) still counts, one about to
+// be left counts only once it has been, and each wait looks past the mode
+// the last one took.
+TEST(guiScriptTest, AWaitForAModeTakesOneThatCameAndWentBetweenPasses) {
+    struct Seen {
+        int mode, pending;
+    };
+    const struct {
+        const char* script;
+        std::vector<Seen> passes;
+        bool finished;
+    } cases[] = {
+        {"wait-mode 14\nwait-mode 5\n", {{14, 1}, {5, 0}, {5, 0}}, true},
+        {"wait-mode 5\n", {{5, 1}}, false},
+        {"wait-mode 5\n", {{5, 1}, {6, 0}}, true},
+        {"wait-mode 5\nwait-mode 5\n", {{5, 0}, {6, 0}, {6, 0}}, false},
+        {"wait-mode 5\nwait-mode 5\n", {{5, 0}, {6, 0}, {5, 0}, {5, 0}}, true},
+        {"wait-mode 5\nwait-mode 14\n", {{14, 1}, {5, 0}, {5, 0}}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<gui::Step> steps;
+        std::string error;
+        ASSERT_TRUE(gui::parseScript(c.script, &steps, &error));
+        gui::PlayerOptions options;
+        options.out = nullptr;
+        options.closeWhenDone = false;
+        gui::Player player(steps, options);
+        for (const Seen& s : c.passes) {
+            vxMode_state.mode = s.mode;
+            vxMode_state.pending = s.pending;
+            player.pass();
+        }
+        // The pass after the last step reports the script played.
+        EXPECT_EQ(player.pass() == 0, c.finished) << c.script << " over " << c.passes.size();
+        EXPECT_FALSE(player.failed()) << player.error();
+    }
+    vxMode_state = tModeState{};
+}
+
 class guiPlayerTest : public vxGUILoopTest {};
 
 // The player as orvane-guidrive runs it, one step a pass, over a menu.
 TEST_F(guiPlayerTest, ThePlayerClicksTypesShootsAndFailsAWaitPastItsLimit) {
     std::vector<gui::Step> steps;
     std::string error;
-    ASSERT_TRUE(gui::parseScript("wait-menu GUI_OK\nclick 12\nkey Down\nkey Tab\ntype HI\n"
-                                 "shot form\nclick GUI_OK\n",
+    // A key that prints types its character; a held one types it once.
+    ASSERT_TRUE(gui::parseScript("wait-menu GUI_OK\nclick 12\nkey Down\nkey Tab\ntype H\n"
+                                 "key Shift+I\nhold J 0\nshot form\nclick GUI_OK\n",
                                  &steps, &error));
     gui::PlayerOptions options;
     options.shotDir = tempDir();
@@ -327,12 +368,12 @@ TEST_F(guiPlayerTest, ThePlayerClicksTypesShootsAndFailsAWaitPastItsLimit) {
     gui::Player player(steps, options);
     Form f(&rows_);
     int result = 0;
-    std::vector<Action> passes(12, [&] { player.pass(); });
+    std::vector<Action> passes(14, [&] { player.pass(); });
     run([&] { result = vxGUIRender_Run(&f.menu); }, passes);
     EXPECT_EQ(result, 1);
     EXPECT_FALSE(player.failed()) << player.error();
     EXPECT_EQ(f.els[0].value, 1);
-    EXPECT_EQ(std::u16string(f.text), u"HI");
+    EXPECT_EQ(std::u16string(f.text), u"HIj");
     ASSERT_EQ(player.lines().size(), 2u);
     EXPECT_EQ(player.lines()[0], "mode 0");
     EXPECT_EQ(player.lines()[1].rfind("shot form ", 0), 0u);

@@ -1,6 +1,7 @@
 #include "dgEpisode.h"
 
 #include "dgCog.h"
+#include "dgFrontEnd.h"
 #include "dgInGame.h"
 #include "dgMovie.h"
 #include "dgUni.h"
@@ -105,16 +106,19 @@ std::vector<SampleFile> sampleEpisodeFiles(bool smallMovies) {
         {"episode/sample/vxl/level2.vxl", vxlText(sampleLevel2())},
     };
     UniOptions uni;
-    uni.comment = "The sample episode's texts, shown by number from its scripts";
-    files.push_back({"episode/sample/misc/cogStrings.uni",
-                     uniTable(withGoalTexts({
-                                  {"EPISODE_SAMPLE", 0, "The Sample Episode"},
-                                  {"COG_00001", 0, "The way out is behind you."},
-                                  {"COG_00002", 0, "Level complete."},
-                                  {"COG_00100", 0, "The Hall"},
-                                  {"COG_00200", 0, "The Way Out"},
-                              }),
-                              uni)});
+    uni.comment = "The sample episode's texts, shown by number from its scripts, and the "
+                  "levels' titles and briefings for the loading screen";
+    std::vector<UniEntry> texts = {
+        {"EPISODE_SAMPLE", 0, "The Sample Episode"},
+        {"COG_00001", 0, "The way out is behind you."},
+        {"COG_00002", 0, "Level complete."},
+        {"COG_00100", 0, "The Hall"},
+        {"COG_00200", 0, "The Way Out"},
+    };
+    // While the episode is mounted its table is found before the top-level
+    // one, so it carries the levels' texts too.
+    for (UniEntry& e : sampleLevelTexts()) texts.push_back(std::move(e));
+    files.push_back({"episode/sample/misc/cogStrings.uni", uniTable(withGoalTexts(texts), uni)});
     // Each movie the moving scene, the second with a chord and another seed.
     int seed = 3;
     for (const char* name : {kSampleOpeningMovie, kSampleMidMovie}) {
@@ -124,8 +128,14 @@ std::vector<SampleFile> sampleEpisodeFiles(bool smallMovies) {
         spec.seconds = smallMovies ? 1.0 : 3.0;
         spec.chord = seed != 3;
         spec.seed = (uint32_t)seed++;
+        const MovieScene scene = movieScene(spec);
+        MovieEncodeSpec encode;
+        // The mid-episode movie carries the subtitle number whose text
+        // "ui\cutStrings.uni" holds ("COG_90001"), over its middle.
+        if (name == std::string(kSampleMidMovie))
+            encode.subtitles = {{scene.frames / 6, scene.frames * 5 / 6, kSampleMidSubtitle}};
         MovieEncoded movie;
-        if (!encodeMovie(movieScene(spec), MovieEncodeSpec{}, &movie)) return {};
+        if (!encodeMovie(scene, encode, &movie)) return {};
         files.push_back({std::string("episode/sample/video/") + name, movie.file});
     }
     return files;

@@ -50,5 +50,7 @@ std::vector<SampleFile> sampleEpisodeFiles(bool smallMovies);
 // The sample episode's movie names, in the order played.
 constexpr const char* kSampleOpeningMovie = "s0open.san";
 constexpr const char* kSampleMidMovie = "s1mid.san";
+// The subtitle number the mid-episode movie carries over its middle frames.
+constexpr int16_t kSampleMidSubtitle = 20001;
 
 } // namespace dg

@@ -86,8 +86,8 @@ void watchEnded(tGUIMenu*, int result) {
 } // namespace
 
 int parseScript(const std::string& text, std::vector<Step>* out, std::string* error) {
-    static const char* const kVerbs[] = {"click",     "move", "key",  "type", "wait-menu",
-                                         "wait-mode", "wait", "shot", "close"};
+    static const char* const kVerbs[] = {"click",     "move", "key",  "type",  "wait-menu",
+                                         "wait-mode", "wait", "shot", "close", "hold"};
     std::istringstream in(text);
     std::string line;
     int number = 0;
@@ -129,6 +129,11 @@ int parseScript(const std::string& text, std::vector<Step>* out, std::string* er
             long x = 0, y = 0;
             std::string rest;
             if (!(xy >> x >> y) || (xy >> rest)) why = "move needs X Y";
+        } else if (step.verb == "hold") {
+            std::istringstream keyMs(step.arg);
+            std::string key, ms, rest;
+            if (!(keyMs >> key >> ms) || (keyMs >> rest) || !parseInt(ms, &n) || n < 0)
+                why = "hold needs KEY MS";
         } else if (step.verb == "shot" && step.arg.find('/') != std::string::npos)
             why = "a shot's name is a plain name";
         if (!why.empty()) {
@@ -155,6 +160,7 @@ void Player::checkMode() {
     const int mode = vxMode_GetMode();
     if (mode != lastMode_) {
         lastMode_ = mode;
+        modesSeen_.push_back(mode);
         print("mode " + std::to_string(mode));
     }
 }
@@ -197,6 +203,37 @@ int Player::pass() {
     return 1;
 }
 
+// A mode whose update asks for the next one at once (the saved game's
+// mount, the start-up screen) is never current without a change pending
+// when the pass comes: it counts once it has been left.
+bool Player::modeReached(int mode) {
+    for (size_t i = modeCursor_; i < modesSeen_.size(); ++i) {
+        if (modesSeen_[i] != mode) continue;
+        if (i + 1 == modesSeen_.size() && vxMode_state.pending) return false;
+        modeCursor_ = i + 1;
+        return true;
+    }
+    return false;
+}
+
+// A key held down from the step's first pass until MS have passed.
+int Player::hold(const Step& step) {
+    std::istringstream keyMs(step.arg);
+    std::string key;
+    long ms = 0;
+    keyMs >> key >> ms;
+    const uint32_t t = now();
+    if (!waiting_) {
+        if (!pushKeyDown(key, true)) return fail(step, "no key is called " + key);
+        waiting_ = true;
+        waitStart_ = t;
+        return 0;
+    }
+    if (t - waitStart_ < (uint32_t)ms) return 0;
+    pushKeyDown(key, false);
+    return 1;
+}
+
 // 1 when the step is done, 0 while it waits, -1 on failure.
 int Player::play(const Step& step) {
     tGUIMenu* menu = vxGUIRender_GetCurrentMenu();
@@ -223,6 +260,7 @@ int Player::play(const Step& step) {
         return 1;
     }
     if (step.verb == "key") return pushKey(a) ? 1 : fail(step, "no key is called " + a);
+    if (step.verb == "hold") return hold(step);
     if (step.verb == "type") {
         pushText(a);
         return 1;
@@ -266,11 +304,8 @@ int Player::play(const Step& step) {
     }
     const uint32_t waited = t - waitStart_;
     if (step.verb == "wait") return waited >= (uint32_t)atol(a.c_str()) ? 1 : 0;
-    bool done;
-    if (step.verb == "wait-menu")
-        done = menu && showsKey(menu, a);
-    else
-        done = vxMode_GetMode() == atoi(a.c_str()) && !vxMode_state.pending;
+    const bool done =
+        step.verb == "wait-menu" ? menu && showsKey(menu, a) : modeReached(atoi(a.c_str()));
     if (done) return 1;
     if (waited > options_.waitLimitMs)
         return fail(step, step.verb + " " + a + " passed " +
@@ -311,18 +346,32 @@ void pushClick(int x, int y) {
     pushButton(x, y, false);
 }
 
-int pushKey(const std::string& name) {
+int pushKeyDown(const std::string& name, bool down) {
     std::string key = name;
     const bool shift = key.rfind("Shift+", 0) == 0;
     if (shift) key = key.substr(6);
     const SDL_Scancode code = SDL_GetScancodeFromName(key.c_str());
     if (code == SDL_SCANCODE_UNKNOWN) return 0;
     const uint16_t mod = shift ? KMOD_LSHIFT : 0;
+    if (!down) {
+        pushScancode(code, false, mod);
+        if (shift) pushScancode(SDL_SCANCODE_LSHIFT, false, 0);
+        return 1;
+    }
     if (shift) pushScancode(SDL_SCANCODE_LSHIFT, true, mod);
     pushScancode(code, true, mod);
-    pushScancode(code, false, mod);
-    if (shift) pushScancode(SDL_SCANCODE_LSHIFT, false, 0);
+    // A key that prints a character types it too, as SDL's text input does.
+    const SDL_Keycode sym = SDL_GetKeyFromScancode(code);
+    if (sym >= ' ' && sym <= '~') {
+        char typed = (char)sym;
+        if (shift && typed >= 'a' && typed <= 'z') typed = (char)(typed - 'a' + 'A');
+        pushText(std::string(1, typed));
+    }
     return 1;
+}
+
+int pushKey(const std::string& name) {
+    return pushKeyDown(name, true) && pushKeyDown(name, false);
 }
 
 void pushText(const std::string& text) {

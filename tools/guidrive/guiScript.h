@@ -7,10 +7,13 @@
 //                  first shown row
 //   move X Y       the mouse to X, Y
 //   key NAME       a key pressed and released: an SDL key name ("Return",
-//                  "Tab", "A"), "Shift+NAME" with Shift held
+//                  "Tab", "A"), "Shift+NAME" with Shift held; one
+//                  that prints a character types it too
+//   hold NAME MS   a key held down for MS milliseconds
 //   type TEXT      the text typed (the rest of the line)
 //   wait-menu KEY  until the innermost running menu shows that key
-//   wait-mode N    until mode N is current with no change pending
+//   wait-mode N    until mode N has become current since the last wait-mode
+//                  ended: left again, or current with no change pending
 //   wait MS        until MS milliseconds have passed on the host clock
 //   shot NAME      the screen as NAME.png in the shots folder; prints
 //                  "shot NAME CRC"
@@ -68,6 +71,8 @@ private:
     int fail(const Step& step, const std::string& why);
     void print(const std::string& line);
     void finish();
+    bool modeReached(int mode);
+    int hold(const Step& step);
 
     std::vector<Step> steps_;
     PlayerOptions options_;
@@ -75,6 +80,8 @@ private:
     bool waiting_ = false;
     uint32_t waitStart_ = 0;
     int lastMode_ = -1;
+    std::vector<int> modesSeen_; // every mode change a pass saw, in order
+    size_t modeCursor_ = 0;      // where the next wait-mode looks from
     bool finished_ = false;
     std::string error_;
     std::vector<std::string> lines_;
@@ -92,6 +99,8 @@ void pushClick(int x, int y);
 void pushButton(int x, int y, bool down);
 // 0 when the name is no key.
 int pushKey(const std::string& name);
+// The key alone pressed (with its character) or released.
+int pushKeyDown(const std::string& name, bool down);
 void pushText(const std::string& text);
 void pushClose();
 
