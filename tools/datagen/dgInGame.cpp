@@ -95,6 +95,8 @@ CogFile sampleObjectivesScript() {
         {"int", "secrets", std::string("0"), {}},
         {"sector", "reached", std::nullopt, {"mask=0x400"}},
         {"sector", "secret", std::nullopt, {"mask=0x400"}},
+        {"sector", "exit", std::nullopt, {"mask=0x400"}},
+        {"int", "stars", std::string("0"), {}},
         {"thing", "player", std::nullopt, {"local"}},
         {"int", "i", std::string("0"), {"local"}},
         {"int", "found", std::string("0"), {"local"}},
@@ -120,6 +122,12 @@ CogFile sampleObjectivesScript() {
                "        found = 1;\n"
                "        setgoalflags(player, 2, 2);\n"
                "        setinv(player, 70, 1);\n"
+               "    }\n"
+               "    // The way out: the first goal done, the level's stars and one\n"
+               "    // more for the secret earned.\n"
+               "    if (getsenderref() == exit) {\n"
+               "        setgoalflags(player, 0, 2);\n"
+               "        setinv(player, 16, stars + found);\n"
                "    }\n"
                "    return;\n";
     return cog;

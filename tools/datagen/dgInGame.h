@@ -25,7 +25,8 @@ BmFile oneStarBitmap();
 // bin 71 and the goals' flags (bins 100 and up) as the level's "goals"
 // lists them (0x1 shown, 0x4 in the highlighting font); entering the
 // "reached" sector checks goal 1, entering the "secret" sector checks goal
-// 2 and counts the secret.
+// 2 and counts the secret, entering the "exit" sector checks goal 0 and
+// earns the "stars" (bin 16), one more with the secret found.
 CogFile sampleObjectivesScript();
 
 } // namespace dg

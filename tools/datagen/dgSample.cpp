@@ -1322,10 +1322,12 @@ VxlFile sampleLevel1() {
         {"actions.cog", {"room=" + std::to_string((int)kStore)}, ""},
         {"exit.cog", {"exit=" + std::to_string((int)kExit)}, ""},
         // Three goals from text 10, the third highlighted; the store reached
-        // and the landing (the level's one secret) check theirs.
+        // and the landing (the level's one secret) check theirs; the way
+        // out earns two stars, three with the secret.
         {"objectives.cog",
          {"base=10", "goals=3", "bold=2", "secrets=1", "reached=" + std::to_string((int)kStore),
-          "secret=" + std::to_string((int)kLanding)},
+          "secret=" + std::to_string((int)kLanding), "exit=" + std::to_string((int)kExit),
+          "stars=2"},
          ""},
     };
     f.cogCount = 16;
