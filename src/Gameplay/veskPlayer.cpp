@@ -32,6 +32,9 @@ tPlayerInfo* veskPlayer_pLocal;
 namespace {
 
 char16_t g_currentName[VESKPLAYER_NAME_SIZE] = u"Player";
+// The slot last made local: its bins outlive the level, and the screens
+// between two levels (the tally, the force powers) read and spend them.
+tPlayerInfo* g_binsOwner = nullptr;
 
 // The palette effect owners of the local player's tint and flash.
 constexpr int32_t kTintOwner = 1, kFlashOwner = 2;
@@ -212,6 +215,7 @@ void veskPlayer_SetLocal(int slot) {
     tPlayerInfo& p = veskPlayer_aSlots[slot];
     V.localSlot = slot;
     veskPlayer_pLocal = &p;
+    g_binsOwner = &p;
     V.localThing = p.thing;
     if (tWorld* w = veskWorld_pCurWorld) w->cameraFocus = w->playerThing = p.thing;
     if (p.thing) p.thing->flags &= ~THINGF_REMOTE;
@@ -438,8 +442,9 @@ tThing* veskPlayer_GetLocalThing() {
 
 namespace {
 tBinState* localBin(int bin) {
-    if (!veskPlayer_pLocal || bin < 0 || bin >= VESKINVENTORY_NUM_BINS) return nullptr;
-    return &veskPlayer_pLocal->bins[bin];
+    tPlayerInfo* p = veskPlayer_pLocal ? veskPlayer_pLocal : g_binsOwner;
+    if (!p || bin < 0 || bin >= VESKINVENTORY_NUM_BINS) return nullptr;
+    return &p->bins[bin];
 }
 void setFlag(tBinState* b, uint32_t flag, int on) {
     if (!b) return;

@@ -20,6 +20,7 @@
 #include "Gui/vxGUIDialog.h"
 #include "Gui/vxGUIDisplay.h"
 #include "Gui/vxGUIForce.h"
+#include "Gui/vxGUIEsc.h"
 #include "Gui/vxGUIGameplay.h"
 #include "Gui/vxGUIGeneral.h"
 #include "Gui/vxGUIJoystick.h"
@@ -29,11 +30,13 @@
 #include "Gui/vxGUIMap.h"
 #include "Gui/vxGUIMouse.h"
 #include "Gui/vxGUIMultiTally.h"
+#include "Gui/vxGUIObjectives.h"
 #include "Gui/vxGUIPlayer.h"
 #include "Gui/vxGUISaveLoad.h"
 #include "Gui/vxGUISetup.h"
 #include "Gui/vxGUISingle.h"
 #include "Gui/vxGUISound.h"
+#include "Gui/vxGUITally.h"
 #include "Main/vxMain.h"
 #include "Main/vxScreens.h"
 #include "Main/vxStrings.h"
@@ -137,6 +140,10 @@ const tScreenModule kScreens[] = {
     {vxGUIMultiTally_Startup, vxGUIMultiTally_Shutdown},
     {vxGUIBuildMulti_Startup, vxGUIBuildMulti_Shutdown},
     {vxGUIBuildLoad_Startup, vxGUIBuildLoad_Shutdown},
+    // In the level: the in-game menu, the objectives and the tally.
+    {vxGUIEsc_Startup, vxGUIEsc_Shutdown},
+    {vxGUIObjectives_Startup, vxGUIObjectives_Shutdown},
+    {vxGUITally_Startup, vxGUITally_Shutdown},
 };
 
 void startupAll() {
@@ -423,4 +430,6 @@ void vxGUI_Install(tGameScreens* s) {
                      : vxGUIForce_Show(0, 0, 0, nullptr, nullptr, 1);
     };
     s->multiTally = [] { return vxGUIMultiTally_Show(veskMulti_state.multiplayer); };
+    s->inGameMenu = vxGUIEsc_Show;
+    s->tally = vxGUITally_Show;
 }

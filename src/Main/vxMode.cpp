@@ -313,9 +313,24 @@ void advanceEnter(int, int) {
 }
 
 void levelEndEnter(int, int) {
+    // A network game of an episode made for it goes straight on.
+    if (S.startKind == VXMODE_START_MULTI && vxEpisode_cur.type != 1) {
+        vxMode_AdvanceEpisode(0, 1);
+        return;
+    }
     if (vxScreens_Tally() == -1) {
         vxMode_RequestMainMenu();
         return;
+    }
+    // Stars earned here, or left from before, are spent before the
+    // episode goes on.
+    if (veskPlayer_GetBinValue(VXFORCE_BIN_STARS_EARNED) > 0.0f ||
+        veskPlayer_GetBinValue(VXFORCE_BIN_STARS) > 0.0f) {
+        vxPlayer_UpdateRank();
+        if (vxScreens_ForcePowers(1) == -1) {
+            vxMode_RequestMainMenu();
+            return;
+        }
     }
     vxMode_AdvanceEpisode(0, 1);
 }
@@ -630,4 +645,11 @@ void vxMode_EndLevel(int outcome) {
 
 void vxMode_SetTakeNext() {
     g_takeNext = 1;
+}
+
+void vxMode_RestartFromAutosave() {
+    g_takeNext = 1;
+    char name[VXMODE_NAME_SIZE];
+    veskSave_GetAutoName(name, (int)sizeof name);
+    veskSave_Load(name, 0, 0);
 }

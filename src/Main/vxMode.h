@@ -119,3 +119,6 @@ void vxMode_JumpToEntry(int levelNumber);
 void vxMode_EndLevel(int outcome);
 // The next advance recomputes its pair of entries from the current one.
 void vxMode_SetTakeNext();
+// The open level starts again from its autosave ("_VXAUTO_" and the level
+// file name, extension "vxs"), loaded at the end of the tick.
+void vxMode_RestartFromAutosave();

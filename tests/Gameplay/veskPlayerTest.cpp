@@ -192,3 +192,25 @@ TEST_F(veskPlayerTest, RestoreWaitsThreeSecondsAfterAKill) {
 }
 
 } // namespace
+
+namespace {
+
+// The screens between two levels read and spend the local player's stars:
+// its bins stay reachable once the level has closed, and the next level's
+// local slot finds what was spent.
+TEST_F(veskPlayerTest, TheLocalBinsOutliveTheLevel) {
+    ASSERT_EQ(veskMain_LoadStatic("static.vxl"), 1);
+    writeLevel("one.vxl", dg::sampleLevel1());
+    ASSERT_EQ(veskMain_OpenLevel("one.vxl"), 1) << testSinks().error;
+    veskPlayer_SetBinValue(16, 3.0f);
+    veskMain_CloseLevel();
+    EXPECT_EQ(veskPlayer_pLocal, nullptr);
+    EXPECT_EQ(veskPlayer_GetBinValue(16), 3.0f);
+    veskPlayer_SetBinValue(16, 0.0f);
+    veskPlayer_SetBinValue(17, 3.0f);
+    ASSERT_EQ(veskMain_OpenLevel("one.vxl"), 1) << testSinks().error;
+    EXPECT_EQ(veskPlayer_GetBinValue(16), 0.0f);
+    EXPECT_EQ(veskPlayer_GetBinValue(17), 3.0f);
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 
 #include "dgCog.h"
 #include "dgFrontEnd.h"
+#include "dgInGame.h"
 #include "dgMovie.h"
 #include "dgUni.h"
 
@@ -89,9 +90,10 @@ VxlFile sampleLevel2() {
     medkit.pos = {1, 1, 0.1f};
     medkit.sector = 0;
     f.things = {start, medkit};
-    f.cogScripts = {"exit.cog"};
+    f.cogScripts = {"exit.cog", "objectives.cog"};
     f.cogScriptCount = 4;
-    f.cogs = {{"exit.cog", {"exit=1"}, ""}};
+    // Two goals from text 20, no secrets.
+    f.cogs = {{"exit.cog", {"exit=1"}, ""}, {"objectives.cog", {"base=20", "goals=2"}, ""}};
     f.cogCount = 4;
     // A fencer by the far wall with its red saber, facing the start.
     addSampleFencer(f, {4.5f, 4.8f, 0.2f}, 125.0f, 0);
@@ -116,7 +118,7 @@ std::vector<SampleFile> sampleEpisodeFiles(bool smallMovies) {
     // While the episode is mounted its table is found before the top-level
     // one, so it carries the levels' texts too.
     for (UniEntry& e : sampleLevelTexts()) texts.push_back(std::move(e));
-    files.push_back({"episode/sample/misc/cogStrings.uni", uniTable(texts, uni)});
+    files.push_back({"episode/sample/misc/cogStrings.uni", uniTable(withGoalTexts(texts), uni)});
     // Each movie the moving scene, the second with a chord and another seed.
     int seed = 3;
     for (const char* name : {kSampleOpeningMovie, kSampleMidMovie}) {

@@ -1,4 +1,5 @@
 #include "dgFrontEnd.h"
+#include "dgInGame.h"
 
 namespace dg {
 
@@ -128,7 +129,7 @@ int frontEndFiles(std::vector<SampleFile>* out, std::string* error) {
     out->push_back({"ui/credits.uni", uniTable(sampleCredits(), credits)});
     UniOptions levels;
     levels.comment = "The sample levels' titles and briefings, for play outside an episode";
-    out->push_back({"misc/cogStrings.uni", uniTable(sampleLevelTexts(), levels)});
+    out->push_back({"misc/cogStrings.uni", uniTable(withGoalTexts(sampleLevelTexts()), levels)});
     struct {
         const char* path;
         int height, first, count;

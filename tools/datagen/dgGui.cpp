@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "dgBytes.h"
+#include "dgInGame.h"
 #include "dgWav.h"
 
 namespace dg {
@@ -430,6 +431,10 @@ int writeGuiData(const std::string& outDir, bool trueType, std::string* error) {
             *error = "cannot write " + b.name;
             return 0;
         }
+    if (!writeBm(outDir + "/ui/bm/oneStar.bm", oneStarBitmap())) {
+        *error = "cannot write oneStar.bm";
+        return 0;
+    }
     for (const SampleFile& s : guiSounds())
         if (!writeFile(outDir + "/" + s.path, s.bytes)) {
             *error = "cannot write " + s.path;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <set>
 
 #include "dgAi.h"
 #include "dgBytes.h"
@@ -11,6 +12,7 @@
 #include "dgEpisode.h"
 #include "dgFrontEnd.h"
 #include "dgHud.h"
+#include "dgInGame.h"
 #include "dgMapForce.h"
 #include "dgText.h"
 #include "dgUni.h"
@@ -24,11 +26,25 @@ std::vector<UniEntry> withHudStrings(std::vector<UniEntry> entries) {
     return entries;
 }
 
+namespace {
+
+// The screens' string blocks share some keys (ranks, personalities, "Save"):
+// the table keeps the first text of each key, so no key is read two ways.
+std::vector<UniEntry> firstOfEachKey(std::vector<UniEntry> entries) {
+    std::set<std::string> seen;
+    std::vector<UniEntry> out;
+    for (UniEntry& e : entries)
+        if (seen.insert(e.key).second) out.push_back(std::move(e));
+    return out;
+}
+
+} // namespace
+
 std::vector<GobMember> sampleArchiveMembers() {
     UniOptions uni;
     uni.comment = "Texts of the game's menus and messages";
     std::string strings = uniTable(
-        withCharacterStrings(
+        firstOfEachKey(withInGameStrings(withCharacterStrings(
             withMapForceStrings(withHudStrings(withControlStrings(withFrontEndStrings({
                 {"ERROR", 0, "Error"},
                 {"ERR_NEED_256_COLOR", 0, "Orvane needs a display of at least 256 colours."},
@@ -146,7 +162,7 @@ std::vector<GobMember> sampleArchiveMembers() {
                 {"GAME_SCREENSHOT", 0, "Screenshot taken"},
                 {"GUI_SLQUICKSAVE", 0, "Quick save"},
                 {"GUI_SLGAMEQUICKSAVED", 0, "Game saved"},
-            }))))),
+            }))))))),
         uni);
     std::string notes =
         textFile({"# Sample notes, read through the text reader", "title=\"Orvane sample content\"",
@@ -1305,7 +1321,7 @@ VxlFile sampleLevel1() {
     // for class cogs.
     f.cogScripts = {"door.cog",     "switch.cog",  "trap.cog", "alarm.cog",
                     "ambience.cog", "sentry.cog",  "lift.cog", "teleport.cog",
-                    "spawner.cog",  "actions.cog", "exit.cog"};
+                    "spawner.cog",  "actions.cog", "exit.cog", "objectives.cog"};
     f.cogScriptCount = 14;
     const auto [lower, upper] = sampleLiftSwitches(f);
     f.cogs = {
@@ -1325,6 +1341,14 @@ VxlFile sampleLevel1() {
         {"spawner.cog", {"spot=24"}, ""},
         {"actions.cog", {"room=" + std::to_string((int)kStore)}, ""},
         {"exit.cog", {"exit=" + std::to_string((int)kExit)}, ""},
+        // Three goals from text 10, the third highlighted; the store reached
+        // and the landing (the level's one secret) check theirs; the way
+        // out earns two stars, three with the secret.
+        {"objectives.cog",
+         {"base=10", "goals=3", "bold=2", "secrets=1", "reached=" + std::to_string((int)kStore),
+          "secret=" + std::to_string((int)kLanding), "exit=" + std::to_string((int)kExit),
+          "stars=2"},
+         ""},
     };
     f.cogCount = 16;
     return f;
@@ -1427,6 +1451,7 @@ std::vector<SampleFile> sampleLevels() {
         files.push_back({"cog/" + name, cogText(cog)});
     files.push_back({"cog/sentry.cog", cogText(sampleSentryScript())});
     files.push_back({"cog/exit.cog", cogText(sampleExitScript())});
+    files.push_back({"cog/objectives.cog", cogText(sampleObjectivesScript())});
     return files;
 }
 
