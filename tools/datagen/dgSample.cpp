@@ -10,6 +10,7 @@
 #include "dgEpisode.h"
 #include "dgFrontEnd.h"
 #include "dgHud.h"
+#include "dgPlayerModels.h"
 #include "dgText.h"
 #include "dgUni.h"
 #include "dgWav.h"
@@ -642,6 +643,7 @@ SampleFile sampleEngineStrings() {
 std::vector<SampleFile> sampleWorldResources() {
     std::vector<SampleFile> files = sampleModels();
     for (SampleFile& f : sampleSaberModels()) files.push_back(std::move(f));
+    for (SampleFile& f : samplePlayerTeamFiles()) files.push_back(std::move(f));
     for (SampleFile& f : sampleSprites()) files.push_back(std::move(f));
     files.push_back(sampleCloudFile());
     files.push_back(sampleEngineStrings());
