@@ -259,14 +259,6 @@ int handleSaberInfo(tNetMsg* msg) {
 
 // ---- View model (50) and its keys (51) ----
 
-struct Track {
-    uint32_t flags, spare;
-    int32_t key;
-    int16_t low, high;
-    float speed, weight, time, prevTime;
-    tKeyframe* kf;
-};
-
 int handlePovModel(tNetMsg* msg) {
     tBinReader r;
     veskNetMsg_Reader(msg, &r);
@@ -278,45 +270,11 @@ int handlePovModel(tNetMsg* msg) {
     if (index >= (uint32_t)slotCount() || index >= VXPLAYER_MAX_PLAYER_RECORDS) return 0;
     tModel* model = modelAt(modelIndexRead);
     if (!model) return modelIndexRead == -1 ? veskSync_Done(&r) : 1;
-    Track tracks[PUPPET_MAX_TRACKS] = {};
-    for (Track& k : tracks) {
-        stdBinReader_U32(&r, &k.flags);
-        if (!k.flags) continue;
-        stdBinReader_I32(&r, &k.key);
-        stdBinReader_U32(&r, &k.spare);
-        stdBinReader_I16(&r, &k.low);
-        stdBinReader_I16(&r, &k.high);
-        stdBinReader_F32(&r, &k.speed);
-        stdBinReader_F32(&r, &k.weight);
-        stdBinReader_F32(&r, &k.time);
-        stdBinReader_F32(&r, &k.prevTime);
-        if (stdBinReader_Failed(&r)) return 0;
-        for (float x : {k.speed, k.weight, k.time, k.prevTime})
-            if (!finite(x)) return 0;
-        k.kf = k.key >= 0 && k.key <= 0xFFFF ? veskPuppet_GetKeyframe(k.key) : nullptr;
-        if (!k.kf) return 0;
-    }
-    if (!veskSync_Done(&r)) return 0;
+    tSyncTrack tracks[PUPPET_MAX_TRACKS];
+    if (!veskSync_ReadTracks(&r, tracks) || !veskSync_Done(&r)) return 0;
     tGamePlayerInfo* rec = &vxPlayer_aPlayerRecords[index];
     vxPlayer_SetPovModel(rec, model);
-    tPuppet* p = rec->povModel.puppet;
-    if (!p) return 1;
-    gfxPuppet_Reset(p, &rec->povModel);
-    for (int i = 0; i < PUPPET_MAX_TRACKS; ++i) {
-        const Track& k = tracks[i];
-        tPuppetTrack& d = p->tracks[i];
-        d.flags = k.flags;
-        if (!k.flags) continue;
-        d.keyframe = k.kf;
-        d.spare = k.spare;
-        d.lowPriority = k.low;
-        d.highPriority = k.high;
-        d.speed = k.speed;
-        d.weight = k.weight;
-        d.time = k.time;
-        d.prevTime = k.prevTime;
-        d.callback = nullptr;
-    }
+    if (tPuppet* p = rec->povModel.puppet) veskSync_SetTracks(p, &rec->povModel, tracks, nullptr);
     return 1;
 }
 
@@ -759,19 +717,7 @@ void vxMulti_SendPovModel(tGamePlayerInfo* record) {
     veskNetMsg_PutU32(&w, (uint32_t)(record - vxPlayer_aPlayerRecords));
     const int32_t model = modelIndex(record->povModel);
     veskNetMsg_PutI32(&w, model);
-    if (model != -1 && record->povModel.puppet)
-        for (const tPuppetTrack& k : record->povModel.puppet->tracks) {
-            veskNetMsg_PutU32(&w, k.flags);
-            if (!k.flags) continue;
-            veskNetMsg_PutI32(&w, k.keyframe ? k.keyframe->index : -1);
-            veskNetMsg_PutU32(&w, k.spare);
-            veskNetMsg_PutI16(&w, (int16_t)k.lowPriority);
-            veskNetMsg_PutI16(&w, (int16_t)k.highPriority);
-            veskNetMsg_PutF32(&w, k.speed);
-            veskNetMsg_PutF32(&w, k.weight);
-            veskNetMsg_PutF32(&w, k.time);
-            veskNetMsg_PutF32(&w, k.prevTime);
-        }
+    if (model != -1 && record->povModel.puppet) veskSync_PutTracks(&w, record->povModel.puppet);
     veskSync_End(&w, NETMSG_POVMODEL, -1, NETMSG_MODE_ALL, 1);
 }
 
