@@ -574,6 +574,21 @@ void veskThing_SetPosOrient(tThing* thing, const tVector3* pos, const tMatrix34*
     thing->orient.pos = tVector3{};
 }
 
+void veskThing_RestoreCreationCounter() {
+    const tWorld* w = veskWorld_pCurWorld;
+    if (!w || !w->things) return;
+    const uint32_t mine = (uint32_t)(players().localSlot + 1);
+    uint32_t next = 1;
+    for (int32_t i = 0; i <= w->lastThing && (uint32_t)i < w->sizeThings; ++i) {
+        const tThing& t = w->things[i];
+        if (t.type == THING_FREE || (uint32_t)t.thingId >> 16 != mine) continue;
+        const uint32_t n = ((uint32_t)t.thingId & 0xFFFF) + 1;
+        if (n > next) next = n;
+    }
+    // Past 0xFFFF it wraps to 0, which the next record turns into 1.
+    g_creation = (uint16_t)next;
+}
+
 tThing* veskThing_NewRecord(int typeHint) {
     tWorld* w = veskWorld_pCurWorld;
     if (!w || !w->things) return nullptr;

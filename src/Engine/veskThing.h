@@ -313,6 +313,10 @@ void veskThing_FreeArray(tWorld* world);
 void veskThing_ResetArray();
 int veskThing_NewArray(uint32_t capacity);
 void veskThing_RebuildFreeList();
+// After a saved game's things are back: things made from now on take ids
+// after the highest of this machine's slot among them, as they would have
+// in the game that was saved, so that none repeats a restored thing's id.
+void veskThing_RestoreCreationCounter();
 void veskThing_ReleaseIndex(int index);
 
 tThing* veskThing_GetByIndex(int index);

@@ -495,6 +495,7 @@ int veskSave_LoadFile(const char* path) {
     }
     veskThing_RebuildFreeList();
     veskPlayer_SetLocal(0);
+    veskThing_RestoreCreationCounter();
     if (g_hooks.afterLoad) g_hooks.afterLoad();
     hs->fileClose(f);
     veskSave_header = scratch;

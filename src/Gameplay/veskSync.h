@@ -17,6 +17,7 @@
 
 #include "Engine/veskServices.h"
 #include "Gameplay/veskNetMsg.h"
+#include "Render/gfxPuppet.h"
 
 struct tThing;
 struct tSector;
@@ -144,6 +145,22 @@ inline bool veskSync_Finite(float f) {
 // Three floats; a vector read must be numbers.
 void veskSync_PutVec(tNetWriter* w, const tVector3& v);
 int veskSync_ReadVec(tBinReader* r, tVector3* v);
+// A puppet's four tracks as the messages carry them: each track's flags
+// and, for a track in use, its keyframe (by index), second word,
+// priorities, speed, weight and two times.
+struct tSyncTrack {
+    uint32_t flags, spare;
+    int32_t key;
+    int16_t low, high;
+    float speed, weight, time, prevTime;
+    tKeyframe* keyframe;
+};
+void veskSync_PutTracks(tNetWriter* w, const tPuppet* puppet);
+// 0 when cut short, a value is not a number or a keyframe is missing.
+int veskSync_ReadTracks(tBinReader* r, tSyncTrack tracks[PUPPET_MAX_TRACKS]);
+// The puppet reset, then the tracks read written back with the callback.
+void veskSync_SetTracks(tPuppet* puppet, tRenderThing* thing,
+                        const tSyncTrack tracks[PUPPET_MAX_TRACKS], tPuppetCallback callback);
 // The body was read whole, nothing left over.
 int veskSync_Done(const tBinReader* r);
 // A builder's start in the shared record: 0 when its modes are not the mode

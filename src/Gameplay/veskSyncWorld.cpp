@@ -373,22 +373,70 @@ int veskSync_HandleAnimation(tNetMsg* msg) {
 
 // ---- Puppet tracks ----
 
+void veskSync_PutTracks(tNetWriter* w, const tPuppet* puppet) {
+    for (const tPuppetTrack& k : puppet->tracks) {
+        veskNetMsg_PutU32(w, k.flags);
+        if (!k.flags) continue;
+        veskNetMsg_PutI32(w, keyframeIndex(k.keyframe));
+        veskNetMsg_PutU32(w, k.spare);
+        veskNetMsg_PutI16(w, (int16_t)k.lowPriority);
+        veskNetMsg_PutI16(w, (int16_t)k.highPriority);
+        veskNetMsg_PutF32(w, k.speed);
+        veskNetMsg_PutF32(w, k.weight);
+        veskNetMsg_PutF32(w, k.time);
+        veskNetMsg_PutF32(w, k.prevTime);
+    }
+}
+
+int veskSync_ReadTracks(tBinReader* r, tSyncTrack tracks[PUPPET_MAX_TRACKS]) {
+    for (int i = 0; i < PUPPET_MAX_TRACKS; ++i) {
+        tSyncTrack& k = tracks[i];
+        k = tSyncTrack{};
+        k.key = -1;
+        stdBinReader_U32(r, &k.flags);
+        if (!k.flags) continue;
+        stdBinReader_I32(r, &k.key);
+        stdBinReader_U32(r, &k.spare);
+        stdBinReader_I16(r, &k.low);
+        stdBinReader_I16(r, &k.high);
+        stdBinReader_F32(r, &k.speed);
+        stdBinReader_F32(r, &k.weight);
+        stdBinReader_F32(r, &k.time);
+        stdBinReader_F32(r, &k.prevTime);
+        if (stdBinReader_Failed(r)) return 0;
+        for (float x : {k.speed, k.weight, k.time, k.prevTime})
+            if (!veskSync_Finite(x)) return 0;
+        k.keyframe = k.key >= 0 && k.key <= 0xFFFF ? veskPuppet_GetKeyframe(k.key) : nullptr;
+        if (!k.keyframe) return 0;
+    }
+    return !stdBinReader_Failed(r);
+}
+
+void veskSync_SetTracks(tPuppet* p, tRenderThing* thing, const tSyncTrack tracks[PUPPET_MAX_TRACKS],
+                        tPuppetCallback callback) {
+    gfxPuppet_Reset(p, thing);
+    for (int i = 0; i < PUPPET_MAX_TRACKS; ++i) {
+        const tSyncTrack& k = tracks[i];
+        tPuppetTrack& d = p->tracks[i];
+        d.flags = k.flags;
+        if (!k.flags) continue;
+        d.keyframe = k.keyframe;
+        d.spare = k.spare;
+        d.lowPriority = k.low;
+        d.highPriority = k.high;
+        d.speed = k.speed;
+        d.weight = k.weight;
+        d.time = k.time;
+        d.prevTime = k.prevTime;
+        d.callback = callback;
+    }
+}
+
 void veskSync_SendPuppetTracks(tThing* t, int target, uint32_t modes) {
     tNetWriter w;
     if (!t || !t->render.puppet || !veskSync_Begin(&w, modes)) return;
     veskNetMsg_PutI32(&w, (int32_t)t->index);
-    for (const tPuppetTrack& k : t->render.puppet->tracks) {
-        veskNetMsg_PutU32(&w, k.flags);
-        if (!k.flags) continue;
-        veskNetMsg_PutI32(&w, keyframeIndex(k.keyframe));
-        veskNetMsg_PutU32(&w, k.spare);
-        veskNetMsg_PutI16(&w, (int16_t)k.lowPriority);
-        veskNetMsg_PutI16(&w, (int16_t)k.highPriority);
-        veskNetMsg_PutF32(&w, k.speed);
-        veskNetMsg_PutF32(&w, k.weight);
-        veskNetMsg_PutF32(&w, k.time);
-        veskNetMsg_PutF32(&w, k.prevTime);
-    }
+    veskSync_PutTracks(&w, t->render.puppet);
     if (t->puppet) {
         veskNetMsg_PutI32(&w, t->puppet->mainTrack);
         veskNetMsg_PutI16(&w, (int16_t)t->puppet->armedMode);
@@ -404,53 +452,15 @@ int veskSync_HandlePuppetTracks(tNetMsg* msg) {
     stdBinReader_I32(&r, &index);
     tThing* t = veskThing_GetByIndex(index);
     if (!t || !t->puppetClass || !t->puppet || !t->render.puppet) return 0;
-    struct Track {
-        uint32_t flags, spare;
-        int32_t key;
-        int16_t low, high;
-        float speed, weight, time, prevTime;
-        tKeyframe* kf;
-    } tracks[PUPPET_MAX_TRACKS] = {};
-    for (Track& k : tracks) {
-        stdBinReader_U32(&r, &k.flags);
-        if (!k.flags) continue;
-        stdBinReader_I32(&r, &k.key);
-        stdBinReader_U32(&r, &k.spare);
-        stdBinReader_I16(&r, &k.low);
-        stdBinReader_I16(&r, &k.high);
-        stdBinReader_F32(&r, &k.speed);
-        stdBinReader_F32(&r, &k.weight);
-        stdBinReader_F32(&r, &k.time);
-        stdBinReader_F32(&r, &k.prevTime);
-        if (stdBinReader_Failed(&r)) return 0;
-        for (float x : {k.speed, k.weight, k.time, k.prevTime})
-            if (!veskSync_Finite(x)) return 0;
-        k.kf = k.key >= 0 && k.key <= 0xFFFF ? veskPuppet_GetKeyframe(k.key) : nullptr;
-        if (!k.kf) return 0;
-    }
+    tSyncTrack tracks[PUPPET_MAX_TRACKS];
+    if (!veskSync_ReadTracks(&r, tracks)) return 0;
     int32_t mainTrack = -1;
     int16_t armed = 0, move = 0;
     stdBinReader_I32(&r, &mainTrack);
     stdBinReader_I16(&r, &armed);
     stdBinReader_I16(&r, &move);
     if (!veskSync_Done(&r) || mainTrack < -1 || mainTrack >= PUPPET_MAX_TRACKS) return 0;
-    tPuppet* p = t->render.puppet;
-    gfxPuppet_Reset(p, &t->render);
-    for (int i = 0; i < PUPPET_MAX_TRACKS; ++i) {
-        const Track& k = tracks[i];
-        tPuppetTrack& d = p->tracks[i];
-        d.flags = k.flags;
-        if (!k.flags) continue;
-        d.keyframe = k.kf;
-        d.spare = k.spare;
-        d.lowPriority = k.low;
-        d.highPriority = k.high;
-        d.speed = k.speed;
-        d.weight = k.weight;
-        d.time = k.time;
-        d.prevTime = k.prevTime;
-        d.callback = veskPuppet_MarkerHandler;
-    }
+    veskSync_SetTracks(t->render.puppet, &t->render, tracks, veskPuppet_MarkerHandler);
     t->puppet->mainTrack = mainTrack;
     veskPuppet_SetArmedMode(t, armed);
     veskPuppet_SetMoveMode(t, move);

@@ -8,6 +8,7 @@
 #include "Engine/veskMain.h"
 #include "Engine/veskThing.h"
 #include "Gameplay/veskInventory.h"
+#include "Gameplay/veskMulti.h"
 #include "Gameplay/veskPlayer.h"
 #include "General/stdColor.h"
 #include "General/stdDisplay.h"
@@ -19,6 +20,7 @@
 #include "Main/vxHud.h"
 #include "Main/vxMain.h"
 #include "Main/vxMode.h"
+#include "Main/vxMulti.h"
 #include "Main/vxStrings.h"
 #include "Render/gfxCanvas.h"
 
@@ -269,13 +271,32 @@ int cmdKill(tConsoleCmd*, const char*) {
     return 1;
 }
 
-// "team" and "endlevel" need the game's network messages; until they land
-// they answer as outside a multiplayer team game.
-int cmdTeam(tConsoleCmd*, const char*) {
+// In a team game by slot parity: tells everyone and asks the host for the
+// team of the number (1..4).
+int cmdTeam(tConsoleCmd*, const char* rest) {
+    static const char* const kTeamKeys[] = {"GUI_RED", "GUI_GOLD", "GUI_BLUE", "GUI_GREEN"};
+    const tPlayerValues* v = veskServices_Players();
+    if (!v->multiplayer || (v->gameFlags & (MULTI_TEAMS | MULTI_TEAMS_BY_PARITY)) !=
+                               (MULTI_TEAMS | MULTI_TEAMS_BY_PARITY))
+        return 1;
+    int team = 0;
+    if (!rest || sscanf(rest, "%d", &team) != 1) return 1;
+    if (team < 1 || team > 4) return 0;
+    char16_t teamName[32];
+    stdString_WideCopy(teamName, 32, vxStrings_Get(kTeamKeys[team - 1]));
+    char16_t text[VESKMULTI_TEXT_SIZE - 8];
+    vxStrings_Format(text, (int)(sizeof text / sizeof text[0]), "HUD_CHANGETEAM", "ss",
+                     veskPlayer_GetCurrentName(), teamName);
+    char line[VESKMULTI_TEXT_SIZE];
+    stdString_WideToChar(line, text, sizeof line);
+    veskMulti_SendChat(line, -1, -1);
+    vxMulti_RequestTeam(team);
     return 1;
 }
 
 int cmdEndLevel(tConsoleCmd*, const char*) {
+    const tPlayerValues* v = veskServices_Players();
+    if (v->multiplayer && v->isHost) vxMulti_EndLevel();
     return 1;
 }
 

@@ -751,6 +751,10 @@ void vxHud_SetTargetColors(int c1, int c2, int c3) {
     for (int i = 0; i < 3; ++i) g.targetColors[i] = color(g.targetIndices[i]);
 }
 
+void vxHud_GetTargetColors(int out[3]) {
+    for (int i = 0; i < 3; ++i) out[i] = g.targetIndices[i];
+}
+
 int vxHud_GetAmmo(tThing* player) {
     if (!player) return VXHUD_AMMO_NONE;
     const int bin = veskInventory_GetCurWeapon(player);

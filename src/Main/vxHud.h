@@ -60,6 +60,8 @@ void vxHud_ClearTarget();
 // The target while it is still the thing that was set, else none.
 tThing* vxHud_GetTarget();
 void vxHud_SetTargetColors(int c1, int c2, int c3);
+// The three colour indices last set, in their order.
+void vxHud_GetTargetColors(int out[3]);
 
 // The ammunition the player's current weapon shows, or VXHUD_AMMO_NONE.
 int vxHud_GetAmmo(tThing* player);

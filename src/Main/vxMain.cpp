@@ -35,6 +35,7 @@
 #include "Main/vxHotkeys.h"
 #include "Main/vxHudInventory.h"
 #include "Main/vxMode.h"
+#include "Main/vxMulti.h"
 #include "Main/vxPlayer.h"
 #include "Main/vxRes.h"
 #include "Main/vxStrings.h"
@@ -260,6 +261,7 @@ int vxMain_Startup(const char* commandLine) {
     stdVideo_Startup();
     veskMain_Startup(&g_hs);
     vxCogVerbs_Startup();
+    vxMulti_Startup();
     vxDevConsole_Startup();
     veskCog_SetConsolePrint(veskConsole_Print);
     vxMain_StartupVxSection();
@@ -290,6 +292,7 @@ void vxMain_Shutdown() {
     vxMain_ShutdownVxSection();
     veskCog_SetConsolePrint(nullptr);
     vxDevConsole_Shutdown();
+    vxMulti_Shutdown();
     vxCogVerbs_Shutdown();
     vxPlayer_ShutdownProfile();
     veskMain_Shutdown();

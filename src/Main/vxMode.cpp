@@ -10,6 +10,7 @@
 #include "Engine/veskTime.h"
 #include "Engine/veskWorld.h"
 #include "Gameplay/veskInventory.h"
+#include "Gameplay/veskMulti.h"
 #include "Gameplay/veskPlayer.h"
 #include "Gameplay/veskSave.h"
 #include "General/stdDisplay.h"
@@ -20,6 +21,7 @@
 #include "Main/vxGame.h"
 #include "Main/vxHudInventory.h"
 #include "Main/vxMain.h"
+#include "Main/vxMulti.h"
 #include "Main/vxPlayer.h"
 #include "Main/vxRes.h"
 #include "Main/vxScreens.h"
@@ -90,6 +92,11 @@ void worldUpdate(int mode) {
     if (veskMain_state.mode == ENGINE_MODE_ENDED) {
         vxMode_RequestMainMenu();
         return;
+    }
+    // A time or score limit was reached: the host ends the level for all.
+    if (veskMulti_state.gameOver) {
+        veskMulti_state.gameOver = 0;
+        if (veskServices_Players()->isHost) vxMulti_EndLevel();
     }
     if (veskMain_advanceRequest) {
         veskMain_advanceRequest = 0;
@@ -166,6 +173,7 @@ void playEnter(int, int previous) {
             vxPlayer_InitPlayers();
             veskMain_BeginPlay();
         }
+        if (multiplayer()) vxMulti_StartLevel();
         veskPlayer_SetBinValue(VXFORCE_BIN_STARS_EARNED, 0.0f);
         if (S.openingCutscene[0]) {
             copyName(S.savedLevelName, S.levelName);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct tGamePlayerInfo;
+struct tNetMsg;
 struct tThing;
 
 constexpr int NETMSG_SABERENABLE = 48;
@@ -22,6 +23,21 @@ constexpr int NETMSG_PLAYERMODELREQ = 57;
 constexpr int NETMSG_PLAYERMODEL = 58;
 constexpr int NETMSG_WEAPONMESH = 59;
 constexpr int NETMSG_SETTEAM = 60;
+
+constexpr int VXMULTI_NAME_SIZE = 32; // names in the messages: 31 characters and a 0
+constexpr int VXMULTI_NUM_TEAMS = 5;  // 0 plain, 1..4 the teams
+constexpr int VXMULTI_NUM_ROWS = 5;   // one per personality
+constexpr uint32_t VXMULTI_ANNOUNCE_MS = 5000;
+constexpr uint32_t VXMULTI_END_MS = 10000;
+constexpr int VXMULTI_ANNOUNCE_TASK = 5;
+
+// The game data's player models: the model of a personality's row for a
+// team (0 the plain one), or null for a row or team outside the table.
+const char* vxMulti_GetPlayerModel(int row, int team);
+// The model and sound class a player gets when its own do not load, and
+// every player in a game whose scripts set game flag 0x20.
+extern const char vxMulti_defaultModel[];
+extern const char vxMulti_defaultSoundClass[];
 
 // Installs the handlers, the save hooks, the join hook, the world checksum
 // and the re-announcement task. 1.
@@ -47,3 +63,8 @@ void vxMulti_RequestTeam(int team);
 // The re-announcement task: repeats the local model announcement while the
 // host has not answered it.
 void vxMulti_Reannounce();
+// Whether the local model announcement still waits for the host's answer.
+int vxMulti_IsAnnouncePending();
+// The multiplayer level start: the local player's model announcement, with
+// the character chosen for the game (the defaults without one).
+void vxMulti_StartLevel();

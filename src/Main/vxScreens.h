@@ -16,6 +16,8 @@
 
 #include "Platform/stdWindow.h"
 
+struct tNetMsg;
+
 struct tGameScreens {
     // The toolkit and every screen: start-up, the shutdown of the screens and
     // the toolkit, and the toolkit's own shutdown, which comes much later.
@@ -69,6 +71,10 @@ struct tGameScreens {
     int (*tickCutscene)() = nullptr;
     int (*stopCutscene)() = nullptr;
     void (*drawPaused)() = nullptr;
+
+    // The join screen's handler of the host's join status (message 36),
+    // which the game's network messages install; none: no handler.
+    int (*joinStatus)(tNetMsg* msg) = nullptr;
 };
 
 // Fills the record; called once before the program starts.

@@ -14,6 +14,7 @@
 #include "dgHud.h"
 #include "dgInGame.h"
 #include "dgMapForce.h"
+#include "dgPlayerModels.h"
 #include "dgText.h"
 #include "dgUni.h"
 #include "dgWav.h"
@@ -661,6 +662,7 @@ SampleFile sampleEngineStrings() {
 std::vector<SampleFile> sampleWorldResources() {
     std::vector<SampleFile> files = sampleModels();
     for (SampleFile& f : sampleSaberModels()) files.push_back(std::move(f));
+    for (SampleFile& f : samplePlayerTeamFiles()) files.push_back(std::move(f));
     for (SampleFile& f : sampleSprites()) files.push_back(std::move(f));
     files.push_back(sampleCloudFile());
     files.push_back(sampleEngineStrings());
