@@ -28,6 +28,7 @@
 #include "General/stdPlatform.h"
 #include "General/stdRegistry.h"
 #include "General/stdString.h"
+#include "Main/vxAI.h"
 #include "Main/vxBubble.h"
 #include "Main/vxCogVerbs.h"
 #include "Main/vxDevConsole.h"
@@ -259,6 +260,8 @@ int vxMain_Startup(const char* commandLine) {
     vxScreens_Startup();
     stdVideo_Startup();
     veskMain_Startup(&g_hs);
+    // The game's instincts, before any level's class file names them.
+    vxAI_Startup();
     vxCogVerbs_Startup();
     vxDevConsole_Startup();
     veskCog_SetConsolePrint(veskConsole_Print);

@@ -87,6 +87,35 @@ std::vector<VxlTemplate> sampleSaberTemplates() {
     };
 }
 
+AiFile sampleSaberGuardClass() {
+    auto line = [](const char* name, std::vector<float> params, const char* comment) {
+        AiInstinctLine l;
+        l.name = name;
+        l.params = std::move(params);
+        l.comment = comment;
+        return l;
+    };
+    AiFile f;
+    f.comments = {"a saber guard: closes in, swings its blade or guards, lunges now and then"};
+    f.header = {{"alignment", "-1"}, {"rank", "3"},      {"fov", "140"},     {"sightdist", "12"},
+                {"heardist", "10"},  {"maxstep", "0.4"}, {"accuracy", "0.7"}};
+    f.instincts = {
+        line("listen", {1, 1.5f}, ""),
+        line("lookfortarget", {500, 12000}, "ms between looks, ms before it gives up"),
+        line("follow", {0.3f, 0.45f, 0.6f, 0}, "too near, where it stops, too far"),
+        // The cuts, longest reach first: reach, damage, ms to recover.
+        line("saberfighting", {0.3f, 1.2f, 10, 900, 1.1f, 8, 800, 1.0f, 12, 1000, 0.9f, 6, 700},
+             "chance to hold back, then four cuts"),
+        line("specialattack", {3000, 0.3f, 1, 2.5f, 1500, 43, 0, 20, 1000},
+             "ms, chance, near, far, recovery, submode, -, damage, pause"),
+        line("forcepowers", {4000, 1.5f, 4, 1, 3, 2, 6, 0.3f, 0.2f, 0.1f, 6000, 8000, 10000},
+             "ms, three ranges, three chances, ms after each"),
+        line("sabermove", {}, ""),
+        line("opendoors", {}, ""),
+    };
+    return f;
+}
+
 void addSampleFencer(VxlFile& level, VxlVec3 pos, float yaw, int sector) {
     auto need = [](std::vector<std::string>& list, const char* name) {
         for (const std::string& s : list)
@@ -95,17 +124,19 @@ void addSampleFencer(VxlFile& level, VxlVec3 pos, float yaw, int sector) {
     };
     need(level.models, "fencer.3do");
     for (const char* key : {"figure.key", "figstand.key", "figrun.key", "figfire.key",
-                            "figdeath.key", "figfidget.key"})
+                            "figdeath.key", "figfidget.key", "figcut1.key", "figcut2.key",
+                            "figcut3.key", "figcut4.key", "figlunge.key"})
         need(level.keyframes, key);
     need(level.puppets, "fencer.pup");
+    need(level.aiClasses, "saberguard.ai");
     // A walker with a saber (actor flag 0x200) that blocks blows it faces
-    // (0x2000), one in four.
+    // (0x2000), one in four, and fights as a saber guard.
     VxlTemplate fencer =
         templ("fencer", "type=actor collide=1 move=physics size=0.18 movesize=0.18 "
                         "thingflags=0x20000001 mass=60 physflags=0x4a4f height=0.2 "
                         "health=40 maxhealth=40 airdrag=0.5 surfdrag=2.5 "
                         "soundclass=walker.snd model3d=fencer.3do puppet=fencer.pup "
-                        "typeflags=0x2200 fov=0.5 chance=0.25");
+                        "typeflags=0x2200 fov=0.5 chance=0.25 aiclass=saberguard.ai");
     bool have = false;
     for (const VxlTemplate& t : level.templates) have = have || t.name == "fencer";
     if (!have) level.templates.push_back(fencer);
