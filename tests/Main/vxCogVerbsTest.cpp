@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../Cog/VerbNames.h"
 #include "../Gameplay/GameplayFixture.h"
 #include "Cog/veskCog.h"
 #include "Cog/veskCogParse.h"
@@ -19,7 +20,9 @@
 #include "Main/vxPlayer.h"
 #include "Main/vxWin.h"
 #include "dgCog.h"
+#include "dgEpisode.h"
 #include "dgSample.h"
+#include "dgSampleVerbs.h"
 
 namespace {
 
@@ -166,66 +169,9 @@ TEST_F(vxCogVerbsTest, RegistersTheConstantsThenTheVerbsInTheirOrder) {
         EXPECT_EQ(s->value.type, COGVALUE_INT);
         EXPECT_EQ(s->value.i, value);
     }
-    static const char* const kOrder[] = {"vxgetlocalplayer",
-                                         "vxsetflags",
-                                         "vxgetflags",
-                                         "vxclearflags",
-                                         "vxendlevel",
-                                         "vxprintunistring",
-                                         "vxprintunivoice",
-                                         "vxsetpovmodel",
-                                         "vxplaypovkey",
-                                         "vxstoppovkey",
-                                         "vxsetweaponmesh",
-                                         "vxenablesaber",
-                                         "vxdisablesaber",
-                                         "vxsetsaberinfo",
-                                         "vxgetsabersidemat",
-                                         "vxsetpersuasioninfo",
-                                         "vxsetforcespeed",
-                                         "vxsetinvis",
-                                         "vxsetinvulnerable",
-                                         "vxsyncforcepowers",
-                                         "vxsetwaggle",
-                                         "vxsetsuperflags",
-                                         "vxclearsuperflags",
-                                         "vxgetsuperflags",
-                                         "vxsettarget",
-                                         "vxendtarget",
-                                         "vxsettargetcolors",
-                                         "vxstringclear",
-                                         "vxstringconcatspace",
-                                         "vxstringconcatunistring",
-                                         "vxstringconcatasciistring",
-                                         "vxstringconcatplayername",
-                                         "vxstringconcatint",
-                                         "vxstringconcatformattedint",
-                                         "vxstringconcatflex",
-                                         "vxstringconcatformattedflex",
-                                         "vxstringconcatvector",
-                                         "vxstringoutput",
-                                         "vxgetsabercam",
-                                         "vxgetchoice",
-                                         "vxbegincutscene",
-                                         "vxendcutscene",
-                                         "vxstartupcutscene",
-                                         "vxgetmultiparam",
-                                         "insidenerra",
-                                         "vxcreatebubble",
-                                         "vxdestroybubble",
-                                         "vxgetbubbledistance",
-                                         "vxthinginbubble",
-                                         "vxgetfirstbubble",
-                                         "vxgetnextbubble",
-                                         "vxgetbubbletype",
-                                         "vxgetbubbleradius",
-                                         "vxsetbubbletype",
-                                         "vxsetbubbleradius",
-                                         "vxscreenshot",
-                                         "vxgetopenframes"};
     const tCogSymbol* exit = veskCogParse_FindSymbol(veskCog_pGlobals, "exitbubble");
     int32_t id = exit ? exit->id : 0;
-    for (const char* name : kOrder) {
+    for (const char* name : kGameVerbNames) {
         const tCogSymbol* s = veskCogParse_FindSymbol(veskCog_pGlobals, name);
         ASSERT_NE(s, nullptr) << name;
         EXPECT_EQ(s->value.type, COGVALUE_VERB) << name;
@@ -516,6 +462,59 @@ TEST_F(vxCogVerbsTest, SaberViewModelAndPlayerState) {
     const std::vector<tCogValue> off = call("vxdisablesaber", {veskCog_IntValue(0)});
     EXPECT_TRUE(off.empty());
     EXPECT_EQ(r->hits.active, 0);
+}
+
+// The sample's level2 as the game plays it: the cut-scene at its start
+// until Escape, the player's saber given and grown, and the hall's bubble
+// showing its text as the player walks in.
+TEST_F(vxCogVerbsTest, TheSampleLevel2PlaysItsScripts) {
+    for (const dg::SampleFile& f : dg::sampleVerbScriptFiles())
+        ASSERT_EQ(dg::writeFile(tempPath(f.path.substr(f.path.find("cog/"))), f.bytes), 1);
+    ASSERT_EQ(dg::writeCog(tempPath("cog/saber.cog"), dg::sampleSaberScript()), 1);
+    tCog* saber = veskCog_NewCogFromScript("saber.cog");
+    ASSERT_NE(saber, nullptr);
+    veskInventory_DefineBin(dg::kSampleSaberBin, saber, "saber", 0.0f, 1.0f, BINDEF_WEAPON);
+    writeLevel("level2.vxl", dg::sampleLevel2());
+    ASSERT_EQ(veskMain_OpenLevel("level2.vxl"), 1) << testSinks().error;
+    player = veskPlayer_GetLocalThing();
+    ASSERT_NE(player, nullptr);
+    vxBubble_Reset();
+    vxPlayer_SetupRecords();
+    vxPlayer_InitPlayers();
+    vxDevConsole_Shutdown();
+    vxDevConsole_Startup();
+    veskMain_BeginPlay();
+
+    constexpr uint32_t kHudHidden = 0x800000, kHeld = 0x40000;
+    ASSERT_NE(vxCogVerbs_GetCutsceneCog(), nullptr);
+    EXPECT_EQ(player->typeInfo.actor.typeFlags & (kHudHidden | kHeld), kHudHidden | kHeld);
+    EXPECT_EQ(lines(), std::vector<std::u16string>{u"COG_00301"});
+    int32_t result = 0;
+    vxWin_GameMsgHandler(nullptr, WM_KEYDOWN, VK_ESCAPE, 0, &result);
+    EXPECT_EQ(vxCogVerbs_GetCutsceneCog(), nullptr);
+    EXPECT_EQ(player->typeInfo.actor.typeFlags & (kHudHidden | kHeld), 0u);
+    EXPECT_EQ(vxMode_state.pending, 0) << "Escape ended the scene alone";
+
+    EXPECT_EQ(veskInventory_GetBinAmount(player, dg::kSampleSaberBin), 1.0f);
+    veskCog_SendMessage(saber, 17, COGTYPE_INT, dg::kSampleSaberBin, COGTYPE_THING,
+                        (int)player->index, 0); // selected
+    EXPECT_EQ(player->gameFlags & (GAMEF_BLADE | GAMEF_EXTENDING), GAMEF_BLADE | GAMEF_EXTENDING);
+    ASSERT_NE(player->gameInfo, nullptr);
+    EXPECT_STREQ(player->gameInfo->blade.sideFace.material->name, "sabergreen0.mat");
+    veskCog_SendMessage(saber, 36, COGTYPE_INT, dg::kSampleSaberBin, COGTYPE_THING,
+                        (int)player->index, 0); // fire
+    EXPECT_EQ(player->gameInfo->hits.active, 1);
+
+    // The bubble stands about the ghost on the way to the exit.
+    const int entry = vxBubble_GetFirst();
+    ASSERT_GE(entry, 0);
+    tThing* mark = vxBubble_aBubbles[entry].thing;
+    EXPECT_EQ(mark->type, THING_GHOST);
+    vxBubble_TickThing(player);
+    EXPECT_EQ(lines().size(), 1u) << "outside it nothing is shown";
+    player->pos = mark->pos;
+    vxBubble_TickThing(player);
+    EXPECT_EQ(lines().back(), u"COG_00300");
 }
 
 } // namespace
