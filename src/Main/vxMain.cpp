@@ -191,6 +191,8 @@ int vxMain_Run(int argc, char** argv, tGameScreensInstall install) {
     gfxDrawList_SetRasterEntries(rastEntries_Get());
     tEngineServices services{};
     veskCog_FillServices(&services.script);
+    // The cut-scene cog is forgotten with the level's cogs.
+    services.script.closeLevel = vxCogVerbs_CloseLevel;
     veskAI_FillServices(&services.ai);
     veskPlayer_FillServices(&services.players);
     veskNetMsg_FillServices(&services.game);

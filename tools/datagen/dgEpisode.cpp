@@ -2,6 +2,7 @@
 
 #include "dgCog.h"
 #include "dgMovie.h"
+#include "dgSampleVerbs.h"
 #include "dgUni.h"
 
 namespace dg {
@@ -94,6 +95,7 @@ VxlFile sampleLevel2() {
     f.cogCount = 4;
     // A fencer by the far wall with its red saber, facing the start.
     addSampleFencer(f, {4.5f, 4.8f, 0.2f}, 125.0f, 0);
+    addSampleVerbScripts(f);
     return f;
 }
 
@@ -102,18 +104,18 @@ std::vector<SampleFile> sampleEpisodeFiles(bool smallMovies) {
         {"episode/sample/episode.vx", episodeText(sampleEpisode())},
         {"episode/sample/vxl/level2.vxl", vxlText(sampleLevel2())},
     };
+    for (SampleFile& cog : sampleVerbScriptFiles()) files.push_back(std::move(cog));
     UniOptions uni;
     uni.comment = "The sample episode's texts, shown by number from its scripts";
-    files.push_back({"episode/sample/misc/cogStrings.uni",
-                     uniTable(
-                         {
-                             {"EPISODE_SAMPLE", 0, "The Sample Episode"},
-                             {"COG_00001", 0, "The way out is behind you."},
-                             {"COG_00002", 0, "Level complete."},
-                             {"COG_00100", 0, "The Hall"},
-                             {"COG_00200", 0, "The Way Out"},
-                         },
-                         uni)});
+    std::vector<UniEntry> texts = {
+        {"EPISODE_SAMPLE", 0, "The Sample Episode"},
+        {"COG_00001", 0, "The way out is behind you."},
+        {"COG_00002", 0, "Level complete."},
+        {"COG_00100", 0, "The Hall"},
+        {"COG_00200", 0, "The Way Out"},
+    };
+    for (UniEntry& e : sampleVerbTexts()) texts.push_back(std::move(e));
+    files.push_back({"episode/sample/misc/cogStrings.uni", uniTable(texts, uni)});
     // Each movie the moving scene, the second with a chord and another seed.
     int seed = 3;
     for (const char* name : {kSampleOpeningMovie, kSampleMidMovie}) {
