@@ -13,13 +13,16 @@
 
 #include "Cog/veskCog.h"
 #include "Cog/veskCogParse.h"
+#include "Engine/veskTemplate.h"
 #include "Engine/veskWorld.h"
 #include "EngineFake.h"
 #include "General/stdDisplay.h"
+#include "Main/vxAI.h"
 #include "Main/vxEpisode.h"
 #include "Main/vxGame.h"
 #include "Main/vxMain.h"
 #include "Main/vxMode.h"
+#include "Main/vxPlayer.h"
 #include "Platform/stdSound.h"
 #include "Platform/stdWindow.h"
 #include "Render/gfxVector.h"
@@ -139,12 +142,31 @@ struct tEpisodeRun {
     uint32_t walkStart = 0;
     std::vector<std::string> verbsMissing; // of the game's verbs
     int cutsceneModes = 0; // the mode each episode movie played in, as a sum of bits
+    // Level2's saber guard: its blade shown by its script, and how many of
+    // its class's instincts are the game's.
+    bool guardBlade = false;
+    int guardGameInstincts = 0;
 };
 tEpisodeRun g_episode;
 
 int currentEntry() {
     const tEpisodeEntry* e = vxEpisode_GetCurrent(&vxEpisode_cur);
     return e ? e->number : -1;
+}
+
+void noteSaberGuard(tEpisodeRun& r) {
+    const tWorld* w = veskWorld_pCurWorld;
+    const tTemplate* fencer = veskTemplate_Find("fencer");
+    for (int32_t i = 0; w && fencer && i <= w->lastThing; ++i) {
+        const tThing& t = w->things[i];
+        if (t.templ != fencer || !t.aiClass) continue;
+        r.guardBlade = t.gameFlags & GAMEF_BLADE;
+        for (int k = 0; k < t.aiClass->numInstincts; ++k) {
+            const tAIInstinctFunc h = t.aiClass->instincts[k].handler;
+            r.guardGameInstincts += h == vxAI_SaberFighting || h == vxAI_SpecialAttack ||
+                                    h == vxAI_ForcePowers || h == vxAI_SaberMove;
+        }
+    }
 }
 
 void episodeStep() {
@@ -199,6 +221,7 @@ void episodeStep() {
     case 4: // the tally and the decision stand in; level2 shows
         if (shown) {
             r.levelEntries.push_back(currentEntry());
+            noteSaberGuard(r);
             tap(SDL_SCANCODE_ESCAPE);
             r.phase = 5;
         }
@@ -307,6 +330,8 @@ TEST_F(vxMainRunTest, TheSampleEpisodeFromItsOpeningToTheSecondLevel) {
     EXPECT_EQ(g_episode.phase, 5);
     EXPECT_EQ(g_episode.levelEntries, std::vector<int>({10, 40}));
     EXPECT_EQ(g_episode.verbsMissing, std::vector<std::string>());
+    EXPECT_TRUE(g_episode.guardBlade);
+    EXPECT_EQ(g_episode.guardGameInstincts, VXAI_NUM_INSTINCTS);
     EXPECT_EQ(g_episode.cutsceneModes, (1 << VXMODE_CUTSCENE) | (1 << VXMODE_CUTSCENE_PLAY));
     EXPECT_EQ(
         g_episode.modes,

@@ -8,6 +8,7 @@
 #include "dg3do.h"
 #include "dgAi.h"
 #include "dgCmp.h"
+#include "dgCog.h"
 #include "dgGob.h"
 #include "dgKey.h"
 #include "dgMat.h"
@@ -218,10 +219,12 @@ void addSampleFencer(VxlFile& level, VxlVec3 pos, float yaw, int sector);
 // held lunge ("figlunge.key", its "charge"), each letting the blade cut
 // between its markers; and its AI class "misc/ai/saberguard.ai", which
 // closes in, swings or guards, charges now and then and calls on its
-// scripts' force powers.
+// scripts' force powers; its class script "cog/saberguard.cog" shows the
+// blade and carries out the powers (a push, a heal, a jolt).
 std::vector<KeyFile> sampleSaberCuts();
 KeyFile sampleSaberLunge();
 AiFile sampleSaberGuardClass();
+CogFile sampleSaberGuardScript();
 std::vector<SampleFile> sampleSaberModels();
 
 } // namespace dg

@@ -652,7 +652,8 @@ std::vector<SampleFile> sampleSaberModels() {
                                      {"3do/fencer.3do", threeDoText(sampleFencer())},
                                      {"misc/pup/fencer.pup", pupText(sampleFencerPuppet())},
                                      {"3do/key/figlunge.key", keyText(sampleSaberLunge())},
-                                     {"misc/ai/saberguard.ai", aiText(sampleSaberGuardClass())}};
+                                     {"misc/ai/saberguard.ai", aiText(sampleSaberGuardClass())},
+                                     {"cog/saberguard.cog", cogText(sampleSaberGuardScript())}};
     const std::vector<KeyFile> cuts = sampleSaberCuts();
     for (size_t i = 0; i < cuts.size(); ++i)
         files.push_back({"3do/key/figcut" + std::to_string(i + 1) + ".key", keyText(cuts[i])});

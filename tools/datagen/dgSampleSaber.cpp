@@ -116,6 +116,37 @@ AiFile sampleSaberGuardClass() {
     return f;
 }
 
+CogFile sampleSaberGuardScript() {
+    CogFile f;
+    f.symbols = {
+        {"thing", "guard", std::nullopt, {"local"}},   {"thing", "target", std::nullopt, {"local"}},
+        {"int", "power", std::string("0"), {"local"}}, {"vector", "away", std::nullopt, {"local"}},
+        {"message", "created", std::nullopt, {}},      {"message", "user0", std::nullopt, {}},
+    };
+    f.code = "// The saber guard's class script: its blade shown from the start (it\n"
+             "// grows when the guard fights), and the force powers its AI calls on.\n"
+             "created:\n"
+             "    vxsetflags(getsenderref(), 0x1);\n"
+             "    return;\n"
+             "user0:\n"
+             "    guard = getsenderref();\n"
+             "    target = getparam(0);\n"
+             "    power = getparam(1);\n"
+             "    if (power == 1) {\n"
+             "        // A push: the target thrown back.\n"
+             "        away = vectornorm(vectorsub(getthingpos(target), getthingpos(guard)));\n"
+             "        addthingvel(target, vectorscale(away, 2.0));\n"
+             "    } else if (power == 2) {\n"
+             "        // Its wounds closed a little.\n"
+             "        healthing(guard, 10);\n"
+             "    } else if (power == 3) {\n"
+             "        // A jolt from afar.\n"
+             "        damagething(target, 4, 0x8, guard);\n"
+             "    }\n"
+             "    return;\n";
+    return f;
+}
+
 void addSampleFencer(VxlFile& level, VxlVec3 pos, float yaw, int sector) {
     auto need = [](std::vector<std::string>& list, const char* name) {
         for (const std::string& s : list)
@@ -136,10 +167,16 @@ void addSampleFencer(VxlFile& level, VxlVec3 pos, float yaw, int sector) {
                         "thingflags=0x20000001 mass=60 physflags=0x4a4f height=0.2 "
                         "health=40 maxhealth=40 airdrag=0.5 surfdrag=2.5 "
                         "soundclass=walker.snd model3d=fencer.3do puppet=fencer.pup "
-                        "typeflags=0x2200 fov=0.5 chance=0.25 aiclass=saberguard.ai");
+                        "typeflags=0x2200 fov=0.5 chance=0.25 aiclass=saberguard.ai "
+                        "cog=saberguard.cog");
     bool have = false;
     for (const VxlTemplate& t : level.templates) have = have || t.name == "fencer";
-    if (!have) level.templates.push_back(fencer);
+    if (!have) {
+        level.templates.push_back(fencer);
+        // Room for its class script.
+        if (level.cogScriptCount >= 0) ++level.cogScriptCount;
+        if (level.cogCount >= 0) ++level.cogCount;
+    }
     VxlThing t;
     t.index = (int)level.things.size();
     t.templ = "fencer";
