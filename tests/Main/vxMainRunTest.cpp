@@ -16,6 +16,7 @@
 #include "Engine/veskWorld.h"
 #include "EngineFake.h"
 #include "General/stdDisplay.h"
+#include "Main/vxCogVerbs.h"
 #include "Main/vxEpisode.h"
 #include "Main/vxGame.h"
 #include "Main/vxMain.h"
@@ -138,7 +139,8 @@ struct tEpisodeRun {
     std::vector<int> levelEntries; // the current entry's number as each level shows
     uint32_t walkStart = 0;
     std::vector<std::string> verbsMissing; // of the game's verbs
-    int cutsceneModes = 0; // the mode each episode movie played in, as a sum of bits
+    int cutsceneModes = 0;   // the mode each episode movie played in, as a sum of bits
+    bool levelScene = false; // level2 opened on its in-level cut-scene
 };
 tEpisodeRun g_episode;
 
@@ -196,11 +198,19 @@ void episodeStep() {
             r.phase = 4;
         }
         break;
-    case 4: // the tally and the decision stand in; level2 shows
+    case 4: // the tally and the decision stand in; level2 shows its scene,
+            // which Escape skips
         if (shown) {
             r.levelEntries.push_back(currentEntry());
+            r.levelScene = vxCogVerbs_GetCutsceneCog() != nullptr;
             tap(SDL_SCANCODE_ESCAPE);
             r.phase = 5;
+        }
+        break;
+    case 5: // the scene over, Escape is the in-game menu's again
+        if (shown && !vxCogVerbs_GetCutsceneCog()) {
+            tap(SDL_SCANCODE_ESCAPE);
+            r.phase = 6;
         }
         break;
     default:
@@ -304,8 +314,9 @@ TEST_F(vxMainRunTest, TheSampleEpisodeFromItsOpeningToTheSecondLevel) {
     g_episode = tEpisodeRun{};
     vxMain_SetIdleHook(episodeStep);
     EXPECT_EQ(run({"-episode", "sample"}), 0);
-    EXPECT_EQ(g_episode.phase, 5);
+    EXPECT_EQ(g_episode.phase, 6);
     EXPECT_EQ(g_episode.levelEntries, std::vector<int>({10, 40}));
+    EXPECT_TRUE(g_episode.levelScene);
     EXPECT_EQ(g_episode.verbsMissing, std::vector<std::string>());
     EXPECT_EQ(g_episode.cutsceneModes, (1 << VXMODE_CUTSCENE) | (1 << VXMODE_CUTSCENE_PLAY));
     EXPECT_EQ(
