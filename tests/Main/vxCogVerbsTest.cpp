@@ -496,6 +496,7 @@ TEST_F(vxCogVerbsTest, TheSampleLevel2PlaysItsScripts) {
     EXPECT_EQ(vxMode_state.pending, 0) << "Escape ended the scene alone";
 
     EXPECT_EQ(veskInventory_GetBinAmount(player, dg::kSampleSaberBin), 1.0f);
+    EXPECT_EQ(veskInventory_IsAvailable(player, dg::kSampleSaberBin), 1);
     veskCog_SendMessage(saber, 17, COGTYPE_INT, dg::kSampleSaberBin, COGTYPE_THING,
                         (int)player->index, 0); // selected
     EXPECT_EQ(player->gameFlags & (GAMEF_BLADE | GAMEF_EXTENDING), GAMEF_BLADE | GAMEF_EXTENDING);

@@ -27,6 +27,9 @@ CogFile hallScript() {
              "    setinv(player, " +
              std::to_string(kSampleSaberBin) +
              ", 1);\n"
+             "    setinvavailable(player, " +
+             std::to_string(kSampleSaberBin) +
+             ", 1);\n"
              "    vxcreatebubble(mark, radius, 1);\n"
              "    return;\n"
              "enterbubble:\n"
