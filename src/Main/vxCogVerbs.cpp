@@ -392,26 +392,32 @@ void verbStringConcatPlayerName(tCog* cog) {
     if (const tPlayerInfo* p = veskPlayer_GetInfo(t)) appendFormatted(u"%s", p->name);
 }
 
+// A number in the default format, or in the script's when it gives one
+// that holds a conversion of the number's kind.
+template <auto Pop, typename Passed>
+void concatNumber(tCog* cog, bool formatted, const char* letters, const char16_t* fallback) {
+    const char* format = formatted ? veskCogVM_PopString(cog) : nullptr;
+    const Passed value = (Passed)Pop(cog);
+    char16_t wide[256];
+    appendFormatted(scriptFormat(format, letters, wide, 256, fallback), value);
+}
+constexpr char kIntLetters[] = "diuxXoc";
+constexpr char kFlexLetters[] = "fFeEgGaA";
+
 void verbStringConcatInt(tCog* cog) {
-    appendFormatted(u"%d", (int)veskCogVM_PopInt(cog));
+    concatNumber<veskCogVM_PopInt, int>(cog, false, kIntLetters, u"%d");
 }
 
 void verbStringConcatFormattedInt(tCog* cog) {
-    const char* format = veskCogVM_PopString(cog);
-    const int32_t value = veskCogVM_PopInt(cog);
-    char16_t wide[256];
-    appendFormatted(scriptFormat(format, "diuxXoc", wide, 256, u"%d"), (int)value);
+    concatNumber<veskCogVM_PopInt, int>(cog, true, kIntLetters, u"%d");
 }
 
 void verbStringConcatFlex(tCog* cog) {
-    appendFormatted(u"%f", (double)veskCogVM_PopFlex(cog));
+    concatNumber<veskCogVM_PopFlex, double>(cog, false, kFlexLetters, u"%f");
 }
 
 void verbStringConcatFormattedFlex(tCog* cog) {
-    const char* format = veskCogVM_PopString(cog);
-    const float value = veskCogVM_PopFlex(cog);
-    char16_t wide[256];
-    appendFormatted(scriptFormat(format, "fFeEgGaA", wide, 256, u"%f"), (double)value);
+    concatNumber<veskCogVM_PopFlex, double>(cog, true, kFlexLetters, u"%f");
 }
 
 void verbStringConcatVector(tCog* cog) {

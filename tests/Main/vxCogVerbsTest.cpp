@@ -496,11 +496,16 @@ TEST_F(vxCogVerbsTest, TheSampleLevel2PlaysItsScripts) {
     EXPECT_EQ(vxMode_state.pending, 0) << "Escape ended the scene alone";
 
     EXPECT_EQ(veskInventory_GetBinAmount(player, dg::kSampleSaberBin), 1.0f);
+    EXPECT_EQ(veskInventory_IsAvailable(player, dg::kSampleSaberBin), 1);
     veskCog_SendMessage(saber, 17, COGTYPE_INT, dg::kSampleSaberBin, COGTYPE_THING,
                         (int)player->index, 0); // selected
     EXPECT_EQ(player->gameFlags & (GAMEF_BLADE | GAMEF_EXTENDING), GAMEF_BLADE | GAMEF_EXTENDING);
     ASSERT_NE(player->gameInfo, nullptr);
     EXPECT_STREQ(player->gameInfo->blade.sideFace.material->name, "sabergreen0.mat");
+    ASSERT_NE(player->gameInfo->povModel.shown.model, nullptr);
+    EXPECT_STREQ(player->gameInfo->povModel.shown.model->name, "saberview.3do");
+    ASSERT_NE(player->gameInfo->weaponMesh.shown.model, nullptr);
+    EXPECT_STREQ(player->gameInfo->weaponMesh.shown.model->name, "saberhilt.3do");
     veskCog_SendMessage(saber, 36, COGTYPE_INT, dg::kSampleSaberBin, COGTYPE_THING,
                         (int)player->index, 0); // fire
     EXPECT_EQ(player->gameInfo->hits.active, 1);

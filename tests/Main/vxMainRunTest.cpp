@@ -18,6 +18,7 @@
 #include "EngineFake.h"
 #include "General/stdDisplay.h"
 #include "Main/vxAI.h"
+#include "Main/vxCogVerbs.h"
 #include "Main/vxEpisode.h"
 #include "Main/vxGame.h"
 #include "Main/vxMain.h"
@@ -141,7 +142,8 @@ struct tEpisodeRun {
     std::vector<int> levelEntries; // the current entry's number as each level shows
     uint32_t walkStart = 0;
     std::vector<std::string> verbsMissing; // of the game's verbs
-    int cutsceneModes = 0; // the mode each episode movie played in, as a sum of bits
+    int cutsceneModes = 0;   // the mode each episode movie played in, as a sum of bits
+    bool levelScene = false; // level2 opened on its in-level cut-scene
     // Level2's saber guard: its blade shown by its script, and how many of
     // its class's instincts are the game's.
     bool guardBlade = false;
@@ -218,12 +220,20 @@ void episodeStep() {
             r.phase = 4;
         }
         break;
-    case 4: // the tally and the decision stand in; level2 shows
+    case 4: // the tally and the decision stand in; level2 shows its scene,
+            // which Escape skips
         if (shown) {
             r.levelEntries.push_back(currentEntry());
+            r.levelScene = vxCogVerbs_GetCutsceneCog() != nullptr;
             noteSaberGuard(r);
             tap(SDL_SCANCODE_ESCAPE);
             r.phase = 5;
+        }
+        break;
+    case 5: // the scene over, Escape is the in-game menu's again
+        if (shown && !vxCogVerbs_GetCutsceneCog()) {
+            tap(SDL_SCANCODE_ESCAPE);
+            r.phase = 6;
         }
         break;
     default:
@@ -327,8 +337,9 @@ TEST_F(vxMainRunTest, TheSampleEpisodeFromItsOpeningToTheSecondLevel) {
     g_episode = tEpisodeRun{};
     vxMain_SetIdleHook(episodeStep);
     EXPECT_EQ(run({"-episode", "sample"}), 0);
-    EXPECT_EQ(g_episode.phase, 5);
+    EXPECT_EQ(g_episode.phase, 6);
     EXPECT_EQ(g_episode.levelEntries, std::vector<int>({10, 40}));
+    EXPECT_TRUE(g_episode.levelScene);
     EXPECT_EQ(g_episode.verbsMissing, std::vector<std::string>());
     EXPECT_TRUE(g_episode.guardBlade);
     EXPECT_EQ(g_episode.guardGameInstincts, VXAI_NUM_INSTINCTS);

@@ -27,6 +27,9 @@ CogFile hallScript() {
              "    setinv(player, " +
              std::to_string(kSampleSaberBin) +
              ", 1);\n"
+             "    setinvavailable(player, " +
+             std::to_string(kSampleSaberBin) +
+             ", 1);\n"
              "    vxcreatebubble(mark, radius, 1);\n"
              "    return;\n"
              "enterbubble:\n"
@@ -77,6 +80,8 @@ CogFile sampleSaberScript() {
         {"template", "wall", std::string("+ssparks_wall"), {"local"}},
         {"template", "blood", std::string("+ssparks_blood"), {"local"}},
         {"template", "clash", std::string("+ssparks_saber"), {"local"}},
+        {"model", "view", std::string("saberview.3do"), {"local"}},
+        {"model", "hilt", std::string("saberhilt.3do"), {"local"}},
         {"int", "player", std::nullopt, {"local"}},
         {"message", "selected", std::nullopt, {}},
         {"message", "deselected", std::nullopt, {}},
@@ -84,10 +89,13 @@ CogFile sampleSaberScript() {
         {"message", "deactivated", std::nullopt, {}},
         {"message", "fire", std::nullopt, {}},
     };
-    c.code = "// A weapon bin's script: the blade grows when the saber is chosen\n"
-             "// and cuts for half a second at each swing while the trigger is held.\n"
+    c.code = "// A weapon bin's script: the hand and hilt in view, and the blade\n"
+             "// grows when the saber is chosen; it cuts for half a second at each\n"
+             "// swing while the trigger is held.\n"
              "selected:\n"
              "    player = getsourceref();\n"
+             "    vxsetpovmodel(player, view);\n"
+             "    vxsetweaponmesh(player, hilt);\n"
              "    vxsetsaberinfo(player, side, tip, 0.0032, 0.0018, 0.12, wall, blood, clash);\n"
              "    vxclearflags(player, 0x8);\n"
              "    vxsetflags(player, 0x1 | 0x4);\n"
