@@ -26,13 +26,7 @@ constexpr auto rnd = veskAIMove_Random;
 constexpr uint32_t kHeld = ACTOR_FROZEN | ACTOR_HELD;
 constexpr uint32_t kPoorSight = 0x10000800;
 
-struct tDef {
-    const char* name;
-    tAIInstinctFunc handler;
-    uint32_t enableMask, disableMask, eventMask;
-};
-
-constexpr tDef kInstincts[VXAI_NUM_INSTINCTS] = {
+constexpr tAIInstinctDef kInstincts[VXAI_NUM_INSTINCTS] = {
     {"saberfighting", vxAI_SaberFighting, AI_MODE_ATTACKING, 0, 0},
     {"forcepowers", vxAI_ForcePowers, AI_MODE_ATTACKING, 0, 0},
     {"sabermove", vxAI_SaberMove, AI_MODE_ATTACKING, 0, 0},
@@ -101,7 +95,7 @@ bool within(float d, float lo, float hi) {
 
 int vxAI_Startup() {
     int n = 0;
-    for (const tDef& d : kInstincts)
+    for (const tAIInstinctDef& d : kInstincts)
         n += veskAI_RegisterInstinct(d.name, d.handler, d.enableMask, d.disableMask, d.eventMask) !=
              nullptr;
     return n == VXAI_NUM_INSTINCTS;
