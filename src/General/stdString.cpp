@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "General/stdPlatform.h"
 
@@ -282,6 +283,15 @@ void putNumber(WideOut& o, const Spec& s, va_list* args) {
     for (const char* c = buf; *c; ++c) o.put((char16_t)(unsigned char)*c);
 }
 
+// A length that changes what the conversion reads (a long, a long double)
+// would read past the int or double the caller passes.
+bool sameArgumentSize(const Spec& s) {
+    const std::string_view length = s.length;
+    if (strchr("diuxXo", s.conv)) return length.empty() || length == "h" || length == "hh";
+    if (strchr("fFeEgGaA", s.conv)) return length.empty() || length == "l";
+    return true;
+}
+
 template <typename Char> int formatMatches(const Char* format, const char* conversions) {
     const char* want = conversions;
     for (const Char* p = format; *p;) {
@@ -299,7 +309,7 @@ template <typename Char> int formatMatches(const Char* format, const char* conve
         for (const Char* q = start; q < p; ++q)
             if (*q == '*') return 0;
         if (s.conv == 'n' || s.conv == 0) return 0;
-        if (*want != s.conv) return 0;
+        if (*want != s.conv || !sameArgumentSize(s)) return 0;
         ++want;
     }
     return *want == 0;

@@ -55,7 +55,8 @@ int stdString_WideFormatV(char16_t* out, int size, const char16_t* format, va_li
 // A format that comes from data (a translated text, a script string) may be
 // used only when its conversions are exactly the expected ones, in order:
 // `conversions` lists their letters, e.g. "sd" for one string and one number.
-// '%%' is not a conversion; '*' widths and '%n' never match.
+// '%%' is not a conversion; '*' widths and '%n' never match, nor does a
+// length that widens what a number conversion reads ("%ld", "%Lf").
 int stdString_FormatMatches(const char* format, const char* conversions);
 int stdString_WideFormatMatches(const char16_t* format, const char* conversions);
 

@@ -28,6 +28,7 @@
 #include "General/stdPlatform.h"
 #include "General/stdRegistry.h"
 #include "General/stdString.h"
+#include "Main/vxAI.h"
 #include "Main/vxBubble.h"
 #include "Main/vxCogVerbs.h"
 #include "Main/vxDevConsole.h"
@@ -191,6 +192,8 @@ int vxMain_Run(int argc, char** argv, tGameScreensInstall install) {
     gfxDrawList_SetRasterEntries(rastEntries_Get());
     tEngineServices services{};
     veskCog_FillServices(&services.script);
+    // The cut-scene cog is forgotten with the level's cogs.
+    services.script.closeLevel = vxCogVerbs_CloseLevel;
     veskAI_FillServices(&services.ai);
     veskPlayer_FillServices(&services.players);
     veskNetMsg_FillServices(&services.game);
@@ -260,6 +263,8 @@ int vxMain_Startup(const char* commandLine) {
     vxScreens_Startup();
     stdVideo_Startup();
     veskMain_Startup(&g_hs);
+    // The game's instincts, before any level's class file names them.
+    vxAI_Startup();
     vxCogVerbs_Startup();
     vxMulti_Startup();
     vxDevConsole_Startup();

@@ -6,6 +6,7 @@
 #include "General/stdDisplay.h"
 #include "General/stdRegistry.h"
 #include "General/stdString.h"
+#include "Main/vxCogVerbs.h"
 #include "Main/vxHud.h"
 #include "Main/vxMode.h"
 #include "Main/vxRes.h"
@@ -134,6 +135,8 @@ int vxWin_GameMsgHandler(tWindowHandle, uint32_t message, tMsgWParam wParam, tMs
         handled = stdWindow_IsFullscreen();
         break;
     case WM_KEYDOWN:
+        // An in-level cut-scene's script hears Escape first.
+        if (wParam == VK_ESCAPE && vxCogVerbs_EscapeCutscene()) break;
         if (wParam == VK_ESCAPE && vxHud_IsChatOpen())
             vxHud_CloseChat();
         else if (wParam == VK_ESCAPE)

@@ -30,7 +30,8 @@ int vxWin_EraseHandler(tWindowHandle window, uint32_t message, tMsgWParam wParam
 int vxWin_CheckColorDepth();
 
 // While the game is shown: the window cannot be closed, the system keys do
-// nothing, Escape asks for the in-game menu, and the cursor stays hidden.
+// nothing, Escape goes to an in-level cut-scene's script or asks for the
+// in-game menu, and the cursor stays hidden.
 // Full screen hides the cursor; a window gets the mode's client size.
 void vxWin_EnterGameWindow(int fullscreen, int width, int height);
 // Once for every enter; a second leave does nothing.

@@ -154,6 +154,14 @@ TEST_F(stdStringTest, FormatMatchesOnlyTheExpectedConversions) {
         {"%-5.2f", "f", 1},
         {"tail %", "", 0},
         {"%ls", "s", 1},
+        // Lengths that would read a wider argument than the int or double.
+        {"%hd", "d", 1},
+        {"%ld", "d", 0},
+        {"%lld", "d", 0},
+        {"%I64d", "d", 0},
+        {"%zu", "u", 0},
+        {"%lf", "f", 1},
+        {"%Lf", "f", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(stdString_FormatMatches(c.format, c.conversions), c.match) << c.format;

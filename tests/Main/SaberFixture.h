@@ -39,13 +39,15 @@ protected:
                 (source ? std::to_string(source->index) : "none") + " " + play::num(p0));
             return 0.0f;
         };
+        moreServices(&s);
         veskMain_SetServices(&s);
         ASSERT_EQ(veskMain_Startup(hs), 1);
+        afterStartup();
         ASSERT_EQ(veskCamera_Startup(), 1);
         ASSERT_EQ(veskMain_LoadStatic("static.vxl"), 1) << testSinks().error;
         // What the level scatters at random lies the same in every test.
         stdRand_Seed(1);
-        ASSERT_EQ(veskMain_OpenLevel("level1.vxl"), 1) << testSinks().error;
+        ASSERT_EQ(veskMain_OpenLevel(levelName()), 1) << testSinks().error;
         veskCamera_Open();
         veskMain_BeginPlay();
         player = veskPlayer_GetLocalThing();
@@ -71,6 +73,10 @@ protected:
     }
     // What a test changes of the level before the records link it.
     virtual void beforeRecords() {}
+    // Neighbours a test adds, what it starts before the level, and the level.
+    virtual void moreServices(tEngineServices*) {}
+    virtual void afterStartup() {}
+    virtual const char* levelName() { return "level1.vxl"; }
 
     static void setClock(uint32_t gameMs, float frameSecs) {
         veskTime_gameMs = gameMs;

@@ -13,13 +13,17 @@
 
 #include "Cog/veskCog.h"
 #include "Cog/veskCogParse.h"
+#include "Engine/veskTemplate.h"
 #include "Engine/veskWorld.h"
 #include "EngineFake.h"
 #include "General/stdDisplay.h"
+#include "Main/vxAI.h"
+#include "Main/vxCogVerbs.h"
 #include "Main/vxEpisode.h"
 #include "Main/vxGame.h"
 #include "Main/vxMain.h"
 #include "Main/vxMode.h"
+#include "Main/vxPlayer.h"
 #include "Platform/stdSound.h"
 #include "Platform/stdWindow.h"
 #include "Render/gfxVector.h"
@@ -138,13 +142,33 @@ struct tEpisodeRun {
     std::vector<int> levelEntries; // the current entry's number as each level shows
     uint32_t walkStart = 0;
     std::vector<std::string> verbsMissing; // of the game's verbs
-    int cutsceneModes = 0; // the mode each episode movie played in, as a sum of bits
+    int cutsceneModes = 0;   // the mode each episode movie played in, as a sum of bits
+    bool levelScene = false; // level2 opened on its in-level cut-scene
+    // Level2's saber guard: its blade shown by its script, and how many of
+    // its class's instincts are the game's.
+    bool guardBlade = false;
+    int guardGameInstincts = 0;
 };
 tEpisodeRun g_episode;
 
 int currentEntry() {
     const tEpisodeEntry* e = vxEpisode_GetCurrent(&vxEpisode_cur);
     return e ? e->number : -1;
+}
+
+void noteSaberGuard(tEpisodeRun& r) {
+    const tWorld* w = veskWorld_pCurWorld;
+    const tTemplate* fencer = veskTemplate_Find("fencer");
+    for (int32_t i = 0; w && fencer && i <= w->lastThing; ++i) {
+        const tThing& t = w->things[i];
+        if (t.templ != fencer || !t.aiClass) continue;
+        r.guardBlade = t.gameFlags & GAMEF_BLADE;
+        for (int k = 0; k < t.aiClass->numInstincts; ++k) {
+            const tAIInstinctFunc h = t.aiClass->instincts[k].handler;
+            r.guardGameInstincts += h == vxAI_SaberFighting || h == vxAI_SpecialAttack ||
+                                    h == vxAI_ForcePowers || h == vxAI_SaberMove;
+        }
+    }
 }
 
 void episodeStep() {
@@ -196,11 +220,20 @@ void episodeStep() {
             r.phase = 4;
         }
         break;
-    case 4: // the tally and the decision stand in; level2 shows
+    case 4: // the tally and the decision stand in; level2 shows its scene,
+            // which Escape skips
         if (shown) {
             r.levelEntries.push_back(currentEntry());
+            r.levelScene = vxCogVerbs_GetCutsceneCog() != nullptr;
+            noteSaberGuard(r);
             tap(SDL_SCANCODE_ESCAPE);
             r.phase = 5;
+        }
+        break;
+    case 5: // the scene over, Escape is the in-game menu's again
+        if (shown && !vxCogVerbs_GetCutsceneCog()) {
+            tap(SDL_SCANCODE_ESCAPE);
+            r.phase = 6;
         }
         break;
     default:
@@ -304,9 +337,12 @@ TEST_F(vxMainRunTest, TheSampleEpisodeFromItsOpeningToTheSecondLevel) {
     g_episode = tEpisodeRun{};
     vxMain_SetIdleHook(episodeStep);
     EXPECT_EQ(run({"-episode", "sample"}), 0);
-    EXPECT_EQ(g_episode.phase, 5);
+    EXPECT_EQ(g_episode.phase, 6);
     EXPECT_EQ(g_episode.levelEntries, std::vector<int>({10, 40}));
+    EXPECT_TRUE(g_episode.levelScene);
     EXPECT_EQ(g_episode.verbsMissing, std::vector<std::string>());
+    EXPECT_TRUE(g_episode.guardBlade);
+    EXPECT_EQ(g_episode.guardGameInstincts, VXAI_NUM_INSTINCTS);
     EXPECT_EQ(g_episode.cutsceneModes, (1 << VXMODE_CUTSCENE) | (1 << VXMODE_CUTSCENE_PLAY));
     EXPECT_EQ(
         g_episode.modes,

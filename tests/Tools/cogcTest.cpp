@@ -32,19 +32,21 @@ TEST_F(cogcTest, ListsTheSampleScriptsAndFailsOnABrokenOne) {
     capture(std::string(ORVANE_MKDATA) + " " + tempDir(), &status);
     ASSERT_EQ(status, 0);
     std::string cogc = ORVANE_COGC;
-    // Every sample script, as many as there are.
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(tempPath("cog")))
-        names.push_back(entry.path().filename().string());
-    EXPECT_GE(names.size(), 3u);
-    for (const std::string& name : names) {
-        std::string text = capture(cogc + " " + tempPath("cog/" + name), &status);
+    // Every sample script, the episode's too, as many as there are.
+    std::vector<std::filesystem::path> paths;
+    for (const char* folder : {"cog", "episode/sample/cog"})
+        for (const auto& entry : std::filesystem::directory_iterator(tempPath(folder)))
+            paths.push_back(entry.path());
+    EXPECT_GE(paths.size(), 5u);
+    for (const std::filesystem::path& path : paths) {
+        const std::string name = path.filename().string();
+        std::string text = capture(cogc + " " + path.string(), &status);
         EXPECT_EQ(status, 0) << text;
         EXPECT_NE(text.find(std::string("script \"") + name + "\""), std::string::npos) << text;
         EXPECT_NE(text.find("handlers ("), std::string::npos) << text;
         EXPECT_NE(text.find("callverb"), std::string::npos) << text;
-        // They call only verbs the script core registers.
-        EXPECT_EQ(text.find("warning: call of"), std::string::npos) << text;
+        // They call only registered verbs and compile without a warning.
+        EXPECT_EQ(text.find("warning"), std::string::npos) << text;
     }
     dg::CogFile bad;
     bad.symbols = {{"message", "startup", {}, {}}};
@@ -55,17 +57,18 @@ TEST_F(cogcTest, ListsTheSampleScriptsAndFailsOnABrokenOne) {
     EXPECT_EQ(text, tempPath("bad.cog") + ":9: syntax error\n");
 }
 
-// A script that calls every name of the general, surface, sound, sector and
-// AI and player tables compiles without a warning.
-TEST_F(cogcTest, KnowsEveryVerbOfTheWorldAIAndPlayerTables) {
+// A script that calls every name of the general, surface, sound, sector,
+// AI, player and game tables compiles without a warning.
+TEST_F(cogcTest, KnowsEveryVerbOfTheWorldAIPlayerAndGameTables) {
     dg::CogFile all;
     all.symbols = {{"message", "startup", {}, {}}};
     all.code = "startup:\n";
-    for (const auto& names : {std::span<const char* const>(kGeneralVerbNames),
-                              std::span<const char* const>(kSurfaceVerbNames),
-                              std::span<const char* const>(kSoundVerbNames),
-                              std::span<const char* const>(kSectorVerbNames),
-                              std::span<const char* const>(kAIVerbNames)})
+    for (const auto& names :
+         {std::span<const char* const>(kGeneralVerbNames),
+          std::span<const char* const>(kSurfaceVerbNames),
+          std::span<const char* const>(kSoundVerbNames),
+          std::span<const char* const>(kSectorVerbNames),
+          std::span<const char* const>(kAIVerbNames), std::span<const char* const>(kGameVerbNames)})
         for (const char* name : names) all.code += std::string("  ") + name + "();\n";
     for (const auto& verb : kPlayerVerbs) all.code += std::string("  ") + verb.name + "();\n";
     all.code += "  return;\n";

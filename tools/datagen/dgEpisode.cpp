@@ -4,6 +4,7 @@
 #include "dgFrontEnd.h"
 #include "dgInGame.h"
 #include "dgMovie.h"
+#include "dgSampleVerbs.h"
 #include "dgUni.h"
 
 namespace dg {
@@ -97,6 +98,7 @@ VxlFile sampleLevel2() {
     f.cogCount = 4;
     // A fencer by the far wall with its red saber, facing the start.
     addSampleFencer(f, {4.5f, 4.8f, 0.2f}, 125.0f, 0);
+    addSampleVerbScripts(f);
     return f;
 }
 
@@ -105,6 +107,7 @@ std::vector<SampleFile> sampleEpisodeFiles(bool smallMovies) {
         {"episode/sample/episode.vx", episodeText(sampleEpisode())},
         {"episode/sample/vxl/level2.vxl", vxlText(sampleLevel2())},
     };
+    for (SampleFile& cog : sampleVerbScriptFiles()) files.push_back(std::move(cog));
     UniOptions uni;
     uni.comment = "The sample episode's texts, shown by number from its scripts, and the "
                   "levels' titles and briefings for the loading screen";
@@ -118,6 +121,7 @@ std::vector<SampleFile> sampleEpisodeFiles(bool smallMovies) {
     // While the episode is mounted its table is found before the top-level
     // one, so it carries the levels' texts too.
     for (UniEntry& e : sampleLevelTexts()) texts.push_back(std::move(e));
+    for (UniEntry& e : sampleVerbTexts()) texts.push_back(std::move(e));
     files.push_back({"episode/sample/misc/cogStrings.uni", uniTable(withGoalTexts(texts), uni)});
     // Each movie the moving scene, the second with a chord and another seed.
     int seed = 3;

@@ -6,6 +6,7 @@
 #include "dgBytes.h"
 #include "dgCharacter.h"
 #include "dgCog.h"
+#include "dgSampleVerbs.h"
 #include "dgSft.h"
 #include "dgText.h"
 
@@ -47,6 +48,8 @@ ItemsFile sampleItems() {
     add("fists", 0, 0, 1, 0x4 | 0x20);
     add("bolter", 1, 0, 1, 0x4, {"bolter.cog"});
     add("grenade", 2, 0, 1, 0x4, {"grenade.cog"});
+    // The saber: weapon number 3, given by level2's script.
+    add("saber", kSampleSaberBin, 0, 1, 0x4, {"saber.cog"});
     add("thermals", 11, 0, 30, 0);
     add("energy", 12, 0, 500, 0);
     add("battery", 13, 0, 200, 0);
@@ -209,6 +212,7 @@ std::vector<std::pair<std::string, std::string>> sampleInventoryFiles() {
     files.push_back({"misc/items.dat", itemsText(items)});
     files.push_back({"cog/grenade.cog", cogText(grenadeScript())});
     files.push_back({"cog/medkits.cog", cogText(medkitsScript())});
+    files.push_back({"cog/saber.cog", cogText(sampleSaberScript())});
     for (const auto& [name, per] : samplePersonalities())
         files.push_back({"misc/per/" + name + ".per", personalityText(per)});
     for (bool deep : {false, true}) {

@@ -8,6 +8,7 @@
 #include "dg3do.h"
 #include "dgAi.h"
 #include "dgCmp.h"
+#include "dgCog.h"
 #include "dgGob.h"
 #include "dgKey.h"
 #include "dgMat.h"
@@ -210,9 +211,20 @@ ThreeDoFile sampleFencer();
 PupFile sampleFencerPuppet();
 // Adds a fencer standing in the sector at the place, facing the yaw, with
 // its template (a walker with a saber, actor flag 0x200, that blocks one in
-// four of the blows it faces) and what the level must list for it; the
-// thing takes the next index.
+// four of the blows it faces, driven by "saberguard.ai") and what the level
+// must list for it; the thing takes the next index.
 void addSampleFencer(VxlFile& level, VxlVec3 pos, float yaw, int sector);
+// The fencer's fight: four cuts of its right arm ("3do/key/figcut1.key" to
+// "figcut4.key", its puppet's "fire" to "fire4" with the saber out) and a
+// held lunge ("figlunge.key", its "charge"), each letting the blade cut
+// between its markers; and its AI class "misc/ai/saberguard.ai", which
+// closes in, swings or guards, charges now and then and calls on its
+// scripts' force powers; its class script "cog/saberguard.cog" shows the
+// blade and carries out the powers (a push, a heal, a jolt).
+std::vector<KeyFile> sampleSaberCuts();
+KeyFile sampleSaberLunge();
+AiFile sampleSaberGuardClass();
+CogFile sampleSaberGuardScript();
 std::vector<SampleFile> sampleSaberModels();
 
 } // namespace dg

@@ -281,12 +281,11 @@ Vec restPos(int i) {
 // A node turning about its pitch axis through the (frame, pitch) stops, the
 // last turning back to the first at the end of `frames`; a stop may carry
 // a yaw as well.
-KeyNode turning(int node, int frames, std::vector<std::pair<float, float>> pitches,
-                std::vector<float> yaws = {}) {
+KeyNode turningAt(int node, const char* name, Vec pos, int frames,
+                  std::vector<std::pair<float, float>> pitches, std::vector<float> yaws) {
     KeyNode n;
     n.number = node;
-    n.mesh = kParts[node].name;
-    Vec pos = restPos(node);
+    n.mesh = name;
     for (size_t i = 0; i < pitches.size(); ++i) {
         KeyEntry e;
         e.frame = pitches[i].first;
@@ -301,6 +300,12 @@ KeyNode turning(int node, int frames, std::vector<std::pair<float, float>> pitch
         n.entries.push_back(e);
     }
     return n;
+}
+
+KeyNode turning(int node, int frames, std::vector<std::pair<float, float>> pitches,
+                std::vector<float> yaws = {}) {
+    return turningAt(node, kParts[node].name, restPos(node), frames, std::move(pitches),
+                     std::move(yaws));
 }
 
 } // namespace
@@ -576,18 +581,83 @@ ThreeDoFile sampleFencer() {
     return model;
 }
 
+namespace {
+
+// One cut of the right hand through the (frame, pitch) stops with their
+// yaws, the arm a little forward; the blade cuts (marker 4) from the
+// second frame to the ninth (marker 5), and is back at rest at the end.
+KeyFile saberCut(std::vector<std::pair<float, float>> pitches, std::vector<float> yaws) {
+    KeyFile key;
+    key.type = kArms;
+    key.frames = 12;
+    key.fps = 16.0f;
+    key.joints = kNumParts + 2;
+    key.markerSection = true;
+    key.markers = {{1.0f, 4}, {9.0f, 5}};
+    const Part& arm = kParts[4];
+    const Vec hand = {0.0f, 0.0f, arm.lo[2] - arm.joint[2]};
+    key.nodes = {
+        turning(4, 12, {{0, 0}, {2, 15}, {9, 15}}),
+        turningAt(kFencerRightHand, "righthand", hand, 12, std::move(pitches), std::move(yaws))};
+    return key;
+}
+
+} // namespace
+
+std::vector<KeyFile> sampleSaberCuts() {
+    // The figure stands tall over the sphere things collide by, so the
+    // blade cuts steeply down: about 65 degrees below level and 35 in
+    // from the right hand meets the middle of a body half a unit ahead.
+    return {
+        // Low, from the right across to the left.
+        saberCut({{0, 0}, {2, -75}, {7, -80}, {10, 0}}, {0, -20, 80, 0}),
+        // Back again.
+        saberCut({{0, 0}, {2, -80}, {7, -75}, {10, 0}}, {0, 80, -20, 0}),
+        // A chop from above.
+        saberCut({{0, 0}, {2, 0}, {7, -95}, {10, 0}}, {0, 34, 34, 0}),
+        // A thrust.
+        saberCut({{0, 0}, {2, -40}, {6, -90}, {10, 0}}, {0, 30, 30, 0}),
+    };
+}
+
+KeyFile sampleSaberLunge() {
+    // The blade held out ahead for the charge, cutting all the way.
+    KeyFile key = saberCut({{0, 0}, {3, -79}, {14, -79}, {18, 0}}, {0, 34, 34, 0});
+    key.frames = 20;
+    key.markers = {{1.0f, 4}, {17.0f, 5}};
+    return key;
+}
+
 PupFile sampleFencerPuppet() {
-    // The walker's moves, holding its weapons in its hands.
+    // The walker's moves, holding its weapons in its hands; with its saber
+    // out (armed row 2) it swings it.
     PupFile f = sampleWalkerPuppet();
     f.joints = {{1, 2}, {2, 1}, {3, kFencerRightHand}, {4, kFencerRightHand + 1}};
+    PupMode saber;
+    saber.row = 2;
+    saber.basedOn = 0;
+    const char* cuts[4] = {"fire", "fire2", "fire3", "fire4"};
+    for (int i = 0; i < 4; ++i)
+        saber.entries.push_back(
+            {cuts[i], "figcut" + std::to_string(i + 1) + ".key", 0x20, 2, 3, ""});
+    saber.entries.push_back({"charge", "figlunge.key", 0x20, 2, 3, ""});
+    saber.entries.push_back({"victory", "figfidget.key", 0x2, 1, 2, ""});
+    f.modes.insert(f.modes.begin() + 2, saber);
     return f;
 }
 
 std::vector<SampleFile> sampleSaberModels() {
-    return {{"3do/saberview.3do", threeDoText(sampleSaberView())},
-            {"3do/saberhilt.3do", threeDoText(sampleSaberHilt())},
-            {"3do/fencer.3do", threeDoText(sampleFencer())},
-            {"misc/pup/fencer.pup", pupText(sampleFencerPuppet())}};
+    std::vector<SampleFile> files = {{"3do/saberview.3do", threeDoText(sampleSaberView())},
+                                     {"3do/saberhilt.3do", threeDoText(sampleSaberHilt())},
+                                     {"3do/fencer.3do", threeDoText(sampleFencer())},
+                                     {"misc/pup/fencer.pup", pupText(sampleFencerPuppet())},
+                                     {"3do/key/figlunge.key", keyText(sampleSaberLunge())},
+                                     {"misc/ai/saberguard.ai", aiText(sampleSaberGuardClass())},
+                                     {"cog/saberguard.cog", cogText(sampleSaberGuardScript())}};
+    const std::vector<KeyFile> cuts = sampleSaberCuts();
+    for (size_t i = 0; i < cuts.size(); ++i)
+        files.push_back({"3do/key/figcut" + std::to_string(i + 1) + ".key", keyText(cuts[i])});
+    return files;
 }
 
 } // namespace dg

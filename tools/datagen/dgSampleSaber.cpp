@@ -92,6 +92,66 @@ std::vector<VxlTemplate> sampleSaberTemplates() {
     };
 }
 
+AiFile sampleSaberGuardClass() {
+    auto line = [](const char* name, std::vector<float> params, const char* comment) {
+        AiInstinctLine l;
+        l.name = name;
+        l.params = std::move(params);
+        l.comment = comment;
+        return l;
+    };
+    AiFile f;
+    f.comments = {"a saber guard: closes in, swings its blade or guards, lunges now and then"};
+    f.header = {{"alignment", "-1"}, {"rank", "3"},      {"fov", "140"},     {"sightdist", "12"},
+                {"heardist", "10"},  {"maxstep", "0.4"}, {"accuracy", "0.7"}};
+    f.instincts = {
+        line("listen", {1, 1.5f}, ""),
+        line("lookfortarget", {500, 12000}, "ms between looks, ms before it gives up"),
+        line("follow", {0.3f, 0.45f, 0.6f, 0}, "too near, where it stops, too far"),
+        // The cuts, longest reach first: reach, damage, ms to recover.
+        line("saberfighting", {0.3f, 1.2f, 10, 900, 1.1f, 8, 800, 1.0f, 12, 1000, 0.9f, 6, 700},
+             "chance to hold back, then four cuts"),
+        line("specialattack", {3000, 0.3f, 1, 2.5f, 1500, 43, 0, 20, 1000},
+             "ms, chance, near, far, recovery, submode, -, damage, pause"),
+        line("forcepowers", {4000, 1.5f, 4, 1, 3, 2, 6, 0.3f, 0.2f, 0.1f, 6000, 8000, 10000},
+             "ms, three ranges, three chances, ms after each"),
+        line("sabermove", {}, ""),
+        line("opendoors", {}, ""),
+    };
+    return f;
+}
+
+CogFile sampleSaberGuardScript() {
+    CogFile f;
+    f.symbols = {
+        {"thing", "guard", std::nullopt, {"local"}},   {"thing", "target", std::nullopt, {"local"}},
+        {"int", "power", std::string("0"), {"local"}}, {"vector", "away", std::nullopt, {"local"}},
+        {"message", "created", std::nullopt, {}},      {"message", "user0", std::nullopt, {}},
+    };
+    f.code = "// The saber guard's class script: its blade shown from the start (it\n"
+             "// grows when the guard fights), and the force powers its AI calls on.\n"
+             "created:\n"
+             "    vxsetflags(getsenderref(), 0x1);\n"
+             "    return;\n"
+             "user0:\n"
+             "    guard = getsenderref();\n"
+             "    target = getparam(0);\n"
+             "    power = getparam(1);\n"
+             "    if (power == 1) {\n"
+             "        // A push: the target thrown back.\n"
+             "        away = vectornorm(vectorsub(getthingpos(target), getthingpos(guard)));\n"
+             "        addthingvel(target, vectorscale(away, 2.0));\n"
+             "    } else if (power == 2) {\n"
+             "        // Its wounds closed a little.\n"
+             "        healthing(guard, 10);\n"
+             "    } else if (power == 3) {\n"
+             "        // A jolt from afar.\n"
+             "        damagething(target, 4, 0x8, guard);\n"
+             "    }\n"
+             "    return;\n";
+    return f;
+}
+
 void addSampleFencer(VxlFile& level, VxlVec3 pos, float yaw, int sector) {
     auto need = [](std::vector<std::string>& list, const char* name) {
         for (const std::string& s : list)
@@ -100,20 +160,28 @@ void addSampleFencer(VxlFile& level, VxlVec3 pos, float yaw, int sector) {
     };
     need(level.models, "fencer.3do");
     for (const char* key : {"figure.key", "figstand.key", "figrun.key", "figfire.key",
-                            "figdeath.key", "figfidget.key"})
+                            "figdeath.key", "figfidget.key", "figcut1.key", "figcut2.key",
+                            "figcut3.key", "figcut4.key", "figlunge.key"})
         need(level.keyframes, key);
     need(level.puppets, "fencer.pup");
+    need(level.aiClasses, "saberguard.ai");
     // A walker with a saber (actor flag 0x200) that blocks blows it faces
-    // (0x2000), one in four.
+    // (0x2000), one in four, and fights as a saber guard.
     VxlTemplate fencer =
         templ("fencer", "type=actor collide=1 move=physics size=0.18 movesize=0.18 "
                         "thingflags=0x20000001 mass=60 physflags=0x4a4f height=0.2 "
                         "health=40 maxhealth=40 airdrag=0.5 surfdrag=2.5 "
                         "soundclass=walker.snd model3d=fencer.3do puppet=fencer.pup "
-                        "typeflags=0x2200 fov=0.5 chance=0.25");
+                        "typeflags=0x2200 fov=0.5 chance=0.25 aiclass=saberguard.ai "
+                        "cog=saberguard.cog");
     bool have = false;
     for (const VxlTemplate& t : level.templates) have = have || t.name == "fencer";
-    if (!have) level.templates.push_back(fencer);
+    if (!have) {
+        level.templates.push_back(fencer);
+        // Room for its class script.
+        if (level.cogScriptCount >= 0) ++level.cogScriptCount;
+        if (level.cogCount >= 0) ++level.cogCount;
+    }
     VxlThing t;
     t.index = (int)level.things.size();
     t.templ = "fencer";
