@@ -497,6 +497,10 @@ TEST_F(vxCogVerbsTest, TheSampleLevel2PlaysItsScripts) {
 
     EXPECT_EQ(veskInventory_GetBinAmount(player, dg::kSampleSaberBin), 1.0f);
     EXPECT_EQ(veskInventory_IsAvailable(player, dg::kSampleSaberBin), 1);
+    // The weapon keys ask the script first: a negative answer refuses.
+    EXPECT_GE(veskCog_SendMessageEx(saber, 19, COGTYPE_INT, dg::kSampleSaberBin, COGTYPE_THING,
+                                    (int)player->index, 0, 0, 0, 0, 0),
+              0.0f); // autoselect
     veskCog_SendMessage(saber, 17, COGTYPE_INT, dg::kSampleSaberBin, COGTYPE_THING,
                         (int)player->index, 0); // selected
     EXPECT_EQ(player->gameFlags & (GAMEF_BLADE | GAMEF_EXTENDING), GAMEF_BLADE | GAMEF_EXTENDING);
