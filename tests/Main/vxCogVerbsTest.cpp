@@ -88,18 +88,22 @@ protected:
         reopen();
     }
     void reopen() {
-        ASSERT_EQ(veskMain_OpenLevel("probe.vxl"), 1) << testSinks().error;
+        openLevel("probe.vxl");
+        probe = nullptr;
+        tWorld* w = veskWorld_pCurWorld;
+        for (uint32_t i = 0; w && i < w->numCogs; ++i)
+            if (std::string(w->cogs[i].name) == "probe.cog") probe = &w->cogs[i];
+        ASSERT_NE(probe, nullptr);
+    }
+    // The level with the game's records and no bubbles, and only what the
+    // scripts show on the message lines.
+    void openLevel(const char* name) {
+        ASSERT_EQ(veskMain_OpenLevel(name), 1) << testSinks().error;
         player = veskPlayer_GetLocalThing();
         ASSERT_NE(player, nullptr);
         vxBubble_Reset();
         vxPlayer_SetupRecords();
         vxPlayer_InitPlayers();
-        probe = nullptr;
-        tWorld* w = veskWorld_pCurWorld;
-        for (uint32_t i = 0; i < w->numCogs; ++i)
-            if (std::string(w->cogs[i].name) == "probe.cog") probe = &w->cogs[i];
-        ASSERT_NE(probe, nullptr);
-        // Only what the scripts show is on the message lines.
         vxDevConsole_Shutdown();
         vxDevConsole_Startup();
     }
@@ -475,14 +479,8 @@ TEST_F(vxCogVerbsTest, TheSampleLevel2PlaysItsScripts) {
     ASSERT_NE(saber, nullptr);
     veskInventory_DefineBin(dg::kSampleSaberBin, saber, "saber", 0.0f, 1.0f, BINDEF_WEAPON);
     writeLevel("level2.vxl", dg::sampleLevel2());
-    ASSERT_EQ(veskMain_OpenLevel("level2.vxl"), 1) << testSinks().error;
-    player = veskPlayer_GetLocalThing();
+    openLevel("level2.vxl");
     ASSERT_NE(player, nullptr);
-    vxBubble_Reset();
-    vxPlayer_SetupRecords();
-    vxPlayer_InitPlayers();
-    vxDevConsole_Shutdown();
-    vxDevConsole_Startup();
     veskMain_BeginPlay();
 
     constexpr uint32_t kHudHidden = 0x800000, kHeld = 0x40000;
@@ -497,6 +495,10 @@ TEST_F(vxCogVerbsTest, TheSampleLevel2PlaysItsScripts) {
 
     EXPECT_EQ(veskInventory_GetBinAmount(player, dg::kSampleSaberBin), 1.0f);
     EXPECT_EQ(veskInventory_IsAvailable(player, dg::kSampleSaberBin), 1);
+    // The weapon keys ask the script first: a negative answer refuses.
+    EXPECT_GE(veskCog_SendMessageEx(saber, 19, COGTYPE_INT, dg::kSampleSaberBin, COGTYPE_THING,
+                                    (int)player->index, 0, 0, 0, 0, 0),
+              0.0f); // autoselect
     veskCog_SendMessage(saber, 17, COGTYPE_INT, dg::kSampleSaberBin, COGTYPE_THING,
                         (int)player->index, 0); // selected
     EXPECT_EQ(player->gameFlags & (GAMEF_BLADE | GAMEF_EXTENDING), GAMEF_BLADE | GAMEF_EXTENDING);

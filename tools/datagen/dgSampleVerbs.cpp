@@ -83,6 +83,7 @@ CogFile sampleSaberScript() {
         {"model", "view", std::string("saberview.3do"), {"local"}},
         {"model", "hilt", std::string("saberhilt.3do"), {"local"}},
         {"int", "player", std::nullopt, {"local"}},
+        {"message", "autoselect", std::nullopt, {}},
         {"message", "selected", std::nullopt, {}},
         {"message", "deselected", std::nullopt, {}},
         {"message", "activated", std::nullopt, {}},
@@ -92,6 +93,13 @@ CogFile sampleSaberScript() {
     c.code = "// A weapon bin's script: the hand and hilt in view, and the blade\n"
              "// grows when the saber is chosen; it cuts for half a second at each\n"
              "// swing while the trigger is held.\n"
+             "autoselect:\n"
+             "    // Chosen only while the player holds it.\n"
+             "    if (getinv(getsourceref(), " +
+             std::to_string(kSampleSaberBin) +
+             ") < 1) returnex(-1);\n"
+             "    else returnex(500);\n"
+             "    return;\n"
              "selected:\n"
              "    player = getsourceref();\n"
              "    vxsetpovmodel(player, view);\n"
