@@ -18,11 +18,13 @@
 #include "Gui/vxGUIDisplay.h"
 #include "Gui/vxGUIGameplay.h"
 #include "Gui/vxGUIGeneral.h"
+#include "Gui/vxGUIHost.h"
 #include "Gui/vxGUIJoystick.h"
 #include "Gui/vxGUIKeyboard.h"
 #include "Gui/vxGUILoading.h"
 #include "Gui/vxGUIMain.h"
 #include "Gui/vxGUIMouse.h"
+#include "Gui/vxGUIMulti.h"
 #include "Gui/vxGUIPlayer.h"
 #include "Gui/vxGUISaveLoad.h"
 #include "Gui/vxGUISetup.h"
@@ -112,6 +114,9 @@ const tScreenModule kScreens[] = {
     {vxGUIPlayer_Startup, vxGUIPlayer_Shutdown},
     {vxGUISingle_Startup, vxGUISingle_Shutdown},
     {vxGUIMain_Startup, vxGUIMain_Shutdown},
+    // Joining and hosting.
+    {vxGUIMulti_Startup, vxGUIMulti_Shutdown},
+    {vxGUIHost_Startup, vxGUIHost_Shutdown},
     // Setup and its tabs.
     {vxGUISetup_Startup, vxGUISetup_Shutdown},
     {vxGUIGeneral_Startup, vxGUIGeneral_Shutdown},
@@ -403,4 +408,6 @@ void vxGUI_Install(tGameScreens* s) {
     s->openCredits = vxGUICredits_Open;
     s->tickCredits = vxGUICredits_Tick;
     s->closeCredits = [] { vxGUICredits_Close(); };
+    s->synchronizing = vxGUIMulti_ShowSynchronizing;
+    s->joinStatus = vxGUIMulti_HandleJoinReply;
 }

@@ -16,6 +16,8 @@
 
 #include "Platform/stdWindow.h"
 
+struct tNetMsg;
+
 struct tGameScreens {
     // The toolkit and every screen: start-up, the shutdown of the screens and
     // the toolkit, and the toolkit's own shutdown, which comes much later.
@@ -47,6 +49,9 @@ struct tGameScreens {
     int (*forcePowers)(int spend) = nullptr;
     int (*synchronizing)() = nullptr;
     int (*multiTally)() = nullptr;
+    // The handler of the host's join status (id 36) that the game layer
+    // sets into the message table; empty: none.
+    int (*joinStatus)(tNetMsg* msg) = nullptr;
 
     // The loading screens, which run without a loop of their own.
     void (*showVersion)() = nullptr;
