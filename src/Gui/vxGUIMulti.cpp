@@ -249,7 +249,10 @@ int connect() {
     vxGUIRender_SetCancel(&g_providers, &g_providerElements[kProviderCancel]);
     if (vxGUIRender_Run(&g_providers) != 1) return 0;
     const tGUIListItem* item = vxGUIRender_GetSelected(&g_providerElements[kProviderList]);
-    if (!item) return 0;
+    if (!item) {
+        box("GUINET_NETERROR", "GUINET_NOTAVAIL");
+        return 0;
+    }
     const int r = vxGUIMulti_net.openConnection(item->value);
     if (r == STDCOMM_OK) return 1;
     box("GUINET_NETERROR", r == STDCOMM_ERR_UNAVAILABLE ? "GUINET_NOTAVAIL" : "GUINET_NOCONNECT");

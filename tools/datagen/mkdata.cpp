@@ -13,6 +13,7 @@
 #include "dgHud.h"
 #include "dgItems.h"
 #include "dgMovie.h"
+#include "dgMulti.h"
 #include "dgOgg.h"
 #include "dgSample.h"
 #include "dgScene.h"
@@ -231,6 +232,8 @@ int main(int argc, char** argv) {
     }
     for (const dg::SampleFile& f : frontEnd) ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);
     for (const dg::SampleFile& f : dg::sampleEpisodeFiles(false))
+        ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);
+    for (const dg::SampleFile& f : dg::sampleMultiEpisodeFiles())
         ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);
     if (!ok) {
         tool::fail("writing the sample content into %s failed", out.c_str());
