@@ -164,6 +164,11 @@ struct tMultiScreenState {
 };
 tMultiScreenState g{};
 
+// The wait's texts, translated once a start-up: a status may come often.
+const char16_t* g_textWaiting;
+const char16_t* g_textJoiningOk;
+const char16_t* g_textJoiningBusy;
+
 uint32_t now() {
     return stdPlatform_pHS->clockMs();
 }
@@ -396,6 +401,9 @@ int vxGUIMulti_Startup() {
     if (!vxGUIMulti_net.openConnection) vxGUIMulti_ResetNet();
     for (tGUIMenu* m : {&g_hub, &g_providers, &g_sessions, &g_wait})
         vxGUI_InitMenu(m, vxGUI_FindBitmap("bkMulti"));
+    g_textWaiting = vxGUI_Translate("GUI_SYNCHRONIZING");
+    g_textJoiningOk = vxGUI_Translate("GUINET_JOININGOK");
+    g_textJoiningBusy = vxGUI_Translate("GUINET_JOININGBUSY");
     char address[VXGUIMULTI_ADDRESS_SIZE];
     stdRegistry_ReadString("joinAddress", address, sizeof address, "");
     stdString_CharToWide(g_address, address, VXGUIMULTI_ADDRESS_SIZE);
@@ -413,6 +421,7 @@ void vxGUIMulti_Shutdown() {
         g_sessionElements[kGames].list = nullptr;
     }
     g = {};
+    g_textWaiting = g_textJoiningOk = g_textJoiningBusy = nullptr;
     for (tGUIMenu* m : {&g_hub, &g_providers, &g_sessions, &g_wait})
         m->returnElement = m->escapeElement = nullptr;
 }
@@ -555,7 +564,7 @@ int vxGUIMulti_ShowSynchronizing() {
     veskMain_state.submodeFlags |= ENGINE_SUBMODE_PAUSED;
     const int opened = openDisplay();
     g.refusal = nullptr;
-    g_waitElements[kWaitStatus].text = vxGUI_Translate("GUI_SYNCHRONIZING");
+    g_waitElements[kWaitStatus].text = g_textWaiting;
     g.nextRequest = veskNetDriver_FirstRequest(now(), vxGUIMulti_net.random());
     g_wait.idle = vxGUIMulti_IdleJoin;
     vxGUIRender_SetCancel(&g_wait, &g_waitElements[kWaitCancel]);
@@ -598,7 +607,7 @@ int vxGUIMulti_HandleJoinReply(tNetMsg* msg) {
                                             "GUINET_GAMEFULL", "GUINET_WRONGLEVEL"};
     if (code == JOIN_OK || code == JOIN_BUSY) {
         setText(&g_waitElements[kWaitStatus], &g_wait,
-                vxGUI_Translate(code == JOIN_OK ? "GUINET_JOININGOK" : "GUINET_JOININGBUSY"));
+                code == JOIN_OK ? g_textJoiningOk : g_textJoiningBusy);
     } else if (code >= JOIN_ENDING && code <= JOIN_WRONG_LEVEL) {
         g.refusal = kRefusals[code - JOIN_ENDING];
         g_wait.result = -2;

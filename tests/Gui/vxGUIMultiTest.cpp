@@ -414,3 +414,41 @@ TEST_F(vxGUIMultiWaitTest, ALostSessionEndsTheWait) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(vxGUIMultiTest, EveryKeyOfTheScreensIsInTheSampleStrings) {
+    std::vector<const char*> keys = {
+        // Looked up by the code.
+        "GUINET_NETERROR",      "GUINET_NOTAVAIL",          "GUINET_NOCONNECT",
+        "GUINET_JOINERROR",     "GUINET_WRONGVERSION",      "GUINET_GAMEFULL",
+        "GUINET_WRONGPASSWORD", "GUINET_NOGAMECONNECT",     "GUINET_HOSTERROR",
+        "GUINET_USERCANCEL",    "GUI_NOGAMESTOJOIN",        "GUINET_GAMEPASSWORD",
+        "GUINET_GAMETEAM",      "GUINET_GAMECLOSED",        "GUINET_GAMESABERONLY",
+        "GUINET_GAMEZARNONLY",  "GUINET_GAMEPERSONALITIES", "GUI_SYNCHRONIZING",
+        "GUINET_JOININGOK",     "GUINET_JOININGBUSY",       "GUINET_JOINCANCEL",
+        "GUINET_WRONGCHECKSUM", "GUINET_WRONGLEVEL",        "GUI_NO_LEVELS_IN_EPISODE",
+        "EPISODE_ARENA"};
+    for (int i = 0; i < 4; ++i)
+        for (tGUIElement* e = vxGUIMulti_GetMenu(i)->elements; e->type != GUI_ELEMENT_END; ++e)
+            for (const char* key : {e->key, e->hintKey})
+                if (key) keys.push_back(key);
+    for (int i = 0; i < 2; ++i)
+        for (tGUIElement* e = vxGUIHost_GetMenu(i)->elements; e->type != GUI_ELEMENT_END; ++e)
+            for (const char* key : {e->key, e->hintKey})
+                if (key) keys.push_back(key);
+    for (const char* key : keys) EXPECT_NE(vxStrings_Find(key), nullptr) << key;
+    for (int rank = 0; rank <= 8; ++rank) {
+        const std::string key = "RANK_" + std::to_string(rank) + "_L";
+        EXPECT_NE(vxStrings_Find(key.c_str()), nullptr) << key;
+    }
+    struct Case {
+        const char *key, *conversions;
+    };
+    for (const Case& c :
+         {Case{"GUI_LEVEL", "sSS"}, Case{"GUINET_NUMPLAYERS", "dd"}, Case{"GUINET_MAXRANK", "sd"},
+          Case{"GUI_RANK", "ds"}, Case{"GUI_DEFAULT_GAME_NAME", "s"}})
+        EXPECT_EQ(stdString_WideFormatMatches(vxStrings_Find(c.key), c.conversions), 1) << c.key;
+}
+
+} // namespace
