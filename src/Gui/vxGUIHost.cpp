@@ -15,11 +15,26 @@
 #include "Main/vxRes.h"
 #include "Main/vxStrings.h"
 
-tHostSettings vxGUIHost_settings;
-
 namespace {
 
 constexpr uint32_t kMinuteMs = 60000;
+
+constexpr tHostSettings kDefaults = {
+    .maxRank = 4,
+    .sessionFlags = 0,
+    .gameFlags = 0x90,
+    .timeLimit = 30 * kMinuteMs,
+    .scoreLimit = 100,
+    .maxPlayers = 4,
+    .tickRate = 180,
+    .gameName = {},
+};
+
+} // namespace
+
+tHostSettings vxGUIHost_settings = kDefaults;
+
+namespace {
 constexpr int kGameNameBytes = 64;
 
 // Entry sizes, terminator included.
@@ -176,17 +191,6 @@ tGUIMenu g_tickMenu = menuOf(g_tickElements);
 
 tGUIStrList g_episodes, g_levels;
 int g_haveLists = 0;
-
-constexpr tHostSettings kDefaults = {
-    .maxRank = 4,
-    .sessionFlags = 0,
-    .gameFlags = 0x90,
-    .timeLimit = 30 * kMinuteMs,
-    .scoreLimit = 100,
-    .maxPlayers = 4,
-    .tickRate = 180,
-    .gameName = {},
-};
 
 template <typename T> T clampTo(T v, T lo, T hi) {
     return v < lo ? lo : v > hi ? hi : v;

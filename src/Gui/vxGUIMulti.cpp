@@ -273,15 +273,15 @@ void clearSessions() {
     vxGUIMulti_ShowSessionDetails(-1);
 }
 
-// The typed address as the listing's targets, when it changed.
-void applyTargets() {
+// The typed address as the listing's targets, when it changed: 1 then.
+int applyTargets() {
     char targets[VXGUIMULTI_ADDRESS_SIZE];
     stdString_WideToChar(targets, g_address, sizeof targets);
-    if (g.listed && strcmp(targets, g.targets) == 0) return;
+    if (g.listed && strcmp(targets, g.targets) == 0) return 0;
     snprintf(g.targets, sizeof g.targets, "%s", targets);
     // A name that does not resolve leaves the LAN search.
     vxGUIMulti_net.setEnumTargets(targets, 1);
-    g.quickList = 1;
+    return 1;
 }
 
 // OK on a listed game: 1 when its level starts, 0 when the session menu
@@ -532,9 +532,9 @@ void vxGUIMulti_RefreshSessions(tGUIMenu* menu) {
     const uint32_t t = now();
     const uint32_t period = g.quickList ? VXGUIMULTI_FIRST_LIST_MS : VXGUIMULTI_LIST_MS;
     if (g.listed && t - g.lastList < period) return;
-    const int wasQuick = g.listed && g.quickList;
-    applyTargets();
-    if (wasQuick) g.quickList = 0;
+    // The answers to a listing come with the next one: after new targets
+    // it comes soon.
+    g.quickList = applyTargets();
     g.listed = 1;
     g.lastList = t;
     const int r = vxGUIMulti_net.enumSessions(1, g_password);
