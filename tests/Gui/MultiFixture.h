@@ -155,16 +155,7 @@ class MultiTest : public ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        for (const dg::GobMember& m : dg::sampleArchiveMembers())
-            if (m.name == "ui\\vxstrings.uni") writeFile("ui/vxstrings.uni", m.data);
-        vxGUIDialog_Shutdown();
-        vxGUI_Shutdown();
-        vxStrings_Shutdown();
-        ASSERT_EQ(vxStrings_Startup(), 1);
-        ASSERT_EQ(vxGUI_Startup(), 1);
-        vxGUIDialog_Startup();
-        stdRegistry_SetFolder(tempDir().c_str());
-        stdRegistry_Open(STDREGISTRY_LOCAL_MACHINE, "Software\\Orvane test", "1");
+        useSampleStrings();
         episode("arena", "EPISODE_ARENA", 2);
         veskPlayer_SetCurrentName(u"Tester");
         vxMain_pHS = hs;
