@@ -348,7 +348,6 @@ int join() {
 
 int host() {
     if (!connect()) return -1;
-    int result = -1;
     for (;;) {
         tHostSession s{};
         if (vxGUIHost_Show(&s) != 1) break;
@@ -371,7 +370,7 @@ int host() {
         if (vxMode_state.pending) break;
     }
     vxGUIMulti_net.closeConnection();
-    return result;
+    return -1;
 }
 
 } // namespace
@@ -522,7 +521,10 @@ void vxGUIMulti_ShowSessionDetails(int n) {
 int vxGUIMulti_ClickSession(tGUIElement* e, tGUIMenu*, int, int, int doubleClick) {
     if (e->state.escape) return -1;
     if (e->disabled) return 0;
-    vxGUIMulti_ShowSessionDetails(e->value);
+    // A row's value is its session; the empty row before the first listing
+    // and the no-games row name none.
+    const tGUIListItem* item = vxGUIRender_GetSelected(e);
+    vxGUIMulti_ShowSessionDetails(item ? item->value : -1);
     const bool joinable = g.chosen && g_sessionElements[kSessionOk].visible;
     return doubleClick && joinable ? 1 : 0;
 }

@@ -74,7 +74,14 @@ TEST_F(vxGUIMultiTest, TheListKeepsTheChosenGameByInstanceAndSaysWhenThereIsNone
     bool emptyDisabled = false, okAfterEmpty = true;
     int chosenAfterMove = -1, rowAfterMove = -1;
     toSessions();
+    int chosenBeforeListing = 0;
     answer([&](tGUIMenu* menu) {
+        // Before the first listing the one empty row names no game, even
+        // with a game left in the platform's list.
+        stdComm_pState->aSessions[0] = session(9, u"Stale");
+        stdComm_pState->numSessions = 1;
+        vxGUIMulti_ClickSession(games(), menu, 0, 0, 0);
+        chosenBeforeListing = vxGUIMulti_ChosenSession();
         // No games yet.
         vxGUIMulti_RefreshSessions(menu);
         empty = rows(games());
@@ -96,6 +103,7 @@ TEST_F(vxGUIMultiTest, TheListKeepsTheChosenGameByInstanceAndSaysWhenThereIsNone
     });
     answer(-1);
     EXPECT_EQ(vxGUIMulti_Show(), -1);
+    EXPECT_EQ(chosenBeforeListing, -1);
     EXPECT_EQ(empty, std::vector<std::string>{"No games found yet"});
     EXPECT_TRUE(emptyDisabled);
     EXPECT_FALSE(okAfterEmpty);

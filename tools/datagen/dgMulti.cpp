@@ -1,5 +1,8 @@
 #include "dgMulti.h"
 
+#include <set>
+#include <string>
+
 #include "dgEpisode.h"
 
 namespace dg {
@@ -81,7 +84,12 @@ std::vector<UniEntry> multiStrings() {
 }
 
 std::vector<UniEntry> withMultiStrings(std::vector<UniEntry> entries) {
-    for (UniEntry& e : multiStrings()) entries.push_back(std::move(e));
+    // The screens share some keys with the single-player and setup screens;
+    // a table holds each key once.
+    std::set<std::string> keys;
+    for (const UniEntry& e : entries) keys.insert(e.key);
+    for (UniEntry& e : multiStrings())
+        if (keys.insert(e.key).second) entries.push_back(std::move(e));
     return entries;
 }
 

@@ -14,7 +14,7 @@ namespace dg {
 // Every key the joining and hosting screens show, with the project's own
 // texts.
 std::vector<UniEntry> multiStrings();
-// The list with those keys after it (the first of a key wins).
+// The list with those of the keys it lacks after it.
 std::vector<UniEntry> withMultiStrings(std::vector<UniEntry> entries);
 // "episode/arena/episode.vx": one level, arena.vxl, of the shared levels.
 std::vector<SampleFile> sampleMultiEpisodeFiles();
