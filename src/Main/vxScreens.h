@@ -49,9 +49,6 @@ struct tGameScreens {
     int (*forcePowers)(int spend) = nullptr;
     int (*synchronizing)() = nullptr;
     int (*multiTally)() = nullptr;
-    // The handler of the host's join status (id 36) that the game layer
-    // sets into the message table; empty: none.
-    int (*joinStatus)(tNetMsg* msg) = nullptr;
 
     // The loading screens, which run without a loop of their own.
     void (*showVersion)() = nullptr;
@@ -74,6 +71,10 @@ struct tGameScreens {
     int (*tickCutscene)() = nullptr;
     int (*stopCutscene)() = nullptr;
     void (*drawPaused)() = nullptr;
+
+    // The join screen's handler of the host's join status (message 36),
+    // which the game's network messages install; none: no handler.
+    int (*joinStatus)(tNetMsg* msg) = nullptr;
 };
 
 // Fills the record; called once before the program starts.
