@@ -4,12 +4,15 @@
 #include <cstring>
 #include <strings.h>
 
+#include "Gameplay/veskMulti.h"
 #include "General/stdBitmap.h"
 #include "General/stdDisplay.h"
 #include "General/stdFont.h"
 #include "General/stdPlatform.h"
 #include "General/stdRegistry.h"
 #include "General/stdString.h"
+#include "Gui/vxGUIBuildLoad.h"
+#include "Gui/vxGUIBuildMulti.h"
 #include "Gui/vxGUIControlOptions.h"
 #include "Gui/vxGUIControlSaveLoad.h"
 #include "Gui/vxGUICredits.h"
@@ -25,6 +28,7 @@
 #include "Gui/vxGUIMain.h"
 #include "Gui/vxGUIMouse.h"
 #include "Gui/vxGUIMulti.h"
+#include "Gui/vxGUIMultiTally.h"
 #include "Gui/vxGUIPlayer.h"
 #include "Gui/vxGUISaveLoad.h"
 #include "Gui/vxGUISetup.h"
@@ -129,6 +133,10 @@ const tScreenModule kScreens[] = {
     {vxGUIJoystick_Startup, vxGUIJoystick_Shutdown},
     {vxGUIControlOptions_Startup, vxGUIControlOptions_Shutdown},
     {vxGUIControlSaveLoad_Startup, vxGUIControlSaveLoad_Shutdown},
+    // The multiplayer tally and the character screens.
+    {vxGUIMultiTally_Startup, vxGUIMultiTally_Shutdown},
+    {vxGUIBuildMulti_Startup, vxGUIBuildMulti_Shutdown},
+    {vxGUIBuildLoad_Startup, vxGUIBuildLoad_Shutdown},
 };
 
 void startupAll() {
@@ -410,4 +418,5 @@ void vxGUI_Install(tGameScreens* s) {
     s->closeCredits = [] { vxGUICredits_Close(); };
     s->synchronizing = vxGUIMulti_ShowSynchronizing;
     s->joinStatus = vxGUIMulti_HandleJoinReply;
+    s->multiTally = [] { return vxGUIMultiTally_Show(veskMulti_state.multiplayer); };
 }

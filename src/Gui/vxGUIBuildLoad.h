@@ -23,3 +23,9 @@ int vxGUIBuildLoad_ShowNew(int maxRank, int zarnOnly, int noValidCharacters);
 // "player\<player>" or, with withFile, "player\<player>\<character>.mpc".
 void vxGUIBuildLoad_MakePath(char* buffer, size_t size, const char16_t* playerName,
                              const char16_t* characterName, int withFile);
+
+struct tGUIMenu;
+// The menus, for tests and the screen tool.
+tGUIMenu* vxGUIBuildLoad_GetEditMenu();
+tGUIMenu* vxGUIBuildLoad_GetChooseMenu();
+tGUIMenu* vxGUIBuildLoad_GetNewMenu();

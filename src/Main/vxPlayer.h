@@ -102,6 +102,8 @@ const char* vxPlayer_GetPersonalityName(int index);
 void vxPlayer_SetCharacter(const char16_t* name, const char* model, const char* soundClass,
                            const char* sideMat, const char* tipMat);
 void vxPlayer_SetCharacterName(const char16_t* name);
+// A character being made: the name, and nothing else set yet.
+void vxPlayer_ResetCharacter(const char16_t* name);
 // Out buffers of VXPLAYER_CHAR_NAME_SIZE; 0 (only the name copied) while no
 // character was ever set.
 int vxPlayer_GetCharacter(char16_t* name, char* model, char* soundClass, char* sideMat,

@@ -112,6 +112,13 @@ void vxPlayer_SetCharacterName(const char16_t* name) {
     stdString_WideCopy(C.name, VXPLAYER_CHAR_NAME_SIZE, name ? name : u"");
 }
 
+void vxPlayer_ResetCharacter(const char16_t* name) {
+    const int32_t personality = C.personality;
+    C = Current{};
+    C.personality = personality;
+    vxPlayer_SetCharacterName(name);
+}
+
 int vxPlayer_GetCharacter(char16_t* name, char* model, char* soundClass, char* sideMat,
                           char* tipMat) {
     if (name) stdString_WideCopy(name, VXPLAYER_CHAR_NAME_SIZE, C.name);

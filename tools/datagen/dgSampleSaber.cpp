@@ -1,6 +1,7 @@
 // The sample content of the light-saber: the blade's beam and cap
 // materials in green (the players') and red (the saber actors'), the spark
 // and twinkle templates every level shares, and a saber actor's template.
+#include "dgCharacterLists.h"
 #include "dgSample.h"
 
 namespace dg {
@@ -64,6 +65,10 @@ VxlTemplate templ(const char* name, const char* params) {
 }
 
 } // namespace
+
+std::string sampleBladeMaterial(bool beam, char glow) {
+    return bladeMat(beam, glow);
+}
 
 std::vector<SampleFile> sampleSaberMaterials() {
     return {{"mat/sabergreen0.mat", bladeMat(false, kGreen)},

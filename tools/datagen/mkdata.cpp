@@ -7,6 +7,7 @@
 
 #include "dgBm.h"
 #include "dgBytes.h"
+#include "dgCharacterLists.h"
 #include "dgEpisode.h"
 #include "dgFrontEnd.h"
 #include "dgGui.h"
@@ -234,6 +235,9 @@ int main(int argc, char** argv) {
     for (const dg::SampleFile& f : dg::sampleEpisodeFiles(false))
         ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);
     for (const dg::SampleFile& f : dg::sampleMultiEpisodeFiles())
+        ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);
+    // The character editor's lists and what they name.
+    for (const dg::SampleFile& f : dg::sampleCharacterFiles())
         ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);
     if (!ok) {
         tool::fail("writing the sample content into %s failed", out.c_str());

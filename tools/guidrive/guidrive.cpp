@@ -13,6 +13,7 @@
 #include "General/stdDisplay.h"
 #include "General/stdString.h"
 #include "Gui/vxGUI.h"
+#include "Gui/vxGUIBuildLoad.h"
 #include "Gui/vxGUIDialog.h"
 #include "Gui/vxGUIMulti.h"
 #include "Gui/vxGUISetup.h"
@@ -30,8 +31,8 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: orvane-guidrive [-shots DIR] [-screen message|yesno|demo|setup] SCRIPT [GAME "
-    "OPTIONS]\n"
+    "usage: orvane-guidrive [-shots DIR] [-screen message|yesno|demo|setup|characters] SCRIPT\n"
+    "                       [GAME OPTIONS]\n"
     "\n"
     "Starts the program as orvane does, with the GAME OPTIONS (-path, -windowGUI,\n"
     "...), and plays SCRIPT into it, one step per idle pass:\n"
@@ -54,8 +55,8 @@ constexpr char kUsage[] =
     "-shots DIR  where the shots go (the current folder by default)\n"
     "-screen S   the main menu is that screen alone over the GUI display: a\n"
     "            message dialog, a yes/no question, or a demonstration menu of\n"
-    "            every element type, or setup with its tabs; the program ends\n"
-    "            after it\n"
+    "            every element type, setup with its tabs, or the multiplayer\n"
+    "            characters with the editor; the program ends after it\n"
     "-anycharacter  the multiplayer screens' character choice takes the current\n"
     "            character at once\n"
     "-port N     the network games are hosted and looked for on port N\n";
@@ -84,6 +85,8 @@ int runScreen() {
         result = vxGUIDialog_YesNo(title, vxStrings_Get("ERR_CHANGING_VIDEO_DESC"));
     } else if (g_screen == "setup") {
         vxGUISetup_Show();
+    } else if (g_screen == "characters") {
+        result = vxGUIBuildLoad_ShowEdit();
     } else {
         result = guiDemo_Run();
     }
@@ -129,8 +132,8 @@ int main(int argc, char** argv) {
         }
     args.require(script, "SCRIPT");
     if (g_screen != "" && g_screen != "message" && g_screen != "yesno" && g_screen != "demo" &&
-        g_screen != "setup")
-        args.refuse("-screen takes message, yesno, demo or setup");
+        g_screen != "setup" && g_screen != "characters")
+        args.refuse("-screen takes message, yesno, demo, setup or characters");
     std::vector<char*> game = {argv[0]};
     for (int i = ours + 1; i < argc; ++i) game.push_back(argv[i]);
 
