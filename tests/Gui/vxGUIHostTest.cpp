@@ -139,7 +139,7 @@ TEST_F(vxGUIHostTest, TheRankArrowsStopAtTheEnds) {
         for (int i = 0; i < 9; ++i) vxGUIRender_ActivateElement(at(kRankUp), menu, 0, 0, 0);
         texts.push_back(narrow(at(kRank)->text));
     });
-    EXPECT_EQ(texts, (std::vector<std::string>{"Rank 0: Novice", "Rank 8: Grand Elder"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"0: Novice", "8: Grand master"}));
     EXPECT_EQ(vxGUIHost_settings.maxRank, 8);
 }
 

@@ -42,7 +42,7 @@ TEST_F(vxGUIMultiTest, DetailsFollowTheSessionAndGameFlags) {
         {0, 0, 0, "2 of 4 players.", "Characters bring their personalities.", false, true},
         {0x400, 0x1, 0, "2 of 4 players. A password is asked. Team game.",
          "Characters bring their personalities.", true, true},
-        {0, 0x1000, 4, "2 of 4 players.", "Ranked powers only. Highest rank: Warden (4).", false,
+        {0, 0x1000, 4, "2 of 4 players.", "Ranked powers only. Highest rank: Knight (4).", false,
          true},
         {0, 0x3000, 2, "2 of 4 players.",
          "Blades only, ranked powers. Highest rank: Apprentice (2).", false, true},
