@@ -19,6 +19,7 @@
 #include "Gui/vxGUICutscene.h"
 #include "Gui/vxGUIDialog.h"
 #include "Gui/vxGUIDisplay.h"
+#include "Gui/vxGUIForce.h"
 #include "Gui/vxGUIGameplay.h"
 #include "Gui/vxGUIGeneral.h"
 #include "Gui/vxGUIHost.h"
@@ -26,6 +27,7 @@
 #include "Gui/vxGUIKeyboard.h"
 #include "Gui/vxGUILoading.h"
 #include "Gui/vxGUIMain.h"
+#include "Gui/vxGUIMap.h"
 #include "Gui/vxGUIMouse.h"
 #include "Gui/vxGUIMulti.h"
 #include "Gui/vxGUIMultiTally.h"
@@ -133,6 +135,9 @@ const tScreenModule kScreens[] = {
     {vxGUIJoystick_Startup, vxGUIJoystick_Shutdown},
     {vxGUIControlOptions_Startup, vxGUIControlOptions_Shutdown},
     {vxGUIControlSaveLoad_Startup, vxGUIControlSaveLoad_Shutdown},
+    // The force powers and the map.
+    {vxGUIForce_Startup, vxGUIForce_Shutdown},
+    {vxGUIMap_Startup, vxGUIMap_Shutdown},
     // The multiplayer tally and the character screens.
     {vxGUIMultiTally_Startup, vxGUIMultiTally_Shutdown},
     {vxGUIBuildMulti_Startup, vxGUIBuildMulti_Shutdown},
@@ -416,6 +421,12 @@ void vxGUI_Install(tGameScreens* s) {
     s->openCredits = vxGUICredits_Open;
     s->tickCredits = vxGUICredits_Tick;
     s->closeCredits = [] { vxGUICredits_Close(); };
+    // Spending the new stars at a level's end; a decision only shows the
+    // powers, with Quit.
+    s->forcePowers = [](int spend) {
+        return spend ? vxGUIForce_Show(1, 0, 0, nullptr, nullptr, 0)
+                     : vxGUIForce_Show(0, 0, 0, nullptr, nullptr, 1);
+    };
     s->synchronizing = vxGUIMulti_ShowSynchronizing;
     s->joinStatus = vxGUIMulti_HandleJoinReply;
     s->multiTally = [] { return vxGUIMultiTally_Show(veskMulti_state.multiplayer); };

@@ -44,6 +44,20 @@ enum {
     VXGUI_BM_ARROW_RIGHT = 34,
 };
 
+// A text and a button as the screens' element tables write them.
+constexpr tGUIElement vxGUI_Text(const char* key, int font, tRect rect, int align = 0) {
+    return {.type = GUI_ELEMENT_TEXT, .font = font, .key = key, .value = align, .rect = rect};
+}
+constexpr tGUIElement vxGUI_Button(int id, const char* key, tRect rect,
+                                   int font = VXGUI_FONT_MEDIUM) {
+    return {.type = GUI_ELEMENT_BUTTON,
+            .id = id,
+            .font = font,
+            .key = key,
+            .value = GUI_ALIGN_CENTER,
+            .rect = rect};
+}
+
 // The menus' colours: a text entry's cursor and the outlines.
 constexpr uint32_t VXGUI_CURSOR_COLOR = 225;
 constexpr uint32_t VXGUI_FRAME_COLOR = 255;

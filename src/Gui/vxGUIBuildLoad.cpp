@@ -40,17 +40,6 @@ int listClick(tGUIElement* e, tGUIMenu* menu, int x, int y, int doubleClick);
 int typeClick(tGUIElement* e, tGUIMenu* menu, int x, int y, int doubleClick);
 int rankClick(tGUIElement* e, tGUIMenu* menu, int x, int y, int doubleClick);
 
-constexpr tGUIElement text(const char* key, int font, tRect rect, int align = 0) {
-    return {.type = GUI_ELEMENT_TEXT, .font = font, .key = key, .value = align, .rect = rect};
-}
-constexpr tGUIElement button(int id, const char* key, tRect rect) {
-    return {.type = GUI_ELEMENT_BUTTON,
-            .id = id,
-            .font = VXGUI_FONT_MEDIUM,
-            .key = key,
-            .value = GUI_ALIGN_CENTER,
-            .rect = rect};
-}
 constexpr tGUIElement characterList(tRect rect) {
     return {.type = GUI_ELEMENT_LISTBOX,
             .id = 1,
@@ -60,10 +49,10 @@ constexpr tGUIElement characterList(tRect rect) {
             .extra = kListArrows};
 }
 constexpr tGUIElement label(const char* key, int y) {
-    return text(key, VXGUI_FONT_SMALL, {320, y, 140, 20});
+    return vxGUI_Text(key, VXGUI_FONT_SMALL, {320, y, 140, 20});
 }
 constexpr tGUIElement value(int y) {
-    return text(nullptr, VXGUI_FONT_SMALL, {460, y, 170, 20});
+    return vxGUI_Text(nullptr, VXGUI_FONT_SMALL, {460, y, 170, 20});
 }
 
 // ---- The character list ----
@@ -88,8 +77,8 @@ enum {
 };
 
 tGUIElement g_editElements[] = {
-    text("GUI_EDIT_CHARACTER", VXGUI_FONT_TITLE, {20, 15, 600, 50}, GUI_ALIGN_CENTER),
-    text(nullptr, VXGUI_FONT_SMALL, {20, 65, 600, 20}, GUI_ALIGN_CENTER),
+    vxGUI_Text("GUI_EDIT_CHARACTER", VXGUI_FONT_TITLE, {20, 15, 600, 50}, GUI_ALIGN_CENTER),
+    vxGUI_Text(nullptr, VXGUI_FONT_SMALL, {20, 65, 600, 20}, GUI_ALIGN_CENTER),
     characterList({40, 110, 260, 270}),
     label("GUI_NAME", 120),
     value(120),
@@ -99,11 +88,11 @@ tGUIElement g_editElements[] = {
     value(180),
     label("GUI_RANKLABEL", 210),
     value(210),
-    button(-1, "GUI_DONE", {0, 430, 160, 40}),
-    button(kNew, "GUI_NEW", {160, 430, 160, 40}),
-    button(kRemove, "GUI_REMOVE", {320, 430, 160, 40}),
-    button(1, "GUI_EDIT", {480, 430, 160, 40}),
-    text(nullptr, VXGUI_FONT_SMALL, {0, 400, 640, 20}, GUI_ALIGN_CENTER),
+    vxGUI_Button(-1, "GUI_DONE", {0, 430, 160, 40}),
+    vxGUI_Button(kNew, "GUI_NEW", {160, 430, 160, 40}),
+    vxGUI_Button(kRemove, "GUI_REMOVE", {320, 430, 160, 40}),
+    vxGUI_Button(1, "GUI_EDIT", {480, 430, 160, 40}),
+    vxGUI_Text(nullptr, VXGUI_FONT_SMALL, {0, 400, 640, 20}, GUI_ALIGN_CENTER),
     {.type = GUI_ELEMENT_END}};
 
 // ---- The character choice ----
@@ -135,8 +124,8 @@ enum {
 };
 
 tGUIElement g_chooseElements[] = {
-    text("GUI_LOAD_CHARACTER", VXGUI_FONT_TITLE, {20, 15, 600, 50}, GUI_ALIGN_CENTER),
-    text(nullptr, VXGUI_FONT_SMALL, {20, 65, 600, 20}, GUI_ALIGN_CENTER),
+    vxGUI_Text("GUI_LOAD_CHARACTER", VXGUI_FONT_TITLE, {20, 15, 600, 50}, GUI_ALIGN_CENTER),
+    vxGUI_Text(nullptr, VXGUI_FONT_SMALL, {20, 65, 600, 20}, GUI_ALIGN_CENTER),
     characterList({40, 110, 260, 270}),
     label("GUI_SLEPISODE", 110),
     value(110),
@@ -152,12 +141,12 @@ tGUIElement g_chooseElements[] = {
     value(260),
     label("GUI_PERSONALITY", 285),
     value(285),
-    button(-1, "GUI_CANCEL", {0, 430, 128, 40}),
-    button(kNew, "GUI_NEW", {128, 430, 128, 40}),
-    button(kRemove, "GUI_REMOVE", {256, 430, 128, 40}),
-    button(kEdit, "GUI_EDIT", {384, 430, 128, 40}),
-    button(1, "GUI_OK", {512, 430, 128, 40}),
-    text(nullptr, VXGUI_FONT_SMALL, {0, 400, 640, 20}, GUI_ALIGN_CENTER),
+    vxGUI_Button(-1, "GUI_CANCEL", {0, 430, 128, 40}),
+    vxGUI_Button(kNew, "GUI_NEW", {128, 430, 128, 40}),
+    vxGUI_Button(kRemove, "GUI_REMOVE", {256, 430, 128, 40}),
+    vxGUI_Button(kEdit, "GUI_EDIT", {384, 430, 128, 40}),
+    vxGUI_Button(1, "GUI_OK", {512, 430, 128, 40}),
+    vxGUI_Text(nullptr, VXGUI_FONT_SMALL, {0, 400, 640, 20}, GUI_ALIGN_CENTER),
     {.type = GUI_ELEMENT_END}};
 
 // ---- The new character ----
@@ -200,30 +189,30 @@ constexpr tGUIElement rankArrow(int id, int bitmap, int x) {
 }
 
 tGUIElement g_newElements[] = {
-    text("GUI_NEW_CHARACTER", VXGUI_FONT_TITLE, {20, 15, 600, 50}, GUI_ALIGN_CENTER),
-    text(nullptr, VXGUI_FONT_SMALL, {20, 65, 600, 20}, GUI_ALIGN_CENTER),
-    text("GUI_NEW_CHARACTER_CONFIG", VXGUI_FONT_SMALL, {20, 95, 600, 20}, GUI_ALIGN_CENTER),
-    text("GUI_NAME", VXGUI_FONT_SMALL, {60, 130, 200, 20}),
+    vxGUI_Text("GUI_NEW_CHARACTER", VXGUI_FONT_TITLE, {20, 15, 600, 50}, GUI_ALIGN_CENTER),
+    vxGUI_Text(nullptr, VXGUI_FONT_SMALL, {20, 65, 600, 20}, GUI_ALIGN_CENTER),
+    vxGUI_Text("GUI_NEW_CHARACTER_CONFIG", VXGUI_FONT_SMALL, {20, 95, 600, 20}, GUI_ALIGN_CENTER),
+    vxGUI_Text("GUI_NAME", VXGUI_FONT_SMALL, {60, 130, 200, 20}),
     {.type = GUI_ELEMENT_TEXTBOX,
      .font = VXGUI_FONT_SMALL,
      .value = kNewNameSize,
      .rect = {60, 155, 200, 20},
      .buffer = g_newName},
-    text("GUI_TYPEOFGAME", VXGUI_FONT_SMALL, {60, 195, 240, 20}),
+    vxGUI_Text("GUI_TYPEOFGAME", VXGUI_FONT_SMALL, {60, 195, 240, 20}),
     typeBox("GUI_TYPEPERSONALITIES", 220),
     typeBox("GUI_TYPEZARNONLY", 245),
-    text(nullptr, VXGUI_FONT_SMALL, {340, 130, 260, 20}),
-    text(nullptr, VXGUI_FONT_MEDIUM, {380, 155, 180, 30}, GUI_ALIGN_CENTER),
+    vxGUI_Text(nullptr, VXGUI_FONT_SMALL, {340, 130, 260, 20}),
+    vxGUI_Text(nullptr, VXGUI_FONT_MEDIUM, {380, 155, 180, 30}, GUI_ALIGN_CENTER),
     rankArrow(kRankLeft, VXGUI_BM_ARROW_LEFT, 345),
     rankArrow(kRankRight, VXGUI_BM_ARROW_RIGHT, 570),
-    text("GUI_PERSONALITY", VXGUI_FONT_SMALL, {340, 130, 260, 20}),
+    vxGUI_Text("GUI_PERSONALITY", VXGUI_FONT_SMALL, {340, 130, 260, 20}),
     {.type = GUI_ELEMENT_LISTBOX,
      .font = VXGUI_FONT_MEDIUM,
      .rect = {340, 155, 260, 120},
      .extra = kListArrows},
-    button(-1, "GUI_CANCEL", {20, 430, 200, 40}),
-    button(1, "GUI_OK", {420, 430, 200, 40}),
-    text(nullptr, VXGUI_FONT_SMALL, {0, 400, 640, 20}, GUI_ALIGN_CENTER),
+    vxGUI_Button(-1, "GUI_CANCEL", {20, 430, 200, 40}),
+    vxGUI_Button(1, "GUI_OK", {420, 430, 200, 40}),
+    vxGUI_Text(nullptr, VXGUI_FONT_SMALL, {0, 400, 640, 20}, GUI_ALIGN_CENTER),
     {.type = GUI_ELEMENT_END}};
 
 constexpr tGUIMenu menuOf(tGUIElement* elements) {
@@ -272,25 +261,13 @@ struct tBuildLoad {
 tBuildLoad S{};
 
 void rankText(char16_t* out, int rank) {
-    char key[16];
-    snprintf(key, sizeof key, "RANK_%d_L", rank);
-    char16_t name[kTextSize];
-    stdString_WideCopy(name, kTextSize, vxStrings_Get(key));
-    vxStrings_Format(out, kTextSize, "GUI_RANK", "ds", rank, name);
+    vxGUIBuildMulti_RankText(out, kTextSize, rank);
 }
 
 void personalityText(char16_t* out, int personality) {
     char key[32];
     snprintf(key, sizeof key, "GUI_PERSONALITY%d", personality);
     stdString_WideCopy(out, kTextSize, vxStrings_Get(key));
-}
-
-// The text whose key is the model file's lower-cased base name.
-void modelText(char16_t* out, const char* model) {
-    char key[16];
-    stdPath_GetBaseName(key, sizeof key, model);
-    for (char* p = key; *p; ++p) *p = (char)(*p >= 'A' && *p <= 'Z' ? *p + 32 : *p);
-    stdString_WideCopy(out, kTextSize, key[0] ? vxStrings_Get(key) : u"");
 }
 
 void setPlayerLine(tGUIElement* line) {
@@ -309,7 +286,7 @@ void showDetails(tGUIMenu* menu) {
     d.name->text = c ? c->name : nullptr;
     if (c) {
         rankText(S.rankText, c->rank);
-        modelText(S.modelText, c->model);
+        vxGUIBuildMulti_ModelText(S.modelText, kTextSize, c->model);
         personalityText(S.personalityText, c->personality);
     }
     const bool ranked = c && c->personality == 1;

@@ -77,6 +77,18 @@ bool sameName(const char* a, const char* b) {
     return a && b && a[0] && strcasecmp(a, b) == 0;
 }
 
+// The next entry from `current` in the direction (wrapping) that fits;
+// `current` when none other does.
+template <typename T, typename Fits>
+int step(const T* entries, int n, int current, int direction, Fits fits) {
+    const int start = current >= 0 ? current : direction > 0 ? -1 : 0;
+    for (int i = 1; i <= n; ++i) {
+        const int at = ((start + i * direction) % n + n) % n;
+        if (fits(entries[at])) return at;
+    }
+    return current;
+}
+
 // ---- The screen ----
 
 enum {
@@ -104,17 +116,6 @@ void previewDraw(tGUIElement* e, tGUIMenu* menu, tVBuffer* target, int full);
 void saberDraw(tGUIElement* e, tGUIMenu* menu, tVBuffer* target, int full);
 int arrowActivate(tGUIElement* e, tGUIMenu* menu, int x, int y, int doubleClick);
 
-constexpr tGUIElement text(const char* key, int font, tRect rect, int align = 0) {
-    return {.type = GUI_ELEMENT_TEXT, .font = font, .key = key, .value = align, .rect = rect};
-}
-constexpr tGUIElement button(int id, const char* key, tRect rect) {
-    return {.type = GUI_ELEMENT_BUTTON,
-            .id = id,
-            .font = VXGUI_FONT_MEDIUM,
-            .key = key,
-            .value = GUI_ALIGN_CENTER,
-            .rect = rect};
-}
 constexpr tGUIElement arrow(int id, int bitmap, int x, int y) {
     return {.type = GUI_ELEMENT_PICBUTTON,
             .id = id,
@@ -124,18 +125,18 @@ constexpr tGUIElement arrow(int id, int bitmap, int x, int y) {
 }
 
 tGUIElement g_elements[] = {
-    text("GUI_EDIT_CHARACTER", VXGUI_FONT_TITLE, {20, 15, 600, 50}, GUI_ALIGN_CENTER),
-    text(nullptr, VXGUI_FONT_SMALL, {20, 65, 600, 20}, GUI_ALIGN_CENTER),
-    text(nullptr, VXGUI_FONT_SMALL, {20, 90, 280, 20}, GUI_ALIGN_CENTER),
-    text(nullptr, VXGUI_FONT_MEDIUM, {20, 115, 280, 30}, GUI_ALIGN_CENTER),
+    vxGUI_Text("GUI_EDIT_CHARACTER", VXGUI_FONT_TITLE, {20, 15, 600, 50}, GUI_ALIGN_CENTER),
+    vxGUI_Text(nullptr, VXGUI_FONT_SMALL, {20, 65, 600, 20}, GUI_ALIGN_CENTER),
+    vxGUI_Text(nullptr, VXGUI_FONT_SMALL, {20, 90, 280, 20}, GUI_ALIGN_CENTER),
+    vxGUI_Text(nullptr, VXGUI_FONT_MEDIUM, {20, 115, 280, 30}, GUI_ALIGN_CENTER),
     {.type = GUI_ELEMENT_CUSTOM,
      .rect = {kPreviewX, kPreviewY, VXGUIBUILDMULTI_PREVIEW_SIZE, VXGUIBUILDMULTI_PREVIEW_SIZE},
      .draw = previewDraw},
     {.type = GUI_ELEMENT_CUSTOM, .rect = {135, 155, 50, 260}, .draw = saberDraw},
     arrow(VXGUIBUILDMULTI_SABER_PREV, VXGUI_BM_ARROW_LEFT, 80, 270),
     arrow(VXGUIBUILDMULTI_SABER_NEXT, VXGUI_BM_ARROW_RIGHT, 205, 270),
-    text("GUI_MODEL", VXGUI_FONT_SMALL, {315, 380, 260, 20}, GUI_ALIGN_CENTER),
-    text(nullptr, VXGUI_FONT_MEDIUM, {365, 400, 160, 24}, GUI_ALIGN_CENTER),
+    vxGUI_Text("GUI_MODEL", VXGUI_FONT_SMALL, {315, 380, 260, 20}, GUI_ALIGN_CENTER),
+    vxGUI_Text(nullptr, VXGUI_FONT_MEDIUM, {365, 400, 160, 24}, GUI_ALIGN_CENTER),
     arrow(VXGUIBUILDMULTI_MODEL_PREV, VXGUI_BM_ARROW_LEFT, 325, 400),
     arrow(VXGUIBUILDMULTI_MODEL_NEXT, VXGUI_BM_ARROW_RIGHT, 535, 400),
     {.type = GUI_ELEMENT_PICBUTTON,
@@ -148,9 +149,9 @@ tGUIElement g_elements[] = {
      .value = VXGUI_BM_ARROW_RIGHT,
      .rect = {0, 0, -1, -1},
      .visible = 0},
-    button(-1, "GUI_CANCEL", {20, 430, 180, 40}),
-    button(VXGUIBUILDMULTI_FORCE, "GUI_FORCEPOWERS", {230, 430, 180, 40}),
-    button(VXGUIBUILDMULTI_SAVE, "GUI_SAVE", {440, 430, 180, 40}),
+    vxGUI_Button(-1, "GUI_CANCEL", {20, 430, 180, 40}),
+    vxGUI_Button(VXGUIBUILDMULTI_FORCE, "GUI_FORCEPOWERS", {230, 430, 180, 40}),
+    vxGUI_Button(VXGUIBUILDMULTI_SAVE, "GUI_SAVE", {440, 430, 180, 40}),
     {.type = GUI_ELEMENT_END}};
 
 tGUIMenu g_menu = {.elements = g_elements,
@@ -448,13 +449,8 @@ void saberDraw(tGUIElement* e, tGUIMenu* menu, tVBuffer* target, int full) {
 }
 
 void setModelText() {
-    E.modelText[0] = 0;
-    if (E.model < 0 || E.model >= E.models.count) return;
-    // The text whose key is the model's lower-cased base name.
-    char key[16];
-    stdPath_GetBaseName(key, sizeof key, E.models.entries[E.model].model);
-    for (char* p = key; *p; ++p) *p = (char)(*p >= 'A' && *p <= 'Z' ? *p + 32 : *p);
-    stdString_WideCopy(E.modelText, kTextSize, vxStrings_Get(key));
+    const bool have = E.model >= 0 && E.model < E.models.count;
+    vxGUIBuildMulti_ModelText(E.modelText, kTextSize, have ? E.models.entries[E.model].model : "");
 }
 
 int arrowActivate(tGUIElement* e, tGUIMenu* menu, int, int, int) {
@@ -523,12 +519,7 @@ void setTexts() {
     vxStrings_Format(E.playerLine, kTextSize, "GUI_S_MULTIPLAYER_CHARACTERS", "s",
                      veskPlayer_GetCurrentName());
     g_elements[kPlayerLine].text = E.playerLine;
-    const int rank = vxPlayer_GetRank();
-    char rankKey[16];
-    snprintf(rankKey, sizeof rankKey, "RANK_%d_L", rank);
-    char16_t rankName[kTextSize];
-    stdString_WideCopy(rankName, kTextSize, vxStrings_Get(rankKey));
-    vxStrings_Format(E.rankText, kTextSize, "GUI_RANK", "ds", rank, rankName);
+    vxGUIBuildMulti_RankText(E.rankText, kTextSize, vxPlayer_GetRank());
     g_elements[kRank].text = E.rankText;
     g_elements[kRank].visible = E.personality == 1;
     g_elements[kName].text = E.name;
@@ -620,23 +611,29 @@ void vxGUIBuildMulti_FreeModels(tModelList* list) {
 }
 
 int vxGUIBuildMulti_StepSaber(const tSaberList* list, int current, int direction) {
-    const int n = list->count;
-    for (int step = 1; step <= n; ++step) {
-        const int i =
-            (((current < 0 ? (direction > 0 ? -1 : 0) : current) + step * direction) % n + n) % n;
-        if (list->entries[i].given) return i;
-    }
-    return current;
+    return step(list->entries, list->count, current, direction,
+                [](const tSaberEntry& e) { return e.given != 0; });
 }
 
 int vxGUIBuildMulti_StepModel(const tModelList* list, int current, int direction, int personality) {
-    const int n = list->count;
-    for (int step = 1; step <= n; ++step) {
-        const int i =
-            (((current < 0 ? (direction > 0 ? -1 : 0) : current) + step * direction) % n + n) % n;
-        if (list->entries[i].given && list->entries[i].personality == personality) return i;
-    }
-    return current;
+    return step(
+        list->entries, list->count, current, direction,
+        [personality](const tModelEntry& e) { return e.given && e.personality == personality; });
+}
+
+void vxGUIBuildMulti_RankText(char16_t* out, int size, int rank) {
+    char key[16];
+    snprintf(key, sizeof key, "RANK_%d_L", rank);
+    char16_t name[kTextSize];
+    stdString_WideCopy(name, kTextSize, vxStrings_Get(key));
+    vxStrings_Format(out, size, "GUI_RANK", "ds", rank, name);
+}
+
+void vxGUIBuildMulti_ModelText(char16_t* out, int size, const char* model) {
+    char key[16];
+    stdPath_GetBaseName(key, sizeof key, model ? model : "");
+    for (char* p = key; *p; ++p) *p = (char)(*p >= 'A' && *p <= 'Z' ? *p + 32 : *p);
+    stdString_WideCopy(out, size, key[0] ? vxStrings_Get(key) : u"");
 }
 
 void vxGUIBuildMulti_Idle(tGUIMenu* menu) {

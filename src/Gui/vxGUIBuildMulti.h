@@ -75,6 +75,11 @@ void vxGUIBuildMulti_FreeModels(tModelList* list);
 int vxGUIBuildMulti_StepSaber(const tSaberList* list, int current, int direction);
 int vxGUIBuildMulti_StepModel(const tModelList* list, int current, int direction, int personality);
 
+// "GUI_RANK" with the rank and its "RANK_<n>_L" text; the text whose key is
+// the model file's lower-cased base name (15 characters).
+void vxGUIBuildMulti_RankText(char16_t* out, int size, int rank);
+void vxGUIBuildMulti_ModelText(char16_t* out, int size, const char* model);
+
 // Binds the editor's menu to "bkBuildMulti.bm". 1.
 int vxGUIBuildMulti_Startup();
 void vxGUIBuildMulti_Shutdown();

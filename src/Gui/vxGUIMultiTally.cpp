@@ -23,18 +23,6 @@ constexpr int kCellSize = 40;
 constexpr uint32_t kInGame = PLAYERSLOT_OPEN | PLAYERSLOT_ID_KNOWN;
 constexpr uint32_t kPlayersFirst = 0x200; // game flag: no team page
 
-constexpr tGUIElement text(const char* key, int font, tRect rect, int align = 0) {
-    return {.type = GUI_ELEMENT_TEXT, .font = font, .key = key, .value = align, .rect = rect};
-}
-constexpr tGUIElement button(int id, const char* key, tRect rect) {
-    return {.type = GUI_ELEMENT_BUTTON,
-            .id = id,
-            .font = VXGUI_FONT_MEDIUM,
-            .key = key,
-            .value = GUI_ALIGN_CENTER,
-            .rect = rect};
-}
-
 // ---- The player pages ----
 
 enum {
@@ -57,19 +45,20 @@ constexpr const char* kHeadingKeys[kColumns] = {"GUI_NAME", "GUI_SCORE", "GUI_KI
 constexpr std::array<tGUIElement, kPlayerEnd + 1> playerElements() {
     std::array<tGUIElement, kPlayerEnd + 1> e{};
     e[kPlayerTitle] =
-        text("GUI_MULTIPLAYER_SCORE", VXGUI_FONT_MEDIUM, {90, 20, 460, 30}, GUI_ALIGN_CENTER);
-    e[kPlayerLevel] = text(nullptr, VXGUI_FONT_MEDIUM, {0, 50, 640, 30}, GUI_ALIGN_CENTER);
+        vxGUI_Text("GUI_MULTIPLAYER_SCORE", VXGUI_FONT_MEDIUM, {90, 20, 460, 30}, GUI_ALIGN_CENTER);
+    e[kPlayerLevel] = vxGUI_Text(nullptr, VXGUI_FONT_MEDIUM, {0, 50, 640, 30}, GUI_ALIGN_CENTER);
     for (int c = 0; c < kColumns; ++c) {
         e[kHeadings + c] =
-            text(kHeadingKeys[c], VXGUI_FONT_MEDIUM, {kColumnX[c], 90, kColumnWidth[c], 30});
+            vxGUI_Text(kHeadingKeys[c], VXGUI_FONT_MEDIUM, {kColumnX[c], 90, kColumnWidth[c], 30});
         for (int r = 0; r < kRows; ++r)
-            e[kCells + r * kColumns + c] =
-                text(nullptr, VXGUI_FONT_SMALL, {kColumnX[c], 120 + 20 * r, kColumnWidth[c], 20});
+            e[kCells + r * kColumns + c] = vxGUI_Text(
+                nullptr, VXGUI_FONT_SMALL, {kColumnX[c], 120 + 20 * r, kColumnWidth[c], 20});
     }
-    e[kPage] = text(nullptr, VXGUI_FONT_MEDIUM, {550, 20, 90, 30});
-    e[kPlayerCountdown] = text(nullptr, VXGUI_FONT_MEDIUM, {245, 440, 150, 40}, GUI_ALIGN_CENTER);
-    e[kPlayerQuit] = button(-1, "GUI_QUIT", {0, 440, 150, 40});
-    e[kPlayerOk] = button(1, "GUI_OK", {490, 440, 150, 40});
+    e[kPage] = vxGUI_Text(nullptr, VXGUI_FONT_MEDIUM, {550, 20, 90, 30});
+    e[kPlayerCountdown] =
+        vxGUI_Text(nullptr, VXGUI_FONT_MEDIUM, {245, 440, 150, 40}, GUI_ALIGN_CENTER);
+    e[kPlayerQuit] = vxGUI_Button(-1, "GUI_QUIT", {0, 440, 150, 40});
+    e[kPlayerOk] = vxGUI_Button(1, "GUI_OK", {490, 440, 150, 40});
     e[kPlayerEnd] = {.type = GUI_ELEMENT_END};
     return e;
 }
@@ -89,17 +78,20 @@ enum {
 
 constexpr std::array<tGUIElement, kTeamEnd + 1> teamElements() {
     std::array<tGUIElement, kTeamEnd + 1> e{};
-    e[kTeamTitle] = text("GUI_TEAM_SCORE", VXGUI_FONT_MEDIUM, {0, 20, 640, 30}, GUI_ALIGN_CENTER);
-    e[kTeamLevel] = text(nullptr, VXGUI_FONT_SMALL, {0, 50, 640, 30}, GUI_ALIGN_CENTER);
-    e[kTeamHeadings] = text("GUI_TEAM", VXGUI_FONT_MEDIUM, {150, 90, 210, 30});
-    e[kTeamHeadings + 1] = text("GUI_SCORE", VXGUI_FONT_MEDIUM, {360, 90, 90, 30});
+    e[kTeamTitle] =
+        vxGUI_Text("GUI_TEAM_SCORE", VXGUI_FONT_MEDIUM, {0, 20, 640, 30}, GUI_ALIGN_CENTER);
+    e[kTeamLevel] = vxGUI_Text(nullptr, VXGUI_FONT_SMALL, {0, 50, 640, 30}, GUI_ALIGN_CENTER);
+    e[kTeamHeadings] = vxGUI_Text("GUI_TEAM", VXGUI_FONT_MEDIUM, {150, 90, 210, 30});
+    e[kTeamHeadings + 1] = vxGUI_Text("GUI_SCORE", VXGUI_FONT_MEDIUM, {360, 90, 90, 30});
     for (int r = 0; r < VESKMULTI_NUM_TEAMS; ++r) {
-        e[kTeamCells + 2 * r] = text(nullptr, VXGUI_FONT_SMALL, {150, 120 + 30 * r, 210, 30});
-        e[kTeamCells + 2 * r + 1] = text(nullptr, VXGUI_FONT_SMALL, {360, 120 + 30 * r, 90, 30});
+        e[kTeamCells + 2 * r] = vxGUI_Text(nullptr, VXGUI_FONT_SMALL, {150, 120 + 30 * r, 210, 30});
+        e[kTeamCells + 2 * r + 1] =
+            vxGUI_Text(nullptr, VXGUI_FONT_SMALL, {360, 120 + 30 * r, 90, 30});
     }
-    e[kTeamCountdown] = text(nullptr, VXGUI_FONT_MEDIUM, {245, 440, 150, 40}, GUI_ALIGN_CENTER);
-    e[kTeamQuit] = button(-1, "GUI_QUIT", {0, 440, 150, 40});
-    e[kTeamOk] = button(1, "GUI_OK", {490, 440, 150, 40});
+    e[kTeamCountdown] =
+        vxGUI_Text(nullptr, VXGUI_FONT_MEDIUM, {245, 440, 150, 40}, GUI_ALIGN_CENTER);
+    e[kTeamQuit] = vxGUI_Button(-1, "GUI_QUIT", {0, 440, 150, 40});
+    e[kTeamOk] = vxGUI_Button(1, "GUI_OK", {490, 440, 150, 40});
     e[kTeamEnd] = {.type = GUI_ELEMENT_END};
     return e;
 }

@@ -721,6 +721,10 @@ tGUIListItem* vxGUIRender_GetSelected(tGUIElement* listBox) {
 // ---------------------------------------------------------------------------
 // Elements.
 
+tVBuffer* vxGUIRender_GetFrame(const tBitmap* bitmap, int frame) {
+    return frameOf(bitmap, frame);
+}
+
 tGUIElement* vxGUIRender_FindElement(tGUIMenu* menu, int id) {
     for (tGUIElement* e = menu->elements; !isEnd(e); ++e)
         if (e->id == id) return e;

@@ -168,6 +168,10 @@ int vxGUIRender_ListRowCount(const tGUIElement* listBox);
 // The selected row's item, null when the list is empty.
 tGUIListItem* vxGUIRender_GetSelected(tGUIElement* listBox);
 
+// A bitmap's frame by index; an index outside its frames takes the nearest
+// one. Null for a bitmap without frames.
+tVBuffer* vxGUIRender_GetFrame(const tBitmap* bitmap, int frame);
+
 // Elements.
 tGUIElement* vxGUIRender_FindElement(tGUIMenu* menu, int id);
 void vxGUIRender_SetVisible(tGUIElement* element, tGUIMenu* menu, int visible);

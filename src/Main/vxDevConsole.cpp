@@ -151,7 +151,7 @@ int cheatJump(tConsoleCmd* e, const char* rest) {
 
 int cheatEndLevel(tConsoleCmd*, const char*) {
     if (multiplayer()) return 0;
-    vxMode_AdvanceEpisode(1, 1);
+    vxMode_EndLevel(1);
     return 1;
 }
 

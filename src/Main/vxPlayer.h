@@ -158,6 +158,9 @@ void vxPlayer_UpdateRank();
 // were worth.
 int vxPlayer_ApplyForceRank(int rank, int spendMode);
 void vxPlayer_ClearForcePowers();
+// The powers a tier (0..3) may hold at a rank (clamped to 0..8); 0 for
+// another tier.
+int vxPlayer_GetTierAllowance(int rank, int tier);
 void vxPlayer_MarkAvailablePowers();
 float vxPlayer_ComputeAlignment(int skip);
 int vxPlayer_GetChoice();

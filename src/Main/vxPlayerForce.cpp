@@ -155,6 +155,11 @@ int vxPlayer_ApplyForceRank(int rank, int spendMode) {
     return clampInt(result, INT32_MIN, INT32_MAX);
 }
 
+int vxPlayer_GetTierAllowance(int rank, int tier) {
+    if (tier < 0 || tier >= kNumTiers) return 0;
+    return kAllowed[clampInt(rank, 0, VXFORCE_MAX_RANK)][tier];
+}
+
 void vxPlayer_ClearForcePowers() {
     forEachPowerBin([](int b) { veskPlayer_SetBinValue(b, 0.0f); });
 }

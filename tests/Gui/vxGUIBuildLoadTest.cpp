@@ -102,7 +102,7 @@ TEST_F(vxGUIBuildLoadTest, WithoutACharacterTheListGoesToTheNewOneAndCancelLeave
     menus().clear();
     answer(1); // the warning
     answer([](tGUIMenu* menu) {
-        // Ranked only, limited to the game's rank: the other type hidden.
+        // Zarn only, limited to the game's rank: the other type hidden.
         EXPECT_FALSE(el(menu, 6)->visible);
         EXPECT_TRUE(el(menu, 7)->value);
         EXPECT_EQ(narrow(el(menu, 8)->text), "Rank (at most 3)");
@@ -165,7 +165,7 @@ TEST_F(vxGUIBuildLoadTest, ANewCharacterWithPersonalitiesIsSavedAtRankSeven) {
         vxGUIRender_ActivateElement(el(menu, 6), menu, 0, 0, 0);
         EXPECT_FALSE(el(menu, 9)->visible);
         EXPECT_EQ(rows(el(menu, 13)),
-                  (std::vector<std::string>{"Ranked", "Hunter", "Scout", "Soldier"}));
+                  (std::vector<std::string>{"Zarn", "Bounty hunter", "Scout", "Soldier"}));
         el(menu, 13)->value = 2; // scout
         return typed(u"Runner")(menu);
     });
@@ -230,12 +230,12 @@ TEST_F(vxGUIBuildLoadTest, ScreensAsTheyShow) {
     character("Hunter", 2, 7, "figgold.3do");
     openDisplay();
     answer([](tGUIMenu*) {
-        screenCrc("characters", 0x975848a7);
+        screenCrc("characters", 0xb74264c4);
         return -1;
     });
     vxGUIBuildLoad_ShowEdit();
     answer([](tGUIMenu*) {
-        screenCrc("choose", 0xd277b4ae);
+        screenCrc("choose", 0x83e42a85);
         return -1;
     });
     tPlayerCharacter out{};
@@ -243,7 +243,7 @@ TEST_F(vxGUIBuildLoadTest, ScreensAsTheyShow) {
     answer([](tGUIMenu* menu) {
         vxGUIRender_SetEntryText(el(menu, 4), u"Newcomer");
         vxGUIRender_Redraw(menu);
-        screenCrc("new", 0xf67dd13b);
+        screenCrc("new", 0x49e2c938);
         return -1;
     });
     vxGUIBuildLoad_ShowNew(4, 1, 0);

@@ -139,7 +139,9 @@ TEST_F(vxGUIHostTest, TheRankArrowsStopAtTheEnds) {
         for (int i = 0; i < 9; ++i) vxGUIRender_ActivateElement(at(kRankUp), menu, 0, 0, 0);
         texts.push_back(narrow(at(kRank)->text));
     });
-    EXPECT_EQ(texts, (std::vector<std::string>{"0: Novice", "8: Grand master"}));
+    // "GUI_RANK" with the rank's name, the force screen's text.
+    EXPECT_EQ(texts, (std::vector<std::string>{"0: " + narrow(vxStrings_Get("RANK_0_L")),
+                                               "8: " + narrow(vxStrings_Get("RANK_8_L"))}));
     EXPECT_EQ(vxGUIHost_settings.maxRank, 8);
 }
 

@@ -30,13 +30,13 @@ TEST_F(vxGUIMultiPixelTest, EveryScreenAsItFirstShows) {
         list->value = 0;
         vxGUIMulti_ClickSession(list, menu, 0, 0, 0);
         vxGUIRender_Redraw(menu);
-        screenCrc("multi-sessions", 0x244029ab);
+        screenCrc("multi-sessions", 0xe13a8a71);
         return -1;
     });
     // The host settings and the tick rate.
     answer(shot("multi-hub-again", 0x2f40cbbb, VXGUIMULTI_START));
     answer(1);
-    answer(shot("host-settings", 0xda19ad58, 200));
+    answer(shot("host-settings", 0x951b870e, 200));
     answer(shot("host-tickrate", 0x5a3ad8ee, -1));
     answer(-1);
     answer(-1);

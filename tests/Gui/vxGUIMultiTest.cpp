@@ -35,17 +35,22 @@ TEST_F(vxGUIMultiTest, DetailsFollowTheSessionAndGameFlags) {
         uint32_t flags, gameFlags;
         int maxRank;
         const char* players;
-        const char* type;
+        std::string type;
         bool password, ok;
+    };
+    // The rank names are the force screen's texts.
+    const auto rank = [](int n) {
+        const std::string key = "RANK_" + std::to_string(n) + "_L";
+        return narrow(vxStrings_Get(key.c_str())) + " (" + std::to_string(n) + ").";
     };
     const Case cases[] = {
         {0, 0, 0, "2 of 4 players.", "Characters bring their personalities.", false, true},
         {0x400, 0x1, 0, "2 of 4 players. A password is asked. Team game.",
          "Characters bring their personalities.", true, true},
-        {0, 0x1000, 4, "2 of 4 players.", "Ranked powers only. Highest rank: Knight (4).", false,
+        {0, 0x1000, 4, "2 of 4 players.", "Ranked powers only. Highest rank: " + rank(4), false,
          true},
-        {0, 0x3000, 2, "2 of 4 players.",
-         "Blades only, ranked powers. Highest rank: Apprentice (2).", false, true},
+        {0, 0x3000, 2, "2 of 4 players.", "Blades only, ranked powers. Highest rank: " + rank(2),
+         false, true},
         {0x20 | 0x400, 0x1, 0, "This game takes no new players.",
          "Characters bring their personalities.", true, false},
     };

@@ -256,16 +256,11 @@ std::vector<UniEntry> characterStrings() {
         {"GUI_CANCEL", 0, "Cancel"},
         {"GUI_TYPEOFGAME", 0, "Games"},
         {"GUI_TYPEPERSONALITIES", 0, "With personalities"},
-        {"GUI_TYPEZARNONLY", 0, "Ranked only"},
+        {"GUI_TYPEZARNONLY", 0, "Zarn only"},
         {"GUI_NOVALIDCHARTITLE", 0, "No character fits"},
         {"GUI_NOVALIDCHARACTERS", 0,
          "None of your characters may play this game: make one that can."},
         {"ERR_BAD_PLAYER_NAME", 0, "That name cannot be used: letters, digits and spaces only."},
-        {"GUI_PERSONALITY0", 0, "Single"},
-        {"GUI_PERSONALITY1", 0, "Ranked"},
-        {"GUI_PERSONALITY2", 0, "Hunter"},
-        {"GUI_PERSONALITY3", 0, "Scout"},
-        {"GUI_PERSONALITY4", 0, "Soldier"},
         // The character editor.
         {"GUI_FORCEPOWERS", 0, "Force powers"},
         {"GUI_SAVE", 0, "Save"},
@@ -276,10 +271,7 @@ std::vector<UniEntry> characterStrings() {
         {"figblue", 0, "Blue figure"},
         {"figgreen", 0, "Green figure"},
     };
-    static const char* const kRanks[9] = {"Novice", "Initiate", "Apprentice",
-                                          "Adept",  "Knight",   "Warden",
-                                          "Master", "Elder",    "Grand master"};
-    for (int r = 0; r <= 8; ++r) s.push_back({"RANK_" + std::to_string(r) + "_L", 0, kRanks[r]});
+    // The personality names and the ranks are the force screen's texts.
     return s;
 }
 

@@ -334,6 +334,79 @@ std::vector<GuiBitmap> guiBitmaps() {
     return out;
 }
 
+// ---- The force-power screen's icons ----
+
+namespace {
+
+constexpr int kForceIcon = 24;
+
+// A power's own glyph: a symmetric 5 x 5 pattern of 4-pixel cells from
+// its index, so every icon differs; four frames: normal, hovered, pressed
+// and the dim one of a power out of reach.
+BmFile forceIcon(int index) {
+    BmFile bm = picture(kForceIcon, kForceIcon, 1 | 2);
+    uint32_t bits = 0x9E3779B9u * (uint32_t)(index + 1);
+    bits ^= bits >> 15;
+    for (int state = 0; state < 4; ++state) {
+        BmFrame f = blank(kForceIcon, kForceIcon);
+        const int ink = state < 3 ? stateInk(state) : kGuiGrey + 6;
+        box(f, 1, 1, kForceIcon - 1, kForceIcon - 1, state < 3 ? 200 + state * 6 : kGuiGrey + 1);
+        outline(f, 0, 0, kForceIcon, kForceIcon, state < 3 ? kGuiFrame : kGuiGrey + 3);
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 3; ++c) {
+                if (!(bits >> (r * 3 + c) & 1)) continue;
+                const int y = 2 + r * 4;
+                box(f, 2 + c * 4, y, 6 + c * 4, y + 4, ink);
+                box(f, 18 - c * 4, y, 22 - c * 4, y + 4, ink);
+            }
+        bm.frames.push_back(f);
+    }
+    return bm;
+}
+
+// A row of four pips, the first `filled` of them solid.
+BmFrame pips(int filled, int ink, int dim) {
+    BmFrame f = blank(23, 8);
+    for (int i = 0; i < 4; ++i) {
+        box(f, i * 6, 1, i * 6 + 5, 7, i < filled ? ink : dim);
+        if (i >= filled) box(f, i * 6 + 1, 2, i * 6 + 4, 6, 0);
+    }
+    return f;
+}
+
+// "foStars.bm": DEFENSE marks 0..4 (steel), level marks 0..4 (gold), and
+// the star.
+BmFile forceStars() {
+    BmFile bm = picture(23, 8, 1 | 2);
+    for (int level = 0; level <= 4; ++level)
+        bm.frames.push_back(pips(level, kGuiFrame, kGuiGrey + 8));
+    for (int level = 0; level <= 4; ++level) bm.frames.push_back(pips(level, 222, 200));
+    BmFrame star = blank(20, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const int dx = std::abs(2 * x - 19), dy = std::abs(2 * y - 19);
+            // A four-pointed star: a thin diamond in each axis and a core.
+            if (dx * 5 + dy <= 20 || dy * 5 + dx <= 20 || dx + dy <= 12)
+                dot(star, x, y, dx + dy <= 6 ? kGuiHover + kGuiRamp - 1 : 218);
+        }
+    bm.frames.push_back(star);
+    return bm;
+}
+
+} // namespace
+
+std::vector<GuiBitmap> forceBitmaps() {
+    const char* const names[19] = {
+        "foAbsorb.bm",     "foBlinding.bm",   "foChainLight.bm", "foDeadlySight.bm", "foDefense.bm",
+        "foDestruct.bm",   "foFarSight.bm",   "foGrip.bm",       "foHealth.bm",      "foJump.bm",
+        "foPersuasion.bm", "foProjection.bm", "foProtection.bm", "foPull.bm",        "foPush.bm",
+        "foSaberThrow.bm", "foSeeing.bm",     "foSpeed.bm",      "foStars.bm"};
+    std::vector<GuiBitmap> out;
+    for (int i = 0; i < 18; ++i) out.push_back({names[i], forceIcon(i)});
+    out.push_back({names[18], forceStars()});
+    return out;
+}
+
 std::vector<SampleFile> guiSounds() {
     WavSpec hover;
     hover.samples = sweep(900, 1400, 0.06, 0.35);
@@ -350,7 +423,9 @@ int writeGuiData(const std::string& outDir, bool trueType, std::string* error) {
             *error = "cannot write " + f.name;
             return 0;
         }
-    for (const GuiBitmap& b : guiBitmaps())
+    std::vector<GuiBitmap> bitmaps = guiBitmaps();
+    for (GuiBitmap& b : forceBitmaps()) bitmaps.push_back(std::move(b));
+    for (const GuiBitmap& b : bitmaps)
         if (!writeBm(outDir + "/ui/bm/" + b.name, b.bitmap)) {
             *error = "cannot write " + b.name;
             return 0;

@@ -51,10 +51,15 @@ struct GuiBitmap {
 // buttons and arrow buttons, 2-frame check marks and slider parts.
 std::vector<GuiBitmap> guiBitmaps();
 
+// The force-power screen's own table: 18 power icons of 24 x 24 with four
+// frames (normal, hovered, pressed, unavailable) and "foStars.bm" with 11
+// frames (DEFENSE marks 0..4, level marks 0..4, the star of 20 x 20).
+std::vector<GuiBitmap> forceBitmaps();
+
 // "sound/thermloop01.wav" (hover) and "sound/thrmlpu2.wav" (click).
 std::vector<SampleFile> guiSounds();
 
-// Every file above under outDir. 1, or 0 with a message.
+// Every file above (with the force icons) under outDir. 1, or 0 with a message.
 int writeGuiData(const std::string& outDir, bool trueType, std::string* error);
 
 } // namespace dg

@@ -11,6 +11,7 @@
 #include "dgEpisode.h"
 #include "dgFrontEnd.h"
 #include "dgHud.h"
+#include "dgMapForce.h"
 #include "dgMulti.h"
 #include "dgText.h"
 #include "dgUni.h"
@@ -28,8 +29,8 @@ std::vector<GobMember> sampleArchiveMembers() {
     UniOptions uni;
     uni.comment = "Texts of the game's menus and messages";
     std::string strings = uniTable(
-        withMultiStrings(
-            withCharacterStrings(withHudStrings(withControlStrings(withFrontEndStrings({
+        withMultiStrings(withCharacterStrings(
+            withMapForceStrings(withHudStrings(withControlStrings(withFrontEndStrings({
                 {"ERROR", 0, "Error"},
                 {"ERR_NEED_256_COLOR", 0, "Orvane needs a display of at least 256 colours."},
                 {"GUI_OK", 0, "OK"},
@@ -146,7 +147,7 @@ std::vector<GobMember> sampleArchiveMembers() {
                 {"GAME_SCREENSHOT", 0, "Screenshot taken"},
                 {"GUI_SLQUICKSAVE", 0, "Quick save"},
                 {"GUI_SLGAMEQUICKSAVED", 0, "Game saved"},
-            }))))),
+            })))))),
         uni);
     std::string notes =
         textFile({"# Sample notes, read through the text reader", "title=\"Orvane sample content\"",
