@@ -143,7 +143,7 @@ int veskNetDriver_Join(const char* address) {
     D.progress = 0.0f;
     D.refused = 0;
     // The first request within a second.
-    D.nextRequest = now() + (uint32_t)(1000 * stdRand_Next() / 32767);
+    D.nextRequest = veskNetDriver_FirstRequest(now(), stdRand_Next());
     return 1;
 }
 
@@ -155,7 +155,7 @@ int veskNetDriver_Wait(uint32_t timeoutMs) {
         if (t - start > timeoutMs) return fail("waiting for the host", STDCOMM_ERR_TIMEOUT);
         if ((int32_t)(t - D.nextRequest) >= 0) {
             veskMulti_SendJoinRequest(veskNetMsg_hostId);
-            D.nextRequest = t + 1500 + (uint32_t)(2000 * stdRand_Next() / 65534);
+            D.nextRequest = veskNetDriver_NextRequest(t, stdRand_Next());
         }
         veskNet_Receive();
         if (g_pump) g_pump(g_pumpUser);
@@ -163,6 +163,18 @@ int veskNetDriver_Wait(uint32_t timeoutMs) {
     }
     beginPlay();
     return 1;
+}
+
+uint32_t veskNetDriver_FirstRequest(uint32_t now, int32_t r) {
+    if (r < 0) r = 0;
+    if (r > STDRAND_MAX) r = STDRAND_MAX;
+    return now + (uint32_t)(1000 * r / STDRAND_MAX);
+}
+
+uint32_t veskNetDriver_NextRequest(uint32_t now, int32_t r) {
+    if (r < 0) r = 0;
+    if (r > STDRAND_MAX) r = STDRAND_MAX;
+    return now + 1500 + (uint32_t)(2000 * r / 65534);
 }
 
 void veskNetDriver_Leave() {

@@ -36,5 +36,10 @@ int veskNetDriver_Join(const char* address);
 // until the host accepts (then play begins: 1), refuses or stays silent
 // for `timeoutMs` of the host clock (0).
 int veskNetDriver_Wait(uint32_t timeoutMs);
+// The pacing of a joiner's requests on the host clock, shared with the wait
+// screen: the first 0..1000 ms after the wait begins, each next 1500..2500 ms
+// after the one before, for a library random r (0..32767).
+uint32_t veskNetDriver_FirstRequest(uint32_t now, int32_t r);
+uint32_t veskNetDriver_NextRequest(uint32_t now, int32_t r);
 // Leaves the game: the lobby update, the game stop, the level closed.
 void veskNetDriver_Leave();

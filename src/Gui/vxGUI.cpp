@@ -23,12 +23,14 @@
 #include "Gui/vxGUIForce.h"
 #include "Gui/vxGUIGameplay.h"
 #include "Gui/vxGUIGeneral.h"
+#include "Gui/vxGUIHost.h"
 #include "Gui/vxGUIJoystick.h"
 #include "Gui/vxGUIKeyboard.h"
 #include "Gui/vxGUILoading.h"
 #include "Gui/vxGUIMain.h"
 #include "Gui/vxGUIMap.h"
 #include "Gui/vxGUIMouse.h"
+#include "Gui/vxGUIMulti.h"
 #include "Gui/vxGUIMultiTally.h"
 #include "Gui/vxGUIObjectives.h"
 #include "Gui/vxGUIPlayer.h"
@@ -121,6 +123,9 @@ const tScreenModule kScreens[] = {
     {vxGUIPlayer_Startup, vxGUIPlayer_Shutdown},
     {vxGUISingle_Startup, vxGUISingle_Shutdown},
     {vxGUIMain_Startup, vxGUIMain_Shutdown},
+    // Joining and hosting.
+    {vxGUIMulti_Startup, vxGUIMulti_Shutdown},
+    {vxGUIHost_Startup, vxGUIHost_Shutdown},
     // Setup and its tabs.
     {vxGUISetup_Startup, vxGUISetup_Shutdown},
     {vxGUIGeneral_Startup, vxGUIGeneral_Shutdown},
@@ -429,6 +434,8 @@ void vxGUI_Install(tGameScreens* s) {
         return spend ? vxGUIForce_Show(1, 0, 0, nullptr, nullptr, 0)
                      : vxGUIForce_Show(0, 0, 0, nullptr, nullptr, 1);
     };
+    s->synchronizing = vxGUIMulti_ShowSynchronizing;
+    s->joinStatus = vxGUIMulti_HandleJoinReply;
     s->multiTally = [] { return vxGUIMultiTally_Show(veskMulti_state.multiplayer); };
     s->inGameMenu = vxGUIEsc_Show;
     s->tally = vxGUITally_Show;

@@ -10,6 +10,7 @@
 #include "General/stdString.h"
 #include "Gui/vxGUI.h"
 #include "Gui/vxGUIDialog.h"
+#include "Gui/vxGUIMulti.h"
 #include "Gui/vxGUIPlayer.h"
 #include "Gui/vxGUIRender.h"
 #include "Gui/vxGUISetup.h"
@@ -131,6 +132,8 @@ int vxGUIMain_Show() {
         r = vxGUIRender_Run(&g_main);
         if (r == VXGUIMAIN_SINGLE) {
             if (vxGUISingle_Show() == 1) break;
+        } else if (r == VXGUIMAIN_MULTI) {
+            if (vxGUIMulti_Show() == 1) break;
         } else if (r == VXGUIMAIN_QUIT) {
             if (askQuit()) {
                 stdWindow_PostMessage(stdApp_GetWindow(), WM_CLOSE, 0, 0);
@@ -147,8 +150,6 @@ int vxGUIMain_Show() {
             vxMode_RequestCredits();
             break;
         }
-        // Multiplayer has no screens yet: the menu again, as after its
-        // Cancel.
     }
     vxGUI_CloseDisplay();
     return r;

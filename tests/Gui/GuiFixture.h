@@ -20,6 +20,7 @@
 #include "General/stdBitmap.h"
 #include "General/stdDisplay.h"
 #include "General/stdPlatform.h"
+#include "General/stdRegistry.h"
 #include "Gui/vxGUI.h"
 #include "Gui/vxGUIDialog.h"
 #include "Gui/vxGUIRender.h"
@@ -31,6 +32,7 @@
 #include "TestPng.h"
 #include "dgBytes.h"
 #include "dgGui.h"
+#include "dgSample.h"
 #include "dgUni.h"
 #include "dgWav.h"
 
@@ -110,6 +112,22 @@ protected:
     }
 
     void openDisplay() { ASSERT_EQ(vxGUI_OpenDisplay(vxGUI_aBitmaps[VXGUI_BM_MAIN]->palette), 1); }
+
+    // The sample content's texts, so that the screens show their own words,
+    // and a settings store in the test's folder. The menus bind their texts
+    // once a start-up: the toolkit starts again over the new strings.
+    void useSampleStrings() {
+        for (const dg::GobMember& m : dg::sampleArchiveMembers())
+            if (m.name == "ui\\vxstrings.uni") writeFile("ui/vxstrings.uni", m.data);
+        vxGUIDialog_Shutdown();
+        vxGUI_Shutdown();
+        vxStrings_Shutdown();
+        ASSERT_EQ(vxStrings_Startup(), 1);
+        ASSERT_EQ(vxGUI_Startup(), 1);
+        vxGUIDialog_Startup();
+        stdRegistry_SetFolder(tempDir().c_str());
+        stdRegistry_Open(STDREGISTRY_LOCAL_MACHINE, "Software\\Orvane test", "1");
+    }
 
 public:
     // A menu over the main background, as the screens bind theirs.

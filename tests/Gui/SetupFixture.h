@@ -25,18 +25,7 @@ class SetupTest : public GuiLoopTest {
 protected:
     void SetUp() override {
         GuiLoopTest::SetUp();
-        for (const dg::GobMember& m : dg::sampleArchiveMembers())
-            if (m.name == "ui\\vxstrings.uni") writeFile("ui/vxstrings.uni", m.data);
-        // The menus bind their texts once a start-up: the toolkit starts
-        // again over the new strings.
-        vxGUIDialog_Shutdown();
-        vxGUI_Shutdown();
-        vxStrings_Shutdown();
-        ASSERT_EQ(vxStrings_Startup(), 1);
-        ASSERT_EQ(vxGUI_Startup(), 1);
-        vxGUIDialog_Startup();
-        stdRegistry_SetFolder(tempDir().c_str());
-        stdRegistry_Open(STDREGISTRY_LOCAL_MACHINE, "Software\\Orvane test", "1");
+        useSampleStrings();
         resetSettings();
         // The General and Gameplay tabs write this player's profile.
         veskPlayer_SetCurrentName(u"Tester");

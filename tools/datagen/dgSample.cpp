@@ -14,6 +14,7 @@
 #include "dgHud.h"
 #include "dgInGame.h"
 #include "dgMapForce.h"
+#include "dgMulti.h"
 #include "dgPlayerModels.h"
 #include "dgText.h"
 #include "dgUni.h"
@@ -45,7 +46,7 @@ std::vector<GobMember> sampleArchiveMembers() {
     UniOptions uni;
     uni.comment = "Texts of the game's menus and messages";
     std::string strings = uniTable(
-        firstOfEachKey(withInGameStrings(withCharacterStrings(
+        firstOfEachKey(withMultiStrings(withInGameStrings(withCharacterStrings(
             withMapForceStrings(withHudStrings(withControlStrings(withFrontEndStrings({
                 {"ERROR", 0, "Error"},
                 {"ERR_NEED_256_COLOR", 0, "Orvane needs a display of at least 256 colours."},
@@ -163,7 +164,7 @@ std::vector<GobMember> sampleArchiveMembers() {
                 {"GAME_SCREENSHOT", 0, "Screenshot taken"},
                 {"GUI_SLQUICKSAVE", 0, "Quick save"},
                 {"GUI_SLGAMEQUICKSAVED", 0, "Game saved"},
-            }))))))),
+            })))))))),
         uni);
     std::string notes =
         textFile({"# Sample notes, read through the text reader", "title=\"Orvane sample content\"",

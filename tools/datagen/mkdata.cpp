@@ -14,6 +14,7 @@
 #include "dgHud.h"
 #include "dgItems.h"
 #include "dgMovie.h"
+#include "dgMulti.h"
 #include "dgOgg.h"
 #include "dgSample.h"
 #include "dgScene.h"
@@ -235,6 +236,8 @@ int main(int argc, char** argv) {
     }
     for (const dg::SampleFile& f : frontEnd) ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);
     for (const dg::SampleFile& f : dg::sampleEpisodeFiles(false))
+        ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);
+    for (const dg::SampleFile& f : dg::sampleMultiEpisodeFiles())
         ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);
     // The character editor's lists and what they name.
     for (const dg::SampleFile& f : dg::sampleCharacterFiles())

@@ -8,18 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "Gameplay/veskNet.h"
 #include "General/stdBitmap.h"
 #include "General/stdDisplay.h"
 #include "General/stdString.h"
 #include "Gui/vxGUI.h"
 #include "Gui/vxGUIBuildLoad.h"
 #include "Gui/vxGUIDialog.h"
+#include "Gui/vxGUIMulti.h"
 #include "Gui/vxGUISetup.h"
 #include "LeakCheck.h"
 #include "Main/vxMain.h"
 #include "Main/vxScreens.h"
 #include "Main/vxStrings.h"
 #include "Platform/stdApp.h"
+#include "Platform/stdComm.h"
 #include "Platform/stdWindow.h"
 #include "guiDemo.h"
 #include "guiScript.h"
@@ -56,9 +59,14 @@ constexpr char kUsage[] =
     "-screen S   the main menu is that screen alone over the GUI display: a\n"
     "            message dialog, a yes/no question, or a demonstration menu of\n"
     "            every element type, setup with its tabs, or the multiplayer\n"
-    "            characters with the editor; the program ends after it\n";
+    "            characters with the editor; the program ends after it\n"
+    "-anycharacter  the multiplayer screens' character choice takes the current\n"
+    "            character at once\n"
+    "-port N     the network games are hosted and looked for on port N\n";
 
 std::string g_screen;
+bool g_anyCharacter = false;
+long g_port = 0;
 
 // The screen in place of the main menu: over the main background, then the
 // program closes.
@@ -93,6 +101,15 @@ int runScreen() {
 void install(tGameScreens* screens) {
     vxGUI_Install(screens);
     if (!g_screen.empty()) screens->mainMenu = runScreen;
+    if (g_anyCharacter || g_port) vxGUIMulti_ResetNet();
+    if (g_anyCharacter)
+        vxGUIMulti_net.chooseCharacter = [](tPlayerCharacter*, const char*, const char*, int, int,
+                                            int) { return 1; };
+    if (g_port)
+        vxGUIMulti_net.openConnection = [](int n) {
+            stdComm_SetPort((int)g_port);
+            return veskNet_OpenConnection(n);
+        };
 }
 
 } // namespace
@@ -101,13 +118,21 @@ int main(int argc, char** argv) {
     // The words after SCRIPT are the game's own.
     int ours = 1;
     while (ours < argc && argv[ours][0] == '-')
-        ours += !strcmp(argv[ours], "-shots") || !strcmp(argv[ours], "-screen") ? 2 : 1;
+        ours += !strcmp(argv[ours], "-shots") || !strcmp(argv[ours], "-screen") ||
+                        !strcmp(argv[ours], "-port")
+                    ? 2
+                    : 1;
     if (ours > argc) ours = argc;
     tool::Args args(ours < argc ? ours + 1 : argc, argv, "orvane-guidrive", kUsage);
     std::string shots = ".", script;
     while (args.more())
-        if (!args.value("-shots", &shots) && !args.value("-screen", &g_screen))
-            args.word(&script, "SCRIPT");
+        if (!args.value("-shots", &shots) && !args.value("-screen", &g_screen) &&
+            !args.number("-port", &g_port, 1, 65535)) {
+            if (args.flag("-anycharacter"))
+                g_anyCharacter = true;
+            else
+                args.word(&script, "SCRIPT");
+        }
     args.require(script, "SCRIPT");
     if (g_screen != "" && g_screen != "message" && g_screen != "yesno" && g_screen != "demo" &&
         g_screen != "setup" && g_screen != "characters")

@@ -1,0 +1,26 @@
+# Run by ctest: two orvane-guidrive processes play the sample arena over
+# 127.0.0.1 on PORT, each with its own user, settings and lock folders under
+# OUT: one hosts (guidrive-host.txt), the other starts a few seconds later
+# and joins at the host's address (guidrive-join.txt). Both must reach the
+# level (mode 5), the joiner past its wait for the host.
+#   cmake -DDRIVE=... -DSCRIPTS=... -DDATA=... -DOUT=... -DPORT=... -P guidriveNet.cmake
+foreach(side host join)
+  file(REMOVE_RECURSE "${OUT}-${side}")
+  file(MAKE_DIRECTORY "${OUT}-${side}")
+  set(env "XDG_RUNTIME_DIR=\"${OUT}-${side}\" XDG_DATA_HOME=\"${OUT}-${side}\" XDG_CONFIG_HOME=\"${OUT}-${side}\"")
+  set(${side} "${env} \"${DRIVE}\" -anycharacter -port ${PORT} \"${SCRIPTS}/guidrive-${side}.txt\" > \"${OUT}-${side}.txt\" 2>&1 < /dev/null")
+endforeach()
+execute_process(COMMAND sh -c "${host} & sleep 3; ${join}; j=$?; wait $!; h=$?; exit $((h * 16 + j))"
+                WORKING_DIRECTORY "${DATA}" RESULT_VARIABLE rc)
+file(READ "${OUT}-host.txt" hostOut)
+file(READ "${OUT}-join.txt" joinOut)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the network game failed (${rc}):\nhost: ${hostOut}\njoiner: ${joinOut}")
+endif()
+if(NOT hostOut MATCHES "result 101\n.*mode 5\n")
+  message(FATAL_ERROR "the host did not reach the level:\n${hostOut}")
+endif()
+if(NOT joinOut MATCHES "result 100\n.*mode 5\nmenu GUI_MULTIPLAYER\nresult 1\n")
+  message(FATAL_ERROR "the joiner did not reach the level past its wait:\n${joinOut}")
+endif()
+message(STATUS "host and joiner both reached the level")
