@@ -49,13 +49,15 @@ constexpr tGUIElement vxGUI_Text(const char* key, int font, tRect rect, int alig
     return {.type = GUI_ELEMENT_TEXT, .font = font, .key = key, .value = align, .rect = rect};
 }
 constexpr tGUIElement vxGUI_Button(int id, const char* key, tRect rect,
-                                   int font = VXGUI_FONT_MEDIUM) {
+                                   int font = VXGUI_FONT_MEDIUM,
+                                   tGUIActivateFunc activate = nullptr) {
     return {.type = GUI_ELEMENT_BUTTON,
             .id = id,
             .font = font,
             .key = key,
             .value = GUI_ALIGN_CENTER,
-            .rect = rect};
+            .rect = rect,
+            .activate = activate};
 }
 
 // The menus' colours: a text entry's cursor and the outlines.

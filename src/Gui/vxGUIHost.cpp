@@ -52,13 +52,9 @@ constexpr tGUIElement text(const char* key, tRect rect, int font = VXGUI_FONT_SM
 }
 
 constexpr tGUIElement button(int id, const char* key, tRect rect, const char* hint = nullptr) {
-    return {.type = GUI_ELEMENT_BUTTON,
-            .id = id,
-            .font = VXGUI_FONT_MEDIUM,
-            .key = key,
-            .value = GUI_ALIGN_CENTER,
-            .rect = rect,
-            .hintKey = hint};
+    tGUIElement e = vxGUI_Button(id, key, rect);
+    e.hintKey = hint;
+    return e;
 }
 
 constexpr tGUIElement entry(int size, tRect rect, char16_t* buffer) {

@@ -58,13 +58,7 @@ constexpr tGUIElement text(const char* key, tRect rect, int font = VXGUI_FONT_SM
 
 constexpr tGUIElement button(int id, const char* key, tRect rect,
                              tGUIActivateFunc activate = nullptr) {
-    return {.type = GUI_ELEMENT_BUTTON,
-            .id = id,
-            .font = VXGUI_FONT_MEDIUM,
-            .key = key,
-            .value = GUI_ALIGN_CENTER,
-            .rect = rect,
-            .activate = activate};
+    return vxGUI_Button(id, key, rect, VXGUI_FONT_MEDIUM, activate);
 }
 
 tGUIElement g_elements[] = {
