@@ -34,7 +34,9 @@ namespace {
 char16_t g_currentName[VESKPLAYER_NAME_SIZE] = u"Player";
 // The slot last made local: its bins outlive the level, and the screens
 // between two levels (the tally, the force powers) read and spend them.
-tPlayerInfo* g_binsOwner = nullptr;
+// Before any level the first slot holds them, so that a character made in
+// the menus keeps its rank and powers until it is written.
+tPlayerInfo* g_binsOwner = &veskPlayer_aSlots[0];
 
 // The palette effect owners of the local player's tint and flash.
 constexpr int32_t kTintOwner = 1, kFlashOwner = 2;

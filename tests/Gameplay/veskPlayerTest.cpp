@@ -213,4 +213,12 @@ TEST_F(veskPlayerTest, TheLocalBinsOutliveTheLevel) {
     EXPECT_EQ(veskPlayer_GetBinValue(17), 3.0f);
 }
 
+// A character is made in the menus before any level has run: its rank and
+// powers are held until it is written.
+TEST(veskPlayerBins, HoldBeforeAnyLevel) {
+    veskPlayer_SetBinValue(20, 7.0f);
+    EXPECT_EQ(veskPlayer_GetBinValue(20), 7.0f);
+    veskPlayer_SetBinValue(20, 0.0f);
+}
+
 } // namespace

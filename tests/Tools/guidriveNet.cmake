@@ -8,7 +8,7 @@ foreach(side host join)
   file(REMOVE_RECURSE "${OUT}-${side}")
   file(MAKE_DIRECTORY "${OUT}-${side}")
   set(env "XDG_RUNTIME_DIR=\"${OUT}-${side}\" XDG_DATA_HOME=\"${OUT}-${side}\" XDG_CONFIG_HOME=\"${OUT}-${side}\"")
-  set(${side} "${env} \"${DRIVE}\" -anycharacter -port ${PORT} \"${SCRIPTS}/guidrive-${side}.txt\" > \"${OUT}-${side}.txt\" 2>&1 < /dev/null")
+  set(${side} "${env} \"${DRIVE}\" -port ${PORT} \"${SCRIPTS}/guidrive-${side}.txt\" > \"${OUT}-${side}.txt\" 2>&1 < /dev/null")
 endforeach()
 execute_process(COMMAND sh -c "${host} & sleep 3; ${join}; j=$?; wait $!; h=$?; exit $((h * 16 + j))"
                 WORKING_DIRECTORY "${DATA}" RESULT_VARIABLE rc)

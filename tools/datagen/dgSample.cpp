@@ -755,6 +755,8 @@ int writeSampleRenderData(const std::string& outDir) {
     for (SampleFile& f : sampleModels()) files.push_back(std::move(f));
     // The second level's fencer and the sabers.
     for (SampleFile& f : sampleSaberModels()) files.push_back(std::move(f));
+    // The multiplayer team figures the character screens and the game show.
+    for (SampleFile& f : samplePlayerTeamFiles()) files.push_back(std::move(f));
     for (SampleFile& f : sampleSprites()) files.push_back(std::move(f));
     files.push_back(sampleCloudFile());
     for (const SampleFile& f : files)

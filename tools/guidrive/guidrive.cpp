@@ -60,12 +60,9 @@ constexpr char kUsage[] =
     "            message dialog, a yes/no question, or a demonstration menu of\n"
     "            every element type, setup with its tabs, or the multiplayer\n"
     "            characters with the editor; the program ends after it\n"
-    "-anycharacter  the multiplayer screens' character choice takes the current\n"
-    "            character at once\n"
     "-port N     the network games are hosted and looked for on port N\n";
 
 std::string g_screen;
-bool g_anyCharacter = false;
 long g_port = 0;
 
 // The screen in place of the main menu: over the main background, then the
@@ -101,10 +98,7 @@ int runScreen() {
 void install(tGameScreens* screens) {
     vxGUI_Install(screens);
     if (!g_screen.empty()) screens->mainMenu = runScreen;
-    if (g_anyCharacter || g_port) vxGUIMulti_ResetNet();
-    if (g_anyCharacter)
-        vxGUIMulti_net.chooseCharacter = [](tPlayerCharacter*, const char*, const char*, int, int,
-                                            int) { return 1; };
+    if (g_port) vxGUIMulti_ResetNet();
     if (g_port)
         vxGUIMulti_net.openConnection = [](int n) {
             stdComm_SetPort((int)g_port);
@@ -127,12 +121,8 @@ int main(int argc, char** argv) {
     std::string shots = ".", script;
     while (args.more())
         if (!args.value("-shots", &shots) && !args.value("-screen", &g_screen) &&
-            !args.number("-port", &g_port, 1, 65535)) {
-            if (args.flag("-anycharacter"))
-                g_anyCharacter = true;
-            else
-                args.word(&script, "SCRIPT");
-        }
+            !args.number("-port", &g_port, 1, 65535))
+            args.word(&script, "SCRIPT");
     args.require(script, "SCRIPT");
     if (g_screen != "" && g_screen != "message" && g_screen != "yesno" && g_screen != "demo" &&
         g_screen != "setup" && g_screen != "characters")
