@@ -100,6 +100,9 @@ void worldUpdate(int mode) {
     }
     if (veskMain_advanceRequest) {
         veskMain_advanceRequest = 0;
+        // A network level is over for everyone: its scores show as it is
+        // left, and the world stands still until then.
+        if (multiplayer()) S.waiting = 1;
         vxPlayer_UpdateRank();
         vxMode_AdvanceEpisode(0, 1);
     }
@@ -213,7 +216,11 @@ void leavePlay(int next) {
     }
     if (multiplayer()) {
         S.gameRunning = 0;
-        if (S.waiting && vxScreens_MultiTally() == -1) vxMode_RequestMainMenu();
+        if (S.waiting) {
+            const int r = vxScreens_MultiTally();
+            S.waiting = 0;
+            if (r == -1) vxMode_RequestMainMenu();
+        }
     }
 }
 
