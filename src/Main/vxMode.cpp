@@ -11,6 +11,7 @@
 #include "Engine/veskWorld.h"
 #include "Gameplay/veskInventory.h"
 #include "Gameplay/veskMulti.h"
+#include "Gameplay/veskNet.h"
 #include "Gameplay/veskPlayer.h"
 #include "Gameplay/veskSave.h"
 #include "General/stdDisplay.h"
@@ -115,6 +116,13 @@ void worldUpdate(int mode) {
     }
 }
 
+// A network game this machine leaves: the others hear it go, and the
+// connection is free for the next game.
+void stopNetworkGame() {
+    veskMulti_UpdateLobby();
+    veskNet_StopGame();
+}
+
 int openLevel() {
     switch (S.startKind) {
     case VXMODE_START_NEW:
@@ -157,6 +165,7 @@ void playEnter(int, int previous) {
             stdInput_SetMouseActive(0);
             if (vxScreens_Synchronizing() != 1) {
                 veskMain_CloseLevel();
+                stopNetworkGame();
                 vxMode_RequestMainMenu();
                 S.waiting = 0;
                 return;
@@ -216,11 +225,18 @@ void leavePlay(int next) {
     }
     if (multiplayer()) {
         S.gameRunning = 0;
+        bool stop = next == VXMODE_MAIN_MENU;
         if (S.waiting) {
+            // The scores first, while the game still counts as a network
+            // one: its tally counts down.
             const int r = vxScreens_MultiTally();
             S.waiting = 0;
-            if (r == -1) vxMode_RequestMainMenu();
+            if (r == -1) {
+                stop = true;
+                vxMode_RequestMainMenu();
+            }
         }
+        if (stop) stopNetworkGame();
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "Engine/veskMain.h"
 #include "GameFixture.h"
+#include "Gameplay/veskMulti.h"
 #include "Main/vxEpisode.h"
 #include "Main/vxRes.h"
 
@@ -212,7 +213,7 @@ TEST_F(vxModeTest, AwayFromTheProgramAMultiplayerGameRunsWithoutDrawing) {
     EXPECT_EQ(vxGame_numFrames, frames);
 }
 
-TEST_F(vxModeTest, ANetworkLevelThatEndsShowsItsScoresAndOneLeftDoesNot) {
+TEST_F(vxModeTest, ANetworkLevelThatEndsShowsItsScoresAndTheMenusEndTheGame) {
     struct Case {
         const char* why;
         bool ended; // the level ended for everyone, or the player left it
@@ -235,6 +236,7 @@ TEST_F(vxModeTest, ANetworkLevelThatEndsShowsItsScoresAndOneLeftDoesNot) {
         SCOPED_TRACE(c.why);
         vxEpisode_cur = {1, 1, 0, arena};
         play();
+        veskMulti_state.multiplayer = 1;
         tallyResult = c.tally;
         g_screens.clear();
         if (c.ended)
@@ -246,6 +248,8 @@ TEST_F(vxModeTest, ANetworkLevelThatEndsShowsItsScoresAndOneLeftDoesNot) {
         EXPECT_EQ(game::count(g_screens, "multiplayer tally"), c.ended ? 1 : 0);
         EXPECT_EQ(vxMode_state.waiting, 0);
         EXPECT_EQ(veskMain_levelOpen, c.next == VXMODE_PLAY ? 1 : 0);
+        EXPECT_EQ(veskMulti_state.multiplayer, c.next == VXMODE_PLAY ? 1 : 0)
+            << "back at the menus the network game is over";
         vxMode_RequestMainMenu();
         ASSERT_TRUE(reach(VXMODE_MAIN_MENU));
     }
