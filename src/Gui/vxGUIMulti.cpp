@@ -555,7 +555,10 @@ void vxGUIMulti_RefreshSessions(tGUIMenu* menu) {
     if (count == 0) vxGUIRender_AddStr(&g.games, vxGUI_Translate("GUI_NOGAMESTOJOIN"), -1);
     vxGUIRender_AttachStrList(list, &g.games);
     list->disabled = count == 0;
-    const int chosen = vxGUIMulti_ChosenSession();
+    // The list always shows a row chosen: while no game is, or the chosen
+    // one has gone, that is the first game, with its details and OK.
+    int chosen = vxGUIMulti_ChosenSession();
+    if (chosen < 0 && count > 0) chosen = 0;
     list->value = chosen >= 0 ? chosen : 0;
     vxGUIRender_ListUpdate(list, menu);
     vxGUIMulti_ShowSessionDetails(chosen);

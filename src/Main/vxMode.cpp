@@ -11,6 +11,7 @@
 #include "Engine/veskWorld.h"
 #include "Gameplay/veskInventory.h"
 #include "Gameplay/veskMulti.h"
+#include "Gameplay/veskNet.h"
 #include "Gameplay/veskPlayer.h"
 #include "Gameplay/veskSave.h"
 #include "General/stdDisplay.h"
@@ -100,6 +101,9 @@ void worldUpdate(int mode) {
     }
     if (veskMain_advanceRequest) {
         veskMain_advanceRequest = 0;
+        // A network level is over for everyone: its scores show as it is
+        // left, and the world stands still until then.
+        if (multiplayer()) S.waiting = 1;
         vxPlayer_UpdateRank();
         vxMode_AdvanceEpisode(0, 1);
     }
@@ -110,6 +114,13 @@ void worldUpdate(int mode) {
         vxGame_Draw();
         S.drawTime += now() - updated;
     }
+}
+
+// A network game this machine leaves: the others hear it go, and the
+// connection is free for the next game.
+void stopNetworkGame() {
+    veskMulti_UpdateLobby();
+    veskNet_StopGame();
 }
 
 int openLevel() {
@@ -154,6 +165,7 @@ void playEnter(int, int previous) {
             stdInput_SetMouseActive(0);
             if (vxScreens_Synchronizing() != 1) {
                 veskMain_CloseLevel();
+                stopNetworkGame();
                 vxMode_RequestMainMenu();
                 S.waiting = 0;
                 return;
@@ -213,7 +225,18 @@ void leavePlay(int next) {
     }
     if (multiplayer()) {
         S.gameRunning = 0;
-        if (S.waiting && vxScreens_MultiTally() == -1) vxMode_RequestMainMenu();
+        bool stop = next == VXMODE_MAIN_MENU;
+        if (S.waiting) {
+            // The scores first, while the game still counts as a network
+            // one: its tally counts down.
+            const int r = vxScreens_MultiTally();
+            S.waiting = 0;
+            if (r == -1) {
+                stop = true;
+                vxMode_RequestMainMenu();
+            }
+        }
+        if (stop) stopNetworkGame();
     }
 }
 

@@ -77,7 +77,9 @@ TEST_F(vxGUIMultiTest, DetailsFollowTheSessionAndGameFlags) {
 TEST_F(vxGUIMultiTest, TheListKeepsTheChosenGameByInstanceAndSaysWhenThereIsNone) {
     std::vector<std::string> empty, first, moved;
     bool emptyDisabled = false, okAfterEmpty = true;
-    int chosenAfterMove = -1, rowAfterMove = -1;
+    int chosenAfterMove = -1, rowAfterMove = -1, chosenFirst = -1;
+    std::string firstDetail;
+    bool okFirst = false;
     toSessions();
     int chosenBeforeListing = 0;
     answer([&](tGUIMenu* menu) {
@@ -96,6 +98,10 @@ TEST_F(vxGUIMultiTest, TheListKeepsTheChosenGameByInstanceAndSaysWhenThereIsNone
         g_net.listed = {session(1, u"Alpha"), session(2, u"Beta")};
         refresh();
         first = rows(games());
+        // The row the list shows chosen is the chosen game.
+        chosenFirst = vxGUIMulti_ChosenSession();
+        firstDetail = detail(0);
+        okFirst = visible(kOk);
         games()->value = 1;
         vxGUIMulti_ClickSession(games(), menu, 0, 0, 0);
         // It moves to the third row.
@@ -113,6 +119,9 @@ TEST_F(vxGUIMultiTest, TheListKeepsTheChosenGameByInstanceAndSaysWhenThereIsNone
     EXPECT_TRUE(emptyDisabled);
     EXPECT_FALSE(okAfterEmpty);
     EXPECT_EQ(first, (std::vector<std::string>{"Alpha", "Beta"}));
+    EXPECT_EQ(chosenFirst, 0);
+    EXPECT_EQ(firstDetail, "Alpha: arena, arena.vxl");
+    EXPECT_TRUE(okFirst);
     EXPECT_EQ(moved, (std::vector<std::string>{"Gamma", "Alpha", "Beta"}));
     EXPECT_EQ(chosenAfterMove, 2);
     EXPECT_EQ(rowAfterMove, 2);

@@ -4,6 +4,8 @@
 
 #include "Engine/veskMain.h"
 #include "GameFixture.h"
+#include "Gameplay/veskMulti.h"
+#include "Main/vxEpisode.h"
 #include "Main/vxRes.h"
 
 namespace {
@@ -209,6 +211,49 @@ TEST_F(vxModeTest, AwayFromTheProgramAMultiplayerGameRunsWithoutDrawing) {
     for (int i = 0; i < 5; ++i) pass(30);
     EXPECT_EQ(game::count(fake::g_calls, "cog.tick"), 5);
     EXPECT_EQ(vxGame_numFrames, frames);
+}
+
+TEST_F(vxModeTest, ANetworkLevelThatEndsShowsItsScoresAndTheMenusEndTheGame) {
+    struct Case {
+        const char* why;
+        bool ended; // the level ended for everyone, or the player left it
+        int tally;
+        int next;
+    };
+    const Case cases[] = {{"level ended", true, 1, VXMODE_PLAY},
+                          {"tally quit", true, -1, VXMODE_MAIN_MENU},
+                          {"left", false, 1, VXMODE_MAIN_MENU}};
+    // The arena played again and again.
+    tEpisodeEntry arena[1] = {{10, 1, 1, VXEPISODE_LEVEL, "level1.vxl", {}, 10, 10}};
+    startGame(true);
+    fake::g_players.isHost = 1;
+    static int tallyResult;
+    vxScreens_Install([](tGameScreens* s) {
+        game::recordScreens(s);
+        s->multiTally = [] { return game::screen("multiplayer tally"), tallyResult; };
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        vxEpisode_cur = {1, 1, 0, arena};
+        play();
+        veskMulti_state.multiplayer = 1;
+        tallyResult = c.tally;
+        g_screens.clear();
+        if (c.ended)
+            veskMain_advanceRequest = 1;
+        else
+            vxMode_RequestMainMenu();
+        pass();
+        ASSERT_TRUE(reach(c.next));
+        EXPECT_EQ(game::count(g_screens, "multiplayer tally"), c.ended ? 1 : 0);
+        EXPECT_EQ(vxMode_state.waiting, 0);
+        EXPECT_EQ(veskMain_levelOpen, c.next == VXMODE_PLAY ? 1 : 0);
+        EXPECT_EQ(veskMulti_state.multiplayer, c.next == VXMODE_PLAY ? 1 : 0)
+            << "back at the menus the network game is over";
+        vxMode_RequestMainMenu();
+        ASSERT_TRUE(reach(VXMODE_MAIN_MENU));
+    }
+    vxEpisode_cur = {};
 }
 
 TEST_F(vxModeTest, AnOpeningCutSceneKeepsTheLevelOpenAndOnlyTheDisplayFollows) {
