@@ -1322,11 +1322,11 @@ VxlFile sampleLevel1() {
     // ambience plays from the start; the court's gunner walks its sentry
     // path; either call switch of the lift sends it to the other floor; the
     // store's pad takes a player to the landing; crates drop into the court;
-    // the level's player actions forbid jumping in the store. Room is left
-    // for class cogs.
-    f.cogScripts = {"door.cog",     "switch.cog",  "trap.cog", "alarm.cog",
-                    "ambience.cog", "sentry.cog",  "lift.cog", "teleport.cog",
-                    "spawner.cog",  "actions.cog", "exit.cog", "objectives.cog"};
+    // the level's player actions forbid jumping in the store; the player is
+    // given its weapons. Room is left for class cogs.
+    f.cogScripts = {"door.cog",   "switch.cog",     "trap.cog",     "alarm.cog",   "ambience.cog",
+                    "sentry.cog", "lift.cog",       "teleport.cog", "spawner.cog", "actions.cog",
+                    "exit.cog",   "objectives.cog", "arms.cog"};
     f.cogScriptCount = 14;
     const auto [lower, upper] = sampleLiftSwitches(f);
     f.cogs = {
@@ -1354,6 +1354,7 @@ VxlFile sampleLevel1() {
           "secret=" + std::to_string((int)kLanding), "exit=" + std::to_string((int)kExit),
           "stars=2"},
          ""},
+        {"arms.cog", {}, ""},
     };
     f.cogCount = 16;
     return f;
