@@ -199,6 +199,43 @@ TEST_F(SampleWeaponsTest, TheWeaponKeysPickTheBolterAndTheGrenade) {
     EXPECT_EQ(current(), kBolterBin);
 }
 
+// The default cycle keys reach the selections: G and "." step the
+// weapons, R and "[" the items, E and Q the powers.
+TEST_F(SampleWeaponsTest, TheCycleKeysStepWeaponsItemsAndPowers) {
+    constexpr int kMedkits = 40, kShields = 41, kJump = 21, kSpeed = 22;
+    veskInventory_DefineBin(kMedkits, nullptr, "medkits", 0.0f, 5.0f, BINDEF_ITEM);
+    veskInventory_DefineBin(kShields, nullptr, "shields", 0.0f, 5.0f, BINDEF_ITEM);
+    veskInventory_DefineBin(kJump, nullptr, "jump", 0.0f, 4.0f, BINDEF_POWER);
+    veskInventory_DefineBin(kSpeed, nullptr, "speed", 0.0f, 4.0f, BINDEF_POWER);
+    for (int bin : {kMedkits, kShields, kJump, kSpeed}) {
+        veskInventory_SetBinAmount(player, bin, 1.0f);
+        veskInventory_SetAvailable(player, bin, 1);
+    }
+    frames(5);
+    ASSERT_EQ(current(), kBolterBin);
+    const struct {
+        int key;
+        int (*current)(tThing*);
+        int expected;
+    } steps[] = {
+        {DIK_G, veskInventory_GetCurWeapon, kGrenadeBin},
+        {DIK_PERIOD, veskInventory_GetCurWeapon, kBolterBin},
+        {DIK_R, veskInventory_GetCurItem, kMedkits},
+        {DIK_R, veskInventory_GetCurItem, kShields},
+        {DIK_LBRACKET, veskInventory_GetCurItem, kMedkits},
+        // No power yet counts as the first of the order, so E goes past it.
+        {DIK_E, veskInventory_GetCurPower, kSpeed},
+        {DIK_E, veskInventory_GetCurPower, kJump},
+        {DIK_Q, veskInventory_GetCurPower, kSpeed},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.key);
+        frame({step.key});
+        frames(5);
+        EXPECT_EQ(step.current(player), step.expected);
+    }
+}
+
 // USEINV uses the current item: a medkit bin whose script heals the player
 // and takes one medkit.
 class SampleHealingTest : public SampleGameplayTest {
