@@ -1348,11 +1348,12 @@ VxlFile sampleLevel1() {
         {"exit.cog", {"exit=" + std::to_string((int)kExit)}, ""},
         // Three goals from text 10, the third highlighted; the store reached
         // and the landing (the level's one secret) check theirs; the way
-        // out earns two stars, three with the secret.
+        // out earns three stars, four with the secret: enough for force
+        // rank 1, so the force-power screen after it has powers to offer.
         {"objectives.cog",
          {"base=10", "goals=3", "bold=2", "secrets=1", "reached=" + std::to_string((int)kStore),
           "secret=" + std::to_string((int)kLanding), "exit=" + std::to_string((int)kExit),
-          "stars=2"},
+          "stars=3"},
          ""},
         {"arms.cog", {}, ""},
     };
