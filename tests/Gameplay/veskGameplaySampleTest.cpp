@@ -174,10 +174,18 @@ protected:
 // The weapon keys pick each weapon through its script's answer, and the
 // script it selects makes itself current, so the trigger reaches it.
 TEST_F(SampleWeaponsTest, TheWeaponKeysPickTheBolterAndTheGrenade) {
-    frames(5);
     EXPECT_EQ(veskInventory_GetBinAmount(player, kGrenadeBin), 1.0f);
     EXPECT_EQ(veskInventory_GetBinAmount(player, kThermals), 10.0f);
+    // The level's start makes the bolter current at once, before the
+    // autosave that follows it: the fixture's own choice put aside, the
+    // start's script does it again.
+    veskInventory_SetCurWeapon(player, 0);
+    const tWorld* w = veskWorld_pCurWorld;
+    for (uint32_t i = 0; i < w->numCogs; ++i)
+        if (strcmp(w->cogs[i].script->name, "arms.cog") == 0)
+            veskCog_SendMessage(&w->cogs[i], COGMSG_STARTUP, COGTYPE_NONE, 0, COGTYPE_NONE, 0, 0);
     EXPECT_EQ(current(), kBolterBin);
+    frames(5);
 
     frame({DIK_2});
     frames(5);

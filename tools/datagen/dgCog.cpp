@@ -539,7 +539,8 @@ std::vector<std::pair<std::string, CogFile>> sampleCogScripts() {
                   "    healthing(getsourceref(), 25);\n"
                   "    return;\n";
     // The player's arms as the level starts: both weapons and ten
-    // thermals, and the best of them drawn.
+    // thermals, and the best of them current at once, so that the level's
+    // autosave, which a death goes back to, holds it drawn.
     CogFile arms;
     arms.symbols = {
         {"thing", "player", std::nullopt, {"local"}},
@@ -552,7 +553,7 @@ std::vector<std::pair<std::string, CogFile>> sampleCogScripts() {
                 "    setinv(player, 2, 1);\n"
                 "    setinvavailable(player, 2, 1);\n"
                 "    if (getinv(player, 11) < 10) setinv(player, 11, 10);\n"
-                "    selectweapon(player, autoselectweapon(player, 1));\n"
+                "    setcurweapon(player, autoselectweapon(player, 1));\n"
                 "    return;\n";
     return {{"door.cog", door},         {"switch.cog", sw},         {"trap.cog", trap},
             {"alarm.cog", alarm},       {"ambience.cog", ambience}, {"lift.cog", lift},
