@@ -546,7 +546,8 @@ std::vector<std::pair<std::string, CogFile>> sampleCogScripts() {
         {"thing", "player", std::nullopt, {"local"}},
         {"message", "startup", std::nullopt, {}},
     };
-    arms.code = "startup:\n"
+    arms.code = "// The player's weapons as the level starts, the best of them drawn.\n"
+                "startup:\n"
                 "    player = getlocalplayerthing();\n"
                 "    setinv(player, 1, 1);\n"
                 "    setinvavailable(player, 1, 1);\n"
