@@ -22,11 +22,13 @@ constexpr char kStarFile[] = "ui\\bm\\oneStar.bm";
 
 enum { kName, kRank, kSecrets, kEarned, kStars, kQuit, kOk };
 
+// Lines from the top of their boxes: the name's box reaches down over the
+// background's title rule, which a vertically centred line would cross.
 constexpr tGUIElement text(int y, const char* key = nullptr) {
     return {.type = GUI_ELEMENT_TEXT,
             .font = VXGUI_FONT_MEDIUM,
             .key = key,
-            .value = GUI_ALIGN_CENTER,
+            .value = GUI_ALIGN_CENTER_X,
             .rect = {0, y, 640, 40}};
 }
 

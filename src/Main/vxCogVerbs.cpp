@@ -27,6 +27,7 @@
 #include "Main/vxMode.h"
 #include "Main/vxMulti.h"
 #include "Main/vxPlayer.h"
+#include "Main/vxRes.h"
 #include "Main/vxSaber.h"
 #include "Main/vxStrings.h"
 #include "Render/gfxMaterial.h"
@@ -662,7 +663,12 @@ void vxCogVerbs_Shutdown() {
 int vxCogVerbs_LoadStrings() {
     if (vxStrings_pScriptTable == &vxCogVerbs_strings) vxStrings_pScriptTable = nullptr;
     stdStrTable_Free(&vxCogVerbs_strings);
-    if (!stdStrTable_Load(&vxCogVerbs_strings, "misc\\cogStrings.uni")) {
+    // The mounted episode's own texts, not a copy the program folder holds
+    // for play outside an episode.
+    vxRes_SetEpisodeFirst(1);
+    const int loaded = stdStrTable_Load(&vxCogVerbs_strings, "misc\\cogStrings.uni");
+    vxRes_SetEpisodeFirst(0);
+    if (!loaded) {
         stdStrTable_Free(&vxCogVerbs_strings);
         return 0;
     }

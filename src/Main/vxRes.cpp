@@ -31,6 +31,7 @@ tHostServices* g_shared = nullptr; // the record whose entries are replaced
 int g_hooks = 0;
 int g_started = 0;
 int g_archivesStarted = 0;
+int g_episodeFirst = 0;
 char g_episode[VXRES_NAME_SIZE];
 char g_disc[VXRES_PATH_SIZE];
 int32_t g_installType = 0;
@@ -77,32 +78,42 @@ stdFile_t take(int index, int kind, const char* path, stdFile_t file, tGobHandle
 
 // ---- The hooked entries ----
 
+// The name in one list's folder, then in its archives, into the slot.
+stdFile_t openInList(int index, const tResList& list, const char* name, const char* mode) {
+    if (!list.folder[0]) return 0;
+    char joined[VXRES_PATH_SIZE], path[kDiskPathSize];
+    if (join(joined, sizeof joined, list.folder, name) && onDisk(path, joined))
+        if (stdFile_t f = g_platform.fileOpen(path, mode))
+            return take(index, kDisk, path, f, nullptr);
+    for (int i = 0; i < list.count; ++i)
+        if (tGobHandle* h = stdGob_OpenMember(list.archives[i], name))
+            return take(index, kMember, name, 0, h);
+    return 0;
+}
+
 stdFile_t hookOpen(const char* name, const char* mode) {
     if (!name || !mode || !name[0]) return 0;
     int index = 0;
     while (index < VXRES_NUM_SLOTS && g_slots[index].kind != kFree) ++index;
     if (index == VXRES_NUM_SLOTS) return 0;
+    const bool write = strpbrk(mode, "wa+") != nullptr;
+
+    if (g_episodeFirst && !write)
+        for (int l : {VXRES_LIST_EPISODE, VXRES_LIST_DISC_EPISODE})
+            if (stdFile_t f = openInList(index, vxRes_aLists[l], name, mode)) return f;
 
     // The user folder first; a write ends here, so nothing is ever written
     // into the program folder or a list.
     if (stdFile_t f = g_platform.fileOpen(name, mode)) return take(index, kDisk, name, f, nullptr);
-    if (strpbrk(mode, "wa+")) return 0;
+    if (write) return 0;
 
     char path[kDiskPathSize];
     if (name[0] != '/' && !g_programFolder.empty() && onDisk(path, name))
         if (stdFile_t f = g_platform.fileOpen(path, mode))
             return take(index, kDisk, path, f, nullptr);
 
-    for (const tResList& list : vxRes_aLists) {
-        if (!list.folder[0]) continue;
-        char joined[VXRES_PATH_SIZE];
-        if (join(joined, sizeof joined, list.folder, name) && onDisk(path, joined))
-            if (stdFile_t f = g_platform.fileOpen(path, mode))
-                return take(index, kDisk, path, f, nullptr);
-        for (int i = 0; i < list.count; ++i)
-            if (tGobHandle* h = stdGob_OpenMember(list.archives[i], name))
-                return take(index, kMember, name, 0, h);
-    }
+    for (const tResList& list : vxRes_aLists)
+        if (stdFile_t f = openInList(index, list, name, mode)) return f;
     if (g_failLog) g_failEntries.filePrintf(g_failLog, "%s\n", name);
     return 0;
 }
@@ -334,6 +345,10 @@ int vxRes_MountEpisode(const char* name) {
         }
     }
     return 1;
+}
+
+void vxRes_SetEpisodeFirst(int on) {
+    g_episodeFirst = on;
 }
 
 const char* vxRes_GetEpisodeName() {

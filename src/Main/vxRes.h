@@ -66,6 +66,10 @@ int vxRes_OpenFailLog(tHostServices* hs);
 // was taken.
 int vxRes_MountEpisode(const char* name);
 const char* vxRes_GetEpisodeName();
+// While on, reads look in the mounted episode's lists before anywhere else:
+// for a file every episode has its own copy of (its script texts), which a
+// copy in the user or program folder must not hide.
+void vxRes_SetEpisodeFirst(int on);
 // The installation disc's root: its resource folder and archives become the
 // disc resource list (the archives only when the install type is not 9).
 void vxRes_SetCDPath(const char* root);

@@ -1,9 +1,12 @@
 // The sample level played through the controls, with its scripts.
 #include <cmath>
+#include <cstring>
 
+#include "Engine/veskTemplate.h"
 #include "SampleGameplay.h"
 #include "dgBytes.h"
 #include "dgCog.h"
+#include "dgItems.h"
 
 #include <set>
 
@@ -138,6 +141,107 @@ TEST_F(SampleGameplayTest, LeftCtrlFiresTheBolter) {
         look();
     }
     EXPECT_EQ(bolts.size(), 3u);
+}
+
+// The sample's weapon bins as its item list has them (the weapon numbers
+// follow the bins), the grenade with the sample's script; the level's own
+// script gives the player both weapons and ten thermals as play begins.
+class SampleWeaponsTest : public SampleGameplayTest {
+protected:
+    static constexpr int kGrenadeBin = 2, kThermals = 11;
+    void defineBins() override {
+        for (const auto& [path, bytes] : dg::sampleInventoryFiles())
+            if (path == "cog/grenade.cog") ASSERT_EQ(dg::writeFile(tempPath(path), bytes), 1);
+        tCog* grenade = veskCog_NewCogFromScript("grenade.cog");
+        ASSERT_NE(grenade, nullptr);
+        veskInventory_DefineBin(0, nullptr, "fists", 0.0f, 1.0f,
+                                BINDEF_WEAPON | BINDEF_RESET_AVAILABLE);
+        veskInventory_DefineBin(kGrenadeBin, grenade, "grenade", 0.0f, 1.0f, BINDEF_WEAPON);
+        veskInventory_DefineBin(kThermals, nullptr, "thermals", 0.0f, 30.0f, 0);
+    }
+    int current() const { return veskInventory_GetCurWeapon(player); }
+    // Things of the template flying now.
+    int flying(const char* name) const {
+        const tWorld* w = veskWorld_pCurWorld;
+        int n = 0;
+        for (int32_t i = 0; i <= w->lastThing; ++i)
+            n += w->things[i].type == THING_WEAPON && w->things[i].templ &&
+                 strcmp(w->things[i].templ->name, name) == 0;
+        return n;
+    }
+};
+
+// The weapon keys pick each weapon through its script's answer, and the
+// script it selects makes itself current, so the trigger reaches it.
+TEST_F(SampleWeaponsTest, TheWeaponKeysPickTheBolterAndTheGrenade) {
+    EXPECT_EQ(veskInventory_GetBinAmount(player, kGrenadeBin), 1.0f);
+    EXPECT_EQ(veskInventory_GetBinAmount(player, kThermals), 10.0f);
+    // The level's start makes the bolter current at once, before the
+    // autosave that follows it: the fixture's own choice put aside, the
+    // start's script does it again.
+    veskInventory_SetCurWeapon(player, 0);
+    const tWorld* w = veskWorld_pCurWorld;
+    for (uint32_t i = 0; i < w->numCogs; ++i)
+        if (strcmp(w->cogs[i].script->name, "arms.cog") == 0)
+            veskCog_SendMessage(&w->cogs[i], COGMSG_STARTUP, COGTYPE_NONE, 0, COGTYPE_NONE, 0, 0);
+    EXPECT_EQ(current(), kBolterBin);
+    frames(5);
+
+    frame({DIK_2});
+    frames(5);
+    EXPECT_EQ(current(), kGrenadeBin);
+    frame({DIK_LCONTROL});
+    frame();
+    EXPECT_EQ(flying("grenade"), 1);
+    EXPECT_EQ(veskInventory_GetBinAmount(player, kThermals), 9.0f);
+
+    frames(60);
+    frame({DIK_1});
+    frames(5);
+    EXPECT_EQ(current(), kBolterBin);
+
+    // Without thermals the grenade is not offered; the bolter stays.
+    veskInventory_SetBinAmount(player, kThermals, 0.0f);
+    frame({DIK_2});
+    frames(5);
+    EXPECT_EQ(current(), kBolterBin);
+}
+
+// The default cycle keys reach the selections: G and "." step the
+// weapons, R and "[" the items, E and Q the powers.
+TEST_F(SampleWeaponsTest, TheCycleKeysStepWeaponsItemsAndPowers) {
+    constexpr int kMedkits = 40, kShields = 41, kJump = 21, kSpeed = 22;
+    veskInventory_DefineBin(kMedkits, nullptr, "medkits", 0.0f, 5.0f, BINDEF_ITEM);
+    veskInventory_DefineBin(kShields, nullptr, "shields", 0.0f, 5.0f, BINDEF_ITEM);
+    veskInventory_DefineBin(kJump, nullptr, "jump", 0.0f, 4.0f, BINDEF_POWER);
+    veskInventory_DefineBin(kSpeed, nullptr, "speed", 0.0f, 4.0f, BINDEF_POWER);
+    for (int bin : {kMedkits, kShields, kJump, kSpeed}) {
+        veskInventory_SetBinAmount(player, bin, 1.0f);
+        veskInventory_SetAvailable(player, bin, 1);
+    }
+    frames(5);
+    ASSERT_EQ(current(), kBolterBin);
+    const struct {
+        int key;
+        int (*current)(tThing*);
+        int expected;
+    } steps[] = {
+        {DIK_G, veskInventory_GetCurWeapon, kGrenadeBin},
+        {DIK_PERIOD, veskInventory_GetCurWeapon, kBolterBin},
+        {DIK_R, veskInventory_GetCurItem, kMedkits},
+        {DIK_R, veskInventory_GetCurItem, kShields},
+        {DIK_LBRACKET, veskInventory_GetCurItem, kMedkits},
+        // No power yet counts as the first of the order, so E goes past it.
+        {DIK_E, veskInventory_GetCurPower, kSpeed},
+        {DIK_E, veskInventory_GetCurPower, kJump},
+        {DIK_Q, veskInventory_GetCurPower, kSpeed},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.key);
+        frame({step.key});
+        frames(5);
+        EXPECT_EQ(step.current(player), step.expected);
+    }
 }
 
 // USEINV uses the current item: a medkit bin whose script heals the player

@@ -165,6 +165,42 @@ TEST_F(vxGUIForceTest, TheGameSpendsAtALevelsEndAndShowsThePowersAtADecision) {
     EXPECT_TRUE(allAnswered());
 }
 
+// A new player's first level end: the rank comes from the stars earned, a
+// third of them. Two give rank 0, where no power may be held, so nothing
+// is offered and the stars wait; three give rank 1, which grants JUMP for
+// one of them and offers the rest of the first tier.
+TEST_F(vxGUIForceTest, ANewPlayersFirstStarsBuyFromRankOne) {
+    set({{16, 2}});
+    vxPlayer_UpdateRank();
+    answer([](tGUIMenu* menu) {
+        EXPECT_EQ(bin(20), 0);
+        for (int b : {JUMP, SPEED, PULL}) EXPECT_FALSE(icon(menu, b)->visible) << b;
+        click(menu, JUMP);
+        EXPECT_EQ(bin(JUMP), 0);
+        EXPECT_EQ(bin(17), 2);
+        return 1;
+    });
+    EXPECT_EQ(vxScreens_ForcePowers(1), 1);
+
+    set({{17, 0}, {16, 3}});
+    vxPlayer_UpdateRank();
+    answer([](tGUIMenu* menu) {
+        EXPECT_EQ(bin(20), 1);
+        EXPECT_EQ(bin(JUMP), 1);
+        EXPECT_EQ(bin(17), 2);
+        EXPECT_TRUE(icon(menu, SPEED)->visible);
+        EXPECT_FALSE(icon(menu, PULL)->visible);
+        click(menu, SPEED);
+        click(menu, JUMP);
+        EXPECT_EQ(bin(SPEED), 1);
+        EXPECT_EQ(bin(JUMP), 2);
+        EXPECT_EQ(bin(17), 0);
+        return 1;
+    });
+    EXPECT_EQ(vxScreens_ForcePowers(1), 1);
+    EXPECT_TRUE(allAnswered());
+}
+
 TEST_F(vxGUIForceTest, DefenseWaitsUntilTheHighestOpenTierIsEmpty) {
     // A character at rank 7 with all it may spend spent: ABSORB at the top
     // and the rest as stars.

@@ -43,10 +43,10 @@ TEST_F(vxGUIInGamePixelTest, TheInLevelScreens) {
     setBin(VXFORCE_BIN_RANK, 3);
     setBin(VXGUITALLY_BIN_STARS, 5);
     vxGUITally_Fill();
-    shot(vxGUITally_GetMenu(), "tally", 0x1b982f61);
+    shot(vxGUITally_GetMenu(), "tally", 0x25bad2a0);
     // More stars than fit: the row fills the width and stops.
     setBin(VXGUITALLY_BIN_STARS, 40);
-    shot(vxGUITally_GetMenu(), "tally-full", 0x24a276c7);
+    shot(vxGUITally_GetMenu(), "tally-full", 0x1a808b06);
 }
 
 } // namespace

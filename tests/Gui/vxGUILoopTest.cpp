@@ -290,6 +290,8 @@ TEST(guiScriptTest, ScriptsAreReadStepByStepAndBadLinesNamed) {
     EXPECT_EQ(steps[0].arg, "GUI_OK");
     EXPECT_EQ(steps[0].line, 3);
     EXPECT_EQ(steps[1].arg, "two words "); // typed text keeps its spaces
+    // A held key's SDL name may hold spaces: the last word is the time.
+    EXPECT_TRUE(gui::parseScript("hold Left Ctrl 300\n", &steps, &error)) << error;
     const struct {
         const char* text;
         const char* error;
@@ -301,6 +303,7 @@ TEST(guiScriptTest, ScriptsAreReadStepByStepAndBadLinesNamed) {
         {"wait-mode -1", "line 1: wait-mode needs a number"},
         {"hold Space", "line 1: hold needs KEY MS"},
         {"hold Space soon", "line 1: hold needs KEY MS"},
+        {"hold Left Ctrl", "line 1: hold needs KEY MS"},
         {"move 3", "line 1: move needs X Y"},
         {"move 3 4 5", "line 1: move needs X Y"},
         {"shot ../x", "line 1: a shot's name is a plain name"},

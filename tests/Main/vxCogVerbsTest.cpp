@@ -478,6 +478,9 @@ TEST_F(vxCogVerbsTest, TheSampleLevel2PlaysItsScripts) {
     tCog* saber = veskCog_NewCogFromScript("saber.cog");
     ASSERT_NE(saber, nullptr);
     veskInventory_DefineBin(dg::kSampleSaberBin, saber, "saber", 0.0f, 1.0f, BINDEF_WEAPON);
+    // The weapon bins before it, so that its weapon number is the sample's.
+    for (int bin : {0, 1, 2})
+        veskInventory_DefineBin(bin, nullptr, "weapon", 0.0f, 1.0f, BINDEF_WEAPON);
     writeLevel("level2.vxl", dg::sampleLevel2());
     openLevel("level2.vxl");
     ASSERT_NE(player, nullptr);
@@ -501,6 +504,8 @@ TEST_F(vxCogVerbsTest, TheSampleLevel2PlaysItsScripts) {
               0.0f); // autoselect
     veskCog_SendMessage(saber, 17, COGTYPE_INT, dg::kSampleSaberBin, COGTYPE_THING,
                         (int)player->index, 0); // selected
+    EXPECT_EQ(veskInventory_GetCurWeapon(player), dg::kSampleSaberBin)
+        << "so the trigger reaches it";
     EXPECT_EQ(player->gameFlags & (GAMEF_BLADE | GAMEF_EXTENDING), GAMEF_BLADE | GAMEF_EXTENDING);
     ASSERT_NE(player->gameInfo, nullptr);
     EXPECT_STREQ(player->gameInfo->blade.sideFace.material->name, "sabergreen0.mat");

@@ -151,6 +151,11 @@ TEST_F(vxEpisodeTest, TheScriptTextsComeWithTheEpisodesSequence) {
     ASSERT_EQ(dg::writeFile(tempPath("episode/test/misc/cogStrings.uni"),
                             dg::uniTable({{"COG_00007", 0, "Seven"}})),
               1);
+    // The copy for play outside an episode, which the search finds first
+    // for any other file.
+    ASSERT_EQ(
+        dg::writeFile(tempPath("misc/cogStrings.uni"), dg::uniTable({{"COG_00009", 0, "Outside"}})),
+        1);
     writeEpisode(dg::episodeText(dg::EpisodeFile{}));
     ASSERT_EQ(vxEpisode_Load(&vxEpisode_cur), 1);
     EXPECT_EQ(std::u16string(vxCogVerbs_GetString(7)), u"Seven");
@@ -160,6 +165,14 @@ TEST_F(vxEpisodeTest, TheScriptTextsComeWithTheEpisodesSequence) {
     writeEpisode(dg::episodeText(dg::EpisodeFile{}), "other");
     ASSERT_EQ(vxEpisode_Load(&vxEpisode_cur), 1);
     EXPECT_EQ(std::u16string(vxCogVerbs_GetString(7)), u"COG_00007") << "the other has none";
+    EXPECT_EQ(std::u16string(vxCogVerbs_GetString(9)), u"Outside") << "so the outside copy serves";
+    EXPECT_EQ(std::u16string(vxStrings_Get("COG_00009")), u"Outside");
+    // A later read finds the outside copy first again.
+    EXPECT_EQ(dg::writeFile(tempPath("episode/other/misc/cogStrings.uni"), "x"), 1);
+    tStrTable table{};
+    ASSERT_EQ(stdStrTable_Load(&table, "misc\\cogStrings.uni"), 1);
+    EXPECT_NE(stdStrTable_Find(&table, "COG_00009"), nullptr);
+    stdStrTable_Free(&table);
 }
 
 TEST_F(vxEpisodeTest, AGotoThatNamesNoEntryStopsTheProgram) {

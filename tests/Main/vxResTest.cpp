@@ -167,6 +167,22 @@ TEST_F(vxResTest, TheDiscsResourceArchivesCountWhateverTheInstallType) {
     EXPECT_EQ(read("misc\\e.txt"), "disc episode");
 }
 
+TEST_F(vxResTest, EpisodeFirstReadsTheEpisodesCopyOverTheUserAndProgramFolders) {
+    put(user_ + "/misc/a.txt", "user");
+    put(program_ + "/misc/a.txt", "program");
+    put(program_ + "/misc/b.txt", "program b");
+    archive(program_ + "/episode/story.goo", "misc\\a.txt", "episode archive");
+    start();
+    vxRes_MountEpisode("story");
+    vxRes_SetEpisodeFirst(1);
+    EXPECT_EQ(read("misc\\a.txt"), "episode archive");
+    EXPECT_EQ(read("misc\\b.txt"), "program b") << "what the episode lacks, as ever";
+    put(program_ + "/episode/story/misc/a.txt", "episode folder");
+    EXPECT_EQ(read("misc\\a.txt"), "episode folder") << "its folder before its archive";
+    vxRes_SetEpisodeFirst(0);
+    EXPECT_EQ(read("misc\\a.txt"), "user");
+}
+
 TEST_F(vxResTest, PathsHandedOutOpenOnTheirOwn) {
     put(program_ + "/video/loose.san", "loose");
     archive(program_ + "/resource/m.gob", "video\\packed.san", "packed");

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "dgBytes.h"
+#include "dgItems.h"
 
 namespace dg {
 
@@ -430,6 +431,8 @@ std::vector<std::pair<std::string, CogFile>> sampleCogScripts() {
         {"sound", "firesound", std::string("fire.wav"), {"local"}},
         {"int", "player", std::nullopt, {"local"}},
         {"int", "mode", std::nullopt, {"local"}},
+        {"message", "autoselect", std::nullopt, {}},
+        {"message", "selected", std::nullopt, {}},
         {"message", "activated", std::nullopt, {}},
         {"message", "deactivated", std::nullopt, {}},
         {"message", "fire", std::nullopt, {}},
@@ -437,6 +440,17 @@ std::vector<std::pair<std::string, CogFile>> sampleCogScripts() {
     bolter.code =
         "// A weapon bin's script: the activation fires a bolt as the trigger\n"
         "// goes down, then one every 0.4 s while it is held.\n"
+        "autoselect:\n"
+        "    // Offered only while the player holds it.\n"
+        "    if (getinv(getsourceref(), 1) < 1) returnex(-1);\n"
+        "    else returnex(400);\n"
+        "    return;\n"
+        "selected:\n"
+        "    player = getsourceref();\n"
+        "    setcurweapon(player, " +
+        std::to_string(sampleWeaponNumber(1)) +
+        ");\n"
+        "    return;\n"
         "activated:\n"
         "    player = getsourceref();\n"
         "    mode = getsenderref();\n"
@@ -524,10 +538,28 @@ std::vector<std::pair<std::string, CogFile>> sampleCogScripts() {
                   "taken:\n"
                   "    healthing(getsourceref(), 25);\n"
                   "    return;\n";
+    // The player's arms as the level starts: both weapons and ten
+    // thermals, and the best of them current at once, so that the level's
+    // autosave, which a death goes back to, holds it drawn.
+    CogFile arms;
+    arms.symbols = {
+        {"thing", "player", std::nullopt, {"local"}},
+        {"message", "startup", std::nullopt, {}},
+    };
+    arms.code = "// The player's weapons as the level starts, the best of them drawn.\n"
+                "startup:\n"
+                "    player = getlocalplayerthing();\n"
+                "    setinv(player, 1, 1);\n"
+                "    setinvavailable(player, 1, 1);\n"
+                "    setinv(player, 2, 1);\n"
+                "    setinvavailable(player, 2, 1);\n"
+                "    if (getinv(player, 11) < 10) setinv(player, 11, 10);\n"
+                "    setcurweapon(player, autoselectweapon(player, 1));\n"
+                "    return;\n";
     return {{"door.cog", door},         {"switch.cog", sw},         {"trap.cog", trap},
             {"alarm.cog", alarm},       {"ambience.cog", ambience}, {"lift.cog", lift},
             {"teleport.cog", teleport}, {"spawner.cog", spawner},   {"medkit.cog", medkit},
-            {"actions.cog", actions},   {"bolter.cog", bolter}};
+            {"actions.cog", actions},   {"bolter.cog", bolter},     {"arms.cog", arms}};
 }
 
 CogFile sampleSentryScript() {

@@ -47,8 +47,9 @@ CogFile cogRandomScript(uint32_t seed, int statements);
 // The sample scripts of the game content: "door.cog", "switch.cog",
 // "trap.cog", "alarm.cog", "ambience.cog", "lift.cog", "teleport.cog",
 // "spawner.cog", "medkit.cog", "actions.cog" (the level's player actions: no
-// jumping in the room it names) and "bolter.cog" (a weapon bin's script that
-// fires bolts while its trigger is held).
+// jumping in the room it names), "bolter.cog" (a weapon bin's script that
+// fires bolts while its trigger is held) and "arms.cog" (the player's weapons
+// given and the best drawn as the level starts).
 std::vector<std::pair<std::string, CogFile>> sampleCogScripts();
 // "sentry.cog": the AI verbs walk a gunner between its path points while it
 // searches. Apart, as it needs the AI's verb table.

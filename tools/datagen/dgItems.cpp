@@ -83,6 +83,16 @@ ItemsFile sampleItems() {
     return f;
 }
 
+int sampleWeaponNumber(int bin) {
+    int n = 0;
+    for (const ItemLine& it : sampleItems().items) {
+        if (!it.flags || !(*it.flags & 0x4)) continue;
+        if (it.bin == bin) return n;
+        ++n;
+    }
+    return -1;
+}
+
 } // namespace dg
 
 namespace dg {
@@ -168,12 +178,27 @@ CogFile grenadeScript() {
         {"template", "projectile", std::string("grenade"), {"local"}},
         {"sound", "firesound", std::string("fire.wav"), {"local"}},
         {"int", "player", std::nullopt, {"local"}},
+        {"message", "autoselect", std::nullopt, {}},
+        {"message", "selected", std::nullopt, {}},
         {"message", "activated", std::nullopt, {}},
         {"message", "deactivated", std::nullopt, {}},
         {"message", "fire", std::nullopt, {}},
     };
     c.code = "// A weapon bin's script: one grenade a second while the trigger is held,\n"
              "// each taking one of the thermals in bin 11.\n"
+             "autoselect:\n"
+             "    // Offered only while the player holds it and has a thermal to throw.\n"
+             "    player = getsourceref();\n"
+             "    if (getinv(player, 2) < 1) returnex(-1);\n"
+             "    else if (getinv(player, 11) < 1) returnex(-1);\n"
+             "    else returnex(300);\n"
+             "    return;\n"
+             "selected:\n"
+             "    player = getsourceref();\n"
+             "    setcurweapon(player, " +
+             std::to_string(sampleWeaponNumber(2)) +
+             ");\n"
+             "    return;\n"
              "activated:\n"
              "    player = getsourceref();\n"
              "    activateweapon(player, 1.0, getsenderref());\n"

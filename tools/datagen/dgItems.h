@@ -34,6 +34,10 @@ int writeItems(const std::string& path, const ItemsFile& f);
 // force bins 16..39 (powers flagged 0x8 on 19 and 21..39), secrets 70..71,
 // the alignment bins 72..75 and the goals 99..149.
 ItemsFile sampleItems();
+// A sample weapon bin's number (its place among the weapon bins in bin
+// order), which its script makes the current weapon when it is selected;
+// -1 for a bin that is no weapon.
+int sampleWeaponNumber(int bin);
 
 // Everything the inventory needs beside the item list, as files of the
 // sample content: "misc/items.dat", the bins' scripts "cog/grenade.cog" and

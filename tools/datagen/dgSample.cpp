@@ -1322,11 +1322,11 @@ VxlFile sampleLevel1() {
     // ambience plays from the start; the court's gunner walks its sentry
     // path; either call switch of the lift sends it to the other floor; the
     // store's pad takes a player to the landing; crates drop into the court;
-    // the level's player actions forbid jumping in the store. Room is left
-    // for class cogs.
-    f.cogScripts = {"door.cog",     "switch.cog",  "trap.cog", "alarm.cog",
-                    "ambience.cog", "sentry.cog",  "lift.cog", "teleport.cog",
-                    "spawner.cog",  "actions.cog", "exit.cog", "objectives.cog"};
+    // the level's player actions forbid jumping in the store; the player is
+    // given its weapons. Room is left for class cogs.
+    f.cogScripts = {"door.cog",   "switch.cog",     "trap.cog",     "alarm.cog",   "ambience.cog",
+                    "sentry.cog", "lift.cog",       "teleport.cog", "spawner.cog", "actions.cog",
+                    "exit.cog",   "objectives.cog", "arms.cog"};
     f.cogScriptCount = 14;
     const auto [lower, upper] = sampleLiftSwitches(f);
     f.cogs = {
@@ -1348,12 +1348,14 @@ VxlFile sampleLevel1() {
         {"exit.cog", {"exit=" + std::to_string((int)kExit)}, ""},
         // Three goals from text 10, the third highlighted; the store reached
         // and the landing (the level's one secret) check theirs; the way
-        // out earns two stars, three with the secret.
+        // out earns three stars, four with the secret: enough for force
+        // rank 1, so the force-power screen after it has powers to offer.
         {"objectives.cog",
          {"base=10", "goals=3", "bold=2", "secrets=1", "reached=" + std::to_string((int)kStore),
           "secret=" + std::to_string((int)kLanding), "exit=" + std::to_string((int)kExit),
-          "stars=2"},
+          "stars=3"},
          ""},
+        {"arms.cog", {}, ""},
     };
     f.cogCount = 16;
     return f;

@@ -3,6 +3,8 @@
 // in, and an in-level cut-scene at its start that Escape skips.
 #include "dgSampleVerbs.h"
 
+#include "dgItems.h"
+
 namespace dg {
 
 namespace {
@@ -102,6 +104,9 @@ CogFile sampleSaberScript() {
              "    return;\n"
              "selected:\n"
              "    player = getsourceref();\n"
+             "    setcurweapon(player, " +
+             std::to_string(sampleWeaponNumber(kSampleSaberBin)) +
+             ");\n"
              "    vxsetpovmodel(player, view);\n"
              "    vxsetweaponmesh(player, hilt);\n"
              "    vxsetsaberinfo(player, side, tip, 0.0032, 0.0018, 0.12, wall, blood, clash);\n"

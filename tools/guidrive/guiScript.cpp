@@ -38,6 +38,20 @@ bool parseInt(const std::string& text, long* out) {
     return !text.empty() && end && *end == 0;
 }
 
+// A hold's key and milliseconds: the last word is the time, what comes
+// before it the key, whose SDL name may hold spaces ("Left Ctrl").
+bool splitHold(const std::string& arg, std::string* key, std::string* ms) {
+    const size_t end = arg.find_last_not_of(' ');
+    const size_t space = end == std::string::npos ? end : arg.find_last_of(' ', end);
+    if (space == std::string::npos) return false;
+    *ms = arg.substr(space + 1, end - space);
+    const size_t keyEnd = arg.find_last_not_of(' ', space);
+    const size_t keyStart = arg.find_first_not_of(' ');
+    if (keyEnd == std::string::npos || keyStart > keyEnd) return false;
+    *key = arg.substr(keyStart, keyEnd - keyStart + 1);
+    return true;
+}
+
 // The element a click means: of that key, or of that id when the argument
 // is a number.
 tGUIElement* findTarget(tGUIMenu* menu, const std::string& what) {
@@ -130,9 +144,8 @@ int parseScript(const std::string& text, std::vector<Step>* out, std::string* er
             std::string rest;
             if (!(xy >> x >> y) || (xy >> rest)) why = "move needs X Y";
         } else if (step.verb == "hold") {
-            std::istringstream keyMs(step.arg);
-            std::string key, ms, rest;
-            if (!(keyMs >> key >> ms) || (keyMs >> rest) || !parseInt(ms, &n) || n < 0)
+            std::string key, ms;
+            if (!splitHold(step.arg, &key, &ms) || !parseInt(ms, &n) || n < 0)
                 why = "hold needs KEY MS";
         } else if (step.verb == "shot" && step.arg.find('/') != std::string::npos)
             why = "a shot's name is a plain name";
@@ -218,10 +231,9 @@ bool Player::modeReached(int mode) {
 
 // A key held down from the step's first pass until MS have passed.
 int Player::hold(const Step& step) {
-    std::istringstream keyMs(step.arg);
-    std::string key;
-    long ms = 0;
-    keyMs >> key >> ms;
+    std::string key, text;
+    splitHold(step.arg, &key, &text);
+    const long ms = strtol(text.c_str(), nullptr, 10);
     const uint32_t t = now();
     if (!waiting_) {
         if (!pushKeyDown(key, true)) return fail(step, "no key is called " + key);

@@ -42,7 +42,7 @@ constexpr char kUsage[] =
     "  move X Y       the mouse to X, Y\n"
     "  key NAME       a key pressed and released (an SDL key name; Shift+NAME);\n"
     "                 one that prints a character types it too\n"
-    "  hold NAME MS   a key held down for MS milliseconds\n"
+    "  hold NAME MS   a key held down for MS milliseconds (NAME may hold spaces)\n"
     "  type TEXT      the rest of the line typed\n"
     "  wait-menu KEY  until the innermost running menu shows that key\n"
     "  wait-mode N    until game mode N has become current since the last\n"
