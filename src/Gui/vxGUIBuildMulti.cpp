@@ -284,15 +284,15 @@ void freeShown() {
     P.shown[0] = 0;
 }
 
-// Where the camera stands for a model of this size: a model as small as a
-// player of the original scale (0.2 across about its centre) is seen from
-// (0, 0.2, -0.04); a larger one, standing on its origin, from as far back
-// again as it is large, at half its height.
+// Where the camera stands for a model of this size: a small model (0.1
+// from its centre) is seen from (0, 0.2, -0.04); a larger one, about its
+// centre, from nearly twice as far back as it is large.
+constexpr float kSmallRadius = 0.1f;
+
 void placeCamera(const tModel* model) {
-    const float r = model && model->radius > 0.2f ? model->radius : 0.0f;
+    const float r = model && model->radius > kSmallRadius ? model->radius : 0.0f;
     const tVector3 angles = {0.0f, 180.0f, 0.0f};
-    const tVector3 pos =
-        r > 0.0f ? tVector3{0.0f, 1.25f * r, 0.5f * r} : tVector3{0.0f, 0.2f, -0.04f};
+    const tVector3 pos = r > 0.0f ? tVector3{0.0f, 1.8f * r, 0.0f} : tVector3{0.0f, 0.2f, -0.04f};
     tMatrix34 eye;
     gfxMatrix_BuildAnglesPos(&eye, &angles, &pos);
     gfxCamera_SetCurrent(P.camera);
@@ -405,7 +405,7 @@ void renderPreview() {
     gfxCamera_SetAmbientLight(P.camera, 0.4f);
     gfxCamera_ClearLights(P.camera);
     // The light stands off as the camera does.
-    const float r = P.model->radius > 0.2f ? P.model->radius : 0.2f;
+    const float r = P.model->radius > kSmallRadius ? P.model->radius : 0.2f;
     const tVector3 lightAt = {r, r, 0.0f};
     gfxCamera_AddLight(P.camera, &P.light, &lightAt);
     gfxRender_BeginFrame();

@@ -79,8 +79,8 @@ TEST_F(veskIntersectModelTest, FacesOfACollideThreeThing) {
 
 // The walker as a collide-2 thing: spheres of 0.75 the mesh radius at its
 // visible nodes' origins (the figure's stand at its feet, the head's the
-// largest). Down onto it the head's is met; with the head hidden the
-// sweep goes on to the torso's.
+// largest). Down onto it the head's is met; with the head, the arms and
+// the shins hidden the sweep goes on to the torso's.
 TEST_F(veskIntersectModelTest, NodeSpheresOfACollideTwoThing) {
     tThing* walker = veskThing_GetByIndex(9);
     ASSERT_NE(walker, nullptr);
@@ -107,16 +107,17 @@ TEST_F(veskIntersectModelTest, NodeSpheresOfACollideTwoThing) {
     EXPECT_EQ(h.kind, 0x1u);
     EXPECT_NEAR(h.t, 1.5f - headRadius - 0.05f, 1e-3f);
     EXPECT_NEAR(h.normal.z, 1.0f, 1e-3f);
-    walker->render.nodeHidden[2] = 1;
+    // The arms' and the shins' spheres reach as high as the torso's.
+    for (int node : {2, 3, 4, 7, 8}) walker->render.nodeHidden[node] = 1;
     h = sweep(nullptr, start, down, kLength, 0.05f, walker);
     EXPECT_EQ(h.kind, 0x1u);
     const float dx = torso.x - start.x, dy = torso.y - start.y, reach = torsoRadius + 0.05f;
     EXPECT_NEAR(h.t, start.z - torso.z - std::sqrt(reach * reach - dx * dx - dy * dy), 1e-3f);
     // A sweep that misses the walker's origin by more than the tree size
     // does not look at the model at all.
-    const tVector3 aside = {start.x + 0.5f, start.y, start.z};
+    const tVector3 aside = {start.x + 0.1f, start.y, start.z};
     EXPECT_EQ(sweep(nullptr, aside, down, kLength, 0.05f, walker).kind, 0x1u);
-    walker->treeSize = 0.4f;
+    walker->treeSize = 0.02f;
     EXPECT_EQ(sweep(nullptr, aside, down, kLength, 0.05f, walker).kind, 0u);
 }
 

@@ -20,7 +20,7 @@ namespace {
 // door's leaf, the switch at the foot of the left wall and a medkit beyond,
 // and the court through the gap, with its brawler. When the level changes, look at the PNG
 // the test writes and pin its CRC here.
-constexpr uint32_t kStartCrc = 0x13898F20;
+constexpr uint32_t kStartCrc = 0xEECE4C52;
 
 class veskRenderSampleTest : public fake::EngineTest {
 protected:

@@ -109,7 +109,7 @@ TEST_F(vxPlayerRecordsTest, TheSampleFencerHoldsARedBladeInItsHand) {
     ASSERT_NE(fencer->puppetClass, nullptr);
     EXPECT_EQ(fencer->puppetClass->joints[VXSABER_JOINT_PRIMARY], dg::kFencerRightHand);
     const tMatrix34 hand = joint(fencer);
-    EXPECT_GT(hand.pos.z - fencer->pos.z, 0.5f);
+    EXPECT_GT(hand.pos.z - fencer->pos.z, -0.1f); // the feet are 0.2 below
 }
 
 TEST_F(vxPlayerRecordsTest, OnDemandRecordsGoWithTheirThing) {

@@ -1,4 +1,5 @@
 // The sample models and the figure's walk.
+#include <array>
 #include <cmath>
 
 #include "dgSample.h"
@@ -236,8 +237,8 @@ ThreeDoFile sampleLamp() {
 
 namespace {
 
-// The figure's parts: the joint each turns about (in model space, feet at
-// z 0, facing +y), its parent, node type, and its box.
+// The figure's parts as drawn for a person 1.75 tall: the joint each turns
+// about (feet at z 0, facing +y), its parent, node type, and its box.
 struct Part {
     const char* name;
     int32_t parent;
@@ -248,7 +249,7 @@ struct Part {
 
 constexpr uint32_t kHips = 0x1, kTorso = 0x2, kHead = 0x4, kArms = 0x8, kLegs = 0x10;
 
-const Part kParts[] = {
+const Part kTallParts[] = {
     {"hips", -1, kHips, {0, 0, 0.95f}, {-0.15f, -0.1f, 0.85f}, {0.15f, 0.1f, 1.0f}, true},
     {"torso", 0, kTorso, {0, 0, 1.0f}, {-0.18f, -0.1f, 1.0f}, {0.18f, 0.1f, 1.45f}, true},
     {"head", 1, kHead, {0, 0, 1.47f}, {-0.1f, -0.1f, 1.5f}, {0.1f, 0.12f, 1.75f}, true},
@@ -271,7 +272,31 @@ const Part kParts[] = {
     {"leftshin", 5, kLegs, {-0.09f, 0, 0.5f}, {-0.14f, -0.05f, 0.0f}, {-0.04f, 0.16f, 0.5f}, false},
     {"rightshin", 6, kLegs, {0.09f, 0, 0.5f}, {0.04f, -0.05f, 0.0f}, {0.14f, 0.16f, 0.5f}, false},
 };
-constexpr int kNumParts = (int)(sizeof kParts / sizeof kParts[0]);
+constexpr int kNumParts = (int)(sizeof kTallParts / sizeof kTallParts[0]);
+
+// The figure stands as tall as the things it is drawn for (a sphere of
+// 0.18 whose centre is 0.2 above the floor) with its feet on the floor: the
+// model's origin is the thing's centre.
+constexpr float kFigureScale = 0.23f;
+constexpr float kFeetBelowCentre = 0.2f;
+
+Vec figurePoint(Vec v) {
+    return {v[0] * kFigureScale, v[1] * kFigureScale, v[2] * kFigureScale - kFeetBelowCentre};
+}
+
+std::array<Part, kNumParts> figureParts() {
+    std::array<Part, kNumParts> parts{};
+    for (int i = 0; i < kNumParts; ++i) {
+        Part p = kTallParts[i];
+        p.joint = figurePoint(p.joint);
+        p.lo = figurePoint(p.lo);
+        p.hi = figurePoint(p.hi);
+        parts[i] = p;
+    }
+    return parts;
+}
+
+const std::array<Part, kNumParts> kParts = figureParts();
 
 Vec restPos(int i) {
     const Part& p = kParts[i];
@@ -361,8 +386,9 @@ KeyFile sampleFigureWalk() {
         e.flags = 1;
         e.pos = restPos(0);
         bool down = f == 0.0f || f == 16.0f;
-        e.pos[2] += down ? -0.03f : 0.0f;
-        e.dpos = {0, 0, (down ? 0.03f : -0.03f) / 8.0f};
+        const float dip = 0.03f * kFigureScale;
+        e.pos[2] += down ? -dip : 0.0f;
+        e.dpos = {0, 0, (down ? dip : -dip) / 8.0f};
         hips.entries.push_back(e);
     }
     key.nodes = {
@@ -461,7 +487,7 @@ KeyFile sampleFigureDeath() {
         KeyEntry e;
         e.frame = frame;
         e.pos = restPos(0);
-        e.pos[2] -= drop;
+        e.pos[2] -= drop * kFigureScale;
         e.rot = {pitch, 0, 0};
         hips.entries.push_back(e);
     }
@@ -557,9 +583,10 @@ ThreeDoFile sampleSaberView() {
 }
 
 ThreeDoFile sampleSaberHilt() {
-    // The hilt a thing holds at its weapon joint, behind the blade's base.
+    // The hilt a thing holds at its weapon joint, behind the blade's base:
+    // a hand's breadth of the figure.
     ThreeDoMesh hilt = meshNamed("hilt", 3);
-    addBox(hilt, {-0.02f, -0.16f, -0.02f}, {0.02f, 0.0f, 0.02f}, 0, 0.0f, 3);
+    addBox(hilt, {-0.008f, -0.05f, -0.008f}, {0.008f, 0.0f, 0.008f}, 0, 0.0f, 3);
     return oneNode({"doorknob.mat"}, hilt);
 }
 
@@ -597,7 +624,7 @@ KeyFile saberCut(std::vector<std::pair<float, float>> pitches, std::vector<float
     const Part& arm = kParts[4];
     const Vec hand = {0.0f, 0.0f, arm.lo[2] - arm.joint[2]};
     key.nodes = {
-        turning(4, 12, {{0, 0}, {2, 15}, {9, 15}}),
+        turning(4, 12, {{0, 0}, {2, 80}, {9, 80}}),
         turningAt(kFencerRightHand, "righthand", hand, 12, std::move(pitches), std::move(yaws))};
     return key;
 }
@@ -605,9 +632,8 @@ KeyFile saberCut(std::vector<std::pair<float, float>> pitches, std::vector<float
 } // namespace
 
 std::vector<KeyFile> sampleSaberCuts() {
-    // The figure stands tall over the sphere things collide by, so the
-    // blade cuts steeply down: about 65 degrees below level and 35 in
-    // from the right hand meets the middle of a body half a unit ahead.
+    // The arm comes up ahead to the shoulder's height, so the blade cuts
+    // near level across a body ahead; the yaws sweep it from side to side.
     return {
         // Low, from the right across to the left.
         saberCut({{0, 0}, {2, -75}, {7, -80}, {10, 0}}, {0, -20, 80, 0}),
