@@ -448,10 +448,11 @@ TEST_F(veskWorldTest, MemoryStatisticsCountSoundsKeyframesPuppetsAndSprites) {
     EXPECT_GT(bytes[11], w->numKeyframes * (sizeof(tKeyframe) + sizeof(tKeyframeNode)));
     EXPECT_EQ(counts[12], 1u);
     EXPECT_EQ(bytes[12], sizeof(tPuppetClass));
-    // The plate: its record, its four corners' vertex and texture vertex
-    // indices and its four texture vertices.
-    ASSERT_EQ(counts[13], 1u);
-    EXPECT_EQ(bytes[13], sizeof(tSprite) + 4 * (2 * sizeof(int32_t) + sizeof(tVector2)));
+    // The plate, the bolt and the blast's flare: each its record, its four
+    // corners' vertex and texture vertex indices and its four texture
+    // vertices.
+    ASSERT_EQ(counts[13], 3u);
+    EXPECT_EQ(bytes[13], 3 * (sizeof(tSprite) + 4 * (2 * sizeof(int32_t) + sizeof(tVector2))));
     EXPECT_EQ(counts[9], 0u);
     EXPECT_EQ(counts[16], 0u);
 }

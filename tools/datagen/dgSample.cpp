@@ -616,9 +616,15 @@ std::vector<SampleFile> sampleSprites() {
     flare.width = 0.5f;
     flare.height = 0.5f;
     flare.extraLight = 0.5f;
+    // A bolt in flight: a small bright glow of the flare.
+    SprFile bolt = flare;
+    bolt.width = 0.08f;
+    bolt.height = 0.08f;
+    bolt.extraLight = 1.0f;
     return {{"misc/spr/default.spr", sprText(dflt)},
             {"misc/spr/plates.spr", sprText(plates)},
-            {"misc/spr/flare.spr", sprText(flare)}};
+            {"misc/spr/flare.spr", sprText(flare)},
+            {"misc/spr/bolt.spr", sprText(bolt)}};
 }
 
 SampleFile sampleCloudFile() {
@@ -1074,9 +1080,10 @@ std::vector<VxlTemplate> sampleProjectileTemplates() {
     zigzag.range = 8.0f;
     zigzag.explode = "blast";
     return {
-        templateLine("blast", "none", "type=explosion collide=0 move=none timer=0.5"),
+        templateLine("blast", "none",
+                     "type=explosion collide=0 move=none timer=0.5 sprite=flare.spr"),
         templateLine("spark", "none", "type=debris collide=0 move=none timer=0.3"),
-        projectile("bolt", "move=physics mass=0.1 vel=(0/6/0) timer=4", bolt),
+        projectile("bolt", "move=physics mass=0.1 vel=(0/6/0) timer=4 sprite=bolt.spr", bolt),
         projectile("grenade", "move=physics mass=0.3 physflags=0x21 vel=(0/3/1) timer=6", grenade),
         projectile("bouncer", "move=physics mass=0.2 physflags=0x20 vel=(0/5/0) timer=3", bouncer),
         projectile("beam", "move=none", beam),
@@ -1182,7 +1189,7 @@ VxlFile sampleLevel1() {
     // The models of the level's things; the crate's comes with the static
     // world's template.
     f.models = {"door.3do", "medkit.3do", "lift.3do", "barrel.3do", "lamp.3do"};
-    f.sprites = {"plates.spr"};
+    f.sprites = {"plates.spr", "bolt.spr", "flare.spr"};
     // The crate's light baked for where it stands: brighter towards its top
     // and warmer towards the lamp.
     VxlArchMesh crateLight;
