@@ -44,8 +44,8 @@ constexpr const char* kHeadingKeys[kColumns] = {"GUI_NAME", "GUI_SCORE", "GUI_KI
 
 constexpr std::array<tGUIElement, kPlayerEnd + 1> playerElements() {
     std::array<tGUIElement, kPlayerEnd + 1> e{};
-    e[kPlayerTitle] =
-        vxGUI_Text("GUI_MULTIPLAYER_SCORE", VXGUI_FONT_MEDIUM, {90, 20, 460, 30}, GUI_ALIGN_CENTER);
+    e[kPlayerTitle] = vxGUI_Text("GUI_MULTIPLAYER_SCORE", VXGUI_FONT_MEDIUM, {90, 15, 460, 30},
+                                 GUI_ALIGN_CENTER_X);
     e[kPlayerLevel] = vxGUI_Text(nullptr, VXGUI_FONT_MEDIUM, {0, 50, 640, 30}, GUI_ALIGN_CENTER);
     for (int c = 0; c < kColumns; ++c) {
         e[kHeadings + c] =
@@ -79,7 +79,7 @@ enum {
 constexpr std::array<tGUIElement, kTeamEnd + 1> teamElements() {
     std::array<tGUIElement, kTeamEnd + 1> e{};
     e[kTeamTitle] =
-        vxGUI_Text("GUI_TEAM_SCORE", VXGUI_FONT_MEDIUM, {0, 20, 640, 30}, GUI_ALIGN_CENTER);
+        vxGUI_Text("GUI_TEAM_SCORE", VXGUI_FONT_MEDIUM, {0, 15, 640, 30}, GUI_ALIGN_CENTER_X);
     e[kTeamLevel] = vxGUI_Text(nullptr, VXGUI_FONT_SMALL, {0, 50, 640, 30}, GUI_ALIGN_CENTER);
     e[kTeamHeadings] = vxGUI_Text("GUI_TEAM", VXGUI_FONT_MEDIUM, {150, 90, 210, 30});
     e[kTeamHeadings + 1] = vxGUI_Text("GUI_SCORE", VXGUI_FONT_MEDIUM, {360, 90, 90, 30});

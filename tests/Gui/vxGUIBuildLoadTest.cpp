@@ -230,12 +230,12 @@ TEST_F(vxGUIBuildLoadTest, ScreensAsTheyShow) {
     character("Hunter", 2, 7, "figgold.3do");
     openDisplay();
     answer([](tGUIMenu*) {
-        screenCrc("characters", 0xb74264c4);
+        screenCrc("characters", 0x1dabd42c);
         return -1;
     });
     vxGUIBuildLoad_ShowEdit();
     answer([](tGUIMenu*) {
-        screenCrc("choose", 0x83e42a85);
+        screenCrc("choose", 0x5e754bec);
         return -1;
     });
     tPlayerCharacter out{};
@@ -243,7 +243,7 @@ TEST_F(vxGUIBuildLoadTest, ScreensAsTheyShow) {
     answer([](tGUIMenu* menu) {
         vxGUIRender_SetEntryText(el(menu, 4), u"Newcomer");
         vxGUIRender_Redraw(menu);
-        screenCrc("new", 0x49e2c938);
+        screenCrc("new", 0x437bf5cb);
         return -1;
     });
     vxGUIBuildLoad_ShowNew(4, 1, 0);

@@ -187,11 +187,11 @@ TEST_F(vxGUIMultiTallyTest, PagesAsTheyShow) {
     veskMulti_state.teamScores[3] = 7;
     openDisplay();
     answer([](tGUIMenu*) {
-        screenCrc("tally-teams", 0xbb2d7075);
+        screenCrc("tally-teams", 0x82417736);
         return 1;
     });
     answer([](tGUIMenu*) {
-        screenCrc("tally-players", 0x8580869d);
+        screenCrc("tally-players", 0x54be5b5a);
         return 1;
     });
     vxGUIMultiTally_Show(1);
