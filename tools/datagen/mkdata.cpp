@@ -214,9 +214,6 @@ int main(int argc, char** argv) {
     ok = ok && dg::writeSampleRenderData(out);
     for (const dg::SampleFile& f : dg::sampleAnimation())
         ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);
-    // The saber's view model and hilt, and the fencer level2 places.
-    for (const dg::SampleFile& f : dg::sampleSaberModels())
-        ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);
     for (const dg::SampleFile& f : dg::sampleLevels())
         ok = ok && dg::writeFile(out + "/" + f.path, f.bytes);
     for (const dg::SampleFile& f : dg::sampleAiClasses())
