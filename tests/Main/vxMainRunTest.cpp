@@ -79,17 +79,26 @@ bool anythingDrawn() {
     return lit > frame->format.width * frame->format.height / 2;
 }
 
-void step() {
-    tRun& r = g_run;
+// The start of a run's idle pass: the mode noted as it becomes current,
+// and a run that is lost (beyond `most` passes) ended without waiting for
+// it. Whether the pass goes on: no change is pending and the run is not
+// lost.
+template <typename Run> bool passBegins(Run& r, int most) {
     const int mode = vxMode_GetMode();
     if (r.modes.empty() || r.modes.back() != mode) r.modes.push_back(mode);
-    if (++r.passes > 20000) { // the script is lost: end without waiting for it
+    if (++r.passes > most) {
         ADD_FAILURE() << "the run did not end, phase " << r.phase << ", mode " << mode;
         r.phase = 99;
         stdWindow_DestroyWindow();
-        return;
+        return false;
     }
-    if (vxMode_state.pending) return;
+    return !vxMode_state.pending;
+}
+
+void step() {
+    tRun& r = g_run;
+    const int mode = vxMode_GetMode();
+    if (!passBegins(r, 20000)) return;
     switch (r.phase) {
     case 0: // the movie plays: Escape skips it
         if (mode == VXMODE_INTRO) {
@@ -177,14 +186,7 @@ void noteSaberGuard(tEpisodeRun& r) {
 void episodeStep() {
     tEpisodeRun& r = g_episode;
     const int mode = vxMode_GetMode();
-    if (r.modes.empty() || r.modes.back() != mode) r.modes.push_back(mode);
-    if (++r.passes > 40000) {
-        ADD_FAILURE() << "the run did not end, phase " << r.phase << ", mode " << mode;
-        r.phase = 99;
-        stdWindow_DestroyWindow();
-        return;
-    }
-    if (vxMode_state.pending) return;
+    if (!passBegins(r, 40000)) return;
     const bool shown = mode == VXMODE_PLAY && vxMode_state.displayOpen;
     switch (r.phase) {
     case 0: // the program's opening movie
@@ -262,14 +264,7 @@ tDevRun g_dev;
 void devStep() {
     tDevRun& r = g_dev;
     const int mode = vxMode_GetMode();
-    if (r.modes.empty() || r.modes.back() != mode) r.modes.push_back(mode);
-    if (++r.passes > 40000) {
-        ADD_FAILURE() << "the run did not end, phase " << r.phase << ", mode " << mode;
-        r.phase = 99;
-        stdWindow_DestroyWindow();
-        return;
-    }
-    if (vxMode_state.pending) return;
+    if (!passBegins(r, 40000)) return;
     const bool shown = mode == VXMODE_PLAY && vxMode_state.displayOpen;
     switch (r.phase) {
     case 0: // the program's opening movie, then the episode's
