@@ -2,6 +2,7 @@
 // start-up and shutdown, cogs made and freed, and the trace outputs.
 #include "Cog/veskCog.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -92,6 +93,24 @@ int getScriptCode(const tWorld* world, uint32_t index, const void** code, uint32
     *code = s.code;
     *bytes = (uint32_t)s.codeLength * (uint32_t)sizeof(int32_t);
     return 1;
+}
+
+int32_t symbolCount(const tCogScript* script) {
+    return script && script->symbols ? std::max(script->symbols->count, 0) : 0;
+}
+
+void getMemorySizes(const tWorld* world, uint32_t* instanceBytes, uint32_t* scriptBytes) {
+    *instanceBytes = *scriptBytes = 0;
+    if (!world) return;
+    for (uint32_t i = 0; world->cogs && i < world->numCogs; ++i)
+        *instanceBytes +=
+            (uint32_t)(sizeof(tCog) + symbolCount(world->cogs[i].script) * sizeof(tCogSymbol));
+    for (uint32_t i = 0; world->cogScripts && i < world->numCogScripts; ++i) {
+        const tCogScript& s = world->cogScripts[i];
+        *scriptBytes +=
+            (uint32_t)(sizeof(tCogScript) + std::max(s.codeLength, 0) * sizeof(int32_t) +
+                       symbolCount(&s) * sizeof(tCogSymbol));
+    }
 }
 
 } // namespace
@@ -188,6 +207,7 @@ void veskCog_FillServices(tScriptServices* services) {
     services->getCogFlags = getFlags;
     services->setCogFlags = setFlags;
     services->getScriptCode = getScriptCode;
+    services->getMemorySizes = getMemorySizes;
 }
 
 int veskCog_InitCog(tCog* cog, tCogScript* script) {

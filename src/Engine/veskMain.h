@@ -32,7 +32,8 @@ enum {
 enum { ENGINE_SUBMODE_MULTIPLAYER = 0x1, ENGINE_SUBMODE_PAUSED = 0x8 };
 enum {
     ENGINE_DEBUG_AI_OFF = 0x1,
-    ENGINE_DEBUG_NO_PUPPETS = 0x2, // puppets neither choose nor advance
+    ENGINE_DEBUG_NO_PUPPETS = 0x2,  // puppets neither choose nor advance
+    ENGINE_DEBUG_DEVELOPER = 0x100, // "-devMode": the developer's console commands and camera
     ENGINE_DEBUG_SLOW_MOTION = 0x400,
 };
 

@@ -121,6 +121,11 @@ struct tScriptServices {
     // count): its code words and their size in bytes. 0 when it has none.
     int (*getScriptCode)(const tWorld* world, uint32_t index, const void** code,
                          uint32_t* bytes) = nullptr;
+    // The bytes the world's script instances take (each record and one symbol
+    // record for every symbol of its script) and its compiled scripts (each
+    // record, its code words and its symbols).
+    void (*getMemorySizes)(const tWorld* world, uint32_t* instanceBytes,
+                           uint32_t* scriptBytes) = nullptr;
 };
 
 // The AI.

@@ -681,6 +681,9 @@ void veskWorld_GetMemoryStats(const tWorld* w, uint32_t bytes[VESKWORLD_STAT_SLO
         // Sample data counts while it is loaded.
         bytes[6] += sizeof(tSound) + (sound.buffer ? sound.dataSize : 0);
     }
+    counts[7] = w->numCogs;
+    counts[8] = w->numCogScripts;
+    if (auto sizes = veskServices_cur.script.getMemorySizes) sizes(w, &bytes[7], &bytes[8]);
     counts[10] = w->numModels;
     for (uint32_t i = 0; i < w->numModels; ++i) bytes[10] += veskModel_GetMemSize(&w->models[i]);
     counts[11] = w->numKeyframes;

@@ -216,8 +216,10 @@ int veskWorld_SetupSinglePlayer(tWorld* world);
 void veskWorld_ComputeSurfaceNormals(tWorld* world);
 
 // Counts and bytes in memory: 0 materials, 1 vertices, 2 texture vertices,
-// 3 surfaces, 4 adjoins, 5 sectors, 10 models, 13 sprites, 14 templates, 15
-// things (the capacity); the slots of modules not built stay 0.
+// 3 surfaces, 4 adjoins, 5 sectors, 6 sounds, 7 script instances, 8 scripts
+// (their bytes from the script system, 0 without one), 10 models, 11
+// keyframes, 12 puppet classes, 13 sprites, 14 templates, 15 things (the
+// capacity); slots 9 and 16 stay 0.
 constexpr int VESKWORLD_STAT_SLOTS = 17;
 void veskWorld_GetMemoryStats(const tWorld* world, uint32_t bytes[VESKWORLD_STAT_SLOTS],
                               uint32_t counts[VESKWORLD_STAT_SLOTS]);

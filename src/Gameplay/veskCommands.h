@@ -13,9 +13,6 @@
 
 struct tConsoleCmd;
 
-// Debug mode flag of the engine state: developer mode.
-constexpr uint32_t ENGINE_DEBUG_DEVELOPER = 0x100;
-
 // What the network game's commands ask of the multiplayer rules. An empty
 // entry means the rules are absent: a command that needs it refuses.
 struct tCommandsMulti {

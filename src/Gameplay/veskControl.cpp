@@ -10,7 +10,6 @@
 #include "Engine/veskThing.h"
 #include "Engine/veskTime.h"
 #include "Engine/veskWorld.h"
-#include "Gameplay/veskCommands.h"
 #include "Gameplay/veskPlayer.h"
 #include "General/stdConffile.h"
 #include "Platform/stdInput.h"

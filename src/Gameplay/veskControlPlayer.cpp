@@ -18,7 +18,6 @@
 #include "Engine/veskSurface.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskTime.h"
-#include "Gameplay/veskCommands.h"
 #include "Gameplay/veskConsole.h"
 #include "Gameplay/veskControl.h"
 #include "Gameplay/veskPlayer.h"

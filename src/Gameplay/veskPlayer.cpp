@@ -15,7 +15,6 @@
 #include "Engine/veskThing.h"
 #include "Engine/veskWeapon.h"
 #include "Engine/veskWorld.h"
-#include "Gameplay/veskCommands.h"
 #include "Gameplay/veskConsole.h"
 #include "Gameplay/veskControl.h"
 #include "Gameplay/veskInventory.h"

@@ -7,6 +7,7 @@
 #include "Engine/veskActor.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskThing.h"
+#include "Gameplay/veskCommands.h"
 #include "Gameplay/veskInventory.h"
 #include "Gameplay/veskMulti.h"
 #include "Gameplay/veskPlayer.h"
@@ -16,6 +17,7 @@
 #include "General/stdHashTable.h"
 #include "General/stdPlatform.h"
 #include "General/stdString.h"
+#include "Main/vxEpisode.h"
 #include "Main/vxGame.h"
 #include "Main/vxHud.h"
 #include "Main/vxMain.h"
@@ -30,6 +32,10 @@ constexpr int kCheatSize = 32; // codes and names: at most 31 characters
 constexpr int kCheatLine = 128;
 constexpr int kPages = 2;
 constexpr int kDialogLine = 2047;
+// The release's date and time, which "version" gives whenever the program
+// was built.
+constexpr char kReleaseDate[] = "Jan 16 1998";
+constexpr char kReleaseTime[] = "15:11:16";
 
 struct tConsoleState {
     int started;
@@ -117,38 +123,25 @@ void say(const char* key) {
     veskConsole_PrintUni(vxStrings_Get(key));
 }
 
-// A cheat that is an engine command with the cheat's own entry (its
-// argument chooses what a shared handler toggles); nothing while the
-// engine has no such command.
-int viaCommand(tConsoleCmd* entry, const char* command, const char* rest) {
-    if (multiplayer()) return 0;
-    tConsoleCmd* cmd = veskConsole_FindCommand(command);
-    if (!cmd || !cmd->handler) return 0;
-    return cmd->handler(entry, rest);
-}
-
-int cheatDisableAI(tConsoleCmd* e, const char* rest) {
-    return viaCommand(e, "disableai", rest);
+// The cheats that are developer commands run the commands' own handlers
+// with the cheat's entry (its argument chooses what the shared toggle
+// toggles), whether or not developer mode registered the commands.
+int cheatToggle(tConsoleCmd* e, const char* rest) {
+    return multiplayer() ? 0 : veskCommands_ToggleFlag(e, rest);
 }
 int cheatFly(tConsoleCmd* e, const char* rest) {
-    return viaCommand(e, "fly", rest);
-}
-int cheatInvul(tConsoleCmd* e, const char* rest) {
-    return viaCommand(e, "invul", rest);
+    return multiplayer() ? 0 : veskCommands_Fly(e, rest);
 }
 int cheatWarp(tConsoleCmd* e, const char* rest) {
     float x, y, z;
-    if (!rest || stdString_Scan(rest, "%f %f %f", &x, &y, &z) != 3) return 0;
-    return viaCommand(e, "warp", rest);
+    if (multiplayer() || !rest || stdString_Scan(rest, "%f %f %f", &x, &y, &z) != 3) return 0;
+    return veskCommands_Warp(e, rest);
 }
 int cheatActivate(tConsoleCmd* e, const char* rest) {
-    return viaCommand(e, "activate", rest);
-}
-int cheatSlowmo(tConsoleCmd* e, const char* rest) {
-    return viaCommand(e, "slowmo", rest);
+    return multiplayer() ? 0 : veskCommands_Activate(e, rest);
 }
 int cheatJump(tConsoleCmd* e, const char* rest) {
-    return viaCommand(e, "jump", rest);
+    return multiplayer() ? 0 : veskCommands_Jump(e, rest);
 }
 
 int cheatEndLevel(tConsoleCmd*, const char*) {
@@ -231,12 +224,13 @@ int cheatForce(tConsoleCmd*, const char*) {
     return 1;
 }
 
-// Go to a level: the episode's entries come with the episodes; until then
-// a number is read and nothing else happens.
+// Go to a level: the first entry of the episode with the level number.
 int cheatGoToLevel(tConsoleCmd*, const char* rest) {
     int level = 0;
     if (multiplayer() || !rest || stdString_Scan(rest, "%d", &level) != 1) return 0;
-    return 0;
+    if (vxEpisode_cur.count <= 0) return 0;
+    vxMode_JumpToEntry(level);
+    return 1;
 }
 
 // ---- Game commands -------------------------------------------------------
@@ -244,7 +238,7 @@ int cheatGoToLevel(tConsoleCmd*, const char* rest) {
 int cmdVersion(tConsoleCmd*, const char*) {
     char line[128];
     snprintf(line, sizeof line, "Talvane v%d.%d%c %s %s\n", VXMAIN_VERSION_MAJOR,
-             VXMAIN_VERSION_MINOR, VXMAIN_VERSION_LETTER, __DATE__, __TIME__);
+             VXMAIN_VERSION_MINOR, VXMAIN_VERSION_LETTER, kReleaseDate, kReleaseTime);
     veskConsole_Print(line);
     return 1;
 }
@@ -392,12 +386,12 @@ int vxDevConsole_Startup() {
     veskConsole_AddCommand(cmdDispStats, "dispstats", 0);
     veskConsole_AddCommand(cmdKill, "kill", 0);
     veskConsole_AddCommand(cmdEndLevel, "endlevel", 0);
-    vxDevConsole_AddCheat(cheatDisableAI, kSleepwalk.bytes, "Disable AI", 0);
+    vxDevConsole_AddCheat(cheatToggle, kSleepwalk.bytes, "Disable AI", 0);
     vxDevConsole_AddCheat(cheatFly, kFeatherfall.bytes, "", 0);
-    vxDevConsole_AddCheat(cheatInvul, kIronhide.bytes, "Invul", 5);
+    vxDevConsole_AddCheat(cheatToggle, kIronhide.bytes, "Invul", 5);
     vxDevConsole_AddCheat(cheatWarp, kHopskip.bytes, "", 0);
     vxDevConsole_AddCheat(cheatActivate, kPullcord.bytes, "", 0);
-    vxDevConsole_AddCheat(cheatSlowmo, kMolasses.bytes, "Slowmo", 7);
+    vxDevConsole_AddCheat(cheatToggle, kMolasses.bytes, "Slowmo", 7);
     vxDevConsole_AddCheat(cheatJump, kStepstone.bytes, "", 0);
     vxDevConsole_AddCheat(cheatEndLevel, kDoorsopen.bytes, "", 0);
     vxDevConsole_AddCheat(cheatWeapons, kFullquiver.bytes, "", 0);

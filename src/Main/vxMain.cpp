@@ -69,6 +69,42 @@ int g_vxSection = 0;
 void (*g_idleHook)() = nullptr;
 void (*g_hostSetup)(tHostServices*) = nullptr;
 
+constexpr char kUsage[] =
+    "usage: orvane [OPTION]...\n"
+    "\n"
+    "Duskmarch II: Talvane, the game: the opening movie, the menus, the sample\n"
+    "episode and network games. Run it in the folder that holds the game's data\n"
+    "(scripts/run does so in build/sample); what it writes goes into\n"
+    "$XDG_DATA_HOME/orvane. Options are taken in any case, with \"-\" or \"/\"\n"
+    "(-devMode also as devMode, but not as /devMode):\n"
+    "\n"
+    "  -path DIR          look for the game's files in DIR first\n"
+    "  -episode NAME      start the episode NAME as a new game, past the menus\n"
+    "  -level FILE        start the level FILE as a new game, past the menus\n"
+    "  -devMode           developer mode: the developer's console commands, the\n"
+    "                     debug play and the cut-scene list in the menus\n"
+    "  -windowGUI         menus and movies in a window; with -devMode, console\n"
+    "                     lines are read from this terminal\n"
+    "  -displayConfig     the display screen's advanced page\n"
+    "  -frameRate         the frame-rate line\n"
+    "  -dispStats         the statistics line\n"
+    "  -noHUD             no HUD\n"
+    "  -debug con|log|none  messages on the terminal, in debug.log, or nowhere\n"
+    "  -verbose 0..2      how many: errors, status too, debug lines too\n"
+    "  -record            83 ms a frame and a screenshot of every frame\n"
+    "  -fixed             83 ms a frame\n"
+    "  -fail              fail.log lists every file that is not found\n"
+    "  -coglog            cog.log traces every script message\n"
+    "  -?                 the version; ends with 3, as a bad option does\n"
+    "  -h, --help         this text\n";
+
+// "-h" or "--help" anywhere on the line.
+bool wantsHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (strcmp(argv[i], "-h") == 0 || strcmp(argv[i], "--help") == 0) return true;
+    return false;
+}
+
 void copyBounded(char* out, const char* text) {
     snprintf(out, VXMAIN_PATH_SIZE, "%s", text);
 }
@@ -170,6 +206,11 @@ void tick() {
 } // namespace
 
 int vxMain_Run(int argc, char** argv, tGameScreensInstall install) {
+    // As every tool of the project answers it, before anything starts.
+    if (wantsHelp(argc, argv)) {
+        fputs(kUsage, stdout);
+        return 0;
+    }
     g_words.clear();
     for (int i = 1; i < argc; ++i) g_words.push_back(argv[i]);
     g_haveWords = true;
@@ -263,6 +304,10 @@ int vxMain_Startup(const char* commandLine) {
     vxScreens_Startup();
     stdVideo_Startup();
     veskMain_Startup(&g_hs);
+    // Developer mode is a flag of the engine's state, which the engine's
+    // start-up clears: it is set after it and before the console starts and
+    // registers the developer's commands.
+    if (vxMain_options.bDevMode) veskMain_state.debugModeFlags |= ENGINE_DEBUG_DEVELOPER;
     // The game's instincts, before any level's class file names them.
     vxAI_Startup();
     vxCogVerbs_Startup();

@@ -53,7 +53,8 @@ extern tHostServices* vxMain_pHS;
 // installer fill the screens (null: every screen stands in) and runs the
 // window layer's loop with the start-up, the game-mode tick and the
 // shutdown. The arguments are the shell's words. The exit code: 0 at a
-// normal end, 3 after the banner, 1 when the program could not start.
+// normal end, 3 after the banner, 1 when the program could not start. "-h"
+// or "--help" anywhere prints the usage and gives 0 before anything starts.
 int vxMain_Run(int argc, char** argv, tGameScreensInstall install);
 
 // Every module in order; 1 when the program may run. The words given to

@@ -99,6 +99,7 @@ TEST_F(veskCogTest, EngineRunsTheScriptGroup) {
         (void*)g.getCogFlags,
         (void*)g.setCogFlags,
         (void*)g.getScriptCode,
+        (void*)g.getMemorySizes,
     };
     static_assert(sizeof entries / sizeof entries[0] * sizeof(void*) == sizeof(tScriptServices));
     for (const void* e : entries) EXPECT_NE(e, nullptr);

@@ -7,6 +7,8 @@
 #include "Ai/veskAI.h"
 #include "Cog/veskCog.h"
 #include "Engine/veskEvent.h"
+#include "Engine/veskMaterial.h"
+#include "Engine/veskModel.h"
 #include "Engine/veskRender.h"
 #include "Engine/veskStrings.h"
 #include "Engine/veskSurface.h"
@@ -15,6 +17,7 @@
 #include "General/stdMemory.h"
 #include "General/stdString.h"
 #include "Platform/stdComm.h"
+#include "Render/gfxKeyframe.h"
 #include "SampleGameplay.h"
 #include "dgBytes.h"
 #include "dgUni.h"
@@ -452,27 +455,76 @@ TEST_F(veskCommandsSampleTest, ScriptCommands) {
     veskWorld_pCurWorld = w;
 }
 
+// What "mem" should print for a world: each item's count, and the bytes
+// it takes as the memory figures define them, summed here from the world's
+// records.
+Lines memoryFigures(const tWorld* w) {
+    uint32_t materials = 0, models = 0, keyframes = 0, surfaces = 0, sectors = 0;
+    uint32_t scripts = 0, instances = 0;
+    for (uint32_t i = 0; i < w->numMaterials; ++i)
+        materials += veskMaterial_GetMemSize(&w->materials[i]);
+    for (uint32_t i = 0; i < w->numModels; ++i) models += veskModel_GetMemSize(&w->models[i]);
+    for (uint32_t i = 0; i < w->numKeyframes; ++i) {
+        const tKeyframe& k = w->keyframes[i];
+        keyframes += sizeof(tKeyframe);
+        for (uint32_t n = 0; k.nodes && n < k.numNodes; ++n)
+            keyframes += sizeof(tKeyframeNode) + k.nodes[n].numEntries * sizeof(tKeyframeEntry);
+    }
+    // A surface's vertex, texture-vertex and light arrays, twice with
+    // coloured light.
+    for (uint32_t i = 0; i < w->numSurfaces; ++i) {
+        const tSurface& f = w->surfaces[i];
+        const uint32_t arrays = f.face.texVertexIndices ? 3 : 2;
+        const uint32_t times = f.flags & SURFACE_COLORED_LIGHT ? 2 : 1;
+        surfaces += sizeof(tSurface) + f.face.numVertices * 4 * arrays * times;
+    }
+    for (uint32_t i = 0; i < w->numSectors; ++i)
+        sectors += sizeof(tSector) + w->sectors[i].numVertices * 4;
+    for (uint32_t i = 0; i < w->numCogScripts; ++i) {
+        const tCogScript& c = w->cogScripts[i];
+        scripts += sizeof(tCogScript) + c.codeLength * 4 + c.symbols->count * sizeof(tCogSymbol);
+    }
+    for (uint32_t i = 0; i < w->numCogs; ++i)
+        instances += sizeof(tCog) + w->cogs[i].script->symbols->count * sizeof(tCogSymbol);
+    // A vertex: its position, its transformed position, a stamp, its light
+    // and the light's stamp; a texture vertex: two floats.
+    const uint32_t vertices = w->numVertices * 36, texVertices = w->numTexVertices * 8;
+    const uint32_t adjoins = w->numAdjoins * sizeof(tAdjoin);
+    Lines out;
+    char line[128];
+    const auto add = [&](const char* format, uint32_t count, uint32_t bytes) {
+        snprintf(line, sizeof line, format, (int)count, (int)bytes);
+        out.push_back(line);
+    };
+    add("%5d Materials        %8d bytes.", w->numMaterials, materials);
+    add("%5d Models           %8d bytes.", w->numModels, models);
+    add("%5d Sounds", w->numSounds, 0);
+    add("%5d Keyframes        %8d bytes.", w->numKeyframes, keyframes);
+    add("%5d World Vertices   %8d bytes.", w->numVertices, vertices);
+    add("%5d World TexVerts   %8d bytes.", w->numTexVertices, texVertices);
+    add("%5d Surfaces         %8d bytes.", w->numSurfaces, surfaces);
+    add("%5d Sectors          %8d bytes.", w->numSectors, sectors);
+    add("%5d Cog Scripts\t\t%8d bytes.", w->numCogScripts, scripts);
+    add("%5d Cogs             %8d bytes.", w->numCogs, instances);
+    add("%5d Adjoins          %8d bytes.", w->numAdjoins, adjoins);
+    snprintf(line, sizeof line, "Total Memory Used:   %8d bytes.",
+             (int)(materials + models + keyframes + vertices + texVertices + surfaces + sectors +
+                   adjoins));
+    out.push_back(line);
+    out.push_back("(Total does not include sounds & cogs)");
+    return out;
+}
+
 // The world's memory figures, the static world's with any text after the
 // command; the materials in use by bytes per face.
 TEST_F(veskCommandsSampleTest, MemoryAndMaterials) {
     for (tWorld* w : {veskWorld_pCurWorld, veskWorld_pStaticWorld}) {
         const Lines mem = printedBy(w == veskWorld_pCurWorld ? "mem" : "mem static");
-        ASSERT_EQ(mem.size(), 13u);
-        uint32_t bytes[VESKWORLD_STAT_SLOTS], counts[VESKWORLD_STAT_SLOTS];
-        veskWorld_GetMemoryStats(w, bytes, counts);
-        char line[128];
-        snprintf(line, sizeof line, "%5d Materials        %8d bytes.", (int)counts[0],
-                 (int)bytes[0]);
-        EXPECT_EQ(mem[0], line);
-        snprintf(line, sizeof line, "%5d Sounds", (int)counts[6]);
-        EXPECT_EQ(mem[2], line);
-        EXPECT_EQ(mem[8].find("Cog Scripts\t\t"), 6u);
-        const uint32_t total =
-            bytes[0] + bytes[10] + bytes[11] + bytes[1] + bytes[2] + bytes[3] + bytes[5] + bytes[4];
-        snprintf(line, sizeof line, "Total Memory Used:   %8d bytes.", (int)total);
-        EXPECT_EQ(mem[11], line);
-        EXPECT_EQ(mem[12], "(Total does not include sounds & cogs)");
+        EXPECT_EQ(mem, memoryFigures(w));
     }
+    // The level's scripts are counted.
+    EXPECT_GT(veskWorld_pCurWorld->numCogs, 1u);
+    EXPECT_GT(veskWorld_pCurWorld->numCogScripts, 1u);
 
     const tWorld* w = veskWorld_pCurWorld;
     const Lines list = printedBy("matlist");

@@ -13,12 +13,15 @@
 
 #include "Cog/veskCog.h"
 #include "Cog/veskCogParse.h"
+#include "Engine/veskMain.h"
 #include "Engine/veskTemplate.h"
 #include "Engine/veskWorld.h"
 #include "EngineFake.h"
+#include "Gameplay/veskConsole.h"
 #include "General/stdDisplay.h"
 #include "Main/vxAI.h"
 #include "Main/vxCogVerbs.h"
+#include "Main/vxDevConsole.h"
 #include "Main/vxEpisode.h"
 #include "Main/vxGame.h"
 #include "Main/vxMain.h"
@@ -76,17 +79,26 @@ bool anythingDrawn() {
     return lit > frame->format.width * frame->format.height / 2;
 }
 
-void step() {
-    tRun& r = g_run;
+// The start of a run's idle pass: the mode noted as it becomes current,
+// and a run that is lost (beyond `most` passes) ended without waiting for
+// it. Whether the pass goes on: no change is pending and the run is not
+// lost.
+template <typename Run> bool passBegins(Run& r, int most) {
     const int mode = vxMode_GetMode();
     if (r.modes.empty() || r.modes.back() != mode) r.modes.push_back(mode);
-    if (++r.passes > 20000) { // the script is lost: end without waiting for it
+    if (++r.passes > most) {
         ADD_FAILURE() << "the run did not end, phase " << r.phase << ", mode " << mode;
         r.phase = 99;
         stdWindow_DestroyWindow();
-        return;
+        return false;
     }
-    if (vxMode_state.pending) return;
+    return !vxMode_state.pending;
+}
+
+void step() {
+    tRun& r = g_run;
+    const int mode = vxMode_GetMode();
+    if (!passBegins(r, 20000)) return;
     switch (r.phase) {
     case 0: // the movie plays: Escape skips it
         if (mode == VXMODE_INTRO) {
@@ -174,14 +186,7 @@ void noteSaberGuard(tEpisodeRun& r) {
 void episodeStep() {
     tEpisodeRun& r = g_episode;
     const int mode = vxMode_GetMode();
-    if (r.modes.empty() || r.modes.back() != mode) r.modes.push_back(mode);
-    if (++r.passes > 40000) {
-        ADD_FAILURE() << "the run did not end, phase " << r.phase << ", mode " << mode;
-        r.phase = 99;
-        stdWindow_DestroyWindow();
-        return;
-    }
-    if (vxMode_state.pending) return;
+    if (!passBegins(r, 40000)) return;
     const bool shown = mode == VXMODE_PLAY && vxMode_state.displayOpen;
     switch (r.phase) {
     case 0: // the program's opening movie
@@ -235,6 +240,64 @@ void episodeStep() {
             tap(SDL_SCANCODE_ESCAPE);
             r.phase = 6;
         }
+        break;
+    default:
+        break;
+    }
+}
+
+// The developer's run of the sample episode: in level1 the engine is in
+// developer mode, each developer command is there and runs (without its
+// arguments), a cheat acts, and the go-to-level cheat leaves for level 2
+// through the decision that begins it; Escape ends the run there.
+struct tDevRun {
+    int phase = 0;
+    int passes = 0;
+    bool developerFlag = false;
+    std::vector<std::string> notRun; // developer commands the console did not know
+    bool aiOff = false;
+    std::vector<int> modes;
+    std::vector<int> levelEntries;
+};
+tDevRun g_dev;
+
+void devStep() {
+    tDevRun& r = g_dev;
+    const int mode = vxMode_GetMode();
+    if (!passBegins(r, 40000)) return;
+    const bool shown = mode == VXMODE_PLAY && vxMode_state.displayOpen;
+    switch (r.phase) {
+    case 0: // the program's opening movie, then the episode's
+    case 1:
+        if (mode == (r.phase ? VXMODE_CUTSCENE : VXMODE_INTRO)) tap(SDL_SCANCODE_ESCAPE), ++r.phase;
+        break;
+    case 2: // level1
+        if (shown) {
+            r.levelEntries.push_back(currentEntry());
+            r.developerFlag = veskMain_state.debugModeFlags & ENGINE_DEBUG_DEVELOPER;
+            for (const char* name :
+                 {"help",    "disableai",  "notarget",  "outline",  "disablepuppet", "cogtrace",
+                  "coglist", "cogstatus",  "noaishots", "aistatus", "ailist",        "fly",
+                  "mem",     "dynamicmem", "memdump",   "invul",    "cogpause",      "matlist",
+                  "warp",    "activate",   "slowmo",    "jump"}) {
+                std::string line = name;
+                if (!veskConsole_Execute(line.data())) r.notRun.push_back(name);
+            }
+            vxDevConsole_RunCheat("sleepwalk on");
+            r.aiOff = veskMain_state.debugModeFlags & ENGINE_DEBUG_AI_OFF;
+            vxDevConsole_RunCheat("waypost 2");
+            r.phase = 3;
+        }
+        break;
+    case 3: // level2, past its opening scene
+        if (shown) {
+            r.levelEntries.push_back(currentEntry());
+            if (vxCogVerbs_GetCutsceneCog()) tap(SDL_SCANCODE_ESCAPE);
+            r.phase = 4;
+        }
+        break;
+    case 4:
+        if (shown && !vxCogVerbs_GetCutsceneCog()) tap(SDL_SCANCODE_ESCAPE), r.phase = 5;
         break;
     default:
         break;
@@ -354,6 +417,23 @@ TEST_F(vxMainRunTest, TheSampleEpisodeFromItsOpeningToTheSecondLevel) {
                            "s1mid.san 1\n"),
               std::string::npos)
         << profile;
+    EXPECT_EQ(g_live, 0) << "allocations not given back";
+}
+
+TEST_F(vxMainRunTest, DeveloperModeHasTheDevelopersCommandsAndTheCheatsAct) {
+    for (const dg::SampleFile& f : dg::sampleEpisodeFiles(true))
+        ASSERT_TRUE(dg::writeFile(program_ + "/" + f.path, f.bytes));
+    g_dev = tDevRun{};
+    vxMain_SetIdleHook(devStep);
+    EXPECT_EQ(run({"-devMode", "-episode", "sample"}), 0);
+    EXPECT_EQ(g_dev.phase, 5);
+    EXPECT_TRUE(g_dev.developerFlag);
+    EXPECT_EQ(g_dev.notRun, std::vector<std::string>());
+    EXPECT_TRUE(g_dev.aiOff);
+    EXPECT_EQ(g_dev.levelEntries, std::vector<int>({10, 40}));
+    EXPECT_EQ(g_dev.modes, std::vector<int>({VXMODE_INTRO, VXMODE_STARTUP, VXMODE_MAIN_MENU,
+                                             VXMODE_CUTSCENE, VXMODE_PLAY, VXMODE_DECISION,
+                                             VXMODE_PLAY, VXMODE_IN_GAME_MENU, VXMODE_MAIN_MENU}));
     EXPECT_EQ(g_live, 0) << "allocations not given back";
 }
 

@@ -248,6 +248,10 @@ TEST_F(toolsCommandLineTest, HelpRefusalsAndFailures) {
         cases.push_back({path, "--help", 0, std::string("usage: ") + name + " "});
         cases.push_back({path, "-bogus", 2, std::string(name) + ": unknown option -bogus"});
     }
+    // The game itself answers help before it starts anything; its bad
+    // options are its own (the game layer's tests).
+    for (const char* args : {"-h", "--help", "-devMode -h"})
+        cases.push_back({ORVANE_GAME, args, 0, "usage: orvane "});
     // What each tool cannot do without.
     for (const auto& [path, what] :
          std::vector<std::pair<const char*, const char*>>{{ORVANE_VIEW, "LEVEL"},

@@ -19,7 +19,6 @@
 #include "Ai/veskCogVerbsAI.h"
 #include "Cog/veskCog.h"
 #include "Gameplay/veskCogVerbsPlayer.h"
-#include "Gameplay/veskCommands.h"
 #include "Gameplay/veskConsole.h"
 #include "Gameplay/veskControl.h"
 #include "Gameplay/veskInventory.h"
