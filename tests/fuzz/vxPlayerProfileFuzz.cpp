@@ -9,7 +9,6 @@
 
 #include "Engine/veskMain.h"
 #include "Engine/veskWeapon.h"
-#include "FuzzFiles.h"
 #include "FuzzHost.h"
 #include "FuzzTarget.h"
 #include "Gameplay/veskControl.h"
@@ -22,13 +21,14 @@ namespace {
 constexpr char16_t kName[] = u"Fuzz";
 constexpr char kPath[] = "player\\Fuzz\\Fuzz.plr";
 
-// Once per process: the profile's folders are made in the scratch folder.
+// Once per process: the profile's folders are made in a scratch folder; its
+// file stays in memory.
 void start() {
     static bool done = false;
     if (done) return;
     done = true;
-    std::filesystem::current_path(fuzzfiles::scratchDir());
     vxMain_pHS = fuzzhost::install();
+    std::filesystem::current_path(fuzzhost::realFolder());
     if (!veskControl_Startup()) abort();
 }
 
