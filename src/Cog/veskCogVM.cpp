@@ -692,14 +692,15 @@ private:
         open = false;
     }
     // A stretch whose stack would pass 64 cells either way never runs
-    // translated: its one operation goes on at its start with every check.
+    // translated: its entry is never met, so the run goes on at its start
+    // with every check (which drops the oldest cells or pops defaults).
     void impossible() {
         numOps = segOp;
         Op& o = emit(segPc);
         o.kind = OP_FAR;
         o.off[0] = segPc;
-        need = peak = 0;
         finish();
+        entry()[segOp] = kNeverEnter;
         skipping = true;
     }
     int32_t far(int32_t pc) {
@@ -1027,10 +1028,15 @@ int runTranslated(tCog* cog) {
         op = ops + next;                                                                           \
         DISPATCH();                                                                                \
     } while (0)
-// A jump spends the test budget whether taken or not.
+// A jump spends the test budget whether taken or not; one taken to a far
+// operation leaves the spending to it.
 #define BRANCH(taken)                                                                              \
     do {                                                                                           \
         bool t_ = (taken);                                                                         \
+        if (t_ && ops[op->off[0]].kind == OP_FAR) {                                                \
+            sp = BP() + DEPTH();                                                                   \
+            ENTER(op->off[0]);                                                                     \
+        }                                                                                          \
         if (!budgetAllows()) [[unlikely]] {                                                        \
             cog->runState = COGRUN_IDLE;                                                           \
             cog->pc = t_ ? t->entryPc[op->off[0]] : t->nextPc[op - ops];                           \
@@ -1153,6 +1159,14 @@ k_fall:
     sp = BP() + DEPTH();
     ENTER((int32_t)(op - ops) + 1);
 k_far:
+    // A far operation goes round through enterPc: it spends the test budget
+    // as the jump that led to it would, so that no loop of them outlives it.
+    if (!budgetAllows()) [[unlikely]] {
+        cog->runState = COGRUN_IDLE;
+        cog->pc = op->off[0];
+        cog->stackCount = (int32_t)(sp - stack);
+        return 1;
+    }
     pc = (uint32_t)op->off[0];
     goto enterPc;
 k_callverb:

@@ -312,6 +312,13 @@ void veskCamera_Open() {
     g_cyclePos = 0;
 }
 
+void veskCamera_Close() {
+    for (tCameraSlot& slot : veskCamera_aSlots) {
+        slot.primaryFocus = slot.secondaryFocus = nullptr;
+        slot.sector = nullptr;
+    }
+}
+
 int veskCamera_MakeCurrent(tCameraSlot* slot) {
     if (!usable(slot)) return 0;
     if (veskCamera_pCurCamera && slot->priority < veskCamera_pCurCamera->priority) return 0;

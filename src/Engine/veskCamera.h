@@ -102,6 +102,9 @@ void veskCamera_ReleaseCanvas();
 // Level open: the world's camera focus thing becomes every slot's focus
 // (slots 0 and 1 without a secondary one), slot 0 current, cycle position 0.
 void veskCamera_Open();
+// Level close: the slots' focus things and sectors go with the level's
+// records, so that no slot names them when a saved game opens its level.
+void veskCamera_Close();
 
 // A slot whose priority is below the current camera's is refused (0).
 // Otherwise it becomes current, its renderer camera the renderer's; an orbit

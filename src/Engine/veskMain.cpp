@@ -289,6 +289,8 @@ const tStep kClose[] = {
      }},
     {"world",
      [] {
+         // The cameras' focus things are the world's records.
+         veskCamera_Close();
          veskWorld_Close();
          return 1;
      }},

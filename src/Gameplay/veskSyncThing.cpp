@@ -1283,6 +1283,11 @@ int veskSync_HandleThingFull(tNetMsg* msg) {
     veskThing_ApplyTemplate(t, templ);
     t->signature = f.signature;
     t->thingId = f.thingId;
+    // A type of another block than the template's (a player of an actor
+    // template, a corpse, a changed type) reads its block afresh: the
+    // template's numbers of another kind would stand for its pointers.
+    if (veskThing_TypeBlock(f.type) != veskThing_TypeBlock(t->type))
+        memset(&t->typeInfo, 0, sizeof t->typeInfo);
     t->type = f.type;
     t->orient = f.orient;
     t->orient.pos = {};

@@ -18,13 +18,23 @@
 
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__SSE2__)
 #include <immintrin.h>
+// GCC switches the target for the rest of the file; clang ignores that
+// pragma and takes the target as an attribute of every function declared
+// between its push and pop instead (the lambdas of the templates too).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC target("avx2")
+#endif
 #define RAST_SPAN_AVX2 1
 #include "Raster/rastSpanBufferPersp.h"
 
 const tSpanListDrawer* rastSpanBufferSpans_PerspListsAvx2(int32_t bpp, int32_t light) {
     return perspListsOf(bpp, light);
 }
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 #else
 const tSpanListDrawer* rastSpanBufferSpans_PerspListsAvx2(int32_t, int32_t) {
     return nullptr;

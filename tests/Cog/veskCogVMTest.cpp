@@ -61,6 +61,41 @@ TEST_F(veskCogVMTest, ExpressionsRunAsTheOpcodesSay) {
     }
 }
 
+// Straight-line code that needs more than the stack's 64 cells runs as the
+// checked loop runs it: a push onto a full stack drops the oldest cell, and
+// a pop from an empty one takes the default. Translated, such a stretch
+// must hand over to the checked loop, under a budget of jumps and without
+// one.
+TEST_F(veskCogVMTest, StretchesPastTheStackDropTheOldestCells) {
+    std::string pushes, pops, sum = "65";
+    std::vector<float> down;
+    for (int i = 1; i <= 65; ++i) pushes += std::to_string(i) + "; ";
+    // The verb's own symbol pushed onto the full stack drops the 2 as well.
+    for (int i = 65; i >= 3; --i) pops += "out(); ", down.push_back((float)i);
+    pops += "out(); out();";
+    down.insert(down.end(), {0.0f, 0.0f}); // the stack is empty again
+    for (int i = 64; i >= 1; --i) sum = std::to_string(i) + " + (" + sum + ")";
+    const struct {
+        std::string code;
+        std::vector<float> out;
+    } cases[] = {
+        {pushes + pops, down},
+        // The first 1 is dropped; the last addition pops a default 0.
+        {"out(" + sum + ");", {2144.0f}},
+        {"x = 0; while (x < 2) { " + pushes + " x = x + 1; } out(); out(x);", {65.0f, 2.0f}},
+    };
+    for (int64_t budget : {0, 10000})
+        for (const auto& c : cases) {
+            veskCogVM_SetJumpBudget(budget);
+            out.clear();
+            ASSERT_EQ(run(c.code), 1) << c.code << testSinks().error;
+            ASSERT_NE(script.starts, nullptr) << c.code;
+            EXPECT_EQ(out, c.out) << c.code;
+            EXPECT_EQ(cog.runState, COGRUN_IDLE) << c.code;
+        }
+    veskCogVM_SetJumpBudget(0);
+}
+
 TEST_F(veskCogVMTest, AssigningANegatedIntStoresAFlex) {
     ASSERT_EQ(run("x = -3; y = 3; z = x;", {{"int", "y", std::nullopt, {}}}), 1);
     EXPECT_EQ(value("x")->type, COGVALUE_FLEX);

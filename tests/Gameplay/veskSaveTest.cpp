@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "Engine/veskCamera.h"
 #include "Engine/veskStrings.h"
 #include "Gameplay/veskConsole.h"
 #include "SaveFixture.h"
@@ -267,6 +268,25 @@ TEST_F(SaveTest, TheHeaderNamesTheEpisodeAndLevel) {
 // Saves made by the project's writer: one that ends after the engine state
 // loads as the level with no things; each broken one fails with a message
 // and leaves no level open.
+// A save without the cameras' record, loaded after its level was closed
+// (the menus' load after a failed one): no camera names a thing of the
+// closed level.
+TEST_F(SaveTest, ASaveWithoutCamerasAfterTheLevelClosed) {
+    play();
+    veskCamera_aSlots[2].primaryFocus = veskPlayer_GetLocalThing();
+    ASSERT_EQ(veskCamera_MakeCurrent(&veskCamera_aSlots[2]), 1);
+    veskMain_CloseLevel();
+    dg::SaveFile empty;
+    ASSERT_EQ(dg::writeFile(tempPath("player/Player/nocams.vxs"), dg::saveBytes(empty)), 1);
+    char path[VESKSAVE_PATH_SIZE];
+    veskSave_GetPath(path, sizeof path, "nocams.vxs");
+    ASSERT_EQ(veskSave_LoadFile(path), 1) << testSinks().error;
+    for (const tCameraSlot& slot : veskCamera_aSlots) {
+        EXPECT_EQ(slot.primaryFocus, nullptr);
+        EXPECT_EQ(slot.secondaryFocus, nullptr);
+    }
+}
+
 TEST_F(SaveTest, BrokenSaves) {
     const dg::SaveRecord sector0{dg::saveTag(0x08, 0), 18, 0,
                                  dg::netSector({.index = 0, .ambient = 0.5f})};

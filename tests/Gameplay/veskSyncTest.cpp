@@ -378,6 +378,42 @@ TEST_F(SyncTest, FullDescriptionTakesItsSlot) {
     EXPECT_EQ(veskCamera_aSlots[2].primaryFocus, nullptr);
 }
 
+// A full description may name a type whose block the template does not
+// fill (a player of an actor template, a corpse): the block of another kind
+// is read afresh, so that a particle thing of an explosion template takes no
+// pointer from the explosion's numbers, and an actor of a particle template
+// no weapon.
+TEST_F(SyncTest, FullDescriptionOfAnotherTypeBlockStartsItAfresh) {
+    struct Case {
+        const char* templ;
+        int16_t type;
+        int cut; // bytes of the template type's own part
+    };
+    const Case cases[] = {{"blast", THING_PARTICLE, 4}, {"embers", THING_ITEM, 0}};
+    for (const Case& c : cases) {
+        tThing* made = veskThing_Create(veskTemplate_Find(c.templ), &player->pos, &player->orient,
+                                        player->sector, nullptr);
+        ASSERT_NE(made, nullptr) << c.templ;
+        veskSync_SendThingFull(made, -1, 0xFF);
+        std::string body = built();
+        body.resize(body.size() - (size_t)c.cut);
+        memcpy(&body[2], &c.type, 2);
+        ASSERT_EQ(handle(NETMSG_THINGFULL, body), 1) << c.templ;
+        const tThing& t = veskWorld_pCurWorld->things[made->index];
+        EXPECT_EQ(t.type, c.type) << c.templ;
+        if (c.type == THING_PARTICLE) {
+            EXPECT_EQ(t.typeInfo.particle.material, nullptr);
+            EXPECT_EQ(t.typeInfo.particle.count, 0);
+        } else {
+            // The item's start sets its spawn place; the rest is its own.
+            EXPECT_EQ(t.typeInfo.item.typeFlags, 0u);
+            EXPECT_EQ(t.typeInfo.item.numPairs, 0);
+            EXPECT_EQ(t.typeInfo.item.respawn, 0.0f);
+        }
+        veskThing_Free(&veskWorld_pCurWorld->things[made->index]);
+    }
+}
+
 // Over the network: damage and item grants only from the host; a death
 // only of the sender's own player (or from the host); a client creates,
 // fires and destroys only things of its own slot.

@@ -1,9 +1,16 @@
 # Run by ctest: two orvane-guidrive processes play the sample arena over
-# 127.0.0.1 on PORT, each with its own user, settings and lock folders under
-# OUT: one hosts (guidrive-host.txt), the other starts a few seconds later
-# and joins at the host's address (guidrive-join.txt). Both must reach the
+# 127.0.0.1 on a free UDP port (FREEPORT prints one), each with its own user,
+# settings and lock folders under OUT: one hosts (guidrive-host.txt), the
+# other starts a few seconds later and joins at the host's address
+# (guidrive-join.txt). Both must reach the
 # level (mode 5), the joiner past its wait for the host.
-#   cmake -DDRIVE=... -DSCRIPTS=... -DDATA=... -DOUT=... -DPORT=... -P guidriveNet.cmake
+#   cmake -DDRIVE=... -DSCRIPTS=... -DDATA=... -DOUT=... -DFREEPORT=... -P guidriveNet.cmake
+# The port: one the system finds free now.
+execute_process(COMMAND "${FREEPORT}" OUTPUT_VARIABLE PORT RESULT_VARIABLE portRc
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT portRc EQUAL 0 OR NOT PORT MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "no free UDP port (${portRc}): ${PORT}")
+endif()
 foreach(side host join)
   file(REMOVE_RECURSE "${OUT}-${side}")
   file(MAKE_DIRECTORY "${OUT}-${side}")

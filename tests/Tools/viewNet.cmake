@@ -1,8 +1,15 @@
 # Run by ctest: two orvane-view processes play the sample arena, one hosting
-# on PORT and one joining it a second later without naming a level; each
-# walks, and each prints "players=2" and how far the other's thing moved
-# from where it first appeared, which must be more than half a unit.
-#   cmake -DVIEW=... -DDATA=... -DOUT=... -DPORT=... -P viewNet.cmake
+# on a free UDP port (FREEPORT prints one) and one joining it a second later
+# without naming a level; each walks, and each prints "players=2" and how far
+# the other's thing moved from where it first appeared, which must be more
+# than half a unit.
+#   cmake -DVIEW=... -DDATA=... -DOUT=... -DFREEPORT=... -P viewNet.cmake
+# The port: one the system finds free now.
+execute_process(COMMAND "${FREEPORT}" OUTPUT_VARIABLE PORT RESULT_VARIABLE portRc
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT portRc EQUAL 0 OR NOT PORT MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "no free UDP port (${portRc}): ${PORT}")
+endif()
 set(host "\"${VIEW}\" -path \"${DATA}\" -walk -frames 300 -shot \"${OUT}-host.bmp\" -port ${PORT} -host arena.vxl")
 set(join "\"${VIEW}\" -path \"${DATA}\" -walk -frames 120 -shot \"${OUT}-join.bmp\" -join 127.0.0.1:${PORT}")
 execute_process(COMMAND sh -c "${host} > \"${OUT}-host.txt\" 2>&1 < /dev/null & sleep 1; ${join} > \"${OUT}-join.txt\" 2>&1 < /dev/null; j=$?; wait $!; h=$?; exit $((h * 16 + j))"

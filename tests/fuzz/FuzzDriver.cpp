@@ -1,16 +1,18 @@
-// A standalone driver for the fuzz targets: feeds the target's seeds, then
-// random mutations of them: bit flips, byte changes, cuts, duplicated and
-// removed spans, boundary integers, and spans and words spliced in from the
-// other seeds, so that a text format's keys meet lines they were never
-// written on. Half the inputs build on the one before, so that mutations
-// stack. The sequence of inputs is fixed by --seed, so a fault found in a
-// timed run is found again by a run of that many mutations; the input that
+// A standalone driver for the fuzz targets: replays the inputs of a
+// findings folder, feeds the target's seeds, then random mutations of them:
+// bit flips, byte changes, cuts, duplicated and removed spans, boundary
+// integers, and spans and words spliced in from the other seeds, so that a
+// text format's keys meet lines they were never written on. Half the inputs
+// build on the one before, so that mutations stack. The sequence of inputs
+// is fixed by --seed and the count, so a run of a given count gives the same
+// inputs on every machine under any load (the tests run so); a fault found in
+// a timed run is found again by a run of that many mutations. The input that
 // failed is also written to fuzz-crash-<program> in the starting folder.
 //
-//   fuzz_<name> [--runs=N] [--seconds=S] [--seed=K]
-//       N mutations (3000 when neither count is given), or as many as S
-//       seconds allow (the tests run each target so, side by side), from
-//       seed K (1)
+//   fuzz_<name> [--runs=N] [--seconds=S] [--seed=K] [--findings=DIR]
+//       every file of DIR (when it exists), in the order of their names,
+//       then the seeds, then N mutations (3000 when neither count is given)
+//       or as many as S seconds allow, from seed K (1)
 //   fuzz_<name> FILE...                 runs each file once (a finding again)
 //   fuzz_<name> --write-seeds=DIR       writes the seeds and ends
 #include <fcntl.h>
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <utility>
@@ -225,39 +228,63 @@ void mutate(std::string& s, const std::vector<std::string>& seeds, std::mt19937&
     }
 }
 
+bool readFile(const std::string& name, std::string* out) {
+    FILE* f = fopen(name.c_str(), "rb");
+    if (!f) return false;
+    out->clear();
+    char buf[65536];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) out->append(buf, n);
+    fclose(f);
+    return true;
+}
+
+// Runs each file once; false when one cannot be read.
+bool runFiles(const std::vector<std::string>& files, bool quiet) {
+    std::string input;
+    for (const std::string& name : files) {
+        if (!readFile(name, &input)) {
+            fprintf(stderr, "fuzz: cannot open %s\n", name.c_str());
+            return false;
+        }
+        g_input = &input;
+        g_file = name.c_str();
+        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+        if (!quiet) printf("fuzz: %s: no fault\n", name.c_str());
+    }
+    g_input = nullptr;
+    g_file = nullptr;
+    return true;
+}
+
+// The files of a findings folder in the order of their names; none when
+// there is no such folder.
+std::vector<std::string> findingsIn(const char* folder) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.is_regular_file(ec)) files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     fuzzSeedFlag(argc, argv);
     long runs = -1;
     double seconds = -1.0;
-    std::vector<std::string> files;
+    std::vector<std::string> files, findings;
     for (int i = 1; i < argc; ++i) {
         if (strncmp(argv[i], "--runs=", 7) == 0) runs = atol(argv[i] + 7);
         if (strncmp(argv[i], "--seconds=", 10) == 0) seconds = atof(argv[i] + 10);
         if (strncmp(argv[i], "--seed=", 7) == 0) g_seed = (unsigned)atol(argv[i] + 7);
+        if (strncmp(argv[i], "--findings=", 11) == 0) findings = findingsIn(argv[i] + 11);
         if (strncmp(argv[i], "--", 2) != 0) files.push_back(argv[i]);
     }
     if (runs < 0 && seconds < 0) runs = 3000;
     watchForFaults(argv[0]);
-    if (!files.empty()) {
-        for (const std::string& name : files) {
-            std::string input;
-            if (FILE* f = fopen(name.c_str(), "rb")) {
-                char buf[65536];
-                for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) input.append(buf, n);
-                fclose(f);
-            } else {
-                fprintf(stderr, "fuzz: cannot open %s\n", name.c_str());
-                return 1;
-            }
-            g_input = &input;
-            g_file = name.c_str();
-            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
-            printf("fuzz: %s: no fault\n", name.c_str());
-        }
-        return 0;
-    }
+    if (!files.empty()) return runFiles(files, false) ? 0 : 1;
+    if (!runFiles(findings, true)) return 1;
     std::vector<std::string> seeds = fuzzSeeds();
     seeds.push_back(std::string());
     size_t largest = 0;
@@ -284,6 +311,7 @@ int main(int argc, char** argv) {
     }
     g_input = nullptr;
     const double took = std::chrono::duration<double>(Clock::now() - start).count();
-    printf("fuzz: %zu seeds, %ld mutations in %.1f s, no fault\n", seeds.size(), g_done, took);
+    printf("fuzz: %zu findings, %zu seeds, %ld mutations of seed %u in %.1f s, no fault\n",
+           findings.size(), seeds.size(), g_done, g_seed, took);
     return 0;
 }

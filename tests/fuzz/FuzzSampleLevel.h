@@ -3,6 +3,7 @@
 // level open: for targets that read a file into a level's lists.
 #pragma once
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -38,6 +39,20 @@ inline void openLevel1() {
     if (!veskMain_Startup(stdPlatform_pHS) || !veskMain_LoadStatic("static.vxl") ||
         !veskMain_OpenLevel("level1.vxl"))
         abort();
+}
+
+// Whether the folder (relative to the working folder) holds a file of the
+// name, its case aside, as the host's file entries find one.
+inline bool onDisk(const char* folder, const char* name) {
+    auto lower = [](std::string s) {
+        for (char& c : s) c = (char)std::tolower((unsigned char)c);
+        return s;
+    };
+    const std::string want = lower(name);
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.is_regular_file(ec) && lower(e.path().filename().string()) == want) return true;
+    return false;
 }
 
 } // namespace fuzzsample

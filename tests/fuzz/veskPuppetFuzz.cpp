@@ -1,7 +1,7 @@
 // Puppet-class files: every input is read into a class while the sample
 // level is open (its keyframe list has room); every entry must name no
 // keyframe or one of the level's list, entry 0 of each row stays empty, and
-// a keyframe the file names that is not on disk is not added.
+// a keyframe the file names joins the list only when it is on disk.
 #include <cstdio>
 #include <cstdlib>
 
@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 (e.keyframe < w->keyframes || e.keyframe >= w->keyframes + w->numKeyframes))
                 abort();
     }
-    // Keyframes the file named that are not on disk are not listed.
-    if (w->numKeyframes != keys) abort();
+    // A keyframe the file named joins the level's list only from disk.
+    for (uint32_t i = keys; i < w->numKeyframes; ++i)
+        if (!fuzzsample::onDisk("3do/key", w->keyframes[i].name)) abort();
     return 0;
 }

@@ -50,7 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stdHost_PathChanged(fuzzfiles::put("input.vxs", data, size).c_str());
     if (!veskSave_LoadFile("input.vxs")) {
         if (veskMain_levelOpen) abort();
-        fuzzsync::openLevel();
         return 0;
     }
     if (!veskMain_levelOpen || !veskSave_WriteFile("again.vxs") ||

@@ -1,7 +1,8 @@
 // ".snd" sound-class files: every input is read into a class of a level that
 // lists the sample sounds; the variant lists must be well formed (modes 1 to
 // 95 only, each list's count in its first variant, sounds of the level's
-// list), and the class is freed again.
+// list, of which those the file added are on disk), and the class is freed
+// again.
 #include <cstdlib>
 
 #include "Engine/veskSound.h"
@@ -37,7 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (first && first->numVariants != n) abort();
     }
     veskSoundClass_Free(&c);
-    // Sounds the file named that the level did not list are not on disk.
-    if (w->numSounds != sounds) abort();
+    // A sound the file named joins the level's list only from disk, from
+    // one of the sound folders.
+    for (uint32_t i = sounds; i < w->numSounds; ++i)
+        if (!fuzzsample::onDisk("sound", w->sounds[i].name) &&
+            !fuzzsample::onDisk("voice", w->sounds[i].name))
+            abort();
     return 0;
 }
