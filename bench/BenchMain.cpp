@@ -20,6 +20,15 @@ std::vector<std::pair<std::string, std::string>>& pairs() {
     return p;
 }
 
+struct SetUp {
+    void (*start)();
+    void (*stop)();
+};
+std::vector<SetUp>& setUps() {
+    static std::vector<SetUp> s;
+    return s;
+}
+
 constexpr int kRepetitions = 5;
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -107,6 +116,10 @@ struct Folder {
 
 } // namespace
 
+void benchAtStart(void (*start)(), void (*stop)()) {
+    setUps().push_back({start, stop});
+}
+
 void benchRatio(const char* ours, const char* peer) {
     pairs().emplace_back(ours, peer);
 }
@@ -130,6 +143,9 @@ const std::string& benchFolder() {
 }
 
 int main(int argc, char** argv) {
+    // The set-ups name their ratios: they run before the repetitions are
+    // chosen.
+    for (const SetUp& s : setUps()) s.start();
     std::vector<char*> args(argv, argv + argc);
     std::string value;
     bool aggregatesOnly = false;
@@ -163,5 +179,6 @@ int main(int argc, char** argv) {
         if (y.childCpu != y.runs) printRatio(ours, peer, " (CPU)", x.childCpu, y.childCpu);
     }
     benchmark::Shutdown();
+    for (auto s = setUps().rbegin(); s != setUps().rend(); ++s) s->stop();
     return 0;
 }
