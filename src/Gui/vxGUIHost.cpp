@@ -341,7 +341,8 @@ void vxGUIHost_ClampSettings(tHostSettings* h) {
     h->maxRank = clampTo<int32_t>(h->maxRank, 0, VXGUIHOST_MAX_RANK);
     h->maxPlayers = clampTo<int32_t>(h->maxPlayers, 1, VXGUIHOST_MAX_PLAYERS);
     h->tickRate = clampTo<uint32_t>(h->tickRate, VXGUIHOST_MIN_TICK, VXGUIHOST_MAX_TICK);
-    h->timeLimit = clampTo<uint32_t>(h->timeLimit, kMinuteMs, VXGUIHOST_MAX_MINUTES * kMinuteMs);
+    // A stored limit under a minute is kept: the screen shows it as 0.
+    h->timeLimit = clampTo<uint32_t>(h->timeLimit, 0, VXGUIHOST_MAX_MINUTES * kMinuteMs);
     h->scoreLimit = clampTo<int32_t>(h->scoreLimit, 0, VXGUIHOST_MAX_SCORE);
     h->gameName[VXGUIHOST_NAME_SIZE - 1] = 0;
 }
