@@ -1387,10 +1387,14 @@ int veskCogVM_Run(tCog* cog) {
     if (veskCog_traceFile) {
         hs->filePrintf(veskCog_traceFile, "Begin: %s (msg=%s)\n", cog->name,
                        veskCog_MessageTraceName(cog->message));
+        hs->fileFlush(veskCog_traceFile);
     }
     cog->runState = COGRUN_RUNNING;
     runLoop(cog);
-    if (veskCog_traceFile) hs->filePrintf(veskCog_traceFile, "  End: %s\n", cog->name);
+    if (veskCog_traceFile) {
+        hs->filePrintf(veskCog_traceFile, "  End: %s\n", cog->name);
+        hs->fileFlush(veskCog_traceFile);
+    }
     return 1;
 }
 

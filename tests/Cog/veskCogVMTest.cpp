@@ -365,13 +365,16 @@ TEST_F(veskCogVMTest, TracesGoToTheConsoleAndTheLogFile) {
     veskCogVM_Run(&cog);
     cog.message = 70000;
     veskCogVM_Run(&cog);
-    veskCog_SetTraceFile(0);
-    hs->fileClose(log);
+    // Each line reaches the file as it is written: read while it is still open.
     std::string text;
     FILE* in = fopen(path.c_str(), "r");
-    ASSERT_NE(in, nullptr);
-    for (int c; (c = fgetc(in)) != EOF;) text += (char)c;
-    fclose(in);
+    EXPECT_NE(in, nullptr);
+    if (in) {
+        for (int c; (c = fgetc(in)) != EOF;) text += (char)c;
+        fclose(in);
+    }
+    veskCog_SetTraceFile(0);
+    hs->fileClose(log);
     EXPECT_EQ(text, "Begin: test.cog (msg=startup)\n  End: test.cog\n"
                     "Begin: test.cog (msg=startup)\n  End: test.cog\n"
                     "Begin: test.cog (msg=***MISSING***)\n  End: test.cog\n"
