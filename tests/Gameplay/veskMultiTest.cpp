@@ -286,6 +286,20 @@ TEST_F(veskMultiTest, KillsAndScores) {
     EXPECT_EQ(M.listRequest, 1);
 }
 
+// The host's own player falling to death tells the others it is a player
+// death (kind 1), through the sender the game installs: they run the
+// player's death, not an actor kill.
+TEST_F(veskMultiTest, TheLocalPlayersDeathGoesOutAsAPlayerDeath) {
+    seatPeer(peerId);
+    peerReads();
+    tThing* mine = veskPlayer_aSlots[0].thing;
+    ASSERT_NE(mine, nullptr);
+    veskPlayer_Die(mine);
+    const std::vector<Got> got = only(peerReads(), NETMSG_DEATH);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].body, dg::netDeath(mine->thingId, mine->thingId, 1));
+}
+
 // The score limit ends the game on the host and tells everybody.
 TEST_F(veskMultiTest, ScoreLimit) {
     seatPeer(peerId);
