@@ -65,6 +65,11 @@ constexpr tGUIElement entry(int size, tRect rect, char16_t* buffer) {
             .buffer = buffer};
 }
 
+constexpr tGUIElement masked(tGUIElement e) {
+    e.masked = 1;
+    return e;
+}
+
 constexpr tGUIElement check(const char* key, const char* hint, tRect rect,
                             tGUIActivateFunc activate = nullptr) {
     return {.type = GUI_ELEMENT_CHECKBOX,
@@ -143,7 +148,7 @@ tGUIElement g_elements[] = {
           vxGUIHost_ClickPersonalities),
     check("GUI_TYPEZARNONLY", "GUI_ZARNONLY_HINT", {310, 108, 330, 20}, vxGUIHost_ClickZarnOnly),
     text("GUINET_PASSWORD", {20, 360, 270, 20}),
-    entry(kNameEntry, {20, 380, 270, 20}, g_password),
+    masked(entry(kNameEntry, {20, 380, 270, 20}, g_password)),
     text("GUI_CHOOSEEPISODE", {310, 173, 320, 20}),
     {.type = GUI_ELEMENT_LISTBOX,
      .font = VXGUI_FONT_SMALL,

@@ -4,6 +4,8 @@
 // overlay pieces' places, and "-noHUD".
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "Engine/veskCamera.h"
 #include "Engine/veskMap.h"
 #include "Gameplay/veskInventory.h"
@@ -383,6 +385,33 @@ TEST_F(vxHudTest, PicturesOfTheSampleLevelWithTheHud) {
                           vxGame_GetPalette());
         EXPECT_EQ(crc, s.crc) << "written to " << path;
     }
+}
+
+// The right panel holding the thermals' count while they are the current
+// weapon (weapon 2 counts bin 11), and the crosshair in its own colour
+// over the hall. The picture was looked at when it was pinned.
+TEST_F(vxHudTest, ThePictureOfTheAmmunitionCount) {
+    vxMain_playerOptions.crosshair = 1;
+    open(5);
+    player->typeInfo.actor.health = player->typeInfo.actor.maxHealth = 100;
+    veskInventory_SetBinAmount(player, 60, 200);
+    for (int bin = 0; bin <= 2; ++bin)
+        veskInventory_DefineBin(bin, nullptr, "w", 0, 1, BINDEF_DEFINED | BINDEF_WEAPON);
+    veskInventory_DefineBin(11, nullptr, "thermals", 0, 30, BINDEF_DEFINED);
+    veskInventory_SetBinAmount(player, 11, 10.0f);
+    veskInventory_SetCurWeapon(player, 2);
+    vxGame_DrawScene();
+    EXPECT_STREQ(vxHud_GetDrawn()->ammoText, "010");
+    const tVBuffer* b = vxGame_GetDrawBuffer();
+    uint32_t crc = 0;
+    for (int y = 0; y < b->format.height; ++y)
+        crc = testCrc32(b->pixels + (int64_t)y * b->format.strideBytes, b->format.width, crc);
+    const std::string path = testPictureDir() + "/vxHud-ammo.png";
+    constexpr uint32_t kAmmoCrc = 2719144367u;
+    if (crc != kAmmoCrc || getenv("ORVANE_SAVE_PICTURES"))
+        testWritePng8(path, b->pixels, b->format.width, b->format.height, b->format.strideBytes,
+                      vxGame_GetPalette());
+    EXPECT_EQ(crc, kAmmoCrc) << "written to " << path;
 }
 
 } // namespace
