@@ -346,8 +346,9 @@ TEST_F(veskMultiTest, Chat) {
     g_lines.clear();
     EXPECT_EQ(handle(NETMSG_CHAT, dg::netChat({1}, 1, "not for you"), peerId), 1);
     EXPECT_TRUE(g_lines.empty());
+    // A bare line is the host's alone: a member's is shown under its name.
     EXPECT_EQ(handle(NETMSG_CHAT, dg::netChat({0}, -1, "plain"), peerId), 1);
-    EXPECT_TRUE(printed("plain"));
+    EXPECT_TRUE(printed("Peer: plain"));
 
     g_lines.clear();
     EXPECT_EQ(handle(NETMSG_CHAT, dg::netChat({-1}, 1, "hum.WAV"), peerId), 1);
