@@ -286,6 +286,64 @@ TEST_F(SaveTest, RecordTooLargeFailsTheSave) {
     EXPECT_TRUE(readAll(tempPath("player/Player/big.vxs")) == before);
 }
 
+// Damaged saves loaded in play, as the Load screen asks for them: a header
+// that cannot be read is refused at once; a file that fails further on
+// puts the running game back. Either way the game plays on as it was and
+// the player is told why.
+TEST_F(SaveTest, ADamagedSaveLoadedInPlayKeepsTheGame) {
+    g_shown.clear();
+    veskConsole_SetHooks(nullptr, show);
+    play();
+    const Bytes good = save("good.vxs");
+    const size_t first = VESKSAVE_HEADER_SIZE + VESKSAVE_LEVEL_NAME + 4 + VESKSAVE_ENGINE_STATE;
+    ASSERT_GT(good.size(), first + 12);
+    frames(10, {DIK_W});
+    const Bytes before = save("before.vxs");
+    auto cut = [&](double part) {
+        return Bytes(good.begin(), good.begin() + (long)(good.size() * part));
+    };
+    auto changed = [&](size_t at, uint8_t value) {
+        Bytes b = good;
+        b[at] = value;
+        return b;
+    };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool headerRefused;
+    };
+    const Case cases[] = {
+        {"cut at 10 %", cut(0.10), false},
+        {"cut at 50 %", cut(0.50), false},
+        {"cut at 99 %", cut(0.99), false},
+        {"cut in the header", cut(0.5 * VESKSAVE_HEADER_SIZE / (double)good.size()), true},
+        {"another version", changed(1, 0x99), true},
+        {"the first tag out of range", changed(first + 3, 0xFB), false},
+        {"a record's length too large", changed(first + 11, 0x40), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_shown.clear();
+        std::ofstream(tempPath("player/Player/bad.vxs"), std::ios::binary)
+            .write((const char*)c.bytes.data(), (std::streamsize)c.bytes.size());
+        // A small save is cut inside its header at 10 %.
+        const bool headerRefused = c.headerRefused || c.bytes.size() < VESKSAVE_HEADER_SIZE;
+        EXPECT_EQ(veskSave_Load("bad.vxs", 0, 1), headerRefused ? 0 : 1);
+        veskSave_Tick();
+        EXPECT_EQ(veskMain_levelOpen, 1);
+        EXPECT_STRNE(veskSave_GetLoadFailure(), "");
+        if (!headerRefused) EXPECT_TRUE(shown("GAME_NOT_LOADED"));
+        EXPECT_EQ(veskSave_GetLastName(), std::string("before.vxs"));
+        EXPECT_FALSE(std::filesystem::exists(tempPath("player/Player/_restore.tmp")));
+        EXPECT_EQ(firstDifference(before, save("before.vxs")), "");
+    }
+    // The game goes on: the player still walks.
+    const tVector3 was = veskPlayer_GetLocalThing()->pos;
+    frames(20, {DIK_W});
+    EXPECT_NE(veskPlayer_GetLocalThing()->pos.x + veskPlayer_GetLocalThing()->pos.y, was.x + was.y);
+    veskConsole_SetHooks(nullptr, nullptr);
+}
+
 // Refusals: a multiplayer game, a dead player, an existing file without
 // overwrite.
 TEST_F(SaveTest, Refusals) {
