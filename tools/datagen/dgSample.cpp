@@ -164,6 +164,7 @@ std::vector<GobMember> sampleArchiveMembers() {
                 {"GAME_SCREENSHOT", 0, "Screenshot taken"},
                 {"GUI_SLQUICKSAVE", 0, "Quick save"},
                 {"GUI_SLGAMEQUICKSAVED", 0, "Game saved"},
+                {"GUI_SLUNREADABLE", 0, "(cannot be read)"},
             })))))))),
         uni);
     std::string notes =
@@ -651,6 +652,7 @@ SampleFile sampleEngineStrings() {
                 {"PRESS_ACTIVATE_TO_RESTORE", 0, "Press Activate to go back to your last save."},
                 {"GAME_SAVED", 0, "Game saved."},
                 {"GAME_NOT_SAVED", 0, "The game could not be saved."},
+                {"GAME_NOT_LOADED", 0, "The saved game could not be loaded."},
                 {"%s_HAS_JOINED_THE_GAME", 0, "%s has joined the game."},
                 {"MULTI_TIMELIMIT", 0, "Time is up."},
                 {"MULTI_SCORELIMIT", 0, "The score limit is reached."},
