@@ -234,6 +234,7 @@ TEST_F(vxGUISaveLoadTest, BothModesPictured) {
         vxGUISaveLoad_Show(mode);
     }
     vxGUI_CloseDisplay();
+    EXPECT_EQ(menus(), (std::vector<std::string>{"GUI_SLENTERGAMENAME", "GUI_SLENTERGAMENAME"}));
 }
 
 } // namespace
