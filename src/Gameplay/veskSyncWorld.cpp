@@ -898,6 +898,10 @@ int veskSync_HandleCogMessage(tNetMsg* msg) {
     if (!veskSync_Done(&r) || message < 0 || message > 255) return 0;
     for (float p : params)
         if (!veskSync_Finite(p)) return 0;
+    // A member speaks to scripts for its own things only.
+    if (sourceType == COGREF_THING && !veskSync_FromHost(msg) &&
+        !veskSync_MayChange(msg, veskThing_GetById(source)))
+        return 0;
     auto local = [](int type, int32_t ref) {
         if (type != COGREF_THING) return ref;
         const tThing* t = veskThing_GetById(ref);
