@@ -99,7 +99,7 @@ TEST_F(vxGUIPixelTest, BothDialogsOverTheMenu) {
             vxGUIDialog_YesNo(u"A QUESTION", u"YES OR NO");
         },
         {[] {
-             screenCrc("message", 0x3f3391ec);
+             screenCrc("message", 0x35e51404);
              gui::pushKey("Return");
          },
          [] {

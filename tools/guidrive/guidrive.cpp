@@ -52,7 +52,7 @@ constexpr char kUsage[] =
     "                 wait-mode: left again, or current with no change pending\n"
     "  wait MS        until MS milliseconds have passed\n"
     "  shot NAME      the screen as DIR/NAME.png; prints \"shot NAME CRC\"\n"
-    "  close          closes the window, as a player does outside play\n"
+    "  close          closes the window, as the window manager does\n"
     "It prints \"menu KEY\" (the menu's first key) for every menu run, \"result N\"\n"
     "for every menu loop ended and \"mode N\" as each game mode becomes current. A\n"
     "wait-menu or wait-mode that passes 120 s fails the run. After the last step\n"
