@@ -35,6 +35,7 @@
 #include "Render/gfxVector.h"
 #include "TestHost.h"
 #include "TestPng.h"
+#include "dgEpisode.h"
 #include "dgSample.h"
 
 namespace {
@@ -466,6 +467,26 @@ TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
     stdSound_UseLoopback(0);
     stdSound_masterVolume = 0.8f;
     std::filesystem::current_path(old);
+}
+
+} // namespace
+
+namespace {
+
+// A level keeps the first template of a name, the static world's before
+// its own: a second one of the same name is never used, and whatever
+// names it gets the first instead (a shot's flash that turned into a
+// barrel's blast).
+TEST(mkdataTemplatesTest, NoSampleTemplateIsNamedTwice) {
+    const dg::VxlFile shared = dg::sampleStaticWorld();
+    for (const dg::VxlFile& level : {dg::sampleLevel1(), dg::sampleLevel2(), dg::sampleArena()}) {
+        std::vector<std::string> names;
+        for (const dg::VxlFile* f : {&shared, &level})
+            for (const dg::VxlTemplate& t : f->templates) {
+                EXPECT_EQ(std::count(names.begin(), names.end(), t.name), 0) << t.name;
+                names.push_back(t.name);
+            }
+    }
 }
 
 } // namespace
