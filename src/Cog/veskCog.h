@@ -10,8 +10,9 @@
 // veskCogTick.cpp pulses, timers, timer events and "cogstatus".
 //
 // A value cell never holds an address: a verb is named by its index in the
-// verb table, a string by the id of the nameless symbol that owns its text
-// in the running cog's script. Cells can therefore be saved, sent and kept in
+// verb table, a string by the id of the symbol that owns its text: a
+// nameless symbol of the running cog's script, or a global holding the copy
+// a cog stored into it. Cells can therefore be saved, sent and kept in
 // a cog's heap, and every use checks the number against its table.
 #pragma once
 
@@ -25,7 +26,7 @@ enum COG_VALUE_TYPE {
     COGVALUE_SYMBOL = 1, // i: symbol id
     COGVALUE_FLEX = 2,   // f
     COGVALUE_INT = 3,    // i
-    COGVALUE_STRING = 4, // i: id of the string's own symbol in the script's table
+    COGVALUE_STRING = 4, // i: id of the symbol owning the text (script's or global)
     COGVALUE_VECTOR = 5, // v
     COGVALUE_NONE = -1,  // what a symbol id naming no symbol resolves to
 };
@@ -77,7 +78,7 @@ struct tCogSymbol {
     tCogValue value;
     int32_t serial; // also the symbol's label number in the compiler
     char* name;     // none for string constants
-    char* text;     // a string constant's text (quotes removed)
+    char* text;     // a string constant's text (quotes removed); a global's copy
 };
 
 struct tCogSymbolTable {

@@ -138,14 +138,42 @@ inline void copyCell(tCogValue* dst, const tCogValue* src) {
     dst->words[0] = w0, dst->words[1] = w1, dst->words[2] = w2;
 }
 
+// A string stored into a global takes a copy of its text into the global
+// table: the value's handle names a symbol of the writer's own script,
+// which a cog of another script reading the global could not find. The
+// global's value then names the global itself.
+[[gnu::noinline, gnu::cold]] void assignGlobalString(const tCog* cog, int32_t id,
+                                                     const tCogValue* value) {
+    tCogSymbol* global = veskCogParse_GetSymbol(nullptr, id);
+    if (!global) return;
+    const tCogSymbol* owner = veskCogParse_GetSymbol(cog->symbols, value->i);
+    const char* text = owner ? owner->text : nullptr;
+    if (text != global->text) {
+        char* copy = nullptr;
+        if (text) {
+            const size_t size = strlen(text) + 1;
+            if (!(copy = (char*)stdPlatform_pHS->memAlloc(size))) return;
+            memcpy(copy, text, size);
+        }
+        if (global->text) stdPlatform_pHS->memFree(global->text);
+        global->text = copy;
+    }
+    global->value = tCogValue{};
+    global->value.type = COGVALUE_STRING;
+    global->value.i = id;
+}
+
 // Stores into the symbol a target names. A global verb or int constant (a
 // message id) stores nothing, so no cog can break them for every other;
 // the flex globals stay writable. A value naming no symbol stores nothing.
-inline void assignCell(tCogValue* dst, int32_t id, const tCogValue* value) {
+inline void assignCell(const tCog* cog, tCogValue* dst, int32_t id, const tCogValue* value) {
     if (!value || !dst) return;
     int32_t type = value->type;
     if (type == COGVALUE_VERB) type = COGVALUE_INT;
-    if (id >= COG_GLOBAL_BASE && (dst->type == COGVALUE_VERB || dst->type == COGVALUE_INT)) return;
+    if (id >= COG_GLOBAL_BASE) {
+        if (dst->type == COGVALUE_VERB || dst->type == COGVALUE_INT) return;
+        if (type == COGVALUE_STRING) return assignGlobalString(cog, id, value);
+    }
     int32_t w0 = value->words[0], w1 = value->words[1], w2 = value->words[2];
     dst->type = type;
     dst->words[0] = w0, dst->words[1] = w1, dst->words[2] = w2;
@@ -375,7 +403,7 @@ op_assign : {
     const tCogValue* target = &sp[0];
     const tCogValue* value = &sp[1];
     if (value->type == COGVALUE_SYMBOL) value = tables.value(value->i);
-    if (target->type == COGVALUE_SYMBOL) assignCell(tables.value(target->i), target->i, value);
+    if (target->type == COGVALUE_SYMBOL) assignCell(cog, tables.value(target->i), target->i, value);
     DISPATCH();
 }
 op_pushvec : {
@@ -1146,7 +1174,7 @@ k_assign : {
     const tCogValue* target = CELL(1);
     const tCogValue* value = CELL(2);
     if (value->type == COGVALUE_SYMBOL) value = tables.value(value->i);
-    if (target->type == COGVALUE_SYMBOL) assignCell(tables.value(target->i), target->i, value);
+    if (target->type == COGVALUE_SYMBOL) assignCell(cog, tables.value(target->i), target->i, value);
     NEXT();
 }
 k_jumpfalse:
@@ -1318,9 +1346,21 @@ const char* veskCogVM_PopString(tCog* cog) {
     if (!c || c->type != COGVALUE_SYMBOL) return nullptr;
     tCogSymbol* s = symbolOf(cog, c->i);
     if (!s || s->value.type != COGVALUE_STRING) return nullptr;
-    // The handle names the string's own symbol in this cog's script.
+    // The handle names the string's own symbol in this cog's script, or a
+    // global holding its own copy.
     tCogSymbol* owner = veskCogParse_GetSymbol(cog->symbols, s->value.i);
-    return owner && s->value.i < COG_GLOBAL_BASE ? owner->text : nullptr;
+    return owner ? owner->text : nullptr;
+}
+
+void* veskCogVM_PopPointer(tCog* cog) {
+    const tCogValue* c = veskCogVM_PopCell(cog);
+    if (!c) return nullptr;
+    if (c->type == COGVALUE_VERB) return (void*)veskCog_GetVerb(c->i);
+    if (c->type != COGVALUE_SYMBOL) return nullptr;
+    tCogSymbol* s = symbolOf(cog, c->i);
+    if (!s) return nullptr;
+    if (s->value.type == COGVALUE_VERB) return (void*)veskCog_GetVerb(s->value.i);
+    return &s->value.i;
 }
 
 int32_t veskCogVM_PopSymbolId(tCog* cog) {
@@ -1387,10 +1427,14 @@ int veskCogVM_Run(tCog* cog) {
     if (veskCog_traceFile) {
         hs->filePrintf(veskCog_traceFile, "Begin: %s (msg=%s)\n", cog->name,
                        veskCog_MessageTraceName(cog->message));
+        hs->fileFlush(veskCog_traceFile);
     }
     cog->runState = COGRUN_RUNNING;
     runLoop(cog);
-    if (veskCog_traceFile) hs->filePrintf(veskCog_traceFile, "  End: %s\n", cog->name);
+    if (veskCog_traceFile) {
+        hs->filePrintf(veskCog_traceFile, "  End: %s\n", cog->name);
+        hs->fileFlush(veskCog_traceFile);
+    }
     return 1;
 }
 

@@ -75,8 +75,12 @@ int veskCogVM_PopValue(tCog* cog, tCogValue* out);
 float veskCogVM_PopFlex(tCog* cog);               // 0.0
 int32_t veskCogVM_PopInt(tCog* cog);              // -1; a flex rounds down
 int veskCogVM_PopVector(tCog* cog, float out[3]); // (0, 0, 0) and 0
-const char* veskCogVM_PopString(tCog* cog);       // none
-int32_t veskCogVM_PopSymbolId(tCog* cog);         // 0
+// A string's text; a global holds its own copy of the text stored into it.
+const char* veskCogVM_PopString(tCog* cog); // none
+int32_t veskCogVM_PopSymbolId(tCog* cog);   // 0
+// For a symbol id, the address of its symbol's value word, or the handler
+// when the symbol holds a verb; for a verb cell its handler; else none.
+void* veskCogVM_PopPointer(tCog* cog);
 
 // Resource pops (veskCogVMResource.cpp): an index read as veskCogVM_PopInt
 // reads it, none for -1, one out of range or no world. Cogs, templates,

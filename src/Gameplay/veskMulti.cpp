@@ -735,6 +735,19 @@ int veskMulti_HandleChat(tNetMsg* msg) {
         !stdBinReader_Bytes(&r, text, (uint32_t)size) || text[size - 1] != 0)
         return 0;
     if (!forUs) return 1;
+    // The line is shown under the name of the slot the datagram came from,
+    // whatever slot the body names; only the host prints bare lines (the
+    // limits reached). A line break or other control character in the text
+    // could start a line of its own: each becomes a space.
+    const uint32_t from = (uint32_t)msg->sender;
+    const bool hostLine =
+        sender == -1 && !V.isHost && veskNetMsg_hostId && from == veskNetMsg_hostId;
+    if (V.multiplayer && !hostLine) {
+        sender = veskPlayer_GetSlotById(from);
+        if (sender < 0) return 0;
+    }
+    for (char* c = text; *c; ++c)
+        if ((unsigned char)*c < 0x20 || *c == 0x7F) *c = ' ';
     const size_t len = strlen(text);
     if (len >= 4 && strcasecmp(text + len - 4, ".wav") == 0) {
         tThing* thing = sender >= 0 ? veskPlayer_aSlots[sender].thing : nullptr;
@@ -755,6 +768,7 @@ int veskMulti_HandleChat(tNetMsg* msg) {
 
 void veskMulti_SendPing(uint32_t id) {
     M.lastPing = veskTime_gameMs;
+    M.pingTarget = id;
     tNetWriter w = begin();
     veskNetMsg_PutU32(&w, M.lastPing);
     finish(&w, NETMSG_PING, (int)id, 0);
@@ -776,7 +790,9 @@ int veskMulti_HandlePingReply(tNetMsg* msg) {
     veskNetMsg_Reader(msg, &r);
     uint32_t t = 0;
     if (msg->length != 4 || !stdBinReader_U32(&r, &t)) return 0;
-    if (t != M.lastPing) return 1;
+    // Only the answer of the one pinged, to the ping sent last, once.
+    if (!M.pingTarget || (uint32_t)msg->sender != M.pingTarget || t != M.lastPing) return 1;
+    M.pingTarget = 0;
     const int slot = veskPlayer_GetSlotById((uint32_t)msg->sender);
     char name[VESKPLAYER_NAME_SIZE] = "?";
     if (slot >= 0) stdString_WideToChar(name, veskPlayer_aSlots[slot].name, VESKPLAYER_NAME_SIZE);

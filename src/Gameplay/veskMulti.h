@@ -77,6 +77,7 @@ struct tMultiState {
     int32_t removed[VESKMULTI_MAX_REMOVED];
     int numRemoved;
     uint32_t lastPing;
+    uint32_t pingTarget; // the network id the last ping went to, until it answers
     // The level's player things: no player list makes more slots active.
     int levelSlots;
 };

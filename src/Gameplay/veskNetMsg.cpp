@@ -228,6 +228,37 @@ bool unknownPasses(uint32_t sender, uint16_t id) {
     return veskNetMsg_hostId && sender == veskNetMsg_hostId;
 }
 
+// The messages that set the state of the world, the session or another
+// player: the host is the authority for them, so in a network game they are
+// taken from the host only. A member's say over its own player and its own
+// things is checked by the handlers of the messages that name a thing.
+bool hostOnly(uint16_t id) {
+    switch (id) {
+    case NETMSG_SECTORFLAGS:
+    case NETMSG_DAMAGE:
+    case NETMSG_THINGFULL:
+    case NETMSG_COGSTATE:
+    case NETMSG_SURFACE:
+    case NETMSG_AISTATE:
+    case NETMSG_INVENTORY:
+    case NETMSG_ANIMATION:
+    case NETMSG_SECTOR:
+    case NETMSG_PUPPETTRACKS:
+    case NETMSG_TIMER:
+    case NETMSG_CAMERAS:
+    case NETMSG_TAKEITEM2:
+    case NETMSG_PALEFFECTS:
+    case NETMSG_WORLDGLOBALS:
+    case NETMSG_PLAYERLIST:
+    case NETMSG_JOINSTATUS:
+    case NETMSG_PLAYERIDS:
+    case NETMSG_LEAVE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void answerLeave(uint32_t sender) {
     tNetMsg& m = g_ack;
     memset(&m, 0, offsetof(tNetMsg, data));
@@ -345,7 +376,12 @@ int veskNetMsg_Receive() {
             g.ring[g.ringPos].sequence = msg->sequence;
             g.ringPos = (g.ringPos + 1) % NETMSG_RING_SIZE;
         }
-        if (msg->id < NETMSG_NUM_IDS && g.handlers[msg->id]) g.handlers[msg->id](msg);
+        if (V.multiplayer && hostOnly(msg->id) && (V.isHost || sender != veskNetMsg_hostId)) {
+            ++veskNetMsg_stats.refused;
+            continue;
+        }
+        if (msg->id < NETMSG_NUM_IDS && g.handlers[msg->id] && !g.handlers[msg->id](msg))
+            ++veskNetMsg_stats.refused;
     }
     resendDue(&g.longQ);
     resendDue(&g.shortQ);
@@ -438,10 +474,18 @@ int veskNetMsg_Decode(tNetMsg* msg, const uint8_t* data, uint32_t size) {
 
 int veskNetMsg_ReceiveRaw(tNetMsg* msg) {
     uint8_t buf[NETMSG_HEADER_SIZE + NETMSG_DATA_SIZE];
-    for (;;) {
+    // A member may send datagrams no message fits in, or that break the
+    // message layout: each is dropped and reading goes on, so that a flood
+    // of them cannot hold back the good ones behind it. The number skipped
+    // in one call is bounded, so that no flood keeps the tick here.
+    for (int skipped = 0; skipped < NETMSG_MAX_SKIPPED; ++skipped) {
         uint32_t from = 0, size = sizeof buf;
         const int r = stdComm_Receive(&from, buf, &size);
         if (r > 0) g.notice = r, g.noticeId = from;
+        if (r == STDCOMM_RECV_ERROR && size > sizeof buf) {
+            ++veskNetMsg_stats.dropped;
+            continue;
+        }
         if (r != 0) return 0;
         if (!veskNetMsg_Decode(msg, buf, size)) {
             ++veskNetMsg_stats.dropped;
@@ -451,6 +495,7 @@ int veskNetMsg_ReceiveRaw(tNetMsg* msg) {
         msg->time = veskTime_gameMs;
         return 1;
     }
+    return 0;
 }
 
 int veskNetMsg_TakeNotice(uint32_t* id) {

@@ -30,6 +30,9 @@ constexpr int NETMSG_SHORT_DATA = 128; // data kept by a short queue entry
 constexpr int NETMSG_RING_SIZE = 128;
 constexpr uint32_t NETMSG_RESEND_MS = 1700;
 constexpr uint32_t NETMSG_MAX_RESENDS = 6;
+// Datagrams dropped unread (oversized or malformed) in one read before the
+// tick goes on with the rest of its work.
+constexpr int NETMSG_MAX_SKIPPED = 4096;
 
 enum : uint32_t { NETMSG_MODE_NET = 0x1, NETMSG_MODE_FILE = 0x4, NETMSG_MODE_ALL = 0xFF };
 
@@ -111,7 +114,8 @@ struct tNetMsgStats {
     uint32_t datagramsSent;
     uint32_t bytesSent; // each datagram's length and its 4 header bytes
     uint32_t datagramsRead;
-    uint32_t dropped; // short datagrams, unknown senders, duplicates
+    uint32_t dropped; // oversized or short datagrams, unknown senders, duplicates
+    uint32_t refused; // messages read whole that their handler or the sender check refused
 };
 extern tNetMsgStats veskNetMsg_stats;
 

@@ -19,6 +19,7 @@
 #include "Gameplay/veskControl.h"
 #include "Gameplay/veskInventory.h"
 #include "Gameplay/veskMulti.h"
+#include "Gameplay/veskNet.h"
 #include "Gameplay/veskSave.h"
 #include "General/stdMath.h"
 #include "General/stdPalEffects.h"
@@ -221,6 +222,7 @@ void veskPlayer_SetLocal(int slot) {
     if (tWorld* w = veskWorld_pCurWorld) w->cameraFocus = w->playerThing = p.thing;
     if (p.thing) p.thing->flags &= ~THINGF_REMOTE;
     stdString_WideCopy(p.name, VESKPLAYER_NAME_SIZE, g_currentName);
+    stdString_WideCopy(p.secondText, VESKPLAYER_NAME_SIZE, veskNet_state.lobbyPlayerName);
     for (int i = 0; i < V.numSlots; ++i)
         if (i != slot && veskPlayer_aSlots[i].thing)
             veskPlayer_aSlots[i].thing->flags |= THINGF_REMOTE;
@@ -314,7 +316,8 @@ void veskPlayer_Kill(tThing* thing, tThing* killer) {
 
 void veskPlayer_Die(tThing* thing) {
     if (!thing) return;
-    if (isLocal(thing)) veskServices_Tell(game().syncSendDeath, thing, thing, 0, -1, 0xFFu);
+    // Kind 1: the others take the player-death branch, not an actor kill.
+    if (isLocal(thing)) veskServices_Tell(game().syncSendDeath, thing, thing, 1, -1, 0xFFu);
     if (thing->flags & THINGF_CLASS_COG) {
         veskInventory_KillBins(thing, thing);
         veskServices_Tell(veskServices_cur.script.sendMessageToThing, thing, thing,
@@ -541,6 +544,7 @@ void veskPlayer_FillServices(tPlayerServices* s) {
         .controlIdleMs = [] { return veskControl_state.idleMs; },
         .controlReadKey = veskControl_ReadKey,
         .consolePrint = veskConsole_Print,
+        .consoleLog = veskConsole_Log,
         .consoleSkipLines = veskConsole_SkipLines,
         .getBinMin = veskInventory_GetBinMin,
         .getBinMax = veskInventory_GetBinMax,

@@ -138,6 +138,9 @@ int32_t veskSync_WorldIndex(const T* rec, const T* statics, uint32_t count, int3
 // only from the host, and a client names only things of its own slot.
 int veskSync_FromHost(const tNetMsg* msg);
 int veskSync_SenderOwnsId(const tNetMsg* msg, int32_t thingId);
+// Whether the sender may change the thing: the host any, a member its own
+// player thing and the things its slot made.
+int veskSync_MayChange(const tNetMsg* msg, const tThing* thing);
 // Floats that place, move or time must be numbers.
 inline bool veskSync_Finite(float f) {
     return f - f == 0.0f;

@@ -150,6 +150,14 @@ int veskSync_SenderOwnsId(const tNetMsg* msg, int32_t thingId) {
     return slot >= 0 && (thingId >> 16) == slot + 1;
 }
 
+int veskSync_MayChange(const tNetMsg* msg, const tThing* thing) {
+    if (!thing) return 0;
+    if (veskSync_FromHost(msg)) return 1;
+    const int slot = veskPlayer_GetSlotById((uint32_t)msg->sender);
+    if (slot < 0 || slot >= VESKPLAYER_MAX_SLOTS) return 0;
+    return veskPlayer_aSlots[slot].thing == thing || veskSync_SenderOwnsId(msg, thing->thingId);
+}
+
 // ---- Position ----
 
 void veskSync_SendThingPos(tThing* t, int target, int reliable) {
@@ -181,7 +189,7 @@ int veskSync_HandleThingPos(tNetMsg* msg) {
     float headPitch = 0.0f;
     stdBinReader_I32(&r, &id);
     tThing* t = veskThing_GetById(id);
-    if (!t || !t->sector) return 0;
+    if (!t || !t->sector || !veskSync_MayChange(msg, t)) return 0;
     stdBinReader_I16(&r, &attach);
     stdBinReader_I16(&r, &sectorIndex);
     if (!veskSync_ReadVec(&r, &pos) || !veskSync_ReadVec(&r, &angles)) return 0;
@@ -264,7 +272,7 @@ int veskSync_HandleThingState(tNetMsg* msg) {
     tBackpackPair pairs[VESKITEM_MAX_PAIRS] = {};
     stdBinReader_I32(&r, &id);
     tThing* t = veskThing_GetById(id);
-    if (!t || !t->sector) return 0;
+    if (!t || !t->sector || !veskSync_MayChange(msg, t)) return 0;
     stdBinReader_U32(&r, &gameFlags);
     stdBinReader_I32(&r, &lifetime);
     stdBinReader_I16(&r, &sectorIndex);
@@ -369,7 +377,7 @@ int veskSync_HandlePlaySound(tNetMsg* msg) {
     tSoundChannel* ch = nullptr;
     if (flags & SOUNDF_ATTACHED) {
         tThing* t = veskThing_GetById(thingId);
-        if (!t) return 0;
+        if (!veskSync_MayChange(msg, t)) return 0;
         ch = veskSoundMixer_PlayAtThing(sound, t, 1.0f, a, b, flags);
     } else if (flags & SOUNDF_POSITIONED) {
         ch = veskSoundMixer_PlayAtPos(sound, &pos, nullptr, 1.0f, a, b, flags);
@@ -403,7 +411,7 @@ int veskSync_HandlePlaySoundMode(tNetMsg* msg) {
     if (!veskSync_Done(&r) || !veskSync_Finite(fraction) || mode < 0 || mode > kMaxSoundMode)
         return 0;
     tThing* t = veskThing_GetById(id);
-    if (!t) return 0;
+    if (!veskSync_MayChange(msg, t)) return 0;
     tSoundChannel* ch = fraction >= 0.0f ? veskSoundClass_PlayModeFraction(t, mode, fraction)
                                          : veskSoundClass_PlayModeRandom(t, mode);
     if (ch) ch->networkId = channelId;
@@ -479,7 +487,7 @@ int veskSync_HandlePlayKey(tNetMsg* msg) {
     if (!veskSync_Done(&r)) return 0;
     tThing* t = veskThing_GetById(id);
     tKeyframe* kf = key >= 0 && key <= 0xFFFF ? veskPuppet_GetKeyframe(key) : nullptr;
-    if (!t || !t->render.puppet || !kf) return 0;
+    if (!t || !t->render.puppet || !kf || !veskSync_MayChange(msg, t)) return 0;
     const int track =
         veskPuppet_PlayKey(t->render.puppet, kf, priority, priority + 2, flags, nullptr);
     tagTrack(t, track, (uint32_t)trackId);
@@ -506,7 +514,7 @@ int veskSync_HandlePuppetMode(tNetMsg* msg) {
     stdBinReader_I16(&r, &submode);
     if (!veskSync_Done(&r) || submode < 0 || submode > kMaxSubmode) return 0;
     tThing* t = veskThing_GetById(id);
-    if (!t) return 0;
+    if (!veskSync_MayChange(msg, t)) return 0;
     tagTrack(t, veskPuppet_PlaySubmode(t, submode, nullptr), trackId);
     return 1;
 }
@@ -530,7 +538,7 @@ int veskSync_HandleStopKey(tNetMsg* msg) {
     stdBinReader_F32(&r, &fade);
     if (!veskSync_Done(&r) || !veskSync_Finite(fade)) return 0;
     tThing* t = veskThing_GetById(id);
-    if (!t) return 0;
+    if (!veskSync_MayChange(msg, t)) return 0;
     const int track = trackById(t, (uint32_t)trackId);
     if (track >= 0) veskPuppet_StopKey(t->render.puppet, track, fade);
     return 1;
@@ -554,7 +562,7 @@ int veskSync_HandleSetModel(tNetMsg* msg) {
     stdBinReader_I32(&r, &id);
     if (!readModelName(&r, name, &plain) || !veskSync_Done(&r) || !plain) return 0;
     tThing* t = veskThing_GetById(id);
-    if (!t) return 0;
+    if (!veskSync_MayChange(msg, t)) return 0;
     tModel* model = veskModel_Load(name, 0);
     if (!model) return 0;
     veskThing_SetModel(t, model);
@@ -609,7 +617,8 @@ int handleFire(tNetMsg* msg, bool withData) {
     if (!veskSync_SenderOwnsId(msg, projectileId)) return 0;
     tThing* shooter = veskThing_GetById(shooterId);
     tTemplate* templ = templateAt(ti);
-    if (!shooter || !templ || templ->type == THING_FREE) return 0;
+    if (!shooter || !templ || templ->type == THING_FREE || !veskSync_MayChange(msg, shooter))
+        return 0;
     tThing* p = veskWeapon_FireLocal(shooter, templ, &aim, &pos, soundAt(si), submode, scale,
                                      (uint16_t)flags, advance, 0);
     if (p) {
@@ -747,7 +756,7 @@ int veskSync_HandleAttachment(tNetMsg* msg) {
     }
     if (!veskSync_Done(&r)) return 0;
     tThing* t = veskThing_GetById(id);
-    if (!t) return 0;
+    if (!veskSync_MayChange(msg, t)) return 0;
     if (flags & ATTACH_SURFACE) {
         tSurface* s = veskSync_Surface(surfaceIndex == -1 ? -1 : (uint16_t)surfaceIndex);
         if (!s) return 0;
@@ -823,7 +832,7 @@ int veskSync_HandlePathMove(tNetMsg* msg) {
     stdBinReader_F32(&r, &speed);
     if (!veskSync_Done(&r) || kind < 0 || kind > 2 || !veskSync_Finite(speed)) return 0;
     tThing* t = veskThing_GetById(id);
-    if (!t || t->moveType != MOVE_PATH) return 0;
+    if (!t || t->moveType != MOVE_PATH || !veskSync_MayChange(msg, t)) return 0;
     tSector* sector = veskSync_Sector(sectorIndex);
     if (!sector) return 0;
     if (kind != 2 && (goal < 0 || (uint32_t)goal >= t->moveInfo.path.numFrames)) return 0;
@@ -877,6 +886,8 @@ int veskSync_HandleTakeItem(tNetMsg* msg) {
     if (grant && !veskSync_FromHost(msg)) return 0;
     tThing* item = veskThing_GetById(itemId);
     tThing* taker = takerId == -1 ? nullptr : veskThing_GetById(takerId);
+    // A member takes items for its own player only.
+    if (!grant && !veskSync_MayChange(msg, taker)) return 0;
     const int sender = msg->sender;
     if (!item) {
         if (!grant && V.isHost) veskSync_SendDestroyThing(itemId, sender);

@@ -275,6 +275,7 @@ void stdHost_FillServices(tHostServices* hs) {
     hs->fileSizeByName = stdHost_FileSize;
     hs->filePrintf = stdHost_FilePrintf;
     hs->fileReadWideLine = stdHost_FileGetws;
+    hs->fileFlush = stdHost_FileFlush;
     hs->rawAlloc = stdHost_RawAlloc;
     hs->rawFree = stdHost_RawFree;
     hs->rawRealloc = stdHost_RawRealloc;
@@ -433,6 +434,10 @@ int stdHost_FilePrintf(stdFile_t file, const char* format, ...) {
     if (n > kPrintBufferSize - 1) n = kPrintBufferSize - 1;
     fwrite(buf, 1, (size_t)n, asFile(file));
     return 0;
+}
+
+int stdHost_FileFlush(stdFile_t file) {
+    return file ? fflush(asFile(file)) : -1;
 }
 
 // 16-bit lines are stored as little-endian 16-bit units, one per character.

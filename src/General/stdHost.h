@@ -45,6 +45,7 @@ struct tHostServices {
     int64_t (*fileSizeByName)(const char* name);
     int (*filePrintf)(stdFile_t file, const char* format, ...) STD_PRINTF_LIKE(2, 3);
     char16_t* (*fileReadWideLine)(stdFile_t file, char16_t* buffer, int size);
+    int (*fileFlush)(stdFile_t file); // hands what was written to the system; 0 on success
 
     void* (*rawAlloc)(size_t size);
     void (*rawFree)(void* block);
@@ -107,6 +108,7 @@ int stdHost_FileSeek(stdFile_t file, int64_t offset, int origin);
 int64_t stdHost_FileSize(const char* name);
 int stdHost_FilePrintf(stdFile_t file, const char* format, ...) STD_PRINTF_LIKE(2, 3);
 char16_t* stdHost_FileGetws(stdFile_t file, char16_t* buffer, int size);
+int stdHost_FileFlush(stdFile_t file);
 
 void* stdHost_RawAlloc(size_t size);
 void stdHost_RawFree(void* block);

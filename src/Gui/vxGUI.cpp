@@ -17,6 +17,7 @@
 #include "Gui/vxGUIControlSaveLoad.h"
 #include "Gui/vxGUICredits.h"
 #include "Gui/vxGUICutscene.h"
+#include "Gui/vxGUIDecide.h"
 #include "Gui/vxGUIDialog.h"
 #include "Gui/vxGUIDisplay.h"
 #include "Gui/vxGUIEsc.h"
@@ -107,64 +108,103 @@ void loadTable(T** table, const char* const* names, int count, const char* folde
 
 // ---- The screens record ----
 
-// Start-ups in the game's order and shutdowns in reverse; each screen adds
-// its row.
-struct tScreenModule {
+// The screens' start-ups and shutdowns, each in the game's own order; each
+// new screen adds its rows.
+struct tScreenStartup {
+    const char* name;
     int (*startup)();
+};
+struct tScreenShutdown {
+    const char* name;
     void (*shutdown)();
 };
 
-const tScreenModule kScreens[] = {
-    {vxGUI_Startup, nullptr},
-    {vxGUIDialog_Startup, vxGUIDialog_Shutdown},
-    {vxGUILoading_Startup, vxGUILoading_Shutdown},
-    {vxGUICutscene_Startup, vxGUICutscene_Shutdown},
-    {vxGUISaveLoad_Startup, vxGUISaveLoad_Shutdown},
-    {vxGUIPlayer_Startup, vxGUIPlayer_Shutdown},
-    {vxGUISingle_Startup, vxGUISingle_Shutdown},
-    {vxGUIMain_Startup, vxGUIMain_Shutdown},
-    // Joining and hosting.
-    {vxGUIMulti_Startup, vxGUIMulti_Shutdown},
-    {vxGUIHost_Startup, vxGUIHost_Shutdown},
-    // Setup and its tabs.
-    {vxGUISetup_Startup, vxGUISetup_Shutdown},
-    {vxGUIGeneral_Startup, vxGUIGeneral_Shutdown},
-    {vxGUIGameplay_Startup, vxGUIGameplay_Shutdown},
-    {vxGUISound_Startup, vxGUISound_Shutdown},
-    {vxGUIDisplay_Startup, vxGUIDisplay_Shutdown},
-    // The control tabs.
-    {vxGUIKeyboard_Startup, vxGUIKeyboard_Shutdown},
-    {vxGUIMouse_Startup, vxGUIMouse_Shutdown},
-    {vxGUIJoystick_Startup, vxGUIJoystick_Shutdown},
-    {vxGUIControlOptions_Startup, vxGUIControlOptions_Shutdown},
-    {vxGUIControlSaveLoad_Startup, vxGUIControlSaveLoad_Shutdown},
-    // The force powers and the map.
-    {vxGUIForce_Startup, vxGUIForce_Shutdown},
-    {vxGUIMap_Startup, vxGUIMap_Shutdown},
-    // The multiplayer tally and the character screens.
-    {vxGUIMultiTally_Startup, vxGUIMultiTally_Shutdown},
-    {vxGUIBuildMulti_Startup, vxGUIBuildMulti_Shutdown},
-    {vxGUIBuildLoad_Startup, vxGUIBuildLoad_Shutdown},
-    // In the level: the in-game menu, the objectives and the tally.
-    {vxGUIEsc_Startup, vxGUIEsc_Shutdown},
-    {vxGUIObjectives_Startup, vxGUIObjectives_Shutdown},
-    {vxGUITally_Startup, vxGUITally_Shutdown},
+const tScreenStartup kStartups[] = {
+    {"vxGUI", vxGUI_Startup},
+    {"vxGUIMulti", vxGUIMulti_Startup},
+    {"vxGUIHost", vxGUIHost_Startup},
+    {"vxGUISetup", vxGUISetup_Startup},
+    {"vxGUIDisplay", vxGUIDisplay_Startup},
+    {"vxGUIForce", vxGUIForce_Startup},
+    {"vxGUIMain", vxGUIMain_Startup},
+    {"vxGUIPlayer", vxGUIPlayer_Startup},
+    {"vxGUISound", vxGUISound_Startup},
+    {"vxGUIEsc", vxGUIEsc_Startup},
+    {"vxGUIMap", vxGUIMap_Startup},
+    {"vxGUIKeyboard", vxGUIKeyboard_Startup},
+    {"vxGUIJoystick", vxGUIJoystick_Startup},
+    {"vxGUIDialog", vxGUIDialog_Startup},
+    {"vxGUIMouse", vxGUIMouse_Startup},
+    {"vxGUIControlOptions", vxGUIControlOptions_Startup},
+    {"vxGUIObjectives", vxGUIObjectives_Startup},
+    {"vxGUITally", vxGUITally_Startup},
+    {"vxGUIMultiTally", vxGUIMultiTally_Startup},
+    {"vxGUIBuildMulti", vxGUIBuildMulti_Startup},
+    {"vxGUILoading", vxGUILoading_Startup},
+    {"vxGUICutscene", vxGUICutscene_Startup},
+    {"vxGUIGeneral", vxGUIGeneral_Startup},
+    {"vxGUIGameplay", vxGUIGameplay_Startup},
+    {"vxGUIDecide", vxGUIDecide_Startup},
+    {"vxGUISingle", vxGUISingle_Startup},
+    {"vxGUIBuildLoad", vxGUIBuildLoad_Startup},
+    {"vxGUISaveLoad", vxGUISaveLoad_Startup},
+    {"vxGUIControlSaveLoad", vxGUIControlSaveLoad_Startup},
+};
+
+// vxGUI itself shuts down last of all, after the engine (vxGUI_Shutdown).
+const tScreenShutdown kShutdowns[] = {
+    {"vxGUIControlSaveLoad", vxGUIControlSaveLoad_Shutdown},
+    {"vxGUISaveLoad", vxGUISaveLoad_Shutdown},
+    {"vxGUIBuildLoad", vxGUIBuildLoad_Shutdown},
+    {"vxGUISingle", vxGUISingle_Shutdown},
+    {"vxGUIDecide", vxGUIDecide_Shutdown},
+    {"vxGUIGameplay", vxGUIGameplay_Shutdown},
+    {"vxGUIGeneral", vxGUIGeneral_Shutdown},
+    {"vxGUICutscene", vxGUICutscene_Shutdown},
+    {"vxGUILoading", vxGUILoading_Shutdown},
+    {"vxGUIControlOptions", vxGUIControlOptions_Shutdown},
+    {"vxGUIMouse", vxGUIMouse_Shutdown},
+    {"vxGUIDialog", vxGUIDialog_Shutdown},
+    {"vxGUIJoystick", vxGUIJoystick_Shutdown},
+    {"vxGUIKeyboard", vxGUIKeyboard_Shutdown},
+    {"vxGUIMap", vxGUIMap_Shutdown},
+    {"vxGUIEsc", vxGUIEsc_Shutdown},
+    {"vxGUIForce", vxGUIForce_Shutdown},
+    {"vxGUIDisplay", vxGUIDisplay_Shutdown},
+    {"vxGUISetup", vxGUISetup_Shutdown},
+    {"vxGUIHost", vxGUIHost_Shutdown},
+    {"vxGUIMulti", vxGUIMulti_Shutdown},
+    {"vxGUIMain", vxGUIMain_Shutdown},
+    {"vxGUIPlayer", vxGUIPlayer_Shutdown},
+    {"vxGUISound", vxGUISound_Shutdown},
+    {"vxGUIObjectives", vxGUIObjectives_Shutdown},
+    {"vxGUITally", vxGUITally_Shutdown},
+    {"vxGUIMultiTally", vxGUIMultiTally_Shutdown},
+    {"vxGUIBuildMulti", vxGUIBuildMulti_Shutdown},
 };
 
 void startupAll() {
+    vxMain_Step("toolkit", 1);
     vxGUIRender_Startup();
-    for (const tScreenModule& m : kScreens)
-        if (m.startup) m.startup();
+    for (const tScreenStartup& m : kStartups) {
+        vxMain_Step(m.name, 1);
+        m.startup();
+    }
 }
 
+// Every screen, then the toolkit under them.
 void shutdownScreens() {
-    for (int i = (int)(sizeof kScreens / sizeof kScreens[0]) - 1; i >= 0; --i)
-        if (kScreens[i].shutdown) kScreens[i].shutdown();
+    for (const tScreenShutdown& m : kShutdowns) {
+        vxMain_Step(m.name, 0);
+        m.shutdown();
+    }
+    vxMain_Step("toolkit", 0);
+    vxGUIRender_Shutdown();
 }
 
-void shutdownToolkit() {
+void shutdownMenus() {
+    vxMain_Step("vxGUI", 0);
     vxGUI_Shutdown();
-    vxGUIRender_Shutdown();
 }
 
 void closeMenuDisplay() {
@@ -406,7 +446,7 @@ int vxGUI_OpenMenuDisplay(const char* background) {
 void vxGUI_Install(tGameScreens* s) {
     s->startup = startupAll;
     s->shutdown = shutdownScreens;
-    s->shutdownToolkit = shutdownToolkit;
+    s->shutdownMenus = shutdownMenus;
     s->menuDepth = vxGUIRender_GetLoopCount;
     s->setMenuAbort = vxGUIRender_SetAbort;
     s->openMenuDisplay = vxGUI_OpenMenuDisplay;

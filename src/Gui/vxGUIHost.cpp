@@ -65,6 +65,11 @@ constexpr tGUIElement entry(int size, tRect rect, char16_t* buffer) {
             .buffer = buffer};
 }
 
+constexpr tGUIElement masked(tGUIElement e) {
+    e.masked = 1;
+    return e;
+}
+
 constexpr tGUIElement check(const char* key, const char* hint, tRect rect,
                             tGUIActivateFunc activate = nullptr) {
     return {.type = GUI_ELEMENT_CHECKBOX,
@@ -143,7 +148,7 @@ tGUIElement g_elements[] = {
           vxGUIHost_ClickPersonalities),
     check("GUI_TYPEZARNONLY", "GUI_ZARNONLY_HINT", {310, 108, 330, 20}, vxGUIHost_ClickZarnOnly),
     text("GUINET_PASSWORD", {20, 360, 270, 20}),
-    entry(kNameEntry, {20, 380, 270, 20}, g_password),
+    masked(entry(kNameEntry, {20, 380, 270, 20}, g_password)),
     text("GUI_CHOOSEEPISODE", {310, 173, 320, 20}),
     {.type = GUI_ELEMENT_LISTBOX,
      .font = VXGUI_FONT_SMALL,
@@ -341,7 +346,8 @@ void vxGUIHost_ClampSettings(tHostSettings* h) {
     h->maxRank = clampTo<int32_t>(h->maxRank, 0, VXGUIHOST_MAX_RANK);
     h->maxPlayers = clampTo<int32_t>(h->maxPlayers, 1, VXGUIHOST_MAX_PLAYERS);
     h->tickRate = clampTo<uint32_t>(h->tickRate, VXGUIHOST_MIN_TICK, VXGUIHOST_MAX_TICK);
-    h->timeLimit = clampTo<uint32_t>(h->timeLimit, kMinuteMs, VXGUIHOST_MAX_MINUTES * kMinuteMs);
+    // A stored limit under a minute is kept: the screen shows it as 0.
+    h->timeLimit = clampTo<uint32_t>(h->timeLimit, 0, VXGUIHOST_MAX_MINUTES * kMinuteMs);
     h->scoreLimit = clampTo<int32_t>(h->scoreLimit, 0, VXGUIHOST_MAX_SCORE);
     h->gameName[VXGUIHOST_NAME_SIZE - 1] = 0;
 }

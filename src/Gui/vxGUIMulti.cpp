@@ -9,6 +9,7 @@
 #include "Gameplay/veskNet.h"
 #include "Gameplay/veskNetDriver.h"
 #include "Gameplay/veskNetMsg.h"
+#include "Gameplay/veskPlayer.h"
 #include "General/stdBitmap.h"
 #include "General/stdPath.h"
 #include "General/stdPlatform.h"
@@ -113,7 +114,8 @@ tGUIElement g_sessionElements[] = {text(nullptr, {0, 0, 640, 8}),
                                     .font = VXGUI_FONT_SMALL,
                                     .value = VXGUIMULTI_PASSWORD_SIZE,
                                     .rect = {280, 275, 210, 20},
-                                    .buffer = g_password},
+                                    .buffer = g_password,
+                                    .masked = 1},
                                    text(nullptr, {10, 305, 620, 40}, 1),
                                    text(nullptr, {10, 345, 620, 40}, 0),
                                    text(nullptr, {10, 385, 620, 40}, 0),
@@ -348,6 +350,11 @@ int join() {
 
 int host() {
     if (!connect()) return -1;
+    // Each new game is named after the player who hosts it; a name typed on
+    // the settings screen then lasts while it comes back.
+    tHostSettings& settings = vxGUIHost_settings;
+    vxStrings_Format(settings.gameName, VXGUIHOST_NAME_SIZE, "GUI_DEFAULT_GAME_NAME", "s",
+                     veskPlayer_GetCurrentName());
     for (;;) {
         tHostSession s{};
         if (vxGUIHost_Show(&s) != 1) break;

@@ -426,6 +426,15 @@ void entryDraw(tGUIElement* e, tGUIMenu* menu, tVBuffer* target, int full) {
     tFont* font = fontAt(menu, e->font);
     if (!font || !e->buffer) return;
     const int length = entryLength(e);
+    // A masked entry measures and draws stars, one for each character.
+    char16_t stars[256];
+    const char16_t* shown = e->buffer;
+    if (e->masked) {
+        if (length >= 256) return;
+        for (int i = 0; i < length; ++i) stars[i] = u'*';
+        stars[length] = 0;
+        shown = stars;
+    }
     if (s.cursor > length) s.cursor = length;
     if (s.cursor < 0) s.cursor = 0;
     if (s.cursor == s.firstChar) s.firstChar = 0;
@@ -433,16 +442,15 @@ void entryDraw(tGUIElement* e, tGUIMenu* menu, tVBuffer* target, int full) {
     const int room = e->rect.width - 6;
     while (s.firstChar < s.cursor) {
         const int through = s.cursor < length ? s.cursor + 1 : s.cursor;
-        if (stdFont_GetTextWidth(font, e->buffer + s.firstChar, through - s.firstChar) <= room)
-            break;
+        if (stdFont_GetTextWidth(font, shown + s.firstChar, through - s.firstChar) <= room) break;
         ++s.firstChar;
     }
     // Cut inside the outline.
-    stdFont_Draw(target, font, e->rect.x + 3, e->rect.y + 3, e->rect.width - 4,
-                 e->buffer + s.firstChar, 1);
+    stdFont_Draw(target, font, e->rect.x + 3, e->rect.y + 3, e->rect.width - 4, shown + s.firstChar,
+                 1);
     if (!focused) return;
     const int x =
-        e->rect.x + 3 + stdFont_GetTextWidth(font, e->buffer + s.firstChar, s.cursor - s.firstChar);
+        e->rect.x + 3 + stdFont_GetTextWidth(font, shown + s.firstChar, s.cursor - s.firstChar);
     const tRect bar = {x, e->rect.y + 3, 1, e->rect.height - 5};
     if (bar.height > 0 && contains(e->rect, x, bar.y))
         stdDisplay_FillVBuffer(target, menu->cursorColor, &bar);

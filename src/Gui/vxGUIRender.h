@@ -109,6 +109,7 @@ struct tGUIElement {
     tGUIStrList* list = nullptr; // list box
     char16_t* buffer = nullptr;  // text entry
     int32_t max = 0;             // slider
+    int32_t masked = 0;          // text entry: each character shown as '*' (a password)
     tGUIElementState state = {};
 };
 

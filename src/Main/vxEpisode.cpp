@@ -125,6 +125,22 @@ void listFolder(const char* folder, bool archives) {
     stdFileUtil_FreeSearch(search);
 }
 
+// A title key translated as it would be with the episode started: the
+// game's texts, then the episode's own script texts (its copy of
+// "misc\cogStrings.uni", which is where an episode keeps its title), then
+// the lookup as it stands.
+void translateTitle(tEpisodeInfo* info, const char* key) {
+    tStrTable own;
+    vxRes_SetEpisodeFirst(1);
+    const bool loaded = stdStrTable_Load(&own, "misc\\cogStrings.uni") != 0;
+    vxRes_SetEpisodeFirst(0);
+    tStrTable* const shared = vxStrings_pScriptTable;
+    if (loaded) vxStrings_pScriptTable = &own;
+    stdString_WideCopy(info->title, VXEPISODE_TITLE_SIZE, vxStrings_Get(key));
+    vxStrings_pScriptTable = shared;
+    stdStrTable_Free(&own);
+}
+
 // The title and type of a listed episode from its sequence file.
 void describe(tHostServices* hs, tEpisodeInfo* info) {
     vxRes_MountEpisode(info->name);
@@ -143,7 +159,7 @@ void describe(tHostServices* hs, tEpisodeInfo* info) {
         const char* close = open ? strchr(open + 1, '"') : nullptr;
         if (open && close) {
             snprintf(key, sizeof key, "%.*s", (int)(close - open - 1), open + 1);
-            stdString_WideCopy(info->title, VXEPISODE_TITLE_SIZE, vxStrings_Get(key));
+            translateTitle(info, key);
         }
         info->type = 1;
         p = readSignificant(r, line);

@@ -8,8 +8,10 @@
 #include "Engine/veskMain.h"
 #include "Engine/veskRender.h"
 #include "Engine/veskSector.h"
+#include "Engine/veskServices.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
+#include "Gameplay/veskNetMsg.h"
 #include "Gameplay/veskPlayer.h"
 #include "General/std3D.h"
 #include "General/stdBitmap.h"
@@ -23,6 +25,7 @@
 #include "Main/vxHud.h"
 #include "Main/vxHudInventory.h"
 #include "Main/vxMain.h"
+#include "Main/vxMode.h"
 #include "Main/vxOverlay.h"
 #include "Main/vxPlayer.h"
 #include "Main/vxWin.h"
@@ -126,11 +129,19 @@ void statistics() {
         const tWorld* w = veskWorld_pCurWorld;
         const tThing* focus = w ? w->cameraFocus : nullptr;
         const int sector = focus && focus->sector ? (int)focus->sector->index : -1;
-        snprintf(g.statsLine, sizeof g.statsLine,
-                 "%02.3f (%02d%%)f %3ds %3da %3dz %4dp %3d curSector %3d fo", (double)g.frameRate,
-                 0, (int)veskRender_scene.numSectorsDrawn, (int)veskRender_scene.walkSteps,
-                 (int)veskRender_scene.numThingsDrawn, (int)gfxDrawList_GetDrawnCount(), sector,
-                 w ? (int)(w->lastThing + 1) : 0);
+        // The share of the time since the last line that went into drawing.
+        const int drawShare = (int)((uint64_t)vxMode_state.drawTime * 100u / elapsed);
+        int n = snprintf(g.statsLine, sizeof g.statsLine,
+                         "%02.3f (%02d%%)f %3ds %3da %3dz %4dp %3d curSector %3d fo",
+                         (double)g.frameRate, drawShare, (int)veskRender_scene.numSectorsDrawn,
+                         (int)veskRender_scene.walkSteps, (int)veskRender_scene.numThingsDrawn,
+                         (int)gfxDrawList_GetDrawnCount(), sector, w ? (int)(w->lastThing + 1) : 0);
+        const tPlayerValues* players = veskServices_Players();
+        if (players && players->multiplayer && n > 0 && n < (int)sizeof g.statsLine)
+            snprintf(g.statsLine + n, sizeof g.statsLine - (size_t)n, " %d m %d b",
+                     (int)veskNetMsg_stats.datagramsSent, (int)veskNetMsg_stats.bytesSent);
+        vxMode_state.updateTime = vxMode_state.drawTime = 0;
+        veskNetMsg_stats.datagramsSent = veskNetMsg_stats.bytesSent = 0;
     } else {
         snprintf(g.statsLine, sizeof g.statsLine, "%02.3f", (double)g.frameRate);
     }
@@ -333,6 +344,7 @@ int vxGame_OpenDisplay(const uint8_t* palette) {
     g.statsTime = now();
     g.statsFrames = 0;
     g.statsLine[0] = 0;
+    vxMode_state.updateTime = vxMode_state.drawTime = 0;
     g.open = 1;
     vxGame_lastGoodSettings = ds;
     return 1;

@@ -243,9 +243,10 @@ void drawNumber(tBitmap* panel, tFont* font, int x, int y, const char* text) {
     stdFont_Draw(panel->frames[0], font, x, y, panel->frames[0]->format.width, wide, 0);
 }
 
-// The record's super flags (the player records keep them); none without.
-int superFlag(const tThing*, int) {
-    return 0;
+// The super flags the scripts set on the player's record (vxsetsuperflags);
+// a thing without a record has none.
+int superFlag(const tThing* t, int i) {
+    return t && t->gameInfo && t->gameInfo->superFlags[i] ? 1 : 0;
 }
 
 void drawStatus(tThing* t) {
@@ -596,13 +597,19 @@ void vxHud_Shutdown() {
 
 int vxHud_Open() {
     if (g.open) return 0;
-    if (vxMain_options.bNoHUD) return 1;
-    for (int i = 0; i < NUM_BITMAPS; ++i) g.bitmaps[i] = loadBitmap(kBitmapNames[i]);
     const tVBuffer* draw = vxGame_GetDrawBuffer();
     const int w = draw ? draw->format.width : 640, h = draw ? draw->format.height : 480;
+    const tResourceName& messageFont =
+        w < 512 || h < 384 ? kSmallMessageFont : kFontNames[FONT_MESSAGE];
+    if (vxMain_options.bNoHUD) {
+        // The on-screen lines are the console's, not the HUD's: their font
+        // loads without the HUD too, so that the statistics still show.
+        if (!g.fonts[FONT_MESSAGE]) g.fonts[FONT_MESSAGE] = loadFont(messageFont);
+        return 1;
+    }
+    for (int i = 0; i < NUM_BITMAPS; ++i) g.bitmaps[i] = loadBitmap(kBitmapNames[i]);
     for (int i = 0; i < NUM_FONTS; ++i)
-        g.fonts[i] =
-            loadFont(i == FONT_MESSAGE && (w < 512 || h < 384) ? kSmallMessageFont : kFontNames[i]);
+        g.fonts[i] = loadFont(i == FONT_MESSAGE ? messageFont : kFontNames[i]);
     g.drawn = tHudDrawn{};
     g.drawn.ammo = g.drawn.health = g.drawn.battery = g.drawn.fieldLight = g.drawn.shield =
         g.drawn.forceFrame = -1;
@@ -636,7 +643,11 @@ void vxHud_Close() {
     // A thing pointer does not outlive the level it belongs to.
     g.target = nullptr;
     g.targetActive = 0;
-    if (vxMain_options.bNoHUD || !g.open) return;
+    if (!g.open) {
+        stdFont_Free(g.fonts[FONT_MESSAGE]);
+        g.fonts[FONT_MESSAGE] = nullptr;
+        return;
+    }
     veskMap_Close();
     for (tBitmap*& bm : g.bitmaps) {
         stdBitmap_Free(bm);
@@ -703,11 +714,13 @@ void vxHud_Prepare() {
 }
 
 void vxHud_Draw() {
+    // The developer's status line belongs to "-dispStats", with or without
+    // the HUD.
+    if (vxMain_options.bDispStats && (g.open || vxMain_options.bNoHUD)) devStatus();
     if (!g.open) return;
     tVBuffer* draw = vxGame_GetDrawBuffer();
     const tCanvas* canvas = vxGame_GetCanvas();
     if (!draw || !canvas) return;
-    if (vxMain_options.bDispStats) devStatus();
     veskMap_Draw(canvas);
     drawCrosshair(canvas);
     drawTarget(canvas);
@@ -839,7 +852,7 @@ const char* vxHud_GetChatText(int* mode) {
 }
 
 tFont* vxHud_GetMessageFont() {
-    return g.open ? g.fonts[FONT_MESSAGE] : nullptr;
+    return g.fonts[FONT_MESSAGE];
 }
 
 const tHudDrawn* vxHud_GetDrawn() {

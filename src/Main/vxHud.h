@@ -3,7 +3,8 @@
 // gauges, the crosshair, the pulsing target marker scripts put on a thing,
 // the multiplayer score boards, the developer status line and the chat and
 // command entry line. It also hands the overlay map its colours when it
-// opens. Nothing here is loaded or drawn with "-noHUD".
+// opens. With "-noHUD" only the message font loads (the console's lines
+// and the statistics use it) and only the developer status line is set.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +42,7 @@ int vxHud_Startup();
 void vxHud_Shutdown();
 // Loads the panels, gauges and fonts for the draw buffer's format, opens
 // the overlay map with its settings. 0 when already open; 1 otherwise (with
-// "-noHUD" without doing anything). A missing file ends the program with
+// "-noHUD" loading only the message font). A missing file ends the program with
 // "ERR_CANNOT_LOAD_FILE".
 int vxHud_Open();
 void vxHud_Close();
@@ -77,7 +78,7 @@ int vxHud_IsChatOpen();
 const char* vxHud_GetChatText(int* mode);
 
 // The message font ("msgFont" or its small form), or none while the HUD is
-// not open or with "-noHUD".
+// not open; with "-noHUD" too.
 tFont* vxHud_GetMessageFont();
 
 // The overlay map's settings in the given format's pixels (indices in an

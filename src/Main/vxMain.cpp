@@ -68,6 +68,7 @@ int g_backEnds = 0;
 int g_vxSection = 0;
 void (*g_idleHook)() = nullptr;
 void (*g_hostSetup)(tHostServices*) = nullptr;
+void (*g_stepHook)(const char*, int) = nullptr;
 
 constexpr char kUsage[] =
     "usage: orvane [OPTION]...\n"
@@ -282,6 +283,7 @@ int vxMain_Startup(const char* commandLine) {
 
     stdRegistry_Open(STDREGISTRY_LOCAL_MACHINE,
                      "Software\\Brenvale Entertainment Company LLC\\Orvane\\v1.0", "0.1");
+    vxMain_Step("stdPlatform", 1);
     stdPlatform_Startup(&g_hs);
     g_backEnds = stdBackEnds_Startup();
     if (!g_backEnds || !stdApp_GetWindow()) {
@@ -294,35 +296,56 @@ int vxMain_Startup(const char* commandLine) {
         g_exitCode = 1;
         return 0;
     }
+    vxMain_Step("archives", 1);
     vxRes_StartupArchives(&g_hs);
+    vxMain_Step("vxRes", 1);
     vxRes_Startup(&g_hs, vxMain_resourcePath);
-    if (g_cogLog) veskCog_SetTraceFile(g_hs.fileOpen("cog.log", "w"));
+    // "wc": written through to the disc as it goes, where the C library
+    // knows the letter.
+    if (g_cogLog) veskCog_SetTraceFile(g_hs.fileOpen("cog.log", "wc"));
+    vxMain_Step("vxWin", 1);
     vxWin_Install();
+    vxMain_Step("vxStrings", 1);
     vxStrings_Startup();
     vxWin_CheckColorDepth();
+    vxMain_Step("gfxRender", 1);
     gfxRender_Startup(&g_hs);
+    vxMain_Step("screens", 1);
     vxScreens_Startup();
+    vxMain_Step("stdVideo", 1);
     stdVideo_Startup();
+    vxMain_Step("veskMain", 1);
     veskMain_Startup(&g_hs);
     // Developer mode is a flag of the engine's state, which the engine's
     // start-up clears: it is set after it and before the console starts and
     // registers the developer's commands.
     if (vxMain_options.bDevMode) veskMain_state.debugModeFlags |= ENGINE_DEBUG_DEVELOPER;
     // The game's instincts, before any level's class file names them.
+    vxMain_Step("vxAI", 1);
     vxAI_Startup();
+    vxMain_Step("vxCogVerbs", 1);
     vxCogVerbs_Startup();
-    vxMulti_Startup();
+    vxMain_Step("vxBubble", 1);
+    vxBubble_Startup();
+    vxMain_Step("vxDevConsole", 1);
     vxDevConsole_Startup();
     veskCog_SetConsolePrint(veskConsole_Print);
+    vxMain_Step("vx section", 1);
     vxMain_StartupVxSection();
+    vxMain_Step("vxGame", 1);
     vxGame_Startup();
+    vxMain_Step("vxHotkeys", 1);
     vxHotkeys_Startup();
+    vxMain_Step("vxHudInventory", 1);
     vxHudInventory_Startup();
+    vxMain_Step("vxMulti", 1);
+    vxMulti_Startup();
     veskWorld_SetChecksumCallback(vxPlayer_PersonalityChecksum);
-    vxBubble_Startup();
     // Until the menus choose a player every game is played as "Player".
     veskPlayer_SetCurrentName(VXPLAYER_DEFAULT_NAME);
+    vxMain_Step("texts", 1);
     vxScreens_LoadTexts();
+    vxMain_Step("vxMode", 1);
     vxMode_Startup();
     vxMode_PlayIntro("vxrintro.san");
     stdWindow_SetActivateHandlers([] { stdDisplay_Deactivate(); }, [] { stdDisplay_Activate(); });
@@ -330,34 +353,58 @@ int vxMain_Startup(const char* commandLine) {
 }
 
 void vxMain_Shutdown() {
+    vxMain_Step("vxMode", 0);
     vxMode_Shutdown();
+    // The screens, then the menu toolkit under them.
+    vxMain_Step("screens", 0);
     vxScreens_Shutdown();
+    vxMain_Step("vxCogVerbs", 0);
+    vxCogVerbs_Shutdown();
+    vxMain_Step("static world", 0);
     veskMain_FreeStatic();
+    vxMain_Step("texts", 0);
     vxScreens_FreeTexts();
+    vxMain_Step("vxMulti", 0);
+    vxMulti_Shutdown();
+    vxMain_Step("vxHudInventory", 0);
     vxHudInventory_Shutdown();
+    vxMain_Step("cut-scene", 0);
     vxScreens_StopCutscene();
+    vxMain_Step("vxBubble", 0);
     vxBubble_Shutdown();
+    vxMain_Step("vxHotkeys", 0);
     vxHotkeys_Shutdown();
+    vxMain_Step("vxGame", 0);
     vxGame_Shutdown();
+    vxMain_Step("vx section", 0);
     vxMain_ShutdownVxSection();
+    vxMain_Step("vxDevConsole", 0);
     veskCog_SetConsolePrint(nullptr);
     vxDevConsole_Shutdown();
-    vxMulti_Shutdown();
-    vxCogVerbs_Shutdown();
     vxPlayer_ShutdownProfile();
+    vxMain_Step("veskMain", 0);
     veskMain_Shutdown();
+    vxMain_Step("stdVideo", 0);
     stdVideo_Shutdown();
-    vxScreens_ShutdownToolkit();
+    // The menus' own shutdown keeps the player's short name.
+    vxMain_Step("menus", 0);
+    vxScreens_ShutdownMenus();
+    vxMain_Step("gfxRender", 0);
     gfxRender_Shutdown();
+    vxMain_Step("vxStrings", 0);
     vxStrings_Shutdown();
+    vxMain_Step("vxWin", 0);
     vxWin_Uninstall();
     if (veskCog_traceFile) g_hs.fileClose(veskCog_traceFile);
     veskCog_SetTraceFile(0);
+    vxMain_Step("vxRes", 0);
     vxRes_Shutdown();
+    vxMain_Step("archives", 0);
     vxRes_ShutdownArchives();
     stdWindow_SetActivateHandlers(nullptr, nullptr);
     if (g_backEnds) stdBackEnds_Shutdown();
     g_backEnds = 0;
+    vxMain_Step("stdPlatform", 0);
     stdPlatform_Shutdown();
     vxMain_CloseDebugChannel();
 }
@@ -466,4 +513,12 @@ void vxMain_SetHostSetup(void (*setup)(tHostServices* hs)) {
 
 void vxMain_SetIdleHook(void (*hook)()) {
     g_idleHook = hook;
+}
+
+void vxMain_SetStepHook(void (*hook)(const char* module, int starting)) {
+    g_stepHook = hook;
+}
+
+void vxMain_Step(const char* module, int starting) {
+    if (g_stepHook) g_stepHook(module, starting);
 }

@@ -89,3 +89,8 @@ void vxMain_SetHostSetup(void (*setup)(tHostServices* hs));
 // Called after every idle pass of the loop, for programs that drive the
 // game from outside (tests, scripted input). Null: none.
 void vxMain_SetIdleHook(void (*hook)());
+// Called as each module of the start-up (starting 1) and of the shutdown
+// (starting 0) comes, with the module's name; the menus name theirs too.
+// Null: none.
+void vxMain_SetStepHook(void (*hook)(const char* module, int starting));
+void vxMain_Step(const char* module, int starting);

@@ -27,6 +27,7 @@
 #include "Main/vxRes.h"
 #include "Main/vxScreens.h"
 #include "Main/vxWin.h"
+#include "Platform/stdComm.h"
 #include "Platform/stdInput.h"
 #include "Platform/stdWindow.h"
 #include "Render/gfxColormap.h"
@@ -123,6 +124,24 @@ void stopNetworkGame() {
     veskNet_StopGame();
 }
 
+// The host's session is open to joiners while a level is played, named by
+// the level they are to open: the parts of its name after the game's are
+// the episode and the level. The player limit is no more than the level's
+// player slots.
+void markSession() {
+    const tPlayerValues* players = veskServices_Players();
+    if (!players->isHost) return;
+    stdComm_SetSessionFlag(1);
+    tCommSession s{};
+    if (!stdComm_GetSession(&s)) return;
+    char text[32];
+    const int n = snprintf(text, sizeof text, "%s:%s", s.text1, S.levelName);
+    // A longer text would not fit the name: the joiners keep the old one.
+    if (n < 0 || n >= (int)sizeof text) return;
+    const int limit = veskMulti_state.playerLimit;
+    stdComm_RenameSession(text, limit < players->numSlots ? limit : players->numSlots);
+}
+
 int openLevel() {
     switch (S.startKind) {
     case VXMODE_START_NEW:
@@ -130,8 +149,8 @@ int openLevel() {
     case VXMODE_START_MULTI:
         return veskMain_OpenMultiLevel(S.levelName);
     case VXMODE_START_SAVED:
-        // The save opens its own level.
-        return veskSave_Load(S.saveFile, 0, 0);
+        // The save opens its own level; the player chose it by its title.
+        return veskSave_Load(S.saveFile, 0, 1);
     default:
         return 0;
     }
@@ -185,7 +204,10 @@ void playEnter(int, int previous) {
             vxPlayer_InitPlayers();
             veskMain_BeginPlay();
         }
-        if (multiplayer()) vxMulti_StartLevel();
+        if (multiplayer()) {
+            markSession();
+            vxMulti_StartLevel();
+        }
         veskPlayer_SetBinValue(VXFORCE_BIN_STARS_EARNED, 0.0f);
         if (S.openingCutscene[0]) {
             copyName(S.savedLevelName, S.levelName);
@@ -225,6 +247,8 @@ void leavePlay(int next) {
     }
     if (multiplayer()) {
         S.gameRunning = 0;
+        // No one joins a level that is over.
+        if (veskServices_Players()->isHost) stdComm_SetSessionFlag(0);
         bool stop = next == VXMODE_MAIN_MENU;
         if (S.waiting) {
             // The scores first, while the game still counts as a network
@@ -676,6 +700,11 @@ void vxMode_EndLevel(int outcome) {
 
 void vxMode_SetTakeNext() {
     g_takeNext = 1;
+}
+
+int vxMode_LoadSavedGame(const char* saveFile) {
+    g_takeNext = 1;
+    return veskSave_Load(saveFile, 0, 1);
 }
 
 void vxMode_RestartFromAutosave() {

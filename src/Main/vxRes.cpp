@@ -192,6 +192,12 @@ int hookPrintf(stdFile_t handle, const char* format, ...) {
     return (int)g_platform.fileWrite(s->file, text, n);
 }
 
+int hookFlush(stdFile_t handle) {
+    tSlot* s = slotOf(handle);
+    if (!s || s->kind != kDisk) return -1;
+    return g_platform.fileFlush(s->file);
+}
+
 void install(tHostServices* hs) {
     hs->fileOpen = hookOpen;
     hs->fileClose = hookClose;
@@ -204,6 +210,7 @@ void install(tHostServices* hs) {
     hs->fileSeek = hookSeek;
     hs->fileSizeByName = hookSizeByName;
     hs->filePrintf = hookPrintf;
+    hs->fileFlush = hookFlush;
 }
 
 void restore(tHostServices* hs) {
@@ -218,6 +225,7 @@ void restore(tHostServices* hs) {
     hs->fileSeek = g_platform.fileSeek;
     hs->fileSizeByName = g_platform.fileSizeByName;
     hs->filePrintf = g_platform.filePrintf;
+    hs->fileFlush = g_platform.fileFlush;
 }
 
 // ---- Lists ----

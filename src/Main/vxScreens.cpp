@@ -118,8 +118,8 @@ void vxScreens_Shutdown() {
     if (vxScreens_cur.shutdown) vxScreens_cur.shutdown();
 }
 
-void vxScreens_ShutdownToolkit() {
-    if (vxScreens_cur.shutdownToolkit) vxScreens_cur.shutdownToolkit();
+void vxScreens_ShutdownMenus() {
+    if (vxScreens_cur.shutdownMenus) vxScreens_cur.shutdownMenus();
 }
 
 void vxScreens_LoadTexts() {

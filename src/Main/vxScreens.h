@@ -20,10 +20,11 @@ struct tNetMsg;
 
 struct tGameScreens {
     // The toolkit and every screen: start-up, the shutdown of the screens and
-    // the toolkit, and the toolkit's own shutdown, which comes much later.
+    // then the toolkit, and the menus' own shutdown (their fonts and
+    // pictures, the player's short name), which comes much later.
     void (*startup)() = nullptr;
     void (*shutdown)() = nullptr;
-    void (*shutdownToolkit)() = nullptr;
+    void (*shutdownMenus)() = nullptr;
     // The subtitle and credits texts.
     void (*loadTexts)() = nullptr;
     void (*freeTexts)() = nullptr;
@@ -89,7 +90,7 @@ void vxScreens_Install(tGameScreensInstall install);
 // The calls of the game layer: a filled entry, or its stand-in.
 void vxScreens_Startup();
 void vxScreens_Shutdown();
-void vxScreens_ShutdownToolkit();
+void vxScreens_ShutdownMenus();
 void vxScreens_LoadTexts();
 void vxScreens_FreeTexts();
 int vxScreens_MenuDepth();

@@ -18,6 +18,23 @@ void paletteBytes(const uint32_t* words) {
         for (int b = 0; b < 3; ++b) g.palette[3 * i + b] = (uint8_t)(words[i] >> (8 * b));
 }
 
+// The player's modules are started for each movie and shut down when it
+// closes (or fails to open), so that the next movie starts them afresh.
+void startPlayer() {
+    tHostServices* hs = stdPlatform_pHS;
+    ZBTFlarn_Initialize(hs, nullptr);
+    FlarnDS_Initialize(hs, nullptr);
+    ZBTFlarn_SysStartup();
+    FlarnDS_SysStartup();
+}
+
+void stopPlayer() {
+    FlarnDS_SysShutdown();
+    ZBTFlarn_SysShutdown();
+    FlarnDS_Shutdown();
+    ZBTFlarn_Shutdown();
+}
+
 void clearScreen() {
     tVBuffer* back = stdDisplay_GetBackBuffer();
     if (back) stdDisplay_FillVBufferWait(back, 0, nullptr);
@@ -72,19 +89,19 @@ int stdVideo_OpenMovie(const char* name, int kind, const tDisplayDeviceDesc* dev
     g.clip = {0, 0, r.width, r.height};
     if (kind != STDVIDEO_KIND_MOVIE) return 0;
     if (stdSound_bLowRate) stdSound_SetPrimaryFormat(16, 22050);
-    tHostServices* hs = stdPlatform_pHS;
-    ZBTFlarn_Initialize(hs, nullptr);
-    FlarnDS_Initialize(hs, nullptr);
-    ZBTFlarn_SysStartup();
-    FlarnDS_SysStartup();
+    startPlayer();
     FlarnDS_SetDirectSound(stdSound_HasOutput());
     ZBTFlarn_SetSoundDriver(FlarnDS_GetDriver());
-    if (!ZBTFlarn_New(kPlayerMemory, kMaxWidth, kMaxHeight)) return 0;
+    if (!ZBTFlarn_New(kPlayerMemory, kMaxWidth, kMaxHeight)) {
+        stopPlayer();
+        return 0;
+    }
     if (ZBTFlarn_Play(name, 0) != 0) {
         // No sound to be had: the movie plays silent on the system clock.
         ZBTFlarn_SetSoundDriver(nullptr);
         if (ZBTFlarn_Play(name, 0) != 0) {
             ZBTFlarn_Free();
+            stopPlayer();
             return 0;
         }
     }
@@ -100,6 +117,7 @@ int stdVideo_CloseMovie() {
     if (front) stdDisplay_FillVBufferWait(front, 0, nullptr);
     ZBTFlarn_Stop();
     ZBTFlarn_Free();
+    stopPlayer();
     if (stdSound_bLowRate) stdSound_SetPrimaryFormat(16, 11025);
     g.kind = 0;
     g.open = 0;

@@ -625,18 +625,47 @@ int stdComm_EnumSessions(int async, const char16_t*) {
     tCommState* st = stdComm_pState;
     tCommEndpoint* ep = st->pEndpoint;
     if (!ep || !ep->connected || ep->fd < 0) return STDCOMM_ERR_GENERIC;
-    st->numSessions = 0;
     // An asynchronous listing shows the answers to the previous round and
     // sends the next; a synchronous one waits for the answers to its own.
-    if (async && ep->queryActive) pump(st);
+    // A session listed before that missed this round (its answer or our
+    // query lost) stays listed for a few rounds more: a lossy link does not
+    // make the list blink empty.
+    if (async && ep->queryActive) {
+        static tCommSession kept[STDCOMM_MAX_SESSIONS];
+        sockaddr_in keptAddr[STDCOMM_MAX_SESSIONS];
+        uint8_t keptMissed[STDCOMM_MAX_SESSIONS];
+        const int numKept = st->numSessions;
+        memcpy(kept, st->aSessions, sizeof kept);
+        memcpy(keptAddr, ep->sessionAddr, sizeof keptAddr);
+        memcpy(keptMissed, ep->sessionMissed, sizeof keptMissed);
+        st->numSessions = 0;
+        pump(st);
+        for (int i = 0; i < numKept && st->numSessions < STDCOMM_MAX_SESSIONS; ++i) {
+            if (keptMissed[i] + 1 >= STDCOMM_LIST_KEEP_ROUNDS) continue;
+            bool answered = false;
+            for (int j = 0; j < st->numSessions && !answered; ++j)
+                answered = !memcmp(st->aSessions[j].instance, kept[i].instance, 16);
+            if (answered) continue;
+            const int n = st->numSessions++;
+            st->aSessions[n] = kept[i];
+            ep->sessionAddr[n] = keptAddr[i];
+            ep->sessionMissed[n] = (uint8_t)(keptMissed[i] + 1);
+        }
+    } else {
+        st->numSessions = 0;
+    }
     uint32_t nonce;
     if (!randomBytes(&nonce, sizeof nonce)) return STDCOMM_ERR_GENERIC;
     ep->queryNonce = nonce;
     ep->queryActive = 1;
     sendQueries(ep);
     if (async) return STDCOMM_OK;
+    // Every address asked has answered: nothing more is to come (a search
+    // of the LAN waits the whole time, its hosts unknown).
     uint32_t start = nowMs();
-    while (!elapsed(nowMs(), start, STDCOMM_ENUM_WAIT_MS)) waitSlice(st);
+    while (!elapsed(nowMs(), start, STDCOMM_ENUM_WAIT_MS) &&
+           (ep->lanSearch || !ep->numTargets || st->numSessions < ep->numTargets))
+        waitSlice(st);
     return STDCOMM_OK;
 }
 

@@ -29,10 +29,13 @@ constexpr int STDCOMM_DEFAULT_PORT = 29070;
 
 // Timing, in milliseconds of the host record's clock.
 constexpr uint32_t STDCOMM_KEEPALIVE_MS = 1000;
-constexpr uint32_t STDCOMM_SILENCE_MS = 20000;   // a peer (or the host) silent this long is gone
-constexpr uint32_t STDCOMM_RETRY_MS = 500;       // resend of an unanswered request
-constexpr uint32_t STDCOMM_REQUEST_MS = 5000;    // a join or player creation gives up
-constexpr uint32_t STDCOMM_ENUM_WAIT_MS = 1500;  // a synchronous session listing
+constexpr uint32_t STDCOMM_SILENCE_MS = 20000;  // a peer (or the host) silent this long is gone
+constexpr uint32_t STDCOMM_RETRY_MS = 500;      // resend of an unanswered request
+constexpr uint32_t STDCOMM_REQUEST_MS = 5000;   // a join or player creation gives up
+constexpr uint32_t STDCOMM_ENUM_WAIT_MS = 1500; // a synchronous session listing
+// An asynchronous listing keeps showing a session through this many rounds
+// less one that brought no answer from it.
+constexpr int STDCOMM_LIST_KEEP_ROUNDS = 3;
 constexpr uint32_t STDCOMM_CHALLENGE_MS = 10000; // an unanswered join challenge is forgotten
 
 // Results. The screens test the values of the first four.
@@ -169,6 +172,9 @@ void stdComm_SessionFromDesc(const tCommSessionDesc* desc, tCommSession* session
 int stdComm_SetPort(int port);
 int stdComm_SetEnumTargets(const char* targets, int lanSearch);
 void stdComm_SetAppId(const uint8_t appId[16]);
+// How many players a host lets one member hold at once (1 unless set; at
+// least 1). A request past it is refused and makes nothing.
+void stdComm_SetPlayersPerMember(int n);
 // The port the socket is bound to; 0 without a socket.
 int stdComm_GetLocalPort();
 

@@ -70,9 +70,21 @@ void pushDesc(tCommEndpoint* ep) {
         if (ep->peers[i].used) sendDesc(ep, i);
 }
 
+// The players one member may hold at once: the game gives each machine one.
+int g_playersPerMember = 1;
+
+int playersOf(const tCommEndpoint* ep, int owner) {
+    int n = 0;
+    for (int i = 0; i < ep->numRoster; ++i) n += ep->roster[i].owner == owner;
+    return n;
+}
+
 uint32_t addPlayer(tCommEndpoint* ep, int owner, const char16_t* shortName,
                    const char16_t* longName) {
     if (ep->numRoster >= maxPlayersOf(ep)) return 0;
+    // A member at its limit is refused before anything is made: its requests
+    // take no room from the players still to come.
+    if (owner >= 0 && playersOf(ep, owner) >= g_playersPerMember) return 0;
     uint32_t id;
     do {
         id = ep->nextPlayerId++;
@@ -354,3 +366,7 @@ void hostService(tCommEndpoint* ep, uint32_t now) {
 }
 
 } // namespace stdcomm
+
+void stdComm_SetPlayersPerMember(int n) {
+    stdcomm::g_playersPerMember = n < 1 ? 1 : n;
+}

@@ -22,6 +22,7 @@ void collectAnswer(tCommState* st, const sockaddr_in& src, const tCommMessage& m
         n = st->numSessions++;
         memset(&st->aSessions[n], 0, sizeof st->aSessions[n]);
     }
+    ep->sessionMissed[n] = 0;
     tCommSessionDesc d;
     fromWire(&m.desc, &d);
     stdComm_SessionFromDesc(&d, &st->aSessions[n]);

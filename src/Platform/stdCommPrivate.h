@@ -138,6 +138,8 @@ struct tCommEndpoint {
     uint32_t queryNonce;
     int queryActive;
     sockaddr_in sessionAddr[STDCOMM_MAX_SESSIONS];
+    // Rounds of an asynchronous listing each listed session has not answered.
+    uint8_t sessionMissed[STDCOMM_MAX_SESSIONS];
 
     stdcomm::Group groups[STDCOMM_MAX_GROUPS];
     uint32_t nextGroup;

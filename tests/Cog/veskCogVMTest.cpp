@@ -257,6 +257,41 @@ TEST_F(veskCogVMTest, StringsAreHandlesIntoTheScript) {
     EXPECT_EQ(veskCogVM_PopString(&cog), nullptr);
 }
 
+// A string stored into a global reads as the writer's text in a cog of
+// another script, whose own strings have the same handles, and outlives the
+// writer's script; the global takes whatever string is stored last.
+TEST_F(veskCogVMTest, AGlobalStringReadsAsTheWritersText) {
+    ASSERT_EQ(run("global0 = \"hello from A\"; global1 = global0; print(global0);"), 1);
+    EXPECT_EQ(printed, "hello from A");
+    printed.clear();
+    // The writer's script is freed before the reader's is compiled.
+    ASSERT_EQ(run("s = \"B's own\"; t = global0;"
+                  "print(global0); print(\"|\"); print(global1); print(\"|\"); print(t);"
+                  "print(\"|\"); global0 = s; print(global0); print(\"|\"); print(t);"),
+              1);
+    EXPECT_EQ(printed, "hello from A|hello from A|hello from A|B's own|B's own");
+    EXPECT_EQ(veskCogParse_FindSymbol(veskCog_pGlobals, "global0")->value.type, COGVALUE_STRING);
+}
+
+// A pointer pop: the value word of a symbol, a verb's handler, else none.
+TEST_F(veskCogVMTest, PointerPops) {
+    ASSERT_EQ(run("x = 4;"), 1);
+    const int32_t x = veskCogParse_FindSymbol(script.symbols, "x")->id;
+    const tCogSymbol* out = veskCogParse_FindSymbol(veskCog_pGlobals, "out");
+    ASSERT_NE(out, nullptr);
+    tCogValue cells[] = {veskCog_SymbolValue(x), veskCog_SymbolValue(out->id), out->value,
+                         veskCog_FlexValue(1.0f), veskCog_SymbolValue(250)};
+    void* const expected[] = {&cog.symbols->symbols[x].value.i,
+                              (void*)veskCog_GetVerb(out->value.i),
+                              (void*)veskCog_GetVerb(out->value.i), nullptr, nullptr};
+    for (size_t i = 0; i < std::size(cells); ++i) {
+        veskCogVM_PushValue(&cog, &cells[i]);
+        EXPECT_EQ(veskCogVM_PopPointer(&cog), expected[i]) << i;
+    }
+    EXPECT_NE(expected[1], nullptr);
+    EXPECT_EQ(veskCogVM_PopPointer(&cog), nullptr) << "an empty stack";
+}
+
 TEST_F(veskCogVMTest, CallAtDepthFourIsSkippedWithItsOperand) {
     ASSERT_EQ(run("call a; out(9); return;"
                   "a: call b; return; b: call c; return; c: call d; return;"
@@ -365,13 +400,16 @@ TEST_F(veskCogVMTest, TracesGoToTheConsoleAndTheLogFile) {
     veskCogVM_Run(&cog);
     cog.message = 70000;
     veskCogVM_Run(&cog);
-    veskCog_SetTraceFile(0);
-    hs->fileClose(log);
+    // Each line reaches the file as it is written: read while it is still open.
     std::string text;
     FILE* in = fopen(path.c_str(), "r");
-    ASSERT_NE(in, nullptr);
-    for (int c; (c = fgetc(in)) != EOF;) text += (char)c;
-    fclose(in);
+    EXPECT_NE(in, nullptr);
+    if (in) {
+        for (int c; (c = fgetc(in)) != EOF;) text += (char)c;
+        fclose(in);
+    }
+    veskCog_SetTraceFile(0);
+    hs->fileClose(log);
     EXPECT_EQ(text, "Begin: test.cog (msg=startup)\n  End: test.cog\n"
                     "Begin: test.cog (msg=startup)\n  End: test.cog\n"
                     "Begin: test.cog (msg=***MISSING***)\n  End: test.cog\n"

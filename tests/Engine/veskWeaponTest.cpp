@@ -2,6 +2,7 @@
 // aim, the ray steps and their trails, and what a projectile does at a thing
 // or a wall. The neighbours (AI hearing, the view search, the network) are
 // recording fakes.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -955,6 +956,45 @@ TEST_F(veskWeaponTest, TheSampleBoltHurtsThePlayerAtAWallOnce) {
         frames(1);
     }
     EXPECT_EQ(player->typeInfo.actor.health, health - 10.0f);
+}
+
+} // namespace
+
+namespace {
+
+// A thermal thrown across the empty hall meets only the floor: it flies,
+// bounces along it and blows up where it comes to lie, well within 4 s.
+TEST_F(veskWeaponTest, TheSampleThermalBlowsUpWhereItLands) {
+    world = veskWorld_New();
+    veskWorld_SetCurrent(world);
+    ASSERT_EQ(veskWorld_Load(world, "level1.vxl"), 1) << testSinks().error;
+    tThing* hero = veskThing_GetByIndex(0);
+    ASSERT_NE(hero, nullptr);
+    const size_t blasts = made("blast").size();
+    const tVector3 at = {2.5f, 6, 0.25f};
+    tThing* p = fire("grenade", hero, kEast, at);
+    ASSERT_NE(p, nullptr);
+    // Seen in flight.
+    EXPECT_EQ(p->render.type, (uint32_t)RENDERTHING_SPRITE);
+    float lowest = at.z, furthest = 0;
+    bool rose = false;
+    int frame = 0;
+    for (; frame < 200 && p->type != THING_FREE && !(p->flags & THINGF_REMOVE); ++frame) {
+        const float vz = p->moveInfo.physics.velocity.z;
+        frames(1);
+        if (p->type == THING_FREE || (p->flags & THINGF_REMOVE)) break;
+        // A fall turned upwards by the floor is a bounce.
+        rose |= vz < -0.5f && p->moveInfo.physics.velocity.z > 0;
+        lowest = std::min(lowest, p->pos.z);
+        furthest = std::max(furthest, p->pos.x - at.x);
+    }
+    EXPECT_LT(frame, 200) << "no blast within 4 s";
+    EXPECT_TRUE(rose) << "it never bounced";
+    EXPECT_GT(furthest, 1.0f) << "it never flew";
+    const std::vector<tThing*> now = made("blast");
+    ASSERT_EQ(now.size(), blasts + 1);
+    EXPECT_NEAR(now.back()->pos.x - at.x, furthest, 0.3f);
+    EXPECT_LT(now.back()->pos.z, at.z);
 }
 
 } // namespace

@@ -286,6 +286,20 @@ TEST_F(veskMultiTest, KillsAndScores) {
     EXPECT_EQ(M.listRequest, 1);
 }
 
+// The host's own player falling to death tells the others it is a player
+// death (kind 1), through the sender the game installs: they run the
+// player's death, not an actor kill.
+TEST_F(veskMultiTest, TheLocalPlayersDeathGoesOutAsAPlayerDeath) {
+    seatPeer(peerId);
+    peerReads();
+    tThing* mine = veskPlayer_aSlots[0].thing;
+    ASSERT_NE(mine, nullptr);
+    veskPlayer_Die(mine);
+    const std::vector<Got> got = only(peerReads(), NETMSG_DEATH);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].body, dg::netDeath(mine->thingId, mine->thingId, 1));
+}
+
 // The score limit ends the game on the host and tells everybody.
 TEST_F(veskMultiTest, ScoreLimit) {
     seatPeer(peerId);
@@ -332,8 +346,9 @@ TEST_F(veskMultiTest, Chat) {
     g_lines.clear();
     EXPECT_EQ(handle(NETMSG_CHAT, dg::netChat({1}, 1, "not for you"), peerId), 1);
     EXPECT_TRUE(g_lines.empty());
+    // A bare line is the host's alone: a member's is shown under its name.
     EXPECT_EQ(handle(NETMSG_CHAT, dg::netChat({0}, -1, "plain"), peerId), 1);
-    EXPECT_TRUE(printed("plain"));
+    EXPECT_TRUE(printed("Peer: plain"));
 
     g_lines.clear();
     EXPECT_EQ(handle(NETMSG_CHAT, dg::netChat({-1}, 1, "hum.WAV"), peerId), 1);

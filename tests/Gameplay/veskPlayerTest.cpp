@@ -3,6 +3,7 @@
 #include "Engine/veskSector.h"
 #include "Engine/veskStrings.h"
 #include "Gameplay/veskMulti.h"
+#include "Gameplay/veskNet.h"
 #include "GameplayFixture.h"
 #include "General/stdRand.h"
 #include "General/stdString.h"
@@ -29,8 +30,12 @@ TEST_F(veskPlayerTest, SlotsOfTheLevel) {
         level.things.push_back(t);
     }
     writeLevel("crowd.vxl", level);
+    // The local slot takes the lobby's player name as its second text.
+    stdString_WideCopy(veskNet_state.lobbyPlayerName, VESKNET_NAME_SIZE, u"Lobby Kira");
     ASSERT_EQ(veskMain_LoadStatic("static.vxl"), 1);
-    ASSERT_EQ(veskMain_OpenLevel("crowd.vxl"), 1) << testSinks().error;
+    const bool opened = veskMain_OpenLevel("crowd.vxl") == 1;
+    veskNet_state.lobbyPlayerName[0] = 0;
+    ASSERT_TRUE(opened) << testSinks().error;
     const tWorld* w = veskWorld_pCurWorld;
     EXPECT_EQ(veskPlayer_values.numSlots, 32);
     tThing* first = veskPlayer_aSlots[0].thing;
@@ -49,6 +54,8 @@ TEST_F(veskPlayerTest, SlotsOfTheLevel) {
         without += w->things[i].type == THING_PLAYER && !w->things[i].player;
     EXPECT_EQ(without, 1);
     EXPECT_EQ(std::u16string(veskPlayer_pLocal->name), u"Player");
+    EXPECT_EQ(std::u16string(veskPlayer_pLocal->secondText), u"Lobby Kira");
+    EXPECT_EQ(veskPlayer_aSlots[31].secondText[0], 0);
 
     // In single player every player thing is slot 0, without a look.
     EXPECT_EQ(veskPlayer_GetSlotByThing(veskPlayer_aSlots[5].thing), 0);

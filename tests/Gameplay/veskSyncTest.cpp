@@ -421,14 +421,15 @@ TEST_F(SyncTest, SendersOverTheNetwork) {
     veskPlayer_values.multiplayer = 1;
     veskPlayer_values.numSlots = 2;
     veskNetMsg_hostId = 100;
-    veskPlayer_aSlots[1].netId = 200; // a client in slot 1
+    veskPlayer_aSlots[1].netId = 200; // a client in slot 1, the player its thing
+    veskPlayer_aSlots[1].thing = player;
     const int host = 100, client = 200, stranger = 300;
     tThing* crate = named("crate1");
     ASSERT_NE(crate, nullptr);
     const int32_t own = (2 << 16) | 5, other = (3 << 16) | 5;
     const int16_t boltTemplate = (int16_t)veskTemplate_Find("bolt")->index;
-    auto fire = [&](int32_t id) {
-        return dg::netFire({.shooter = player->thingId,
+    auto fire = [&](int32_t id, const tThing* shooter = nullptr) {
+        return dg::netFire({.shooter = (shooter ? shooter : player)->thingId,
                             .templ = boltTemplate,
                             .pos = v3(player->pos),
                             .projectile = id});
@@ -446,6 +447,7 @@ TEST_F(SyncTest, SendersOverTheNetwork) {
         {"a grant from a client", NETMSG_TAKEITEM2, dg::netTakeItem(crate->thingId, -1), client, 0},
         {"another's death", NETMSG_DEATH, dg::netDeath(player->thingId, -1, 1), stranger, 0},
         {"a fire of another slot's id", NETMSG_FIREPROJECTILE, fire(other), client, 0},
+        {"a fire by a thing not its own", NETMSG_FIREPROJECTILE, fire(own, crate), client, 0},
         {"a fire of its own", NETMSG_FIREPROJECTILE, fire(own), client, 1},
         {"a level thing destroyed by a client", NETMSG_DESTROYTHING, dg::netDestroy(crate->thingId),
          client, 0},
@@ -465,6 +467,7 @@ TEST_F(SyncTest, SendersOverTheNetwork) {
     EXPECT_NE(veskThing_GetById(own), nullptr);
     EXPECT_TRUE(veskThing_GetById(own)->flags & THINGF_REMOTE);
     veskPlayer_aSlots[1].netId = 0;
+    veskPlayer_aSlots[1].thing = nullptr;
     veskPlayer_values.numSlots = 1;
 }
 

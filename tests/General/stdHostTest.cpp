@@ -30,6 +30,7 @@ TEST_F(stdHostTest, InitializeFillsEveryEntry) {
     EXPECT_EQ(rec.reserved, nullptr);
     EXPECT_EQ(rec.printError, stdHost_DebugPrintf);
     EXPECT_EQ(rec.fileReadWideLine, stdHost_FileGetws);
+    EXPECT_EQ(rec.fileFlush, stdHost_FileFlush);
     EXPECT_EQ(rec.blockUnlock, stdHost_UnlockBlock);
     int x;
     EXPECT_EQ(rec.blockLock(&x), &x);

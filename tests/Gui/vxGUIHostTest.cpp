@@ -178,7 +178,7 @@ TEST_F(vxGUIHostTest, StoredValuesAreHeldToTheRangesAtStartUp) {
         int32_t wantRank, wantPlayers, wantTick, wantTime, wantScore;
     };
     const Case cases[] = {
-        {20, 0, 5, 5, -1, 8, 1, 100, 60000, 0},
+        {20, 0, 5, 5, -1, 8, 1, 100, 5, 0}, // a limit under a minute is kept
         {-3, 99, 5000, 2000000000, 5000, 0, 32, 300, 999 * 60000, 999},
         {2, 6, 150, 120000, 10, 2, 6, 150, 120000, 10},
     };
@@ -208,6 +208,17 @@ TEST_F(vxGUIHostTest, StoredValuesAreHeldToTheRangesAtStartUp) {
     ASSERT_EQ(vxGUIHost_Startup(), 1);
     EXPECT_EQ(vxGUIHost_settings.tickRate, 150u);
     EXPECT_EQ(std::u16string(vxGUIHost_settings.gameName), std::u16string(31, u'A'));
+}
+
+TEST_F(vxGUIHostTest, AStoredLimitUnderAMinuteShowsAsNone) {
+    for (const auto& [stored, shown] : {std::pair{30000, "0"}, {59999, "0"}, {60000, "1"}}) {
+        stdRegistry_WriteInt("timeLimit", stored);
+        vxGUIHost_ResetSettings();
+        ASSERT_EQ(vxGUIHost_Startup(), 1);
+        std::string minutes;
+        host([&](tGUIMenu*) { minutes = narrow(at(kTime)->buffer); });
+        EXPECT_EQ(minutes, shown) << stored;
+    }
 }
 
 TEST_F(vxGUIHostTest, TypedNumbersSaturate) {

@@ -283,6 +283,16 @@ TEST_F(vxGUIMultiTest, HostingTakesTheSettingsAndACharacter) {
     EXPECT_EQ(g_net.startedLevel, "arena.vxl");
 }
 
+TEST_F(vxGUIMultiTest, HostingNamesTheGameAfterThePlayerWhateverNameWasStored) {
+    stdString_WideCopy(vxGUIHost_settings.gameName, VXGUIHOST_NAME_SIZE, u"Another's game");
+    answer(VXGUIMULTI_START);
+    answer(1);
+    answer(1);
+    EXPECT_EQ(vxGUIMulti_Show(), 1);
+    ASSERT_EQ(g_net.created.size(), 1u);
+    EXPECT_EQ(g_net.created[0].name, u"Tester's game");
+}
+
 TEST_F(vxGUIMultiTest, AFailedHostSaysWhyAndTheSettingsComeBackUntilCancelled) {
     for (int result : {STDCOMM_ERR_USERCANCEL, STDCOMM_ERR_GENERIC}) {
         boxes.clear();

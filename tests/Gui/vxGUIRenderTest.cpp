@@ -353,6 +353,45 @@ TEST_F(vxGUIRenderTest, EntryKeysMoveTheCursorAndEdit) {
     EXPECT_EQ(els[0].state.cursor, 0);
 }
 
+// A masked entry (a password) draws a star for each character, nothing of
+// the text itself.
+TEST_F(vxGUIRenderTest, MaskedEntryShowsStars) {
+    char16_t secret[16] = u"";
+    char16_t stars[16] = u"";
+    tGUIElement els[] = {
+        {.type = GUI_ELEMENT_TEXTBOX,
+         .value = 16,
+         .rect = {10, 10, 100, 12},
+         .buffer = secret,
+         .masked = 1},
+        {.type = GUI_ELEMENT_TEXTBOX, .value = 16, .rect = {10, 40, 100, 12}, .buffer = stars},
+        {.type = GUI_ELEMENT_TEXTBOX, .value = 16, .rect = {10, 70, 100, 12}, .buffer = secret},
+        {.type = GUI_ELEMENT_END}};
+    vxGUIRender_SetEntryText(&els[0], u"OPEN1");
+    vxGUIRender_SetEntryText(&els[1], u"*****");
+    tGUIMenu m = menuOf(els);
+    open(&m);
+    // Without the focus' frame and cursor.
+    m.focused = nullptr;
+    for (int i = 0; i < 3; ++i) vxGUIRender_DrawElement(&els[i], &m, 1);
+    const tVBuffer* b = vxGUIRender_GetDrawBuffer();
+    // Where the text's ink lies along a row (the background differs).
+    auto row = [&](int y) {
+        std::string ink(100, '.');
+        for (int x = 0; x < 100; ++x)
+            if (isInk(b->pixels[(size_t)y * b->format.strideBytes + 10 + x])) ink[x] = '#';
+        return ink;
+    };
+    bool inked = false, differs = false;
+    for (int y = 0; y < 12; ++y) {
+        EXPECT_EQ(row(10 + y), row(40 + y)) << y;
+        differs |= row(10 + y) != row(70 + y);
+        inked |= anyPixel(12, 10 + y, 90, 1, isInk);
+    }
+    EXPECT_TRUE(inked);
+    EXPECT_TRUE(differs) << "the plain entry shows the text";
+}
+
 TEST_F(vxGUIRenderTest, HoverSoundsComeFromTheTypesThatAct) {
     char16_t buffer[8] = u"";
     tGUIElement els[] = {

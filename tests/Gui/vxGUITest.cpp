@@ -1,9 +1,12 @@
 // What the screens share: binding, the GUI display's nesting, radio groups
 // and tab strips, the stored player name and the fatal missing file.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "General/stdRegistry.h"
 #include "GuiFixture.h"
+#include "Main/vxMain.h"
 
 namespace {
 
@@ -131,6 +134,91 @@ TEST_F(vxGUITest, TheMenuDisplayTakesItsBackgroundsPalette) {
     EXPECT_EQ(vxScreens_MenuDepth(), 0);
     vxScreens_CloseMenuDisplay();
     EXPECT_EQ(vxGUI_IsDisplayOpen(), 0);
+}
+
+// Every screen, the menu toolkit and the menus' own part start and stop in
+// the game's order: the screens' shutdown ends with the toolkit, and vxGUI
+// itself stops last, apart.
+std::vector<std::string> g_steps;
+
+TEST_F(vxGUITest, TheScreensStartAndStopInTheGamesOrder) {
+    vxGUIDialog_Shutdown();
+    vxGUI_Shutdown();
+    vxGUIRender_SetWatch(nullptr);
+    vxGUIRender_Shutdown();
+    g_steps.clear();
+    vxMain_SetStepHook([](const char* module, int starting) {
+        g_steps.push_back(std::string(starting ? "+" : "-") + module);
+    });
+    vxScreens_Startup();
+    vxScreens_Shutdown();
+    vxScreens_ShutdownMenus();
+    vxMain_SetStepHook(nullptr);
+    const std::vector<std::string> order = {"+toolkit",
+                                            "+vxGUI",
+                                            "+vxGUIMulti",
+                                            "+vxGUIHost",
+                                            "+vxGUISetup",
+                                            "+vxGUIDisplay",
+                                            "+vxGUIForce",
+                                            "+vxGUIMain",
+                                            "+vxGUIPlayer",
+                                            "+vxGUISound",
+                                            "+vxGUIEsc",
+                                            "+vxGUIMap",
+                                            "+vxGUIKeyboard",
+                                            "+vxGUIJoystick",
+                                            "+vxGUIDialog",
+                                            "+vxGUIMouse",
+                                            "+vxGUIControlOptions",
+                                            "+vxGUIObjectives",
+                                            "+vxGUITally",
+                                            "+vxGUIMultiTally",
+                                            "+vxGUIBuildMulti",
+                                            "+vxGUILoading",
+                                            "+vxGUICutscene",
+                                            "+vxGUIGeneral",
+                                            "+vxGUIGameplay",
+                                            "+vxGUIDecide",
+                                            "+vxGUISingle",
+                                            "+vxGUIBuildLoad",
+                                            "+vxGUISaveLoad",
+                                            "+vxGUIControlSaveLoad",
+                                            "-vxGUIControlSaveLoad",
+                                            "-vxGUISaveLoad",
+                                            "-vxGUIBuildLoad",
+                                            "-vxGUISingle",
+                                            "-vxGUIDecide",
+                                            "-vxGUIGameplay",
+                                            "-vxGUIGeneral",
+                                            "-vxGUICutscene",
+                                            "-vxGUILoading",
+                                            "-vxGUIControlOptions",
+                                            "-vxGUIMouse",
+                                            "-vxGUIDialog",
+                                            "-vxGUIJoystick",
+                                            "-vxGUIKeyboard",
+                                            "-vxGUIMap",
+                                            "-vxGUIEsc",
+                                            "-vxGUIForce",
+                                            "-vxGUIDisplay",
+                                            "-vxGUISetup",
+                                            "-vxGUIHost",
+                                            "-vxGUIMulti",
+                                            "-vxGUIMain",
+                                            "-vxGUIPlayer",
+                                            "-vxGUISound",
+                                            "-vxGUIObjectives",
+                                            "-vxGUITally",
+                                            "-vxGUIMultiTally",
+                                            "-vxGUIBuildMulti",
+                                            "-toolkit",
+                                            "-vxGUI"};
+    EXPECT_EQ(g_steps, order);
+    // As the fixture left them.
+    vxGUIRender_Startup();
+    ASSERT_EQ(vxGUI_Startup(), 1);
+    vxGUIDialog_Startup();
 }
 
 } // namespace

@@ -290,4 +290,28 @@ TEST_F(vxEpisodeTest, TheListHoldsFoldersAndArchivesWithTheirTitles) {
     EXPECT_EQ(std::u16string(vxEpisode_aList[1].title).rfind(u"ERR_INVALID_EPISODE", 0), 0u);
 }
 
+// An episode's title key is found among the episode's own script texts,
+// before the copy for play outside an episode; the game's script texts in
+// use stay as they were.
+TEST_F(vxEpisodeTest, AnEpisodesTitleComesFromItsOwnScriptTexts) {
+    dg::EpisodeFile e;
+    e.titleKey = "EPISODE_OWN";
+    writeEpisode(dg::episodeText(e), "own");
+    ASSERT_EQ(dg::writeFile(tempPath("episode/own/misc/cogStrings.uni"),
+                            dg::uniTable({{"EPISODE_OWN", 0, "The Own Episode"}})),
+              1);
+    ASSERT_EQ(
+        dg::writeFile(tempPath("misc/cogStrings.uni"),
+                      dg::uniTable({{"EPISODE_OWN", 0, "Outside"}, {"COG_00009", 0, "Nine"}})),
+        1);
+    vxRes_MountEpisode("");
+    ASSERT_EQ(vxCogVerbs_LoadStrings(), 1);
+    tStrTable* const inUse = vxStrings_pScriptTable;
+    ASSERT_EQ(vxEpisode_Enumerate(), 1);
+    EXPECT_STREQ(vxEpisode_aList[0].name, "own");
+    EXPECT_EQ(std::u16string(vxEpisode_aList[0].title), u"The Own Episode");
+    EXPECT_EQ(vxStrings_pScriptTable, inUse);
+    EXPECT_EQ(std::u16string(vxStrings_Get("COG_00009")), u"Nine");
+}
+
 } // namespace

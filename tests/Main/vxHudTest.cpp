@@ -4,15 +4,20 @@
 // overlay pieces' places, and "-noHUD".
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "Engine/veskCamera.h"
 #include "Engine/veskMap.h"
 #include "Gameplay/veskInventory.h"
+#include "Gameplay/veskNetMsg.h"
 #include "Gameplay/veskPlayer.h"
 #include "General/stdBitmap.h"
 #include "HudFixture.h"
 #include "Main/vxDevConsole.h"
 #include "Main/vxHud.h"
+#include "Main/vxMode.h"
 #include "Main/vxOverlay.h"
+#include "Main/vxPlayer.h"
 #include "Render/gfxCanvas.h"
 #include "TestPng.h"
 
@@ -50,6 +55,46 @@ TEST_F(vxHudTest, TheStatusNumbersAndGaugesFollowThePlayer) {
         EXPECT_STREQ(d->shieldText, c.shieldText);
         EXPECT_EQ(d->shieldFrame, c.shieldFrame);
     }
+}
+
+// The flags "vxsetsuperflags" keeps in the player's record: bit 1 the
+// ammunition number, bit 2 the health and shield numbers, bit 4 the force
+// gauge, each in its super form, back to the plain forms when cleared. The
+// picture was looked at when it was pinned: green numbers and the full
+// super force gauge.
+TEST_F(vxHudTest, TheSuperFlagsDrawTheSuperGaugeAndNumbers) {
+    open(5);
+    player->typeInfo.actor.health = player->typeInfo.actor.maxHealth = 100;
+    veskInventory_SetBinAmount(player, 60, 200);
+    tGamePlayerInfo* record = player->gameInfo ? player->gameInfo : vxPlayer_AttachRecord(player);
+    ASSERT_NE(record, nullptr);
+    const auto picture = [] {
+        vxGame_DrawScene();
+        const tVBuffer* b = vxGame_GetDrawBuffer();
+        uint32_t crc = 0;
+        for (int y = 0; y < b->format.height; ++y)
+            crc = testCrc32(b->pixels + (int64_t)y * b->format.strideBytes, b->format.width, crc);
+        return crc;
+    };
+    const uint32_t plain = picture();
+    EXPECT_EQ(picture(), plain) << "an unchanged frame draws the same";
+    uint32_t seen = plain;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        record->superFlags[i] = 1;
+        const uint32_t crc = picture();
+        EXPECT_NE(crc, seen) << "each flag changes its part of the panels";
+        seen = crc;
+    }
+    const tVBuffer* b = vxGame_GetDrawBuffer();
+    const std::string path = testPictureDir() + "/vxHud-super.png";
+    const uint32_t kSuper = 3377442339u;
+    if (seen != kSuper)
+        testWritePng8(path, b->pixels, b->format.width, b->format.height, b->format.strideBytes,
+                      vxGame_GetPalette());
+    EXPECT_EQ(seen, kSuper) << "written to " << path;
+    for (int32_t& f : record->superFlags) f = 0;
+    EXPECT_EQ(picture(), plain) << "cleared, the plain gauge and numbers come back";
 }
 
 TEST_F(vxHudTest, AmmunitionShowsTheCurrentWeaponsBinOrColons) {
@@ -225,11 +270,42 @@ TEST_F(vxHudTest, TheMapOpensWithTheHudAndClosesWithIt) {
     veskMap_Close();
 }
 
-TEST_F(vxHudTest, WithoutTheHudLinesAreKeptAndExpireButNothingIsDrawn) {
+// The line with the id, as 8-bit text; null when there is none.
+const tMessageLine* lineWithId(int id) {
+    int n = 0;
+    const tMessageLine* lines = vxDevConsole_GetLines(&n);
+    for (int i = 0; i < n; ++i)
+        if (lines[i].id == id) return &lines[i];
+    return nullptr;
+}
+
+std::string narrowText(const char16_t* s) {
+    std::string out;
+    for (; *s; ++s) out += (char)*s;
+    return out;
+}
+
+// Without the HUD its panels, gauges and overlays stay away, but the
+// console's lines, and with them the statistics, still show.
+TEST_F(vxHudTest, WithoutTheHudOnlyTheMessageLinesShow) {
     vxMain_options.bNoHUD = 1;
+    vxMain_options.bDispStats = 1;
     open();
-    EXPECT_EQ(vxHud_GetMessageFont(), nullptr);
+    EXPECT_EQ(vxHud_IsOpen(), 0);
+    EXPECT_NE(vxHud_GetMessageFont(), nullptr);
     EXPECT_FALSE(vxOverlay_sight.loaded);
+    fake::g_clock += 1500;
+    vxGame_Draw();
+    vxGame_Draw(); // the line set by a frame is drawn by the next
+    const tMessageLine* stats = lineWithId(VXMSG_STATS);
+    ASSERT_NE(stats, nullptr);
+    EXPECT_GT(stats->drawnWidth, 0);
+    EXPECT_NE(lineWithId(VXMSG_DEV_STATUS), nullptr) << "the developer status line too";
+
+    vxMain_options.bDispStats = 0;
+    vxDevConsole_RemoveMessage(VXMSG_STATS);
+    vxDevConsole_RemoveMessage(VXMSG_DEV_STATUS);
+    vxGame_Draw();
     vxDevConsole_AddMessage(u"kept");
     int n = 0;
     vxDevConsole_GetLines(&n);
@@ -242,7 +318,37 @@ TEST_F(vxHudTest, WithoutTheHudLinesAreKeptAndExpireButNothingIsDrawn) {
     fake::g_clock += 200;
     vxGame_Draw();
     vxDevConsole_GetLines(&n);
-    EXPECT_EQ(n, 0) << "gone 5 s after it counted as shown";
+    EXPECT_EQ(n, 0) << "gone 5 s after it was shown";
+    vxGame_CloseDisplay();
+    EXPECT_EQ(vxHud_GetMessageFont(), nullptr) << "freed with the display";
+}
+
+// The statistics line once a second: the frame rate and the share of the
+// time spent drawing; the sums and counters start again after each line. A
+// game on its own adds no traffic figures.
+TEST_F(vxHudTest, TheStatisticsLineShowsTheDrawShare) {
+    vxMain_options.bDispStats = 1;
+    vxMode_state.drawTime = vxMode_state.updateTime = 99999;
+    open();
+    EXPECT_EQ(vxMode_state.drawTime, 0u) << "the sums start with the display";
+    EXPECT_EQ(vxMode_state.updateTime, 0u);
+    for (const uint32_t drawn : {500u, 1500u}) {
+        SCOPED_TRACE(drawn);
+        vxGame_Draw();
+        fake::g_clock += 2000;
+        vxMode_state.drawTime = drawn;
+        vxMode_state.updateTime = 700;
+        veskNetMsg_stats.datagramsSent = 7;
+        vxGame_Draw();
+        const tMessageLine* stats = lineWithId(VXMSG_STATS);
+        ASSERT_NE(stats, nullptr);
+        const std::string text = narrowText(stats->text);
+        EXPECT_EQ(text.rfind(drawn == 500 ? "1.000 (25%)f" : "1.000 (75%)f", 0), 0u) << text;
+        EXPECT_EQ(text.find(" m "), std::string::npos) << text;
+        EXPECT_EQ(vxMode_state.drawTime, 0u);
+        EXPECT_EQ(vxMode_state.updateTime, 0u);
+        EXPECT_EQ(veskNetMsg_stats.datagramsSent, 0u);
+    }
 }
 
 // The sample level in software, 8-bit, view size 5: the panels in the
@@ -279,6 +385,33 @@ TEST_F(vxHudTest, PicturesOfTheSampleLevelWithTheHud) {
                           vxGame_GetPalette());
         EXPECT_EQ(crc, s.crc) << "written to " << path;
     }
+}
+
+// The right panel holding the thermals' count while they are the current
+// weapon (weapon 2 counts bin 11), and the crosshair in its own colour
+// over the hall. The picture was looked at when it was pinned.
+TEST_F(vxHudTest, ThePictureOfTheAmmunitionCount) {
+    vxMain_playerOptions.crosshair = 1;
+    open(5);
+    player->typeInfo.actor.health = player->typeInfo.actor.maxHealth = 100;
+    veskInventory_SetBinAmount(player, 60, 200);
+    for (int bin = 0; bin <= 2; ++bin)
+        veskInventory_DefineBin(bin, nullptr, "w", 0, 1, BINDEF_DEFINED | BINDEF_WEAPON);
+    veskInventory_DefineBin(11, nullptr, "thermals", 0, 30, BINDEF_DEFINED);
+    veskInventory_SetBinAmount(player, 11, 10.0f);
+    veskInventory_SetCurWeapon(player, 2);
+    vxGame_DrawScene();
+    EXPECT_STREQ(vxHud_GetDrawn()->ammoText, "010");
+    const tVBuffer* b = vxGame_GetDrawBuffer();
+    uint32_t crc = 0;
+    for (int y = 0; y < b->format.height; ++y)
+        crc = testCrc32(b->pixels + (int64_t)y * b->format.strideBytes, b->format.width, crc);
+    const std::string path = testPictureDir() + "/vxHud-ammo.png";
+    constexpr uint32_t kAmmoCrc = 2719144367u;
+    if (crc != kAmmoCrc || getenv("ORVANE_SAVE_PICTURES"))
+        testWritePng8(path, b->pixels, b->format.width, b->format.height, b->format.strideBytes,
+                      vxGame_GetPalette());
+    EXPECT_EQ(crc, kAmmoCrc) << "written to " << path;
 }
 
 } // namespace

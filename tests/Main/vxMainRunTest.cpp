@@ -360,6 +360,7 @@ protected:
     void TearDown() override {
         vxMain_SetIdleHook(nullptr);
         vxMain_SetHostSetup(nullptr);
+        vxMain_SetStepHook(nullptr);
         stdSound_UseLoopback(0);
         stdWindow_SetSingleInstance(1);
         fs::current_path(old_);
@@ -434,6 +435,44 @@ TEST_F(vxMainRunTest, DeveloperModeHasTheDevelopersCommandsAndTheCheatsAct) {
     EXPECT_EQ(g_dev.modes, std::vector<int>({VXMODE_INTRO, VXMODE_STARTUP, VXMODE_MAIN_MENU,
                                              VXMODE_CUTSCENE, VXMODE_PLAY, VXMODE_DECISION,
                                              VXMODE_PLAY, VXMODE_IN_GAME_MENU, VXMODE_MAIN_MENU}));
+    EXPECT_EQ(g_live, 0) << "allocations not given back";
+}
+
+// Each module of the start-up and the shutdown as it came ("+" starting,
+// "-" stopping), and the modes the script trace was opened with.
+std::vector<std::string> g_steps;
+std::vector<std::string> g_cogLogModes;
+decltype(tHostServices::fileOpen) g_fileOpen = nullptr;
+
+TEST_F(vxMainRunTest, ModulesStartAndStopInTheGamesOrder) {
+    g_steps.clear();
+    g_cogLogModes.clear();
+    vxMain_SetStepHook([](const char* module, int starting) {
+        g_steps.push_back(std::string(starting ? "+" : "-") + module);
+    });
+    vxMain_SetIdleHook([] { stdWindow_DestroyWindow(); });
+    vxMain_SetHostSetup([](tHostServices* hs) {
+        countAllocations(hs);
+        g_fileOpen = hs->fileOpen;
+        hs->fileOpen = [](const char* path, const char* mode) {
+            if (std::string(path) == "cog.log") g_cogLogModes.push_back(mode);
+            return g_fileOpen(path, mode);
+        };
+    });
+    EXPECT_EQ(run({"-coglog"}), 0);
+    vxMain_SetStepHook(nullptr);
+    const std::vector<std::string> order = {
+        "+stdPlatform", "+archives",       "+vxRes",        "+vxWin",        "+vxStrings",
+        "+gfxRender",   "+screens",        "+stdVideo",     "+veskMain",     "+vxAI",
+        "+vxCogVerbs",  "+vxBubble",       "+vxDevConsole", "+vx section",   "+vxGame",
+        "+vxHotkeys",   "+vxHudInventory", "+vxMulti",      "+texts",        "+vxMode",
+        "-vxMode",      "-screens",        "-vxCogVerbs",   "-static world", "-texts",
+        "-vxMulti",     "-vxHudInventory", "-cut-scene",    "-vxBubble",     "-vxHotkeys",
+        "-vxGame",      "-vx section",     "-vxDevConsole", "-veskMain",     "-stdVideo",
+        "-menus",       "-gfxRender",      "-vxStrings",    "-vxWin",        "-vxRes",
+        "-archives",    "-stdPlatform"};
+    EXPECT_EQ(g_steps, order);
+    EXPECT_EQ(g_cogLogModes, std::vector<std::string>({"wc"}));
     EXPECT_EQ(g_live, 0) << "allocations not given back";
 }
 

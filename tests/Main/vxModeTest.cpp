@@ -2,11 +2,17 @@
 // what is asked of them.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Engine/veskMain.h"
 #include "GameFixture.h"
 #include "Gameplay/veskMulti.h"
+#include "Gameplay/veskNetMsg.h"
+#include "General/stdString.h"
+#include "Main/vxDevConsole.h"
 #include "Main/vxEpisode.h"
 #include "Main/vxRes.h"
+#include "Platform/stdComm.h"
 
 namespace {
 
@@ -213,6 +219,32 @@ TEST_F(vxModeTest, AwayFromTheProgramAMultiplayerGameRunsWithoutDrawing) {
     EXPECT_EQ(vxGame_numFrames, frames);
 }
 
+// In a network game the statistics line ends with the messages and bytes
+// sent since the last line, which then count from 0.
+TEST_F(vxModeTest, TheStatisticsOfANetworkGameCountItsTraffic) {
+    startGame(true);
+    fake::g_players.isHost = 1;
+    vxMain_options.bDispStats = 1;
+    play();
+    pass(2000);
+    veskNetMsg_stats.datagramsSent = 7;
+    veskNetMsg_stats.bytesSent = 345;
+    vxMode_state.drawTime = 1000;
+    pass(2000);
+    int n = 0;
+    const tMessageLine* lines = vxDevConsole_GetLines(&n);
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        if (lines[i].id == VXMSG_STATS)
+            for (const char16_t* c = lines[i].text; *c; ++c) text += (char)*c;
+    EXPECT_NE(text.find(" (50%)f"), std::string::npos) << text;
+    const std::string traffic = " 7 m 345 b";
+    ASSERT_GT(text.size(), traffic.size()) << text;
+    EXPECT_EQ(text.substr(text.size() - traffic.size()), traffic);
+    EXPECT_EQ(veskNetMsg_stats.datagramsSent, 0u);
+    EXPECT_EQ(veskNetMsg_stats.bytesSent, 0u);
+}
+
 TEST_F(vxModeTest, ANetworkLevelThatEndsShowsItsScoresAndTheMenusEndTheGame) {
     struct Case {
         const char* why;
@@ -254,6 +286,57 @@ TEST_F(vxModeTest, ANetworkLevelThatEndsShowsItsScoresAndTheMenusEndTheGame) {
         ASSERT_TRUE(reach(VXMODE_MAIN_MENU));
     }
     vxEpisode_cur = {};
+}
+
+// The host's session while its levels are played: open to joiners and
+// named by the episode and the level they are to open, its player limit no
+// more than the level's slots; closed to them while the scores show.
+TEST_F(vxModeTest, TheHostsSessionNamesTheLevelPlayedAndClosesWhenItEnds) {
+    tCommState* comm = stdComm_NewState();
+    tCommState* before = stdComm_SetState(comm);
+    ASSERT_EQ(stdComm_Startup(), 1);
+    ASSERT_EQ(stdComm_SetPort(0), 1);
+    ASSERT_EQ(stdComm_InitConnection(0), STDCOMM_OK);
+    tCommSession created{};
+    stdString_WideCopy(created.name, 32, u"Duel");
+    strcpy(created.text1, "arena");
+    strcpy(created.text2, "first.vxl");
+    created.maxPlayers = 32;
+    created.flags = STDCOMM_SESSION_JOINDISABLED;
+    ASSERT_EQ(stdComm_Host(&created), STDCOMM_OK);
+    veskMulti_state.playerLimit = 32;
+
+    tEpisodeEntry arena[1] = {{10, 1, 1, VXEPISODE_LEVEL, "level1.vxl", {}, 10, 10}};
+    startGame(true);
+    fake::g_players.isHost = 1;
+    static tCommSession atTally;
+    vxScreens_Install([](tGameScreens* s) {
+        game::recordScreens(s);
+        s->multiTally = [] { return stdComm_GetSession(&atTally), 1; };
+    });
+    vxEpisode_cur = {1, 1, 0, arena};
+    play();
+    tCommSession s{};
+    ASSERT_EQ(stdComm_GetSession(&s), 1);
+    EXPECT_EQ(std::u16string(s.name), u"Duel");
+    EXPECT_STREQ(s.text1, "arena");
+    EXPECT_STREQ(s.text2, "level1.vxl");
+    EXPECT_EQ(s.maxPlayers, veskServices_Players()->numSlots);
+    EXPECT_LT(s.maxPlayers, 32);
+    EXPECT_EQ(s.flags & STDCOMM_SESSION_JOINDISABLED, 0u);
+
+    veskMulti_state.multiplayer = 1;
+    veskMain_advanceRequest = 1;
+    pass();
+    ASSERT_TRUE(reach(VXMODE_PLAY));
+    EXPECT_NE(atTally.flags & STDCOMM_SESSION_JOINDISABLED, 0u) << "closed while the scores show";
+    ASSERT_EQ(stdComm_GetSession(&s), 1);
+    EXPECT_EQ(s.flags & STDCOMM_SESSION_JOINDISABLED, 0u) << "open again in the next level";
+    vxMode_RequestMainMenu();
+    ASSERT_TRUE(reach(VXMODE_MAIN_MENU));
+    vxEpisode_cur = {};
+    stdComm_SetState(before);
+    stdComm_FreeState(comm);
 }
 
 TEST_F(vxModeTest, AnOpeningCutSceneKeepsTheLevelOpenAndOnlyTheDisplayFollows) {

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "Engine/veskModel.h"
+#include "Engine/veskPuppet.h"
 #include "Engine/veskRender.h"
+#include "Engine/veskThing.h"
+#include "Engine/veskWeapon.h"
 #include "General/stdRand.h"
 #include "Raster/rastEntries.h"
 #include "Render/gfxDrawList.h"
@@ -141,6 +144,80 @@ TEST_F(vxPlayerDrawTest, BladesAreDrawnAtTheJointAndInHand) {
     for (uint8_t p : img) red += p == 1, green += p == 2;
     EXPECT_GT(red, 20);
     EXPECT_GT(green, 20);
+}
+
+// The weapons as the player sees them from the start, facing the hall:
+// the bolter in hand with its muzzle flash and a bolt flying off, a
+// thermal's blast where it came to lie after its bounces, and the saber
+// half way through its swing with its blade out. Each picture was looked
+// at when it was pinned.
+TEST_F(vxPlayerDrawTest, TheWeaponsInHandAndWhatTheyFire) {
+    ASSERT_EQ(sampleLevel_Place(player, kSampleViews[0]), 1);
+    const tVector3 aim = player->orient.forward;
+    auto show = [&](const char* name) {
+        tModel* view = veskModel_Load(name, 1);
+        ASSERT_NE(view, nullptr) << name;
+        vxPlayer_SetPovModel(player->gameInfo, view);
+    };
+    auto fire = [&](const char* templ, tVector3 offset) {
+        const tMatrix34& o = player->orient;
+        tVector3 at = player->pos;
+        for (int i = 0; i < 3; ++i) {
+            const float* axis[3] = {&o.right.x, &o.forward.x, &o.up.x};
+            const float k = i == 0 ? offset.x : i == 1 ? offset.y : offset.z;
+            at.x += axis[i][0] * k;
+            at.y += axis[i][1] * k;
+            at.z += axis[i][2] * k;
+        }
+        return veskWeapon_FireLocal(player, veskTemplate_Find(templ), &aim, &at, nullptr, -1, 1, 0,
+                                    0, 0);
+    };
+    uint32_t ms = 1000;
+    auto tick = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            setClock(ms += 20, 0.02f);
+            veskThing_TickAll(0.02f, 20);
+        }
+    };
+    auto picture = [&](const char* name, uint32_t expected) {
+        stdRand_Seed(1);
+        canvas->clear(0, 0);
+        frame();
+        EXPECT_TRUE(canvas->guardsIntact()) << name;
+        std::vector<uint8_t> img = canvas->image8();
+        const uint32_t crc = testCrc32(img.data(), img.size());
+        if (crc != expected || getenv("ORVANE_SAVE_PICTURES"))
+            testWritePng8(testPictureDir() + "/vxPlayer-" + name + ".png", img.data(), 640, 480,
+                          640, veskWorld_pCurWorld->colormaps[0].palette);
+        EXPECT_EQ(crc, expected) << name << " " << std::hex << crc;
+    };
+
+    show("bolterview.3do");
+    ASSERT_NE(fire("bolt", {0.0f, 0.1f, 0.0f}), nullptr);
+    ASSERT_NE(fire("muzzle", {0.07f, 0.3f, -0.066f}), nullptr);
+    tick(2);
+    picture("bolt", 3787950832u);
+
+    show("thermalview.3do");
+    const int blasts = countOf("blast");
+    tThing* thermal = fire("grenade", {0.0f, 0.1f, 0.0f});
+    ASSERT_NE(thermal, nullptr);
+    int frames = 0;
+    while (countOf("blast") == blasts && frames < 200) tick(1), ++frames;
+    ASSERT_LT(frames, 200) << "no blast within 4 s";
+    tick(3);
+    picture("thermal-blast", 3945691411u);
+
+    show("saberview.3do");
+    tKeyframe* swing = veskPuppet_LoadKeyframe("saberswing.key");
+    ASSERT_NE(swing, nullptr);
+    ASSERT_GE(veskPuppet_PlayKey(player->gameInfo->povModel.puppet, swing, 1, 3, 0x20, nullptr), 0);
+    player->gameFlags |= GAMEF_BLADE | GAMEF_BLADE_FULL;
+    vxSaber_Update(player);
+    // 0.3 s into the swing: the blade comes down across to the left.
+    setClock(ms, 0.3f);
+    picture("saber-swing", 786005114u);
+    setClock(ms, 0.02f);
 }
 
 } // namespace

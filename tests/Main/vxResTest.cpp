@@ -114,6 +114,8 @@ TEST_F(vxResTest, WritesGoToTheUserFolderOnly) {
     const stdFile_t f = hs->fileOpen("save.txt", "w");
     ASSERT_NE(f, 0);
     EXPECT_EQ(hs->filePrintf(f, "%s", "mine"), 4);
+    EXPECT_EQ(hs->fileFlush(f), 0);
+    EXPECT_EQ(testReadFile(user_ + "/save.txt"), "mine") << "on disk while still open";
     hs->fileClose(f);
     EXPECT_EQ(testReadFile(program_ + "/misc/a.txt"), "program's");
     EXPECT_EQ(testReadFile(program_ + "/resource/save.txt"), "resource's");
@@ -223,6 +225,7 @@ TEST_F(vxResTest, AMemberReadsLikeALooseFile) {
     EXPECT_EQ(std::string(two, 2), "ir");
     EXPECT_EQ(hs->fileWrite(f, "x", 1), 0u);
     EXPECT_EQ(hs->filePrintf(f, "%d", 5), 0);
+    EXPECT_NE(hs->fileFlush(f), 0);
     hs->fileSeek(f, 0, 2);
     EXPECT_NE(hs->fileAtEnd(f), 0);
     EXPECT_EQ(hs->fileClose(f), 0);

@@ -27,6 +27,9 @@ class stdVideoTest : public MovieTest {
 protected:
     void SetUp() override {
         MovieTest::SetUp();
+        // The glue starts the player's modules for each movie itself.
+        ZBTFlarn_SysShutdown();
+        ZBTFlarn_Shutdown();
         g_mainThread = std::this_thread::get_id();
         ZBTFlarn_SetSleep(splitSleep);
         memoryDisplay_Install(&md);
@@ -42,9 +45,6 @@ protected:
     void TearDown() override {
         stdVideo_CloseMovie();
         stdVideo_Shutdown();
-        // The player's modules stay started between movies, as in the game.
-        FlarnDS_SysShutdown();
-        FlarnDS_Shutdown();
         stdSound_Shutdown();
         stdSound_UseLoopback(0);
         stdSound_masterVolume = 0.8f;
@@ -161,13 +161,15 @@ TEST_F(stdVideoTest, ASecondMovieKeepsTheModeButClearsTwice) {
     std::string path = makeMovie(0.5);
     ASSERT_EQ(open(path), 1);
     ASSERT_EQ(stdVideo_CloseMovie(), 1);
+    EXPECT_EQ(open(tempPath("none.san")), 0) << "a movie that is not there";
     int opens = md.opens, presents = md.presents;
     ASSERT_EQ(open(path), 1);
     EXPECT_EQ(md.opens, opens);
     EXPECT_EQ(md.presents, presents + 2);
-    // The player's modules were started again: refused, and quietly ignored.
-    EXPECT_NE(testSinks().error.find("ZBTFlarn_Initialize: Attempt to reinitialize"),
-              std::string::npos);
+    // The first movie's close shut the player's modules down: the second
+    // starts them afresh, with no refusal.
+    for (const char* refusal : {"Attempt to reinitialize", "Attempt to restart"})
+        EXPECT_EQ(testSinks().error.find(refusal), std::string::npos) << refusal;
     // Another kind is not played, and the glue refuses to close it.
     ASSERT_EQ(stdVideo_CloseMovie(), 1);
     tRect rect = {0, 0, 64, 48};

@@ -428,7 +428,10 @@ std::vector<std::pair<std::string, CogFile>> sampleCogScripts() {
     CogFile bolter;
     bolter.symbols = {
         {"template", "projectile", std::string("bolt"), {"local"}},
+        {"template", "flash", std::string("muzzle"), {"local"}},
         {"sound", "firesound", std::string("fire.wav"), {"local"}},
+        {"model", "view", std::string("bolterview.3do"), {"local"}},
+        {"keyframe", "kick", std::string("bolterkick.key"), {"local"}},
         {"int", "player", std::nullopt, {"local"}},
         {"int", "mode", std::nullopt, {"local"}},
         {"message", "autoselect", std::nullopt, {}},
@@ -438,8 +441,9 @@ std::vector<std::pair<std::string, CogFile>> sampleCogScripts() {
         {"message", "fire", std::nullopt, {}},
     };
     bolter.code =
-        "// A weapon bin's script: the activation fires a bolt as the trigger\n"
-        "// goes down, then one every 0.4 s while it is held.\n"
+        "// A weapon bin's script: the bolter in hand; the activation fires a bolt\n"
+        "// as the trigger goes down, then one every 0.4 s while it is held, each\n"
+        "// with a flash at the muzzle and a kick of the hand.\n"
         "autoselect:\n"
         "    // Offered only while the player holds it.\n"
         "    if (getinv(getsourceref(), 1) < 1) returnex(-1);\n"
@@ -450,6 +454,7 @@ std::vector<std::pair<std::string, CogFile>> sampleCogScripts() {
         "    setcurweapon(player, " +
         std::to_string(sampleWeaponNumber(1)) +
         ");\n"
+        "    vxsetpovmodel(player, view);\n"
         "    return;\n"
         "activated:\n"
         "    player = getsourceref();\n"
@@ -459,6 +464,8 @@ std::vector<std::pair<std::string, CogFile>> sampleCogScripts() {
         "fire:\n"
         "    fireprojectile(player, projectile, firesound, 8, '0 0.1 0', '0 0 0', 1.0, 0x20,"
         " 0, 0);\n"
+        "    fireprojectile(player, flash, -1, -1, '0.07 0.3 -0.066', '0 0 0', 1.0, 0, 0, 0);\n"
+        "    vxplaypovkey(player, kick, 1, 0x20);\n"
         "    return;\n"
         "deactivated:\n"
         "    deactivateweapon(player, getsenderref());\n"
@@ -544,6 +551,7 @@ std::vector<std::pair<std::string, CogFile>> sampleCogScripts() {
     CogFile arms;
     arms.symbols = {
         {"thing", "player", std::nullopt, {"local"}},
+        {"int", "weapon", std::nullopt, {"local"}},
         {"message", "startup", std::nullopt, {}},
     };
     arms.code = "// The player's weapons as the level starts, the best of them drawn.\n"
@@ -554,7 +562,11 @@ std::vector<std::pair<std::string, CogFile>> sampleCogScripts() {
                 "    setinv(player, 2, 1);\n"
                 "    setinvavailable(player, 2, 1);\n"
                 "    if (getinv(player, 11) < 10) setinv(player, 11, 10);\n"
-                "    setcurweapon(player, autoselectweapon(player, 1));\n"
+                "    // Drawn through its own script, which puts it in hand next frame,\n"
+                "    // and current at once.\n"
+                "    weapon = autoselectweapon(player, 1);\n"
+                "    selectweapon(player, weapon);\n"
+                "    setcurweapon(player, weapon);\n"
                 "    return;\n";
     return {{"door.cog", door},         {"switch.cog", sw},         {"trap.cog", trap},
             {"alarm.cog", alarm},       {"ambience.cog", ambience}, {"lift.cog", lift},

@@ -177,6 +177,8 @@ CogFile grenadeScript() {
     c.symbols = {
         {"template", "projectile", std::string("grenade"), {"local"}},
         {"sound", "firesound", std::string("fire.wav"), {"local"}},
+        {"model", "view", std::string("thermalview.3do"), {"local"}},
+        {"keyframe", "toss", std::string("thermalthrow.key"), {"local"}},
         {"int", "player", std::nullopt, {"local"}},
         {"message", "autoselect", std::nullopt, {}},
         {"message", "selected", std::nullopt, {}},
@@ -184,8 +186,8 @@ CogFile grenadeScript() {
         {"message", "deactivated", std::nullopt, {}},
         {"message", "fire", std::nullopt, {}},
     };
-    c.code = "// A weapon bin's script: one grenade a second while the trigger is held,\n"
-             "// each taking one of the thermals in bin 11.\n"
+    c.code = "// A weapon bin's script: a thermal in hand; one thrown a second while\n"
+             "// the trigger is held, each taking one of the thermals in bin 11.\n"
              "autoselect:\n"
              "    // Offered only while the player holds it and has a thermal to throw.\n"
              "    player = getsourceref();\n"
@@ -198,6 +200,7 @@ CogFile grenadeScript() {
              "    setcurweapon(player, " +
              std::to_string(sampleWeaponNumber(2)) +
              ");\n"
+             "    vxsetpovmodel(player, view);\n"
              "    return;\n"
              "activated:\n"
              "    player = getsourceref();\n"
@@ -208,6 +211,7 @@ CogFile grenadeScript() {
              "    changeinv(player, 11, -1);\n"
              "    fireprojectile(player, projectile, firesound, 8, '0 0.1 0', '0 0 0', 1.0, 0x20,"
              " 0, 0);\n"
+             "    vxplaypovkey(player, toss, 1, 0x20);\n"
              "    return;\n"
              "deactivated:\n"
              "    deactivateweapon(player, getsenderref());\n"

@@ -164,6 +164,7 @@ std::vector<GobMember> sampleArchiveMembers() {
                 {"GAME_SCREENSHOT", 0, "Screenshot taken"},
                 {"GUI_SLQUICKSAVE", 0, "Quick save"},
                 {"GUI_SLGAMEQUICKSAVED", 0, "Game saved"},
+                {"GUI_SLUNREADABLE", 0, "(cannot be read)"},
             })))))))),
         uni);
     std::string notes =
@@ -651,6 +652,7 @@ SampleFile sampleEngineStrings() {
                 {"PRESS_ACTIVATE_TO_RESTORE", 0, "Press Activate to go back to your last save."},
                 {"GAME_SAVED", 0, "Game saved."},
                 {"GAME_NOT_SAVED", 0, "The game could not be saved."},
+                {"GAME_NOT_LOADED", 0, "The saved game could not be loaded."},
                 {"%s_HAS_JOINED_THE_GAME", 0, "%s has joined the game."},
                 {"MULTI_TIMELIMIT", 0, "Time is up."},
                 {"MULTI_SCORELIMIT", 0, "The score limit is reached."},
@@ -1056,8 +1058,12 @@ std::vector<VxlTemplate> sampleProjectileTemplates() {
     bolt.damage = 10.0f;
     bolt.explode = "flash";
     bolt.fleshHit = "flash";
+    // A thermal: it bounces off walls and floors (its physics) and blows up
+    // where it lies when its time is up, or 550 ms after it meets a thing.
+    // A fuse alone is armed only by a thing, so one thrown at the floor lay
+    // there unseen and went out without a blast.
     VxlWeaponWords grenade;
-    grenade.typeFlags = 0x1 | 0x1000; // a fuse armed by the first contact
+    grenade.typeFlags = 0x1 | 0x100 | 0x1000;
     grenade.damageClass = 0x2;
     grenade.explode = "blast";
     VxlWeaponWords bouncer;
@@ -1090,8 +1096,12 @@ std::vector<VxlTemplate> sampleProjectileTemplates() {
         templateLine("flash", "none",
                      "type=explosion collide=0 move=none timer=0.5 sprite=flare.spr"),
         templateLine("spark", "none", "type=debris collide=0 move=none timer=0.3"),
+        // The bolter's muzzle flash: a glow at the barrel's end for a moment.
+        templateLine("muzzle", "none", "type=ghost collide=0 move=none timer=0.06 sprite=bolt.spr"),
         projectile("bolt", "move=physics mass=0.1 vel=(0/6/0) timer=4 sprite=bolt.spr", bolt),
-        projectile("grenade", "move=physics mass=0.3 physflags=0x21 vel=(0/3/1) timer=6", grenade),
+        projectile("grenade",
+                   "move=physics mass=0.3 physflags=0x21 vel=(0/3/1) timer=2.5 sprite=bolt.spr",
+                   grenade),
         projectile("bouncer", "move=physics mass=0.2 physflags=0x20 vel=(0/5/0) timer=3", bouncer),
         projectile("beam", "move=none", beam),
         projectile("zigzag", "move=none", zigzag),
@@ -1234,13 +1244,15 @@ VxlFile sampleLevel1() {
                      "model3d=lift.3do"),
         // An explosive barrel: shot to death it bursts into a blast that
         // throws three chips, pushes and burns what it sees, and flashes.
+        // The first template of a name wins, so the shots' blasts are this
+        // one too: it shows the flare, or a thermal's blast was not seen.
         templateLine("chip", "none",
                      "type=debris move=physics size=0.03 movesize=0.03 timer=1.5 mass=1 "
                      "physflags=0x1 airdrag=0.2"),
         templateLine("blast", "none",
                      "type=explosion timer=1 light=0.1 maxlight=1.5 blasttime=0.8 range=1.5 "
                      "force=20 damage=30 damageclass=0x4 flashrgb=(120/80/20) debris=chip "
-                     "debris=chip debris=chip"),
+                     "debris=chip debris=chip sprite=flare.spr"),
         templateLine("barrel", "none",
                      "type=actor collide=1 move=physics size=0.2 movesize=0.2 mass=30 "
                      "physflags=0x4041 health=10 maxhealth=10 typeflags=0x60 explode=blast "

@@ -206,6 +206,11 @@ std::vector<SampleFile> sampleSaberMaterials();
 std::vector<VxlTemplate> sampleSaberTemplates();
 ThreeDoFile sampleSaberView();
 ThreeDoFile sampleSaberHilt();
+// The bolter's and the thermal's view models, and the view models' moves:
+// the bolter's kick, the thermal's throw and the saber's swing.
+ThreeDoFile sampleBolterView();
+ThreeDoFile sampleThermalView();
+std::vector<KeyFile> sampleViewKeys();
 constexpr int kFencerRightHand = 9; // the left hand follows
 ThreeDoFile sampleFencer();
 PupFile sampleFencerPuppet();

@@ -582,6 +582,88 @@ ThreeDoFile sampleSaberView() {
     return model;
 }
 
+namespace {
+
+// A weapon held low on the right in the eye's frame (x right, y ahead, z
+// up): the sleeve and the hand of the saber's view, and what the hand holds
+// as the third mesh; the last node marks where its shots leave it.
+ThreeDoFile heldInView(const char* name, Vec lo, Vec hi, int32_t material, Vec tip) {
+    ThreeDoFile model;
+    model.materials = {"lamp.mat", "doorknob.mat", "lampglow.mat"};
+    ThreeDoMesh sleeve = meshNamed("sleeve", 3);
+    addBox(sleeve, {0.05f, 0.02f, -0.1f}, {0.085f, 0.14f, -0.07f}, 0, 0.0f, 3);
+    ThreeDoMesh hand = meshNamed("hand", 3);
+    addBox(hand, {0.055f, 0.14f, -0.095f}, {0.085f, 0.17f, -0.06f}, 0, 0.0f, 3);
+    ThreeDoMesh held = meshNamed(name, 3);
+    addBox(held, lo, hi, material, 0.0f, 3);
+    model.geosets = {{sleeve, hand, held}};
+    const char* names[] = {"root", "sleeve", "hand", name, "tip"};
+    for (int i = 0; i < 5; ++i) {
+        ThreeDoNode node;
+        node.name = names[i];
+        node.parent = i ? 0 : -1;
+        node.mesh = i >= 1 && i <= 3 ? i - 1 : -1;
+        model.nodes.push_back(node);
+    }
+    model.nodes[4].pos = tip;
+    threeDoLinkNodes(model);
+    setRadii(model);
+    return model;
+}
+
+// The whole view model turning about the eye (its root) through the stops
+// (frame, pitch, yaw, roll), back at rest at the end.
+KeyFile viewSwing(int frames, float fps, std::vector<std::array<float, 4>> stops) {
+    KeyFile key;
+    key.frames = frames;
+    key.fps = fps;
+    key.joints = 1;
+    KeyNode root;
+    root.number = 0;
+    root.mesh = "root";
+    for (size_t i = 0; i < stops.size(); ++i) {
+        const std::array<float, 4>& at = stops[i];
+        const std::array<float, 4> next =
+            i + 1 < stops.size() ? stops[i + 1] : std::array<float, 4>{(float)frames, 0, 0, 0};
+        const float span = next[0] - at[0];
+        KeyEntry e;
+        e.frame = at[0];
+        e.flags = 2;
+        e.rot = {at[1], at[2], at[3]};
+        e.drot = {(next[1] - at[1]) / span, (next[2] - at[2]) / span, (next[3] - at[3]) / span};
+        root.entries.push_back(e);
+    }
+    key.nodes = {root};
+    return key;
+}
+
+} // namespace
+
+ThreeDoFile sampleBolterView() {
+    // A dark barrel reaching ahead from the hand.
+    return heldInView("barrel", {0.062f, 0.13f, -0.075f}, {0.078f, 0.27f, -0.058f}, 1,
+                      {0.07f, 0.27f, -0.066f});
+}
+
+ThreeDoFile sampleThermalView() {
+    // A bright ball in the palm.
+    return heldInView("thermal", {0.061f, 0.152f, -0.066f}, {0.079f, 0.17f, -0.048f}, 2,
+                      {0.07f, 0.161f, -0.057f});
+}
+
+std::vector<KeyFile> sampleViewKeys() {
+    return {
+        // The bolter kicks up as it fires and settles.
+        viewSwing(4, 20.0f, {{0, 0, 0, 0}, {1, 8, 0, 0}}),
+        // The thermal's throw: the hand draws back and low, then goes up and
+        // ahead.
+        viewSwing(8, 16.0f, {{0, 0, 0, 0}, {3, -25, -10, 0}, {5, 20, 5, 0}}),
+        // The saber's swing: raised and laid over to the right, then cut
+        // down across to the left.
+        viewSwing(10, 16.0f, {{0, 0, 0, 0}, {2, 15, -25, 45}, {6, -30, 35, -50}}),
+    };
+}
+
 ThreeDoFile sampleSaberHilt() {
     // The hilt a thing holds at its weapon joint, behind the blade's base:
     // a hand's breadth of the figure.
@@ -674,12 +756,18 @@ PupFile sampleFencerPuppet() {
 
 std::vector<SampleFile> sampleSaberModels() {
     std::vector<SampleFile> files = {{"3do/saberview.3do", threeDoText(sampleSaberView())},
+                                     {"3do/bolterview.3do", threeDoText(sampleBolterView())},
+                                     {"3do/thermalview.3do", threeDoText(sampleThermalView())},
                                      {"3do/saberhilt.3do", threeDoText(sampleSaberHilt())},
                                      {"3do/fencer.3do", threeDoText(sampleFencer())},
                                      {"misc/pup/fencer.pup", pupText(sampleFencerPuppet())},
                                      {"3do/key/figlunge.key", keyText(sampleSaberLunge())},
                                      {"misc/ai/saberguard.ai", aiText(sampleSaberGuardClass())},
                                      {"cog/saberguard.cog", cogText(sampleSaberGuardScript())}};
+    const std::vector<KeyFile> views = sampleViewKeys();
+    const char* viewNames[] = {"bolterkick", "thermalthrow", "saberswing"};
+    for (size_t i = 0; i < views.size(); ++i)
+        files.push_back({std::string("3do/key/") + viewNames[i] + ".key", keyText(views[i])});
     const std::vector<KeyFile> cuts = sampleSaberCuts();
     for (size_t i = 0; i < cuts.size(); ++i)
         files.push_back({"3do/key/figcut" + std::to_string(i + 1) + ".key", keyText(cuts[i])});

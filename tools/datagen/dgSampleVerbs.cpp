@@ -84,6 +84,7 @@ CogFile sampleSaberScript() {
         {"template", "clash", std::string("+ssparks_saber"), {"local"}},
         {"model", "view", std::string("saberview.3do"), {"local"}},
         {"model", "hilt", std::string("saberhilt.3do"), {"local"}},
+        {"keyframe", "swing", std::string("saberswing.key"), {"local"}},
         {"int", "player", std::nullopt, {"local"}},
         {"message", "autoselect", std::nullopt, {}},
         {"message", "selected", std::nullopt, {}},
@@ -93,8 +94,8 @@ CogFile sampleSaberScript() {
         {"message", "fire", std::nullopt, {}},
     };
     c.code = "// A weapon bin's script: the hand and hilt in view, and the blade\n"
-             "// grows when the saber is chosen; it cuts for half a second at each\n"
-             "// swing while the trigger is held.\n"
+             "// grows when the saber is chosen; it swings and cuts for half a second\n"
+             "// at each activation while the trigger is held.\n"
              "autoselect:\n"
              "    // Chosen only while the player holds it.\n"
              "    if (getinv(getsourceref(), " +
@@ -125,6 +126,7 @@ CogFile sampleSaberScript() {
              "    return;\n"
              "fire:\n"
              "    vxenablesaber(player, 20, 0.12, 0);\n"
+             "    vxplaypovkey(player, swing, 1, 0x20);\n"
              "    return;\n"
              "deactivated:\n"
              "    deactivateweapon(player, getsenderref());\n"
