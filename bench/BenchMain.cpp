@@ -20,6 +20,15 @@ std::vector<std::pair<std::string, std::string>>& pairs() {
     return p;
 }
 
+struct SetUp {
+    void (*start)();
+    void (*stop)();
+};
+std::vector<SetUp>& setUps() {
+    static std::vector<SetUp> s;
+    return s;
+}
+
 constexpr int kRepetitions = 5;
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -34,6 +43,7 @@ public:
                 shown.push_back(r);
         if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
         for (const Run& r : runs) {
+            if (r.error_occurred) failed.push_back(r.run_name.str() + ": " + r.error_message);
             if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
             // CPU time: a busy machine stretches wall-clock time unevenly.
             // A benchmark timed by hand (its work done elsewhere, in another
@@ -59,6 +69,7 @@ public:
         std::vector<double> childCpu; // its process's CPU seconds, or ours
     };
     std::map<std::string, Times> seconds;
+    std::vector<std::string> failed; // the benchmarks that reported an error
 };
 
 double median(std::vector<double> v) {
@@ -67,13 +78,15 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-void printRatio(const std::string& ours, const std::string& peer, const char* what,
+// Whether the ratio could be printed (the peer took some time).
+bool printRatio(const std::string& ours, const std::string& peer, const char* what,
                 const std::vector<double>& x, const std::vector<double>& y) {
     double fastest = *std::min_element(y.begin(), y.end());
-    if (fastest <= 0 || median(y) <= 0) return;
+    if (fastest <= 0 || median(y) <= 0) return false;
     std::printf("ratio %s / %s%s = %.3f (median %.3f, %zu / %zu runs)\n", ours.c_str(),
                 peer.c_str(), what, *std::min_element(x.begin(), x.end()) / fastest,
                 median(x) / median(y), x.size(), y.size());
+    return true;
 }
 
 // The flags the program handles itself, taken out of the arguments.
@@ -107,6 +120,10 @@ struct Folder {
 
 } // namespace
 
+void benchAtStart(void (*start)(), void (*stop)()) {
+    setUps().push_back({start, stop});
+}
+
 void benchRatio(const char* ours, const char* peer) {
     pairs().emplace_back(ours, peer);
 }
@@ -130,6 +147,9 @@ const std::string& benchFolder() {
 }
 
 int main(int argc, char** argv) {
+    // The set-ups name their ratios: they run before the repetitions are
+    // chosen.
+    for (const SetUp& s : setUps()) s.start();
     std::vector<char*> args(argv, argv + argc);
     std::string value;
     bool aggregatesOnly = false;
@@ -151,17 +171,29 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     reporter.aggregatesOnly = aggregatesOnly;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // A run fails when a benchmark reported an error or a pair that both
+    // ran has no ratio; a pair the filter left out is no failure.
+    int status = 0;
+    for (const std::string& f : reporter.failed) {
+        std::fprintf(stderr, "benchmark failed: %s\n", f.c_str());
+        status = 1;
+    }
     for (const auto& [ours, peer] : pairs()) {
         auto a = reporter.seconds.find(ours), b = reporter.seconds.find(peer);
         if (a == reporter.seconds.end() || b == reporter.seconds.end()) continue;
         const RatioReporter::Times& x = a->second;
         const RatioReporter::Times& y = b->second;
         if (x.runs.empty() || y.runs.empty()) continue;
-        printRatio(ours, peer, "", x.runs, y.runs);
+        if (!printRatio(ours, peer, "", x.runs, y.runs)) {
+            std::fprintf(stderr, "no ratio %s / %s: %s took no time\n", ours.c_str(), peer.c_str(),
+                         peer.c_str());
+            status = 1;
+        }
         // A peer timed by hand in a process of its own: its CPU time too,
         // which counts every thread it drew with.
         if (y.childCpu != y.runs) printRatio(ours, peer, " (CPU)", x.childCpu, y.childCpu);
     }
     benchmark::Shutdown();
-    return 0;
+    for (auto s = setUps().rbegin(); s != setUps().rend(); ++s) s->stop();
+    return status;
 }

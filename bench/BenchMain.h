@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 // Prints "ratio <ours> / <peer> = x (median y, n / m runs)" after the run,
@@ -22,3 +23,16 @@ void benchRatio(const char* ours, const char* peer);
 // with everything in it when the program ends; every benchmark writes its
 // files below it. Aborts the program when it cannot be made.
 const std::string& benchFolder();
+
+// A program's set-up (the engine started, the sample content written), run
+// by main before anything else and undone after the benchmarks, the last
+// registered undone first. Set-up never runs in static initialisation: the
+// writers it calls keep tables of their own that may not exist yet then.
+void benchAtStart(void (*start)(), void (*stop)());
+
+// T made by main before the benchmarks and destroyed after them.
+template <class T> bool benchSetUp() {
+    static std::unique_ptr<T> made;
+    benchAtStart([] { made = std::make_unique<T>(); }, [] { made.reset(); });
+    return true;
+}

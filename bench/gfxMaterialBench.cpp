@@ -64,6 +64,7 @@ struct Setup {
         std::error_code ec;
         std::filesystem::remove_all(g_dir, ec);
     }
-} g_setup;
+};
+const bool g_setup = benchSetUp<Setup>();
 
 } // namespace

@@ -48,8 +48,11 @@ void BM_Drawer(benchmark::State& state) {
     st.vMask = 63 << 6;
     st.uBias = st.vBias = 32768;
     st.levelStride = 64;
-    st.lightRow = f.cm.get()->lightTable + (kind == 1 ? 40 * 256 : 0);
-    st.colorRow16 = f.cm.get()->colorTable16 + 63 * 256;
+    // A gouraud span walks rows 20 to 29 from the tables' start, which it
+    // never leaves; the others take one row inside them.
+    const bool walks = light == 2;
+    st.lightRow = f.cm.get()->lightTable + (kind == 1 && !walks ? 40 * 256 : 0);
+    st.colorRow16 = f.cm.get()->colorTable16 + (walks ? 0 : 63 * 256);
     st.zStepFixed = 12;
     // A receding floor: 1/z, u/z and v/z change along the span about a
     // texel a pixel.

@@ -169,6 +169,7 @@ struct Setup {
         benchRatio("BM_CommRoundTrip", "BM_RawUdpRoundTrip");
         benchRatio("BM_CommThroughput", "BM_RawUdpThroughput");
     }
-} g_setup;
+};
+const bool g_setup = benchSetUp<Setup>();
 
 } // namespace

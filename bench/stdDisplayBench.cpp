@@ -150,6 +150,7 @@ struct Setup {
         benchRatio("BM_Fill8", "BM_Memset8");
         benchRatio("BM_Fill16", "BM_Memset16");
     }
-} g_setup;
+};
+const bool g_setup = benchSetUp<Setup>();
 
 } // namespace

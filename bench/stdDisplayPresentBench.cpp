@@ -203,6 +203,7 @@ struct Setup {
             benchRatio(("BM_Present8" + size).c_str(), ("BM_SdlPresent8" + size).c_str());
         benchRatio("BM_Present16/640/480", "BM_SdlPresent16/640/480");
     }
-} g_setup;
+};
+const bool g_setup = benchSetUp<Setup>();
 
 } // namespace

@@ -80,6 +80,7 @@ struct Setup {
         static tHostServices hs;
         stdPlatform_Startup(stdHost_Initialize(&hs));
     }
-} g_setup;
+};
+const bool g_setup = benchSetUp<Setup>();
 
 } // namespace

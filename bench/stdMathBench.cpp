@@ -53,6 +53,7 @@ BENCHMARK(BM_LibmSinCos);
 
 struct Setup {
     Setup() { benchRatio("BM_TableSinCos", "BM_LibmSinCos"); }
-} g_setup;
+};
+const bool g_setup = benchSetUp<Setup>();
 
 } // namespace

@@ -101,6 +101,7 @@ struct Setup {
         benchRatio("BM_PoolChurn", "BM_MallocChurn");
         benchRatio("BM_PoolChurnTrimmed", "BM_MallocChurnTrimmed");
     }
-} g_setup;
+};
+const bool g_setup = benchSetUp<Setup>();
 
 } // namespace

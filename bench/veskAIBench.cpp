@@ -229,6 +229,7 @@ struct Setup {
         benchRatio("BM_TickWithAI", "BM_TickAIOff");
     }
     ~Setup() { benchengine::stop(g_dir); }
-} g_setup;
+};
+const bool g_setup = benchSetUp<Setup>();
 
 } // namespace

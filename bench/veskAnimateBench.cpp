@@ -83,6 +83,7 @@ struct Setup {
         std::printf("slots in use: %d\n", g_slots);
     }
     ~Setup() { benchengine::stop(g_dir); }
-} g_setup;
+};
+const bool g_setup = benchSetUp<Setup>();
 
 } // namespace

@@ -373,6 +373,7 @@ struct Setup {
         std::filesystem::remove_all(g_dir, ec);
         if (!g_levelDir.empty()) std::filesystem::remove_all(g_levelDir, ec);
     }
-} g_setup;
+};
+const bool g_setup = benchSetUp<Setup>();
 
 } // namespace

@@ -162,6 +162,7 @@ struct Setup {
         benchRatio("BM_Search", "BM_BruteForce");
     }
     ~Setup() { benchengine::stop(g_dir); }
-} g_setup;
+};
+const bool g_setup = benchSetUp<Setup>();
 
 } // namespace

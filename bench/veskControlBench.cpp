@@ -103,6 +103,7 @@ struct Setup {
         veskInventory_ClearDefinitions();
         benchengine::stop(g_dir);
     }
-} g_setup;
+};
+const bool g_setup = benchSetUp<Setup>();
 
 } // namespace

@@ -138,6 +138,7 @@ BENCHMARK(BM_CommReceive);
 
 struct Setup {
     Setup() { benchRatio("BM_NetReceive", "BM_CommReceive"); }
-} g_setup;
+};
+const bool g_setup = benchSetUp<Setup>();
 
 } // namespace

@@ -94,6 +94,7 @@ struct Setup {
         std::printf("%zu walkers on four tracks\n", g_walkers.size());
     }
     ~Setup() { benchengine::stop(g_dir); }
-} g_setup;
+};
+const bool g_setup = benchSetUp<Setup>();
 
 } // namespace

@@ -181,6 +181,7 @@ struct Setup {
         veskCamera_Shutdown();
         benchengine::stop(g_dir);
     }
-} g_setup;
+};
+const bool g_setup = benchSetUp<Setup>();
 
 } // namespace

@@ -98,6 +98,7 @@ struct Setup {
         std::printf("%zu things, %zu bytes each\n", g_ids.size(), sizeof(tThing));
     }
     ~Setup() { benchengine::stop(g_dir); }
-} g_setup;
+};
+const bool g_setup = benchSetUp<Setup>();
 
 } // namespace

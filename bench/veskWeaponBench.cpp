@@ -187,6 +187,7 @@ struct Setup {
         benchRatio("BM_RayStepWithTrail", "BM_CollisionSearch");
     }
     ~Setup() { benchengine::stop(g_dir); }
-} g_setup;
+};
+const bool g_setup = benchSetUp<Setup>();
 
 } // namespace

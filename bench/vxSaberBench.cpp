@@ -116,6 +116,7 @@ struct Setup {
         vxPlayer_FreeRecords();
         benchengine::stop(g_dir);
     }
-} g_setup;
+};
+const bool g_setup = benchSetUp<Setup>();
 
 } // namespace

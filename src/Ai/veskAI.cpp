@@ -291,6 +291,31 @@ void veskAI_FreeBlock(tThing* t) {
     if (g_numFree < AI_MAX_BLOCKS) g_freeStack[g_numFree++] = i;
 }
 
+int veskAI_MoveBlock(tThing* t, int index) {
+    if (!t || !t->aiBlock || t->aiBlock->thing != t || index < 0 || index >= AI_MAX_BLOCKS)
+        return 0;
+    const int32_t from = indexOf(t->aiBlock);
+    if (from < 0) return 0;
+    if (from == index) return 1;
+    tAIBlock& a = veskAI_aBlocks[from];
+    tAIBlock& b = veskAI_aBlocks[index];
+    const tAIBlock held = b;
+    b = a;
+    a = held;
+    t->aiBlock = &b;
+    if (a.thing) {
+        a.thing->aiBlock = &a;
+    } else {
+        // The slot was free: the one left behind is free now.
+        for (int i = 0; i < g_numFree; ++i)
+            if (g_freeStack[i] == index) g_freeStack[i] = from;
+    }
+    int32_t h = AI_MAX_BLOCKS - 1;
+    while (h >= 0 && !veskAI_aBlocks[h].thing) --h;
+    veskAI_highestBlock = h;
+    return 1;
+}
+
 void veskAI_SetBlockClass(tAIBlock* b, tAIClass* c) {
     if (!b) return;
     b->aiClass = c;

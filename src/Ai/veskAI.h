@@ -153,6 +153,10 @@ void veskAI_FillServices(tAIServices* services);
 // class, or none free, loses its AI controller.
 void veskAI_NewBlock(tThing* thing);
 void veskAI_FreeBlock(tThing* thing);
+// Moves the thing's block to pool slot `index` (a saved game keeps its
+// numbering); a block in that slot takes the thing's old slot. 0 when the
+// thing has no block or the slot is outside the pool.
+int veskAI_MoveBlock(tThing* thing, int index);
 // The class's instincts run in the block from now on.
 void veskAI_SetBlockClass(tAIBlock* block, tAIClass* aiClass);
 // The AI's words of things: "numframes" n and "frame" (x/y/z), the points

@@ -14,11 +14,7 @@
 
 namespace {
 
-struct tPriority {
-    int32_t used;
-    float alignment;
-    int32_t priority;
-};
+using tPriority = tAlignmentPriority;
 
 constexpr int32_t kNeverWins = -1000;
 
@@ -323,6 +319,19 @@ void veskCogVerbsAI_ClearView() {
     for (tThing*& t : g_view) t = nullptr;
     g_viewCount = 0;
     g_viewAt = 0;
+}
+
+int veskCogVerbsAI_GetPriority(int i, tAlignmentPriority* out) {
+    if (i < 0 || i >= COGVERBSAI_PRIORITIES || !out) return 0;
+    *out = g_priorities[i];
+    return 1;
+}
+
+int veskCogVerbsAI_SetPriorities(const tAlignmentPriority* list, int count) {
+    if (!list || count != COGVERBSAI_PRIORITIES) return 0;
+    for (int i = 0; i < count; ++i) g_priorities[i] = list[i];
+    recompute();
+    return 1;
 }
 
 void veskCogVerbsAI_ClearPriorities() {

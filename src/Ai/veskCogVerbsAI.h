@@ -19,3 +19,13 @@ tCogVerbTables veskCogVerbsAI_Tables();
 void veskCogVerbsAI_ClearView();
 // Clears every alignment priority.
 void veskCogVerbsAI_ClearPriorities();
+// One entry of the alignment priority list, as a save keeps it: in use,
+// alignment, priority. Get answers 0 for an index outside the list; Set
+// stores the entry and sets the AI's priority again from the whole list.
+struct tAlignmentPriority {
+    int32_t used;
+    float alignment;
+    int32_t priority;
+};
+int veskCogVerbsAI_GetPriority(int i, tAlignmentPriority* out);
+int veskCogVerbsAI_SetPriorities(const tAlignmentPriority* list, int count);

@@ -120,19 +120,23 @@ void veskCog_SetVerbTables(const tCogVerbTables* tables) {
 }
 
 void veskCog_RegisterIntSymbol(tCogSymbolTable* table, int32_t number, const char* name) {
-    if (tCogSymbol* s = addNamed(table, name)) s->value = veskCog_IntValue(number);
+    const tCogValue value = veskCog_IntValue(number);
+    veskCogParse_SetSymbolValue(addNamed(table, name), &value);
 }
 
 void veskCog_RegisterFlexSymbol(tCogSymbolTable* table, const char* name, float value) {
-    if (tCogSymbol* s = addNamed(table, name)) s->value = veskCog_FlexValue(value);
+    const tCogValue flex = veskCog_FlexValue(value);
+    veskCogParse_SetSymbolValue(addNamed(table, name), &flex);
 }
 
 void veskCog_RegisterVerb(tCogSymbolTable* table, tCogVerbFunc handler, const char* name) {
     if (!handler || veskCog_numVerbs >= COG_GLOBAL_SYMBOLS) return;
     tCogSymbol* s = addNamed(table, name);
     if (!s) return;
-    s->value.type = COGVALUE_VERB;
-    s->value.i = veskCog_numVerbs;
+    tCogValue verb{};
+    verb.type = COGVALUE_VERB;
+    verb.i = veskCog_numVerbs;
+    veskCogParse_SetSymbolValue(s, &verb);
     veskCog_aVerbs[veskCog_numVerbs++] = handler;
 }
 

@@ -718,10 +718,6 @@ tThing* veskCogVerbsGeneral_LocalPlayer() {
     return veskWorld_pCurWorld ? veskWorld_pCurWorld->playerThing : nullptr;
 }
 
-std::span<const char* const> veskCogVerbsGeneral_Names() {
-    return kOrder;
-}
-
 // Each name's handler from either source file, in the table's order.
 void veskCogVerbsGeneral_Register(tCogSymbolTable* globals) {
     const std::span<const tCogVerb> world = veskCogVerbsGeneral_WorldVerbs();

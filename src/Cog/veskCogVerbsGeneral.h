@@ -14,8 +14,6 @@
 // Registers the table's verbs into the global table, in their fixed order.
 void veskCogVerbsGeneral_Register(tCogSymbolTable* globals);
 
-// The table's names in registration order.
-std::span<const char* const> veskCogVerbsGeneral_Names();
 // The verbs of veskCogVerbsGeneralWorld.cpp, in no particular order.
 std::span<const tCogVerb> veskCogVerbsGeneral_WorldVerbs();
 

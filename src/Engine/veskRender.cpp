@@ -664,6 +664,12 @@ void veskRender_DisableIR() {
     g_irOn = 0;
 }
 
+int veskRender_GetIR(float* worldLight, float* thingLight) {
+    if (worldLight) *worldLight = g_irWorld;
+    if (thingLight) *thingLight = g_irThings;
+    return g_irOn;
+}
+
 void veskRender_SetFlash(float amount, float rate) {
     if (amount == 0.0f || !(rate > 0.0f)) return;
     g_flashOn = 1;

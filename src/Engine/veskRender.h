@@ -92,6 +92,8 @@ int32_t veskRender_GetTextureMode();
 // Infrared: the world lit at value 1, things at value 2 (each held to 0..1).
 void veskRender_EnableIR(float worldLight, float thingLight);
 void veskRender_DisableIR();
+// Whether infrared is on, and its two values (for a save).
+int veskRender_GetIR(float* worldLight, float* thingLight);
 // Only for an amount other than 0 and a rate above 0.
 void veskRender_SetFlash(float amount, float rate);
 // The flash decays towards 0 at its rate by the frame's seconds, and goes

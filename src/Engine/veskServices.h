@@ -231,6 +231,9 @@ struct tPlayerServices {
     uint32_t (*controlIdleMs)() = nullptr;
     int (*controlReadKey)(int function, int* presses) = nullptr;
     void (*consolePrint)(const char* text) = nullptr;
+    // What only a developer reads (a level's load timings): the log and the
+    // terminal, never the player's message lines.
+    void (*consoleLog)(const char* text) = nullptr;
     void (*consoleSkipLines)() = nullptr;
 
     // The bins scripts read and change: the bin's bounds; the amount stored

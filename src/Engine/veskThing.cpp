@@ -602,9 +602,19 @@ tThing* veskThing_NewRecord(int typeHint) {
     tThing* t = &w->things[index];
     t->index = (uint32_t)index;
     veskThing_Reset(t);
-    if (g_creation == 0) g_creation = 1;
-    t->thingId = (int32_t)(((uint32_t)(players().localSlot + 1) << 16) | g_creation);
-    ++g_creation;
+    // Once the 16-bit counter has wrapped, the low numbers may still belong
+    // to live things (loaded ones or long-lived ones): skip every id in use.
+    const uint32_t owner = (uint32_t)(players().localSlot + 1) << 16;
+    t->thingId = -1;
+    for (int tries = 0; tries < 0x10000; ++tries) {
+        if (g_creation == 0) g_creation = 1;
+        const int32_t id = (int32_t)(owner | g_creation);
+        ++g_creation;
+        if (!veskThing_GetById(id)) {
+            t->thingId = id;
+            break;
+        }
+    }
     t->signature = nextSignature();
     return t;
 }

@@ -285,11 +285,11 @@ int runSection(tWorld* w, int index, int pass) {
     }
     if (!ok) return 0;
     float seconds = (float)(hs()->clockMs() - start) * 0.001f;
-    if (veskServices_cur.players.consolePrint) {
+    if (veskServices_cur.players.consoleLog) {
         char text[128];
         snprintf(text, sizeof text, "%f seconds to parse section %s.\n", seconds,
                  g_sections[index].name);
-        veskServices_cur.players.consolePrint(text);
+        veskServices_cur.players.consoleLog(text);
     }
     return 1;
 }

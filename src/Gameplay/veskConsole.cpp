@@ -165,6 +165,10 @@ void veskConsole_Print(const char* text) {
     r.time[r.newest] = hs() ? hs()->clockMs() : 0;
 }
 
+void veskConsole_Log(const char* text) {
+    if (text && hs() && hs()->printStatus) hs()->printStatus("%s", text);
+}
+
 void veskConsole_PrintUni(const char16_t* text) {
     if (g.wide && text) g.wide(text);
 }

@@ -67,6 +67,9 @@ int veskConsole_SetHooks(tConsolePrintFunc plain, tConsolePrintUniFunc wide);
 // Plain text: to the plain hook, else into the open ring, else to the host's
 // status sink.
 void veskConsole_Print(const char* text);
+// Text for the developer alone (load timings): the host's status sink, which
+// is the log or the terminal, never the player's message lines.
+void veskConsole_Log(const char* text);
 // Wide text: to the wide hook; nothing without one.
 void veskConsole_PrintUni(const char16_t* text);
 

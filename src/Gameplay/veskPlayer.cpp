@@ -544,6 +544,7 @@ void veskPlayer_FillServices(tPlayerServices* s) {
         .controlIdleMs = [] { return veskControl_state.idleMs; },
         .controlReadKey = veskControl_ReadKey,
         .consolePrint = veskConsole_Print,
+        .consoleLog = veskConsole_Log,
         .consoleSkipLines = veskConsole_SkipLines,
         .getBinMin = veskInventory_GetBinMin,
         .getBinMax = veskInventory_GetBinMax,

@@ -31,6 +31,7 @@
 
 tSaveRequest veskSave_request;
 tSaveHeader veskSave_header;
+uint32_t veskSave_loadingTag;
 
 namespace {
 
@@ -159,6 +160,51 @@ bool opens(const char* path) {
 
 } // namespace
 
+namespace {
+
+char g_failure[96];
+// A load in play keeps its level open when it fails, for the game it
+// replaced to be put back; and it notes whether it changed anything.
+bool g_keepLevel;
+bool g_changed;
+
+// The failure of a load that began: the things left are listed again and
+// the level closes.
+int failLoad(stdFile_t f, const char* path, const char* why) {
+    STD_ERROR("Saved game '%s' not loaded: %s.\n", path, why);
+    snprintf(g_failure, sizeof g_failure, "%s", why);
+    if (f) stdPlatform_pHS->fileClose(f);
+    if (veskMain_levelOpen) {
+        veskThing_RebuildFreeList();
+        if (!g_keepLevel) veskMain_CloseLevel();
+    }
+    return 0;
+}
+
+// Reads and checks a save's header: 1, or 0 with the reason noted.
+int checkHeader(const char* path, tSaveHeader* out) {
+    tHostServices* hs = stdPlatform_pHS;
+    stdFile_t f = hs->fileOpen(path, "rb");
+    if (!f) {
+        snprintf(g_failure, sizeof g_failure, "the file does not open");
+        return 0;
+    }
+    static uint8_t head[VESKSAVE_HEADER_SIZE];
+    const size_t got = hs->fileRead(f, head, sizeof head);
+    hs->fileClose(f);
+    if (!veskSave_ReadHeader(head, got, out)) {
+        snprintf(g_failure, sizeof g_failure, "the header is cut short or broken");
+        return 0;
+    }
+    if (out->version != VESKSAVE_VERSION) {
+        snprintf(g_failure, sizeof g_failure, "not a saved game of this version");
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace
+
 int veskSave_GetPath(char* buffer, int size, const char* fileName) {
     if (!buffer || size <= 0) return 0;
     buffer[0] = 0;
@@ -204,6 +250,13 @@ int veskSave_Load(const char* fileName, int respawn, int announce) {
     if (!veskSave_GetPath(path, sizeof path, fileName) || !opens(path)) return 0;
     veskSave_request.announce = announce;
     if (!veskMain_levelOpen) return g_loader ? g_loader(path) : veskSave_LoadFile(path);
+    // In play a save whose header is unreadable is refused at once: the
+    // game goes on and the caller can say why.
+    static tSaveHeader head;
+    if (!checkHeader(path, &head)) {
+        STD_ERROR("Saved game '%s' not loaded: %s.\n", path, g_failure);
+        return 0;
+    }
     snprintf(veskSave_request.path, sizeof veskSave_request.path, "%s", path);
     veskSave_request.request = respawn ? SAVE_REQUEST_LOAD_RESPAWN : SAVE_REQUEST_LOAD;
     return 1;
@@ -260,8 +313,13 @@ int veskSave_Save(const char* fileName, int overwrite, int announce, const char1
         stdString_CharToWide(h.description, fileName, VESKSAVE_DESCRIPTION);
     snprintf(veskSave_request.path, sizeof veskSave_request.path, "%s", path);
     veskSave_request.announce = announce;
+    veskSave_request.notice[0] = 0;
     veskSave_request.request = SAVE_REQUEST_SAVE;
     return 1;
+}
+
+void veskSave_SetSavedNotice(const char16_t* text) {
+    stdString_WideCopy(veskSave_request.notice, 64, text ? text : u"");
 }
 
 void veskSave_WriteRecords(uint32_t modes) {
@@ -330,15 +388,16 @@ void veskSave_WriteRecords(uint32_t modes) {
     veskSync_SendWorldGlobals(-1, modes);
 }
 
-int veskSave_WriteFile(const char* path) {
+namespace {
+
+// Writes the save beside its place and puts it there: nullptr, or why not
+// (the old file kept).
+const char* writeSave(const char* path) {
     tHostServices* hs = stdPlatform_pHS;
     char temp[VESKSAVE_PATH_SIZE + 8];
     snprintf(temp, sizeof temp, "%s.tmp", path);
     stdFile_t f = hs->fileOpen(temp, "wb");
-    if (!f) {
-        reportNotSaved(path, "the file does not open for writing");
-        return 0;
-    }
+    if (!f) return "the file does not open for writing";
     const uint32_t mode = veskNetMsg_GetMode();
     veskNetMsg_SetMode(NETMSG_MODE_FILE);
     veskNetMsg_SetFile(f, hs);
@@ -370,37 +429,35 @@ int veskSave_WriteFile(const char* path) {
     if (hs->fileClose(f) != 0) ok = false;
     if (!ok) {
         stdFileUtil_DeleteFile(temp);
-        reportNotSaved(path, "a write failed");
-        return 0;
+        return "a write failed";
     }
     if (!stdFileUtil_ReplaceFile(temp, path)) {
         stdFileUtil_DeleteFile(temp);
-        reportNotSaved(path, "the new file could not replace the old");
+        return "the new file could not replace the old";
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int veskSave_WriteFile(const char* path) {
+    // The notice belongs to this save alone.
+    char16_t notice[64];
+    stdString_WideCopy(notice, 64, veskSave_request.notice);
+    veskSave_request.notice[0] = 0;
+    if (const char* why = writeSave(path)) {
+        reportNotSaved(path, why);
         return 0;
     }
     veskSave_SetLastName(fileNameOf(path));
     if (veskSave_request.announce) {
         setTitled(path, veskSave_header.description);
         veskConsole_PrintUni(veskStrings_Get("GAME_SAVED"));
+    } else if (notice[0]) {
+        veskConsole_PrintUni(notice);
     }
     return 1;
 }
-
-namespace {
-
-// The failure of a load that began: the things left are listed again and
-// the level closes.
-int failLoad(stdFile_t f, const char* path, const char* why) {
-    STD_ERROR("Saved game '%s' not loaded: %s.\n", path, why);
-    if (f) stdPlatform_pHS->fileClose(f);
-    if (veskMain_levelOpen) {
-        veskThing_RebuildFreeList();
-        veskMain_CloseLevel();
-    }
-    return 0;
-}
-
-} // namespace
 
 int veskSave_ReadHeader(const void* bytes, size_t size, tSaveHeader* out) {
     if (!bytes || !out) return 0;
@@ -419,11 +476,13 @@ int veskSave_LoadFile(const char* path) {
     }
     static tSaveHeader scratch;
     memset(&scratch, 0, sizeof scratch);
+    g_changed = false;
     tBinReader r;
     stdBinReader_InitFileUnmeasured(&r, f, hs);
     if (!decodeHeader(&r, &scratch)) return failLoad(f, path, "the header is cut short or broken");
     if (scratch.version != VESKSAVE_VERSION)
         return failLoad(f, path, "not a saved game of this version");
+    g_changed = true; // the block reader sets the game layer's episode
     if (g_hooks.blockReader && !g_hooks.blockReader(f))
         return failLoad(f, path, "the game's block is refused");
     // The hook read from the file itself: go on from where it left off.
@@ -475,8 +534,9 @@ int veskSave_LoadFile(const char* path) {
             return failLoad(f, path, "a record is cut short");
         const uint32_t tag =
             first | (uint32_t)rest[0] << 8 | (uint32_t)rest[1] << 16 | (uint32_t)rest[2] << 24;
-        if (tag < VESKSAVE_TAG_BASE || tag < lastTag)
-            return failLoad(f, path, "its records are out of order");
+        if (tag < VESKSAVE_TAG_BASE || tag > VESKSAVE_TAG_LAST)
+            return failLoad(f, path, "a record's tag is out of range");
+        if (tag < lastTag) return failLoad(f, path, "its records are out of order");
         lastTag = tag;
         if (length > NETMSG_DATA_SIZE) return failLoad(f, path, "a record is too large");
         if (networkOnly(id)) return failLoad(f, path, "a record is a network message");
@@ -487,7 +547,10 @@ int veskSave_LoadFile(const char* path) {
         msg->length = length;
         msg->sender = 0;
         msg->time = veskTime_gameMs;
-        if (!veskNetMsg_Dispatch(msg)) {
+        veskSave_loadingTag = tag;
+        const int taken = veskNetMsg_Dispatch(msg);
+        veskSave_loadingTag = 0;
+        if (!taken) {
             char why[64];
             snprintf(why, sizeof why, "record %08x (message %d) is refused", tag, (int)id);
             return failLoad(f, path, why);
@@ -506,6 +569,75 @@ int veskSave_LoadFile(const char* path) {
     return 1;
 }
 
+const char* veskSave_GetLoadFailure() {
+    return g_failure;
+}
+
+namespace {
+
+constexpr char kRestoreName[] = "_restore.tmp";
+
+// Tells the player that a load failed and why.
+void sayNotLoaded() {
+    veskConsole_PrintUni(veskStrings_Get("GAME_NOT_LOADED"));
+    char16_t why[sizeof g_failure];
+    stdString_CharToWide(why, g_failure, (int)(sizeof g_failure));
+    veskConsole_PrintUni(why);
+}
+
+// A load asked for in play. The running game is written aside first; when
+// the load fails after it changed anything, that game is read back, so a
+// save that cannot load costs nothing but a message. Without the copy (the
+// folder cannot be written) a failed load ends the level as before.
+void loadInPlay(const char* path) {
+    char restore[VESKSAVE_PATH_SIZE];
+    bool kept = false;
+    if (veskMain_levelOpen && veskSave_GetPath(restore, sizeof restore, kRestoreName)) {
+        const tSaveHeader header = veskSave_header;
+        kept = writeSave(restore) == nullptr;
+        veskSave_header = header;
+    }
+    g_keepLevel = kept;
+    const int loaded = veskSave_LoadFile(path);
+    g_keepLevel = false;
+    if (loaded) {
+        if (kept) stdFileUtil_DeleteFile(restore);
+        return;
+    }
+    char why[sizeof g_failure];
+    memcpy(why, g_failure, sizeof why);
+    if (kept && g_changed) {
+        // The running game comes back under its own names.
+        const tSaveHeader header = veskSave_header;
+        char last[VESKSAVE_PATH_SIZE], titled[VESKSAVE_PATH_SIZE];
+        char16_t description[VESKSAVE_DESCRIPTION];
+        memcpy(last, g_lastName, sizeof last);
+        memcpy(titled, g_titledName, sizeof titled);
+        memcpy(description, g_titledDescription, sizeof description);
+        const int32_t announce = veskSave_request.announce;
+        veskSave_request.announce = 0;
+        g_keepLevel = false;
+        kept = veskSave_LoadFile(restore) != 0;
+        veskSave_request.announce = announce;
+        veskSave_header = header;
+        memcpy(g_lastName, last, sizeof last);
+        memcpy(g_titledName, titled, sizeof titled);
+        memcpy(g_titledDescription, description, sizeof description);
+    }
+    if (veskSave_GetPath(restore, sizeof restore, kRestoreName)) stdFileUtil_DeleteFile(restore);
+    memcpy(g_failure, why, sizeof why);
+    if (!kept) {
+        if (veskMain_levelOpen) {
+            veskThing_RebuildFreeList();
+            veskMain_CloseLevel();
+        }
+        veskMain_EndLevel();
+    }
+    sayNotLoaded();
+}
+
+} // namespace
+
 void veskSave_Tick() {
     const int request = veskSave_request.request;
     veskSave_request.request = SAVE_REQUEST_NONE;
@@ -513,12 +645,15 @@ void veskSave_Tick() {
         tThing* player = veskPlayer_GetLocalThing();
         if (player && (player->flags & THINGF_DEAD)) return;
         veskSave_WriteFile(veskSave_request.path);
-    } else if (request == SAVE_REQUEST_LOAD || request == SAVE_REQUEST_LOAD_RESPAWN) {
+    } else if (request == SAVE_REQUEST_LOAD) {
+        loadInPlay(veskSave_request.path);
+    } else if (request == SAVE_REQUEST_LOAD_RESPAWN) {
+        // The player has died: without a game to go on with, a failed load
+        // ends the level.
         if (!veskSave_LoadFile(veskSave_request.path)) {
             veskMain_EndLevel();
             return;
         }
-        if (request == SAVE_REQUEST_LOAD_RESPAWN)
-            if (tThing* player = veskPlayer_GetLocalThing()) veskPlayer_Respawn(player);
+        if (tThing* player = veskPlayer_GetLocalThing()) veskPlayer_Respawn(player);
     }
 }

@@ -91,8 +91,12 @@ struct tSaveRequest {
     int32_t request; // SAVE_REQUEST_*
     int32_t announce;
     char path[VESKSAVE_PATH_SIZE];
+    // Shown once the requested save is in place ("" none).
+    char16_t notice[64];
 };
 extern tSaveRequest veskSave_request;
+// The tag of the record a load is handing to its handler (0 otherwise).
+extern uint32_t veskSave_loadingTag;
 
 // "player\<current player>\<file>". 0, with an empty buffer, when a name is
 // not a plain name or the path does not fit.
@@ -113,6 +117,9 @@ int veskSave_RestoreIsAutomatic();
 // description; an announced save says "GAME_SAVED" and becomes the last
 // titled save.
 int veskSave_Save(const char* fileName, int overwrite, int announce, const char16_t* description);
+// The text the console shows once the pending save is written (a quick
+// save's own notice); a failed save shows its failure instead.
+void veskSave_SetSavedNotice(const char16_t* text);
 // Carries out the pending request.
 void veskSave_Tick();
 // Writes the engine's state records (modes must share a bit with the mode
@@ -123,13 +130,17 @@ void veskSave_WriteRecords(uint32_t modes);
 int veskSave_WriteFile(const char* path);
 // Loads a save: 1, or 0 with the failure reported and no level open.
 int veskSave_LoadFile(const char* path);
+// Why the last load or header check failed ("" when none did).
+const char* veskSave_GetLoadFailure();
 // The last titled save's file name and description.
 const char* veskSave_GetLastTitledName();
 const char16_t* veskSave_GetLastTitledDescription();
 
 // Asks for a saved game to be loaded: 0 when the current player's file does
 // not open. With no level open the loader runs at once; otherwise the
-// request waits for the end of the tick (a respawn load when asked).
+// header is checked now (0 when it cannot be read) and the request waits
+// for the end of the tick (a respawn load when asked). A load in play that
+// fails puts the running game back and says why.
 int veskSave_Load(const char* fileName, int respawn, int announce);
 // A loader in place of veskSave_LoadFile for loads with no level open (tests);
 // none: veskSave_LoadFile.

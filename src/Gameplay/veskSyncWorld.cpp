@@ -6,6 +6,7 @@
 
 #include "Ai/veskAI.h"
 #include "Ai/veskAIClass.h"
+#include "Ai/veskCogVerbsAI.h"
 #include "Cog/veskCog.h"
 #include "Engine/veskAnimate.h"
 #include "Engine/veskCDMusic.h"
@@ -14,6 +15,7 @@
 #include "Engine/veskMain.h"
 #include "Engine/veskMaterial.h"
 #include "Engine/veskPuppet.h"
+#include "Engine/veskRender.h"
 #include "Engine/veskSector.h"
 #include "Engine/veskSoundMixer.h"
 #include "Engine/veskSurface.h"
@@ -23,6 +25,7 @@
 #include "Engine/veskWorld.h"
 #include "Gameplay/veskInventory.h"
 #include "Gameplay/veskPlayer.h"
+#include "Gameplay/veskSave.h"
 #include "Gameplay/veskSync.h"
 #include "General/stdPalEffects.h"
 #include "Render/gfxColormap.h"
@@ -37,7 +40,6 @@ tPlayerValues& V = veskPlayer_values;
 tNetMsg& M = veskNetMsg_msg;
 
 constexpr int kNumHotKeys = 32;
-constexpr int kAlignmentWords = 30;
 constexpr int kMaxGeometryMode = 4, kMaxLightingMode = 3, kMaxTextureMode = 1;
 
 int16_t surfaceIndex(const tSurface* s) {
@@ -681,8 +683,13 @@ void veskSync_SendWorldGlobals(int target, uint32_t modes) {
     veskNetMsg_PutI32(&w, k->hotKeyUsed);
     veskNetMsg_PutI32(&w, k->itemCycled);
     veskNetMsg_PutI32(&w, k->powerCycled);
-    // The infrared view is the game layer's; none here.
-    for (int i = 0; i < 4; ++i) veskNetMsg_PutU32(&w, 0);
+    float irWorld = 0.0f, irThings = 0.0f;
+    const int ir = veskRender_GetIR(&irWorld, &irThings);
+    veskNetMsg_PutI32(&w, ir);
+    veskNetMsg_PutF32(&w, irWorld);
+    veskNetMsg_PutF32(&w, irThings);
+    veskNetMsg_PutU32(&w, 0); // the render word is rebuilt by the view
+
     const tCDMusicState& cd = veskCDMusic_state;
     veskNetMsg_PutU8(&w, (uint8_t)(cd.playing != 0));
     veskNetMsg_PutF32(&w, cd.scriptVolume);
@@ -691,8 +698,13 @@ void veskSync_SendWorldGlobals(int target, uint32_t modes) {
         veskNetMsg_PutU8(&w, (uint8_t)cd.firstTrack);
         veskNetMsg_PutU8(&w, (uint8_t)cd.lastTrack);
     }
-    // The AI's alignment list travels with the AI's own state.
-    for (int i = 0; i < kAlignmentWords; ++i) veskNetMsg_PutU32(&w, 0);
+    for (int i = 0; i < COGVERBSAI_PRIORITIES; ++i) {
+        tAlignmentPriority p = {};
+        veskCogVerbsAI_GetPriority(i, &p);
+        veskNetMsg_PutI32(&w, p.used);
+        veskNetMsg_PutF32(&w, p.alignment);
+        veskNetMsg_PutI32(&w, p.priority);
+    }
     veskSync_End(&w, NETMSG_WORLDGLOBALS, target, modes, 1);
 }
 
@@ -703,7 +715,9 @@ int veskSync_HandleWorldGlobals(tNetMsg* msg) {
     uint32_t mask = 0, skip = 0;
     tWeaponSelectState ws = veskWeapon_sel;
     uint8_t playing = 0, repeat = 0, first = 0, last = 0;
-    float volume = 1.0f;
+    float volume = 1.0f, irWorld = 0.0f, irThings = 0.0f;
+    int32_t ir = 0;
+    tAlignmentPriority priorities[COGVERBSAI_PRIORITIES] = {};
     stdBinReader_I32(&r, &master);
     stdBinReader_I32(&r, &action);
     stdBinReader_U32(&r, &mask);
@@ -722,7 +736,10 @@ int veskSync_HandleWorldGlobals(tNetMsg* msg) {
     for (int32_t& c : cur) stdBinReader_I32(&r, &c);
     for (int i = 0; i < kNumHotKeys; ++i) stdBinReader_U32(&r, &skip);
     for (int32_t& k : keys) stdBinReader_I32(&r, &k);
-    for (int i = 0; i < 4; ++i) stdBinReader_U32(&r, &skip);
+    stdBinReader_I32(&r, &ir);
+    stdBinReader_F32(&r, &irWorld);
+    stdBinReader_F32(&r, &irThings);
+    stdBinReader_U32(&r, &skip);
     stdBinReader_U8(&r, &playing);
     stdBinReader_F32(&r, &volume);
     if (playing) {
@@ -730,13 +747,19 @@ int veskSync_HandleWorldGlobals(tNetMsg* msg) {
         stdBinReader_U8(&r, &first);
         stdBinReader_U8(&r, &last);
     }
-    for (int i = 0; i < kAlignmentWords; ++i) stdBinReader_U32(&r, &skip);
+    for (tAlignmentPriority& p : priorities) {
+        stdBinReader_I32(&r, &p.used);
+        stdBinReader_F32(&r, &p.alignment);
+        stdBinReader_I32(&r, &p.priority);
+    }
     if (!veskSync_Done(&r) || !(volume >= 0.0f && volume <= 1.0f) || ws.curMode < -1 ||
         ws.curMode > 1 || ws.pendingBin < -1 || ws.pendingBin >= VESKINVENTORY_NUM_BINS)
         return 0;
     for (float x : {ws.fireStart[0], ws.fireStart[1], ws.netValue, ws.nextFireTime, ws.mountWaitEnd,
-                    ws.lastShotTime, ws.fireInterval})
+                    ws.lastShotTime, ws.fireInterval, irWorld, irThings})
         if (!veskSync_Finite(x)) return 0;
+    for (const tAlignmentPriority& p : priorities)
+        if (!veskSync_Finite(p.alignment)) return 0;
     for (int32_t c : cur)
         if (c < -1 || c >= VESKINVENTORY_NUM_BINS) return 0;
     tCog* masterCog = master == -1 ? nullptr : veskCog_GetCog(master);
@@ -746,11 +769,17 @@ int veskSync_HandleWorldGlobals(tNetMsg* msg) {
     veskCog_pActionCog = actionCog;
     veskCog_actionMask = mask;
     veskWeapon_sel = ws;
-    if (veskPlayer_pLocal) {
-        veskPlayer_pLocal->curItem = cur[0];
-        veskPlayer_pLocal->curWeapon = cur[1];
-        veskPlayer_pLocal->curPower = cur[2];
-    }
+    // A saved game is read before its local slot is chosen, and that slot
+    // is always the first.
+    tPlayerInfo* local = veskPlayer_pLocal ? veskPlayer_pLocal : &veskPlayer_aSlots[0];
+    local->curItem = cur[0];
+    local->curWeapon = cur[1];
+    local->curPower = cur[2];
+    if (ir)
+        veskRender_EnableIR(irWorld, irThings);
+    else
+        veskRender_DisableIR();
+    veskCogVerbsAI_SetPriorities(priorities, COGVERBSAI_PRIORITIES);
     veskInventory_fullReset = keys[2];
     veskCDMusic_SetVolume(volume);
     if (playing) {
@@ -1042,6 +1071,10 @@ int veskSync_HandleAIState(tNetMsg* msg) {
         stdBinReader_InitMemory(&pr, msg->data + pointsAt, (size_t)c * 12);
         for (uint32_t i = 0; i < c; ++i) veskSync_ReadVec(&pr, &points[i]);
     }
+    // A saved game's record names the block by its tag: the load hands the
+    // blocks out anew, so each goes back to the slot it was saved from.
+    const uint32_t tag = veskSave_loadingTag;
+    if (tag >> 16 == veskSave_Tag(SAVEGROUP_AI, 0) >> 16) veskAI_MoveBlock(t, (int)(tag & 0xFFFF));
     tAIBlock* b = t->aiBlock;
     veskAI_SetBlockClass(b, aiClass);
     b->mode = mode;

@@ -37,6 +37,8 @@ bool g_open = false;
 int g_root = 0;
 std::string g_keyPath;
 std::string g_filePath;
+// A folder that cannot be written is said once, not at every setting.
+bool g_warned = false;
 
 std::string settingsFolder() {
     if (g_hasOverride) return g_folderOverride;
@@ -68,6 +70,18 @@ bool makeFolders(const std::string& path) {
     }
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Says, once, that nothing set in the game will be kept. `error` is the
+// errno of the failure.
+void warnNotWritable(int error) {
+    if (g_warned) return;
+    g_warned = true;
+    const std::string folder = settingsFolder();
+    if (stdPlatform_pHS && stdPlatform_pHS->printWarning)
+        STD_WARNING("The settings folder '%s' cannot be written (%s): settings changed now are "
+                    "not kept.\n",
+                    folder.c_str(), strerror(error));
 }
 
 void put32(std::string& s, uint32_t v) {
@@ -199,7 +213,10 @@ bool saveValues(const std::vector<Value>& values) {
     std::string bytes = serialize(values);
     std::string temp = g_filePath + ".XXXXXX";
     int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
+    if (fd < 0) {
+        warnNotWritable(errno);
+        return false;
+    }
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -209,7 +226,10 @@ bool saveValues(const std::vector<Value>& values) {
     bool ok = done == bytes.size() && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok) ok = rename(temp.c_str(), g_filePath.c_str()) == 0;
-    if (!ok) unlink(temp.c_str());
+    if (!ok) {
+        warnNotWritable(errno ? errno : EIO);
+        unlink(temp.c_str());
+    }
     return ok;
 }
 
@@ -217,7 +237,10 @@ int writeValue(const char* name, uint32_t type, const void* data, size_t size) {
     if (!g_open || !name || !*name || strlen(name) > STDREGISTRY_MAX_NAME ||
         size > STDREGISTRY_MAX_DATA || (size && !data))
         return 0;
-    if (!makeFolders(settingsFolder())) return 0;
+    if (!makeFolders(settingsFolder())) {
+        warnNotWritable(errno);
+        return 0;
+    }
     std::vector<Value> values;
     loadValues(&values);
     Value* v = findValue(values, name);
@@ -258,6 +281,7 @@ int write4(const char* name, uint32_t bits) {
 } // namespace
 
 void stdRegistry_SetFolder(const char* folder) {
+    g_warned = false;
     g_hasOverride = folder != nullptr;
     g_folderOverride = folder ? folder : "";
     if (g_open) {
@@ -276,7 +300,10 @@ void stdRegistry_Open(int root, const char* keyPath, const char* version) {
     g_open = true;
     std::string dir = settingsFolder();
     g_filePath = dir.empty() ? std::string() : dir + "/" + fileNameFor(g_keyPath);
-    if (!makeFolders(dir)) return; // no key: reads give their defaults
+    if (!makeFolders(dir)) {
+        warnNotWritable(errno); // no key: reads give their defaults
+        return;
+    }
     std::vector<Value> values;
     loadValues(&values);
     const char* wanted = version ? version : "";

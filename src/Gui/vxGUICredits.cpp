@@ -45,16 +45,16 @@ void copyRows(tVBuffer* dst, int dstY, tVBuffer* src, int srcY, int count) {
     for (int i = 0; i < count; ++i) memcpy(row(dst, dstY + i), row(src, srcY + i), kWidth);
 }
 
+// The ink the ramps rise to: a pale blue that reads well on black (a deep
+// blue, 0 red and green, was hard to read).
+constexpr int kInk[3] = {196, 214, 255};
+
 void buildPalette() {
     memset(g.palette, 0, sizeof g.palette);
-    for (int i = 0; i <= 219; ++i) {
-        g.palette[(2 + i) * 3] = (uint8_t)(4 * i / 219);
-        g.palette[(2 + i) * 3 + 2] = (uint8_t)(183 * i / 219);
-    }
-    for (int j = 0; j <= 31; ++j) {
-        g.palette[(224 + j) * 3] = (uint8_t)(4 * j / 31);
-        g.palette[(224 + j) * 3 + 2] = (uint8_t)(183 * j / 31);
-    }
+    for (int i = 0; i <= 219; ++i)
+        for (int c = 0; c < 3; ++c) g.palette[(2 + i) * 3 + c] = (uint8_t)(kInk[c] * i / 219);
+    for (int j = 0; j <= 31; ++j)
+        for (int c = 0; c < 3; ++c) g.palette[(224 + j) * 3 + c] = (uint8_t)(kInk[c] * j / 31);
     memset(g.fade, 0, sizeof g.fade);
     for (int r = 0; r < kEdge; ++r)
         for (int i = 0; i < 32; ++i) g.fade[r][224 + i] = (uint8_t)(2 + 220 * r * i / 961);

@@ -45,8 +45,9 @@ constexpr tGUIElement button(int id, const char* key, int x) {
             .rect = {x, 290, 190, 40}};
 }
 
+// OK stands under the middle of the panel (110 to 530).
 tGUIElement g_messageElements[] = {
-    title(), text(), button(1, "GUI_OK", 280), {.type = GUI_ELEMENT_END}};
+    title(), text(), button(1, "GUI_OK", 225), {.type = GUI_ELEMENT_END}};
 // The accept button's text is set per call.
 tGUIElement g_questionElements[] = {title(),
                                     text(),

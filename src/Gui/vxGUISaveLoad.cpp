@@ -142,6 +142,21 @@ const tSaveRow* selectedRow() {
     return i >= 0 && i < g.count ? g.rows[i] : nullptr;
 }
 
+// A listed save whose header could not be read.
+bool unreadable(const tSaveRow* row) {
+    return row && row->header.version != VESKSAVE_VERSION;
+}
+
+// The message box that says why a save did not load.
+void sayNotLoaded(const char* why) {
+    char16_t title[VXGUIDIALOG_TEXT_SIZE], text[VXGUIDIALOG_TEXT_SIZE], reason[96];
+    stdString_WideCopy(title, VXGUIDIALOG_TEXT_SIZE, vxStrings_Get("ERROR"));
+    stdString_CharToWide(reason, why ? why : "", 96);
+    stdString_WideFormat(text, VXGUIDIALOG_TEXT_SIZE, u"%s (%s)", vxStrings_Get("GAME_NOT_LOADED"),
+                         reason);
+    vxGUIDialog_Message(title, text);
+}
+
 bool isQuickSave(const tSaveRow* row) {
     return row && strcasecmp(row->file, kQuickSave) == 0;
 }
@@ -222,8 +237,18 @@ void vxGUISaveLoad_ListSaves() {
         auto* row = static_cast<tSaveRow*>(hs->memAlloc(sizeof(tSaveRow)));
         if (!row) break;
         if (!vxGUISaveLoad_CheckSave(bytes, got, entry.name, row)) {
-            hs->memFree(row);
-            continue;
+            // A save whose header cannot be read is listed by its file name
+            // and marked, so that the player sees it is there and broken.
+            if (strlen(entry.name) >= VXGUISAVELOAD_FILE_SIZE) {
+                hs->memFree(row);
+                continue;
+            }
+            memset(row, 0, sizeof *row);
+            snprintf(row->file, sizeof row->file, "%s", entry.name);
+            char16_t name[VXGUISAVELOAD_FILE_SIZE];
+            stdString_CharToWide(name, entry.name, VXGUISAVELOAD_FILE_SIZE);
+            stdString_WideFormat(row->header.description, VESKSAVE_DESCRIPTION, u"~%s %s", name,
+                                 vxStrings_Get("GUI_SLUNREADABLE"));
         }
         if (g.count == capacity) {
             const int grown = capacity ? capacity * 2 : 16;
@@ -252,7 +277,10 @@ void vxGUISaveLoad_ShowDetails(int redraw) {
         setPanel(episode, vxGUI_GetLevelTitle(), stdMath_TruncToInt(health),
                  stdMath_TruncToInt(maxHealth),
                  stdMath_TruncToInt(veskPlayer_GetBinValue(kShieldsBin)));
-    } else if (const tSaveRow* row = selectedRow()) {
+    } else if (const tSaveRow* row = selectedRow(); row && unreadable(row)) {
+        vxGUIRender_SetEntryText(el(kName), rowText(row));
+        emptyPanel();
+    } else if (row) {
         vxGUIRender_SetEntryText(el(kName), rowText(row));
         const tSaveHeader& h = row->header;
         char16_t episode[kPanelSize];
@@ -348,11 +376,18 @@ int vxGUISaveLoad_Show(int save) {
         if (!save) {
             result = 1;
             if (!row) break;
+            if (unreadable(row)) {
+                sayNotLoaded("the header is cut short or broken");
+                continue;
+            }
             const tWorld* world = veskWorld_pCurWorld;
             if (veskMain_levelOpen && world &&
                 strcasecmp(row->header.episode, vxRes_GetEpisodeName()) == 0 &&
                 strcasecmp(row->header.level, world->fileName) == 0) {
-                veskSave_Load(row->file, 0, 1);
+                if (!vxMode_LoadSavedGame(row->file)) {
+                    sayNotLoaded(veskSave_GetLoadFailure());
+                    continue;
+                }
             } else {
                 vxMode_StartSavedGame(row->header.episode, row->header.level, row->file,
                                       rowText(row));

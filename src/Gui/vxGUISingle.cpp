@@ -41,8 +41,7 @@ constexpr tGUIElement tab(int id, const char* key, tRect rect) {
         {.type = GUI_ELEMENT_TEXT,                                                                 \
          .font = VXGUI_FONT_TITLE,                                                                 \
          .key = "GUI_SINGLEPLAYER",                                                                \
-         .value = GUI_ALIGN_CENTER_Y,                                                              \
-         .rect = {190, 35, 440, 50}},                                                              \
+         .rect = {190, 15, 440, 50}},                                                              \
         tab(VXGUISINGLE_NEW, "GUI_NEWGAME", {190, 90, 210, 40}),                                   \
         tab(VXGUISINGLE_LOAD, "GUI_LOAD", {430, 90, 200, 40}),                                     \
         tab(VXGUISINGLE_DEBUG, "GUI_DEBUG_PLAY", {8, 90, 180, 40})

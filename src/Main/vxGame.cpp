@@ -344,6 +344,7 @@ int vxGame_OpenDisplay(const uint8_t* palette) {
     g.statsTime = now();
     g.statsFrames = 0;
     g.statsLine[0] = 0;
+    vxMode_state.updateTime = vxMode_state.drawTime = 0;
     g.open = 1;
     vxGame_lastGoodSettings = ds;
     return 1;

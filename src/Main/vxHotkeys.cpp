@@ -53,8 +53,9 @@ void quickSave() {
     char16_t description[kDescriptionSize];
     stdString_WideFormat(description, kDescriptionSize, u"%s~%s", title ? title : u"",
                          vxStrings_Get("GUI_SLQUICKSAVE"));
+    // Said when the file is in place; a save that fails says so instead.
     if (veskSave_Save("quicksave.vxs", 1, 0, description))
-        veskConsole_PrintUni(vxStrings_Get("GUI_SLGAMEQUICKSAVED"));
+        veskSave_SetSavedNotice(vxStrings_Get("GUI_SLGAMEQUICKSAVED"));
 }
 
 int weaponKeys(tThing* player, float) {

@@ -149,8 +149,8 @@ int openLevel() {
     case VXMODE_START_MULTI:
         return veskMain_OpenMultiLevel(S.levelName);
     case VXMODE_START_SAVED:
-        // The save opens its own level.
-        return veskSave_Load(S.saveFile, 0, 0);
+        // The save opens its own level; the player chose it by its title.
+        return veskSave_Load(S.saveFile, 0, 1);
     default:
         return 0;
     }
@@ -700,6 +700,11 @@ void vxMode_EndLevel(int outcome) {
 
 void vxMode_SetTakeNext() {
     g_takeNext = 1;
+}
+
+int vxMode_LoadSavedGame(const char* saveFile) {
+    g_takeNext = 1;
+    return veskSave_Load(saveFile, 0, 1);
 }
 
 void vxMode_RestartFromAutosave() {

@@ -122,3 +122,7 @@ void vxMode_SetTakeNext();
 // The open level starts again from its autosave ("_VXAUTO_" and the level
 // file name, extension "vxs"), loaded at the end of the tick.
 void vxMode_RestartFromAutosave();
+// A saved game of the open level, loaded at the end of the tick as a titled
+// load: 1 when the loader took it, 0 (the game unchanged) when the save
+// does not open or cannot be loaded.
+int vxMode_LoadSavedGame(const char* saveFile);

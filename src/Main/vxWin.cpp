@@ -124,12 +124,16 @@ int vxWin_IsInGame() {
     return g_inGame;
 }
 
-int vxWin_GameMsgHandler(tWindowHandle, uint32_t message, tMsgWParam wParam, tMsgLParam,
+int vxWin_GameMsgHandler(tWindowHandle, uint32_t message, tMsgWParam wParam, tMsgLParam lParam,
                          int32_t* result) {
     int handled = 0;
     switch (message) {
-    case WM_CLOSE:
-        handled = 1;
+    case WM_SYSKEYDOWN:
+        // Alt+F4 pressed while playing is a slip of the fingers on the
+        // controls: it does not end the game. A close that the window manager
+        // asks for (its close button, its menu) comes as WM_CLOSE and is let
+        // through, so the program ends cleanly from a level as from a menu.
+        handled = wParam == VK_F4 && (lParam & KF_ALTDOWN);
         break;
     case WM_SETCURSOR:
         handled = stdWindow_IsFullscreen();

@@ -29,7 +29,8 @@ int vxWin_EraseHandler(tWindowHandle window, uint32_t message, tMsgWParam wParam
 // fatal error "ERR_NEED_256_COLOR".
 int vxWin_CheckColorDepth();
 
-// While the game is shown: the window cannot be closed, the system keys do
+// While the game is shown: Alt+F4 does not close the window (the window
+// manager's close request still ends the program), the system keys do
 // nothing, Escape goes to an in-level cut-scene's script or asks for the
 // in-game menu, and the cursor stays hidden.
 // Full screen hides the cursor; a window gets the mode's client size.

@@ -89,8 +89,22 @@ int makeFullscreen(SDL_Window* w, int output, int width, int height) {
     // Moving a full-screen window to another output goes through a window.
     if ((SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) && SDL_GetWindowDisplayIndex(w) != output)
         SDL_SetWindowFullscreen(w, 0);
-    SDL_SetWindowPosition(w, SDL_WINDOWPOS_CENTERED_DISPLAY(output),
-                          SDL_WINDOWPOS_CENTERED_DISPLAY(output));
+    // First a borderless window over the whole output, as the window layer
+    // makes at start: a window manager that ignores the full-screen request
+    // (one without the desktop hints, such as twm) still shows the whole
+    // frame, where it would otherwise keep the smaller window that the
+    // renderer, told the output's size, draws only a corner of.
+    SDL_Rect bounds;
+    if (!(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) &&
+        SDL_GetDisplayBounds(output, &bounds) == 0) {
+        SDL_SetWindowBordered(w, SDL_FALSE);
+        SDL_SetWindowResizable(w, SDL_FALSE);
+        SDL_SetWindowPosition(w, bounds.x, bounds.y);
+        SDL_SetWindowSize(w, bounds.w, bounds.h);
+    } else {
+        SDL_SetWindowPosition(w, SDL_WINDOWPOS_CENTERED_DISPLAY(output),
+                              SDL_WINDOWPOS_CENTERED_DISPLAY(output));
+    }
     SDL_ShowWindow(w);
     if (SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
         STD_ERROR("Unable to cover display %d: %s\n", output, SDL_GetError());

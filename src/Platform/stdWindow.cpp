@@ -469,8 +469,13 @@ int stdWindow_Main(void* instance, void* prevInstance, const char* commandLine, 
     g.videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (g.videoStarted) {
         if (g_singleInstance && !lockInstance(title)) {
-            fprintf(stderr, "%s is running already.\n", title ? title : "The program");
+            // Started from a desktop there is no terminal to read: the box
+            // tells as well.
+            char text[128];
+            snprintf(text, sizeof text, "%s is running already.", title ? title : "The program");
+            fprintf(stderr, "%s\n", text);
             fflush(nullptr);
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title ? title : "", text, nullptr);
             std::_Exit(-1);
         }
         SDL_Rect screen = {0, 0, 640, 480};

@@ -21,6 +21,7 @@ namespace fake {
 
 inline std::vector<std::string> g_calls;
 inline std::vector<std::string> g_console;
+inline std::vector<std::string> g_log;
 // Start-up answers by entry name ("cog", "ai", "aiclass", "net", "netmsg");
 // 1 when not given.
 inline std::map<std::string, int> g_answers;
@@ -100,6 +101,7 @@ inline tEngineServices services(bool withPlayers = false) {
         .controlClose = [] { note("control.close"); },
         .controlTick = [](float, uint32_t) { note("control.tick"); },
         .consolePrint = [](const char* text) { g_console.push_back(text); },
+        .consoleLog = [](const char* text) { g_log.push_back(text); },
         .consoleSkipLines = [] { note("console.skip"); },
     };
     s.game = {
@@ -153,6 +155,7 @@ protected:
         g_clock = 1000;
         g_calls.clear();
         g_console.clear();
+        g_log.clear();
         g_answers.clear();
         veskMain_SetStepTrace(nullptr);
         veskMain_SetServices(nullptr);

@@ -457,6 +457,43 @@ TEST_F(veskThingTest, LookupsById) {
     EXPECT_EQ(veskThing_IsLasting(b), 0);
 }
 
+// The creation counter restored past the highest live id of the local
+// slot, and a new id never one in use: at the wrap the live ids on both
+// sides of it are skipped.
+TEST_F(veskThingTest, NewIdsSkipLiveOnesAcrossTheWrap) {
+    tWorld* w = load(rooms(kinds(), {}, 16));
+    ASSERT_NE(w, nullptr) << testSinks().error;
+    fake::g_players.localSlot = 0;
+    auto made = [&](int32_t id) {
+        tThing* t = make("ghost", &w->sectors[0]);
+        if (t) t->thingId = id;
+        return t;
+    };
+    // A game that ends at 0x10040: the next is 0x10041.
+    ASSERT_NE(made(0x10040), nullptr);
+    ASSERT_NE(made(0x20999), nullptr); // another slot's id is not counted
+    veskThing_RestoreCreationCounter();
+    EXPECT_EQ(make("ghost", &w->sectors[0])->thingId, 0x10041);
+
+    // Live ids at the top and at the bottom of the range: the counter wraps
+    // past 0xFFFF and goes over 0x10001 to 0x10003.
+    ASSERT_NE(made(0x1FFFF), nullptr);
+    ASSERT_NE(made(0x10001), nullptr);
+    ASSERT_NE(made(0x10002), nullptr);
+    ASSERT_NE(made(0x10004), nullptr);
+    veskThing_RestoreCreationCounter();
+    std::vector<int32_t> fresh;
+    for (int i = 0; i < 3; ++i) fresh.push_back(make("ghost", &w->sectors[0])->thingId);
+    EXPECT_EQ(fresh, (std::vector<int32_t>{0x10003, 0x10005, 0x10006}));
+    // Every id in the world is still one thing's.
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i <= w->lastThing; ++i)
+        if (w->things[i].type != THING_FREE) ids.push_back(w->things[i].thingId);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+    veskWorld_Close();
+}
+
 TEST_F(veskThingTest, Damage) {
     tWorld* w = load(rooms(
         {templ("target", "none", "type=cog cog=target.cog"), templ("plain", "none", "type=cog")},

@@ -873,20 +873,24 @@ TEST_F(veskWeaponTest, TheSampleProjectilesInTheSampleLevel) {
     tThing* hero = veskThing_GetByIndex(0);
     ASSERT_NE(hero, nullptr);
     tSector* hall = &world->sectors[0];
+    // The shots end in a harmless flash; the thermal in the level's blast.
     struct Case {
         const char* templ;
         int frames;
         bool trail, damage, bounced;
+        const char* left;
     } cases[] = {
-        {"bolt", 50, false, true, false},    {"grenade", 100, false, false, false},
-        {"bouncer", 200, false, true, true}, {"beam", 1, true, true, false},
-        {"zigzag", 1, true, true, false},
+        {"bolt", 50, false, true, false, "flash"},
+        {"grenade", 100, false, false, false, "blast"},
+        {"bouncer", 200, false, true, true, "flash"},
+        {"beam", 1, true, true, false, "flash"},
+        {"zigzag", 1, true, true, false, "flash"},
     };
     for (const Case& c : cases) {
         tThing* crate = make("crate", hall, {5, 6, 0.25f});
         crate->flags |= THINGF_CLASS_COG;
         crate->classCog = fake::cog("crate");
-        const size_t blasts = made("blast").size(), sparks = made("spark").size();
+        const size_t blasts = made(c.left).size(), sparks = made("spark").size();
         g_messages.clear();
         tVector3 aim = kEast, at = {2.5f, 6, 0.25f};
         tThing* p =
@@ -903,7 +907,7 @@ TEST_F(veskWeaponTest, TheSampleProjectilesInTheSampleLevel) {
             frames(1);
         }
         EXPECT_TRUE(p->type == THING_FREE || (p->flags & THINGF_REMOVE)) << c.templ;
-        EXPECT_EQ(made("blast").size(), blasts + 1) << c.templ;
+        EXPECT_EQ(made(c.left).size(), blasts + 1) << c.templ;
         EXPECT_EQ(made("spark").size() > sparks, c.trail) << c.templ;
         bool damaged = false;
         for (const std::string& m : g_messages)
@@ -913,8 +917,45 @@ TEST_F(veskWeaponTest, TheSampleProjectilesInTheSampleLevel) {
             EXPECT_EQ(bounces, 2u) << c.templ;
         }
         veskThing_Free(crate);
-        for (tThing* b : made("blast")) veskThing_Free(b);
+        for (tThing* b : made(c.left)) veskThing_Free(b);
     }
+}
+
+// A gunner's bolt meets the player standing against the hall's west wall:
+// it hurts once, by its own damage, and ends there. Glancing off, it lay
+// between the player and the wall and hurt again at every touch; and the
+// blast it left, the barrel's of the same name, burnt the player too.
+TEST_F(veskWeaponTest, TheSampleBoltHurtsThePlayerAtAWallOnce) {
+    world = veskWorld_New();
+    veskWorld_SetCurrent(world);
+    ASSERT_EQ(veskWorld_Load(world, "level1.vxl"), 1) << testSinks().error;
+    tThing* player = veskThing_GetByIndex(0);
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(player->type, THING_PLAYER);
+    tThing* gunner = nullptr;
+    for (int32_t i = 0; i <= world->lastThing; ++i)
+        if (!strcmp(world->things[i].name, "gunner1")) gunner = &world->things[i];
+    ASSERT_NE(gunner, nullptr);
+    tSector* hall = &world->sectors[0];
+    const tVector3 atWall = {0.19f, 5.5f, 0.2f};
+    veskThing_SetPosOrient(player, &atWall, &player->orient);
+    if (player->sector != hall) veskThing_MoveToSector(player, hall, 1);
+    const float health = player->typeInfo.actor.health;
+    tVector3 aim = {-1, 0, 0}, at = {1.5f, 5.5f, 0.25f};
+    tThing* bolt =
+        veskWeapon_Fire(gunner, veskTemplate_Find("bolt"), &aim, &at, nullptr, -1, 1, 0, 0);
+    ASSERT_NE(bolt, nullptr);
+    const uint32_t signature = bolt->signature;
+    frames(25);
+    EXPECT_TRUE(bolt->type == THING_FREE || (bolt->flags & THINGF_REMOVE) ||
+                bolt->signature != signature);
+    EXPECT_EQ(player->typeInfo.actor.health, health - 10.0f);
+    // The player goes on pressing into the wall, past where the bolt hit.
+    for (int i = 0; i < 100; ++i) {
+        player->moveInfo.physics.velocity = {-1.0f, 0.0f, 0.0f};
+        frames(1);
+    }
+    EXPECT_EQ(player->typeInfo.actor.health, health - 10.0f);
 }
 
 } // namespace

@@ -29,6 +29,7 @@ bool has(const Strings& list, const std::string& item) {
 TEST_F(veskWorldTest, SampleLevelOpensThroughTheTopLevel) {
     fake::g_players.numSlots = 3;
     fake::g_console.clear();
+    fake::g_log.clear();
     ASSERT_EQ(veskMain_OpenLevel("level1.vxl"), 1) << testSinks().error;
     tWorld* w = veskWorld_pCurWorld;
     ASSERT_NE(w, nullptr);
@@ -95,12 +96,15 @@ TEST_F(veskWorldTest, SampleLevelOpensThroughTheTopLevel) {
     g_calls.clear();
     veskMain_BeginPlay();
     EXPECT_TRUE(has(g_calls, "save _VXAUTO_level1.vxs 1"));
-    // Every section's parse time went to the console.
-    EXPECT_EQ(std::count_if(fake::g_console.begin(), fake::g_console.end(),
-                            [](const std::string& s) {
-                                return s.find(" seconds to parse section ") != std::string::npos;
-                            }),
-              17);
+    // Every section's parse time went to the developer's log, none to the
+    // player's message lines.
+    const auto timings = [](const Strings& lines) {
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& s) {
+            return s.find(" seconds to parse section ") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(timings(fake::g_log), 17);
+    EXPECT_EQ(timings(fake::g_console), 0);
 }
 
 uint32_t mixChecksum(uint32_t value) {

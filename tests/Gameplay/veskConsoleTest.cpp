@@ -7,6 +7,7 @@
 
 #include "Engine/veskMain.h"
 #include "Gameplay/veskCommands.h"
+#include "Gameplay/veskPlayer.h"
 #include "TestHost.h"
 
 namespace {
@@ -127,6 +128,24 @@ TEST_F(veskConsoleTest, RingOfLines) {
         veskConsole_Print("still fine");
         EXPECT_STREQ(r.text[r.newest], "still fine") << n;
     }
+}
+
+// What only the developer reads (a level's load timings) goes to the log,
+// never to the hook that shows the player's message lines nor to the ring;
+// the players' services hand the engine this route.
+TEST_F(veskConsoleTest, DeveloperTextGoesToTheLogOnly) {
+    start({});
+    veskConsole_OpenLines(16);
+    veskConsole_Log("0.001000 seconds to parse section sectors.\n");
+    EXPECT_TRUE(g_plain.empty());
+    EXPECT_EQ(veskConsole_lines.newest, 0);
+    EXPECT_NE(testSinks().status.find("0.001000 seconds to parse section sectors.\n"),
+              std::string::npos);
+
+    tPlayerServices players{};
+    veskPlayer_FillServices(&players);
+    EXPECT_EQ(players.consoleLog, veskConsole_Log);
+    EXPECT_EQ(players.consolePrint, veskConsole_Print);
 }
 
 // Five names to a line under the heading, the engine's thirty developer

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <map>
 
+#include "Ai/veskCogVerbsAI.h"
 #include "Engine/veskCamera.h"
+#include "Engine/veskRender.h"
 #include "Engine/veskStrings.h"
 #include "Gameplay/veskConsole.h"
 #include "SaveFixture.h"
@@ -40,25 +42,13 @@ std::string recordAt(const Bytes& b, size_t at) {
 
 // The differences the format forces, taken out of a copy: a loaded palette
 // effects record marks the effects for a rebuild, so its four change flags
-// come back set; and AI blocks are numbered by the pool, which a load fills
-// in the order of its things, so the AI records are compared in the order
-// of their actors.
+// come back set. Everything else, the AI blocks' numbering too, comes back
+// as it was saved.
 Bytes blankForced(const Bytes& in) {
     const size_t head = VESKSAVE_HEADER_SIZE + VESKSAVE_LEVEL_NAME + 4 + VESKSAVE_ENGINE_STATE;
     if (in.size() < head) return in;
     Bytes out(in.begin(), in.begin() + (long)head);
-    std::vector<Bytes> ai;
     size_t pos = head;
-    auto flushAi = [&] {
-        std::sort(ai.begin(), ai.end(), [](const Bytes& x, const Bytes& y) {
-            return stdBinReader_Le16(&x[12]) < stdBinReader_Le16(&y[12]);
-        });
-        for (Bytes& r : ai) {
-            for (int i = 0; i < 4; ++i) r[i] = 0;
-            out.insert(out.end(), r.begin(), r.end());
-        }
-        ai.clear();
-    };
     while (pos + 12 <= in.size()) {
         const uint32_t tag = stdBinReader_Le32(&in[pos]);
         const uint32_t len = stdBinReader_Le32(&in[pos + 8]);
@@ -67,15 +57,9 @@ Bytes blankForced(const Bytes& in) {
         if (tag == veskSave_Tag(SAVEGROUP_PALEFFECTS, 0) && len >= 6)
             for (int i = 2; i < 6; ++i) r[12 + i] = 0;
         if (tag == veskSave_Tag(SAVEGROUP_SOUNDS, 0) && len >= 4) r[14] &= ~0x2;
-        if ((tag >> 16) == (veskSave_Tag(SAVEGROUP_AI, 0) >> 16) && len >= 2) {
-            ai.push_back(r);
-        } else {
-            flushAi();
-            out.insert(out.end(), r.begin(), r.end());
-        }
+        out.insert(out.end(), r.begin(), r.end());
         pos += 12 + len;
     }
-    flushAi();
     out.insert(out.end(), in.begin() + (long)pos, in.end());
     return out;
 }
@@ -153,6 +137,57 @@ TEST_F(SaveTest, RoundTripIsExact) {
     EXPECT_EQ(firstDifference(a, c), "");
 }
 
+// What the engine keeps outside the world is loaded into an engine that
+// never had it: the local player's current weapon, item and power, the
+// infrared view and the alignment priorities.
+TEST_F(SaveTest, AFreshEngineTakesTheEngineWideValues) {
+    frames(10, {DIK_W});
+    tPlayerInfo* local = veskPlayer_pLocal;
+    ASSERT_NE(local, nullptr);
+    ASSERT_EQ(local->curWeapon, kBolterBin);
+    local->curItem = 41;
+    local->curPower = 23;
+    veskRender_EnableIR(0.75f, 0.25f);
+    tAlignmentPriority list[COGVERBSAI_PRIORITIES] = {};
+    list[2] = {1, -1.0f, 5};
+    list[7] = {1, 0.5f, 9};
+    ASSERT_EQ(veskCogVerbsAI_SetPriorities(list, COGVERBSAI_PRIORITIES), 1);
+    ASSERT_FLOAT_EQ(veskAI_alignmentPriority, 0.5f);
+    save("fresh.vxs");
+
+    // A new program: no level, no local slot, none of those values.
+    veskMain_CloseLevel();
+    for (tPlayerInfo& p : veskPlayer_aSlots) p.curItem = p.curWeapon = p.curPower = -1;
+    veskRender_DisableIR();
+    veskCogVerbsAI_ClearPriorities();
+    veskAI_SetAlignmentPriority(1.0f);
+    ASSERT_EQ(veskPlayer_pLocal, nullptr);
+
+    ASSERT_EQ(load("fresh.vxs"), 1) << testSinks().error;
+    ASSERT_NE(veskPlayer_pLocal, nullptr);
+    EXPECT_EQ(veskPlayer_pLocal->curWeapon, kBolterBin);
+    EXPECT_EQ(veskPlayer_pLocal->curItem, 41);
+    EXPECT_EQ(veskPlayer_pLocal->curPower, 23);
+    float world = 0, things = 0;
+    EXPECT_EQ(veskRender_GetIR(&world, &things), 1);
+    EXPECT_FLOAT_EQ(world, 0.75f);
+    EXPECT_FLOAT_EQ(things, 0.25f);
+    tAlignmentPriority got = {};
+    ASSERT_EQ(veskCogVerbsAI_GetPriority(7, &got), 1);
+    EXPECT_EQ(got.used, 1);
+    EXPECT_FLOAT_EQ(got.alignment, 0.5f);
+    EXPECT_EQ(got.priority, 9);
+    EXPECT_FLOAT_EQ(veskAI_alignmentPriority, 0.5f);
+    // And the drawn weapon fires.
+    frames(30, {DIK_LCONTROL});
+    bool bolt = false;
+    for (int32_t i = 0; i <= veskWorld_pCurWorld->lastThing; ++i)
+        bolt |= veskWorld_pCurWorld->things[i].type == THING_WEAPON;
+    EXPECT_TRUE(bolt);
+    veskCogVerbsAI_ClearPriorities();
+    veskRender_DisableIR();
+}
+
 // What the console showed.
 std::vector<std::u16string> g_shown;
 void show(const char16_t* text) {
@@ -199,16 +234,28 @@ TEST_F(SaveTest, FailedSaveKeepsTheOldOne) {
         g_shown.clear();
         g_written = 0, g_writeLimit = k;
         hs->fileWrite = failingWrite;
-        ASSERT_EQ(veskSave_Save("keep.vxs", 1, 1, u"lost"), 1);
+        ASSERT_EQ(veskSave_Save("keep.vxs", 1, k % 2, u"lost"), 1);
+        veskSave_SetSavedNotice(u"quick saved");
         veskSave_Tick();
         hs->fileWrite = g_realWrite;
         EXPECT_TRUE(shown("GAME_NOT_SAVED"));
         EXPECT_FALSE(shown("GAME_SAVED"));
+        EXPECT_EQ(std::count(g_shown.begin(), g_shown.end(), u"quick saved"), 0);
         EXPECT_NE(testSinks().error.find("not saved"), std::string::npos);
         EXPECT_TRUE(readAll(path) == old);
         EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
         EXPECT_EQ(std::u16string(veskSave_GetLastTitledDescription()), u"kept");
     }
+    // A quick save's notice comes once, when its file is in place; the next
+    // save without one says nothing.
+    g_shown.clear();
+    ASSERT_EQ(veskSave_Save("quick.vxs", 1, 0, nullptr), 1);
+    veskSave_SetSavedNotice(u"quick saved");
+    EXPECT_TRUE(g_shown.empty());
+    veskSave_Tick();
+    ASSERT_EQ(veskSave_Save("quick.vxs", 1, 0, nullptr), 1);
+    veskSave_Tick();
+    EXPECT_EQ(g_shown, std::vector<std::u16string>{u"quick saved"});
     char game[VESKSAVE_PATH_SIZE];
     ASSERT_EQ(veskSave_GetPath(game, sizeof game, "keep.vxs"), 1);
     EXPECT_EQ(veskSave_LoadFile(game), 1) << testSinks().error;
@@ -237,6 +284,64 @@ TEST_F(SaveTest, RecordTooLargeFailsTheSave) {
     p.numFrames = keep;
     EXPECT_NE(testSinks().error.find("does not fit"), std::string::npos);
     EXPECT_TRUE(readAll(tempPath("player/Player/big.vxs")) == before);
+}
+
+// Damaged saves loaded in play, as the Load screen asks for them: a header
+// that cannot be read is refused at once; a file that fails further on
+// puts the running game back. Either way the game plays on as it was and
+// the player is told why.
+TEST_F(SaveTest, ADamagedSaveLoadedInPlayKeepsTheGame) {
+    g_shown.clear();
+    veskConsole_SetHooks(nullptr, show);
+    play();
+    const Bytes good = save("good.vxs");
+    const size_t first = VESKSAVE_HEADER_SIZE + VESKSAVE_LEVEL_NAME + 4 + VESKSAVE_ENGINE_STATE;
+    ASSERT_GT(good.size(), first + 12);
+    frames(10, {DIK_W});
+    const Bytes before = save("before.vxs");
+    auto cut = [&](double part) {
+        return Bytes(good.begin(), good.begin() + (long)(good.size() * part));
+    };
+    auto changed = [&](size_t at, uint8_t value) {
+        Bytes b = good;
+        b[at] = value;
+        return b;
+    };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool headerRefused;
+    };
+    const Case cases[] = {
+        {"cut at 10 %", cut(0.10), false},
+        {"cut at 50 %", cut(0.50), false},
+        {"cut at 99 %", cut(0.99), false},
+        {"cut in the header", cut(0.5 * VESKSAVE_HEADER_SIZE / (double)good.size()), true},
+        {"another version", changed(1, 0x99), true},
+        {"the first tag out of range", changed(first + 3, 0xFB), false},
+        {"a record's length too large", changed(first + 11, 0x40), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_shown.clear();
+        std::ofstream(tempPath("player/Player/bad.vxs"), std::ios::binary)
+            .write((const char*)c.bytes.data(), (std::streamsize)c.bytes.size());
+        // A small save is cut inside its header at 10 %.
+        const bool headerRefused = c.headerRefused || c.bytes.size() < VESKSAVE_HEADER_SIZE;
+        EXPECT_EQ(veskSave_Load("bad.vxs", 0, 1), headerRefused ? 0 : 1);
+        veskSave_Tick();
+        EXPECT_EQ(veskMain_levelOpen, 1);
+        EXPECT_STRNE(veskSave_GetLoadFailure(), "");
+        if (!headerRefused) EXPECT_TRUE(shown("GAME_NOT_LOADED"));
+        EXPECT_EQ(veskSave_GetLastName(), std::string("before.vxs"));
+        EXPECT_FALSE(std::filesystem::exists(tempPath("player/Player/_restore.tmp")));
+        EXPECT_EQ(firstDifference(before, save("before.vxs")), "");
+    }
+    // The game goes on: the player still walks.
+    const tVector3 was = veskPlayer_GetLocalThing()->pos;
+    frames(20, {DIK_W});
+    EXPECT_NE(veskPlayer_GetLocalThing()->pos.x + veskPlayer_GetLocalThing()->pos.y, was.x + was.y);
+    veskConsole_SetHooks(nullptr, nullptr);
 }
 
 // Refusals: a multiplayer game, a dead player, an existing file without
@@ -339,6 +444,9 @@ TEST_F(SaveTest, BrokenSaves) {
         {"a multiplayer game", with([](auto& f) { f.engine[1] = 0x1; })},
         {"a first tag just below the range",
          with([&](auto& f) { f.records[0].tag = 0xF9FFFFFFu; })},
+        {"a last tag just above the range", with([&](auto& f) {
+             f.records.push_back({0xFB000000u, 18, 0, dg::netSector({.index = 0})});
+         })},
         {"tags going down", with([&](auto& f) {
              f.records.push_back({dg::saveTag(0x07, 0), 14, 0, dg::netSurface({})});
          })},

@@ -121,6 +121,39 @@ TEST_F(stdRegistryTest, ClosedKeyWritesNothing) {
     EXPECT_STREQ(stdRegistry_GetFilePath(), "");
 }
 
+// A folder that cannot be made, or a settings file that cannot be replaced:
+// the writes fail and the player is told once, not at every value.
+TEST_F(stdRegistryTest, AnUnwritableFolderIsSaidOnce) {
+    ASSERT_TRUE(dg::writeFile(tempPath("plain"), "a file, not a folder"));
+    const std::string blocked = tempPath("blocked");
+    std::filesystem::create_directories(blocked);
+    const struct {
+        const char* what;
+        std::string folder;
+    } cases[] = {{"folder under a file", tempPath("plain/orvane")},
+                 {"settings file is a folder", blocked}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        stdRegistry_SetFolder(c.folder.c_str());
+        reopen();
+        if (c.folder == blocked) {
+            const std::string file = stdRegistry_GetFilePath();
+            std::filesystem::remove(file);
+            std::filesystem::create_directory(file);
+        }
+        stdRegistry_SetFolder(c.folder.c_str()); // a new folder may warn again
+        testSinks().clear();
+        reopen();
+        EXPECT_EQ(stdRegistry_WriteInt("a", 1), 0);
+        EXPECT_EQ(stdRegistry_WriteString("b", "text"), 0);
+        const std::string& w = testSinks().warning;
+        const size_t first = w.find("cannot be written");
+        ASSERT_NE(first, std::string::npos) << w;
+        EXPECT_EQ(w.find("cannot be written", first + 1), std::string::npos) << w;
+        EXPECT_NE(w.find(c.folder), std::string::npos) << w;
+    }
+}
+
 TEST_F(stdRegistryTest, FolderComesFromTheEnvironment) {
     stdRegistry_SetFolder(nullptr);
     const char* old = getenv("XDG_CONFIG_HOME");

@@ -161,7 +161,10 @@ protected:
     // ORVANE_SAVE_PICTURES set, the picture is written as a PNG to look at.
     static uint32_t screenCrc(const std::string& name, uint32_t expected) {
         tVBuffer* b = vxGUIRender_GetDrawBuffer();
-        if (!b) return 0;
+        if (!b || !b->pixels) {
+            ADD_FAILURE() << name << ": nothing is drawn, no picture to compare";
+            return 0;
+        }
         const tVBufferFormat& f = b->format;
         uint32_t crc = 0;
         for (int y = 0; y < f.height; ++y)
@@ -238,6 +241,10 @@ public:
     }
 
 protected:
+    // Whether the last run took every action: one never taken checked
+    // nothing, its menu having ended (or never run) before it.
+    static bool allTaken() { return s_next == s_actions.size(); }
+
     // An action that does nothing for a pass (the events pushed before it
     // are handled by then).
     static Action idle() {

@@ -40,6 +40,13 @@ protected:
             [](const char* name) { guitest::g_sounds.push_back(name); }};
         vxGUIRender_SetWatch(&watch);
     }
+    void TearDown() override {
+        // An answer never given means its menu never ran, and whatever the
+        // answer checked went unchecked.
+        EXPECT_TRUE(s_answers.empty()) << s_answers.size() << " answers left unused";
+        s_answers.clear();
+        GuiTest::TearDown();
+    }
 
     // The strings of the screens, in the fixture's own words.
     void writeStrings(std::initializer_list<std::pair<const char*, const char*>> more = {}) {

@@ -248,6 +248,8 @@ TEST_F(vxGUIBuildLoadTest, ScreensAsTheyShow) {
     });
     vxGUIBuildLoad_ShowNew(4, 1, 0);
     vxGUI_CloseDisplay();
+    EXPECT_EQ(menus(), (std::vector<std::string>{"GUI_EDIT_CHARACTER", "GUI_LOAD_CHARACTER",
+                                                 "GUI_NEW_CHARACTER"}));
 }
 
 } // namespace

@@ -194,6 +194,7 @@ TEST_F(vxGUIBuildMultiTest, TheScreenWithItsPreviewAtAFixedTime) {
     openDisplay();
     vxGUIBuildMulti_Show(0);
     vxGUI_CloseDisplay();
+    EXPECT_EQ(menus(), (std::vector<std::string>{"GUI_EDIT_CHARACTER"}));
 }
 
 } // namespace

@@ -109,7 +109,9 @@ TEST_F(vxGUICreditsTest, AFrameWithTheTitleFadingAtTheTop) {
     uint32_t crc = 0;
     for (int y = 0; y < 480; ++y)
         crc = testCrc32(f->pixels + (size_t)y * f->format.strideBytes, 640, crc);
-    if (crc != 0xac6531dcu) {
+    // The colours as well: the text must read on the black.
+    crc = testCrc32(vxGUICredits_GetPalette(), 768, crc);
+    if (crc != 0xb855f962u) {
         testWritePng8(testPictureDir() + "/gui-credits.png", f->pixels, 640, 480,
                       f->format.strideBytes, vxGUICredits_GetPalette());
         ADD_FAILURE() << "credits frame CRC " << std::hex << crc;

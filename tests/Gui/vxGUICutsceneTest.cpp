@@ -2,6 +2,8 @@
 // played through the display glue on the in-memory display, the clock moved
 // by hand.
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "Gui/vxGUICutscene.h"
 #include "Main/vxMain.h"
@@ -14,6 +16,18 @@
 namespace {
 
 std::atomic<uint32_t> g_clock{1000};
+
+// Only the test's own thread moves the clock: the movie's reading thread
+// waits for real, so how often the scheduler runs it never changes which
+// frame is due.
+std::thread::id g_testThread;
+void splitSleep(uint32_t ms) {
+    if (std::this_thread::get_id() == g_testThread) {
+        g_clock += ms;
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+}
 
 class vxGUICutsceneTest : public ScreenTest {
 protected:
@@ -30,7 +44,8 @@ protected:
         ASSERT_EQ(vxGUICutscene_Startup(), 1);
         vxGUICutscene_LoadTexts();
         stdVideo_Startup();
-        ZBTFlarn_SetSleep([](uint32_t ms) { g_clock += ms; });
+        g_testThread = std::this_thread::get_id();
+        ZBTFlarn_SetSleep(splitSleep);
         vxMain_playerOptions.fullSubtitles = 0;
         vxMain_options.bWindowGUI = 1;
     }

@@ -196,6 +196,7 @@ TEST_F(vxGUIMultiTallyTest, PagesAsTheyShow) {
     });
     vxGUIMultiTally_Show(1);
     vxGUI_CloseDisplay();
+    EXPECT_EQ(menus(), (std::vector<std::string>{"GUI_TEAM_SCORE", "GUI_MULTIPLAYER_SCORE"}));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Pixels of every element type in its states and of both dialogs over the
 // demonstration menu, pinned by the CRCs of reviewed pictures (drawn with
 // the hand-drawn glyphs, which no FreeType version changes).
+#include <gtest/gtest-spi.h>
+
 #include "GuiFixture.h"
 #include "guiDemo.h"
 #include "guiScript.h"
@@ -97,7 +99,7 @@ TEST_F(vxGUIPixelTest, BothDialogsOverTheMenu) {
             vxGUIDialog_YesNo(u"A QUESTION", u"YES OR NO");
         },
         {[] {
-             screenCrc("message", 0x3f3391ec);
+             screenCrc("message", 0x35e51404);
              gui::pushKey("Return");
          },
          [] {
@@ -108,6 +110,16 @@ TEST_F(vxGUIPixelTest, BothDialogsOverTheMenu) {
              screenCrc("question", 0x4ee626c3);
              gui::pushKey("Escape");
          }});
+    EXPECT_TRUE(allTaken());
+    EXPECT_EQ(guitest::g_results, (std::vector<int>{1, -1}));
+}
+
+class GuiPictureTest : public GuiTest {};
+
+// Without a display there is nothing to compare: the picture check fails
+// rather than pass on nothing.
+TEST_F(GuiPictureTest, APictureOfNothingFails) {
+    EXPECT_NONFATAL_FAILURE(screenCrc("nothing", 0), "nothing is drawn");
 }
 
 } // namespace

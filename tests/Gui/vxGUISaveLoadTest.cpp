@@ -6,6 +6,7 @@
 #include "Gameplay/veskPlayer.h"
 #include "Gui/vxGUISaveLoad.h"
 #include "Main/vxMode.h"
+#include "Main/vxStrings.h"
 #include "ScreenFixture.h"
 #include "dgSave.h"
 
@@ -93,8 +94,8 @@ TEST_F(vxGUISaveLoadTest, BrokenHeadersAreNotListed) {
     EXPECT_EQ(
         vxGUISaveLoad_CheckSave(good.data(), good.size(), std::string(127, 'n').c_str(), &row), 1);
 
-    // In the folder: autosaves never, the quick save always; broken files
-    // are skipped.
+    // In the folder: autosaves never, the quick save always; a file whose
+    // header cannot be read is listed by its name, marked.
     save("quicksave.vxs", header(u"Rooms~Quick save"));
     save("_vxauto_level1.vxs", header(u"Rooms~auto"));
     save("msav0000.vxs", cases[1].bytes);
@@ -104,8 +105,14 @@ TEST_F(vxGUISaveLoadTest, BrokenHeadersAreNotListed) {
     save("msav0004.vxs", header(u"a~nan", NAN));
     vxGUISaveLoad_ListSaves();
     // By text without case, the empty text last; names as found.
-    EXPECT_EQ(listed(), (std::vector<std::string>{"Msav0002.VXS", "msav0004.vxs", "quicksave.vxs",
-                                                  "msav0001.vxs", "msav0003.vxs"}));
+    EXPECT_EQ(listed(),
+              (std::vector<std::string>{"Msav0002.VXS", "msav0000.vxs", "msav0004.vxs",
+                                        "quicksave.vxs", "msav0001.vxs", "msav0003.vxs"}));
+    const tSaveRow* broken = vxGUISaveLoad_GetRow(1);
+    ASSERT_NE(broken, nullptr);
+    EXPECT_NE(broken->header.version, VESKSAVE_VERSION);
+    EXPECT_EQ(std::u16string(broken->header.description),
+              u"~msav0000.vxs " + std::u16string(vxStrings_Get("GUI_SLUNREADABLE")));
 }
 
 TEST_F(vxGUISaveLoadTest, ANewSaveTakesTheLowestNumberNoFileUses) {
@@ -227,6 +234,7 @@ TEST_F(vxGUISaveLoadTest, BothModesPictured) {
         vxGUISaveLoad_Show(mode);
     }
     vxGUI_CloseDisplay();
+    EXPECT_EQ(menus(), (std::vector<std::string>{"GUI_SLENTERGAMENAME", "GUI_SLENTERGAMENAME"}));
 }
 
 } // namespace

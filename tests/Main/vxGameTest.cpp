@@ -158,8 +158,14 @@ TEST_F(vxGameTest, TheShownGameKeepsItsWindowAndItsCursorHidden) {
         int fullscreen;
         int handled;
         int inGameMenu;
+        tMsgLParam lParam = 0;
     } cases[] = {
-        {WM_CLOSE, 0, 0, 1, 0},         // Alt+F4 does not close the program in game
+        // Alt+F4 does not close the program in game; the window manager's
+        // close request goes on to end it.
+        {WM_SYSKEYDOWN, VK_F4, 0, 1, 0, KF_ALTDOWN},
+        {WM_SYSKEYDOWN, VK_F4, 1, 0, 0},
+        {WM_CLOSE, 0, 0, 0, 0},
+        {WM_CLOSE, 0, 1, 0, 0},
         {WM_KEYDOWN, VK_LWIN, 0, 1, 0}, // the system keys do nothing
         {WM_KEYDOWN, VK_RWIN, 1, 1, 0},
         {WM_KEYDOWN, VK_ESCAPE, 0, 0, 1}, // the in-game menu, the key still seen
@@ -176,7 +182,7 @@ TEST_F(vxGameTest, TheShownGameKeepsItsWindowAndItsCursorHidden) {
         stdInput_ShowCursor(1); // other code shows it
         stdInput_ShowCursor(1);
         int32_t result = 0;
-        EXPECT_EQ(vxWin_GameMsgHandler(nullptr, c.message, c.wParam, 0, &result), c.handled);
+        EXPECT_EQ(vxWin_GameMsgHandler(nullptr, c.message, c.wParam, c.lParam, &result), c.handled);
         EXPECT_EQ(result, c.handled);
         EXPECT_EQ(vxMode_state.pending && vxMode_state.next == VXMODE_IN_GAME_MENU, c.inGameMenu);
         EXPECT_EQ(stdInput_ShowCursor(1), 0) << "the counter stood at -1";

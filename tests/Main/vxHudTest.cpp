@@ -328,7 +328,10 @@ TEST_F(vxHudTest, WithoutTheHudOnlyTheMessageLinesShow) {
 // game on its own adds no traffic figures.
 TEST_F(vxHudTest, TheStatisticsLineShowsTheDrawShare) {
     vxMain_options.bDispStats = 1;
+    vxMode_state.drawTime = vxMode_state.updateTime = 99999;
     open();
+    EXPECT_EQ(vxMode_state.drawTime, 0u) << "the sums start with the display";
+    EXPECT_EQ(vxMode_state.updateTime, 0u);
     for (const uint32_t drawn : {500u, 1500u}) {
         SCOPED_TRACE(drawn);
         vxGame_Draw();

@@ -38,6 +38,7 @@
 #include "Render/gfxVector.h"
 #include "TestHost.h"
 #include "TestPng.h"
+#include "dgEpisode.h"
 #include "dgSample.h"
 
 namespace {
@@ -538,3 +539,23 @@ TEST_F(mkdataTest, EveryArmedLevelHoldsWhatItsWeaponsFire) {
         for (const std::string& n : named) EXPECT_TRUE(names.count(n)) << n;
     }
 }
+
+namespace {
+
+// A level keeps the first template of a name, the static world's before
+// its own: a second one of the same name is never used, and whatever
+// names it gets the first instead (a shot's flash that turned into a
+// barrel's blast).
+TEST(mkdataTemplatesTest, NoSampleTemplateIsNamedTwice) {
+    const dg::VxlFile shared = dg::sampleStaticWorld();
+    for (const dg::VxlFile& level : {dg::sampleLevel1(), dg::sampleLevel2(), dg::sampleArena()}) {
+        std::vector<std::string> names;
+        for (const dg::VxlFile* f : {&shared, &level})
+            for (const dg::VxlTemplate& t : f->templates) {
+                EXPECT_EQ(std::count(names.begin(), names.end(), t.name), 0) << t.name;
+                names.push_back(t.name);
+            }
+    }
+}
+
+} // namespace

@@ -233,8 +233,6 @@ std::vector<UniEntry> characterStrings() {
         {"GUI_NONE", 0, "No team"},
         {"GUI_QUIT", 0, "Quit"},
         {"GUI_OK", 0, "OK"},
-        {"GUI_ABORT_GAME", 0, "Leave the game"},
-        {"GUI_CONFIRM_ABORT", 0, "Leave this network game now?"},
         // The character screens.
         {"GUI_EDIT_CHARACTER", 0, "Characters"},
         {"GUI_LOAD_CHARACTER", 0, "Choose a character"},

@@ -551,6 +551,7 @@ std::vector<std::pair<std::string, CogFile>> sampleCogScripts() {
     CogFile arms;
     arms.symbols = {
         {"thing", "player", std::nullopt, {"local"}},
+        {"int", "weapon", std::nullopt, {"local"}},
         {"message", "startup", std::nullopt, {}},
     };
     arms.code = "// The player's weapons as the level starts, the best of them drawn.\n"
@@ -561,7 +562,11 @@ std::vector<std::pair<std::string, CogFile>> sampleCogScripts() {
                 "    setinv(player, 2, 1);\n"
                 "    setinvavailable(player, 2, 1);\n"
                 "    if (getinv(player, 11) < 10) setinv(player, 11, 10);\n"
-                "    setcurweapon(player, autoselectweapon(player, 1));\n"
+                "    // Drawn through its own script, which puts it in hand next frame,\n"
+                "    // and current at once.\n"
+                "    weapon = autoselectweapon(player, 1);\n"
+                "    selectweapon(player, weapon);\n"
+                "    setcurweapon(player, weapon);\n"
                 "    return;\n";
     return {{"door.cog", door},         {"switch.cog", sw},         {"trap.cog", trap},
             {"alarm.cog", alarm},       {"ambience.cog", ambience}, {"lift.cog", lift},

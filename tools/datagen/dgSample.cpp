@@ -164,6 +164,7 @@ std::vector<GobMember> sampleArchiveMembers() {
                 {"GAME_SCREENSHOT", 0, "Screenshot taken"},
                 {"GUI_SLQUICKSAVE", 0, "Quick save"},
                 {"GUI_SLGAMEQUICKSAVED", 0, "Game saved"},
+                {"GUI_SLUNREADABLE", 0, "(cannot be read)"},
             })))))))),
         uni);
     std::string notes =
@@ -651,6 +652,7 @@ SampleFile sampleEngineStrings() {
                 {"PRESS_ACTIVATE_TO_RESTORE", 0, "Press Activate to go back to your last save."},
                 {"GAME_SAVED", 0, "Game saved."},
                 {"GAME_NOT_SAVED", 0, "The game could not be saved."},
+                {"GAME_NOT_LOADED", 0, "The saved game could not be loaded."},
                 {"%s_HAS_JOINED_THE_GAME", 0, "%s has joined the game."},
                 {"MULTI_TIMELIMIT", 0, "Time is up."},
                 {"MULTI_SCORELIMIT", 0, "The score limit is reached."},
@@ -1044,11 +1046,18 @@ std::vector<VxlTemplate> sampleProjectileTemplates() {
                              " " + vxlWeaponWords(w))
                                 .c_str());
     };
+    // What a shot leaves where it ends is a flash that harms nothing: the
+    // level's own "blast" (a barrel's, a thermal's) is a different thing,
+    // and the first template of a name is the one every level keeps.
     VxlWeaponWords bolt;
-    bolt.typeFlags = 0x1 | 0x4; // spares its shooter, explodes at any contact
+    // Spares its shooter, explodes at any contact and ends in the body it
+    // hits: a bolt that glanced off would lie at the victim's feet and hurt
+    // at every touch.
+    bolt.typeFlags = 0x1 | 0x4 | 0x8;
     bolt.damageClass = 0x2;
     bolt.damage = 10.0f;
-    bolt.explode = "blast";
+    bolt.explode = "flash";
+    bolt.fleshHit = "flash";
     // A thermal: it bounces off walls and floors (its physics) and blows up
     // where it lies when its time is up, or 550 ms after it meets a thing.
     // A fuse alone is armed only by a thing, so one thrown at the floor lay
@@ -1061,7 +1070,7 @@ std::vector<VxlTemplate> sampleProjectileTemplates() {
     bouncer.typeFlags = 0x1 | 0x100 | 0x80000; // bounces twice, explodes at its end
     bouncer.damageClass = 0x2;
     bouncer.damage = 5.0f;
-    bouncer.explode = "blast";
+    bouncer.explode = "flash";
     VxlWeaponWords beam;
     beam.typeFlags = 0x1 | 0x2000 | 0x4000 | 0x8000; // a decaying ray with a trail
     beam.damageClass = 0x4;
@@ -1072,7 +1081,7 @@ std::vector<VxlTemplate> sampleProjectileTemplates() {
     beam.elementSize = 0.5f;
     beam.range = 12.0f;
     beam.force = 20.0f;
-    beam.explode = "blast";
+    beam.explode = "flash";
     VxlWeaponWords zigzag;
     zigzag.typeFlags = 0x1 | 0x8000 | 0x10000; // a wandering ray
     zigzag.damageClass = 0x4;
@@ -1082,9 +1091,9 @@ std::vector<VxlTemplate> sampleProjectileTemplates() {
     zigzag.trailCylRadius = 0.3f;
     zigzag.trailRandAngle = 30.0f;
     zigzag.range = 8.0f;
-    zigzag.explode = "blast";
+    zigzag.explode = "flash";
     return {
-        templateLine("blast", "none",
+        templateLine("flash", "none",
                      "type=explosion collide=0 move=none timer=0.5 sprite=flare.spr"),
         templateLine("spark", "none", "type=debris collide=0 move=none timer=0.3"),
         // The bolter's muzzle flash: a glow at the barrel's end for a moment.

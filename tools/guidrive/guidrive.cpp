@@ -1,6 +1,9 @@
 // orvane-guidrive: the program as orvane starts it, played by a script, one
 // step per idle pass, with screenshots of the menus.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -49,7 +52,7 @@ constexpr char kUsage[] =
     "                 wait-mode: left again, or current with no change pending\n"
     "  wait MS        until MS milliseconds have passed\n"
     "  shot NAME      the screen as DIR/NAME.png; prints \"shot NAME CRC\"\n"
-    "  close          closes the window, as a player does outside play\n"
+    "  close          closes the window, as the window manager does\n"
     "It prints \"menu KEY\" (the menu's first key) for every menu run, \"result N\"\n"
     "for every menu loop ended and \"mode N\" as each game mode becomes current. A\n"
     "wait-menu or wait-mode that passes 120 s fails the run. After the last step\n"
@@ -64,6 +67,18 @@ constexpr char kUsage[] =
 
 std::string g_screen;
 long g_port = 0;
+
+// A menu's loop ends the program with exit() once the window has closed,
+// which a failed step does: the failure is reported and the status made
+// non-zero there too.
+const gui::Player* g_player = nullptr;
+std::string g_script;
+void failAtExit() {
+    if (!g_player || !g_player->failed()) return;
+    tool::fail("%s: %s", g_script.c_str(), g_player->error().c_str());
+    fflush(nullptr);
+    _exit(1);
+}
 
 // The screen in place of the main menu: over the main background, then the
 // program closes.
@@ -146,6 +161,9 @@ int main(int argc, char** argv) {
     gui::PlayerOptions options;
     options.shotDir = std::filesystem::absolute(shots).string();
     gui::Player player(steps, options);
+    g_player = &player;
+    g_script = script;
+    std::atexit(failAtExit);
     // The leak checker names what the libraries SDL loads keep only while
     // they are mapped; by the first idle pass every one the start-up needs is.
     gui::install(&player, [] {
@@ -157,6 +175,7 @@ int main(int argc, char** argv) {
     game.push_back(nullptr);
     const int status = vxMain_Run((int)game.size() - 1, game.data(), install);
     gui::install(nullptr);
+    g_player = nullptr;
     if (player.failed()) return tool::fail("%s: %s", script.c_str(), player.error().c_str()), 1;
     return status;
 }
