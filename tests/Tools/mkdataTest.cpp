@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -470,6 +473,72 @@ TEST_F(mkdataTest, SampleLevelsLoadIntoTheEngine) {
 }
 
 } // namespace
+
+namespace {
+
+std::string textOf(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The names of a world's templates: the first word of each line of its
+// templates section.
+std::set<std::string> templateNames(const std::string& vxl) {
+    std::set<std::string> names;
+    std::istringstream in(vxl);
+    std::string line;
+    bool inSection = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("section:", 0) == 0) {
+            inSection = line.find("templates") != std::string::npos;
+            continue;
+        }
+        if (!inSection || line.empty() || line[0] == '#' || line.rfind("world ", 0) == 0 ||
+            line == "end")
+            continue;
+        std::istringstream words(line);
+        std::string name;
+        words >> name;
+        names.insert(name);
+    }
+    return names;
+}
+
+} // namespace
+
+// A weapon's script fires the templates it names from the world it is in:
+// every level where players take up the sample weapons (the first level and
+// the network arena) holds each of them, by itself or through the static
+// world, or a shot makes nothing.
+TEST_F(mkdataTest, EveryArmedLevelHoldsWhatItsWeaponsFire) {
+    const std::filesystem::path dir = tempDir();
+    std::vector<std::string> named;
+    std::istringstream items(textOf(dir / "misc/items.dat"));
+    for (std::string line; std::getline(items, line);) {
+        const size_t at = line.find("cog=");
+        if (at == std::string::npos) continue;
+        std::istringstream cog(textOf(dir / "cog" / line.substr(at + 4)));
+        for (std::string symbol; std::getline(cog, symbol);) {
+            if (symbol.rfind("template", 0) != 0) continue;
+            const size_t eq = symbol.find('=');
+            ASSERT_NE(eq, std::string::npos) << symbol;
+            const size_t end = symbol.find_first_of(" \t", eq);
+            named.push_back(symbol.substr(eq + 1, end == std::string::npos ? end : end - eq - 1));
+        }
+    }
+    for (const char* wanted : {"bolt", "muzzle", "grenade"})
+        EXPECT_NE(std::find(named.begin(), named.end(), wanted), named.end()) << wanted;
+    const std::set<std::string> shared = templateNames(textOf(dir / "vxl/static.vxl"));
+    ASSERT_FALSE(shared.empty());
+    for (const char* level : {"level1.vxl", "arena.vxl"}) {
+        SCOPED_TRACE(level);
+        std::set<std::string> names = templateNames(textOf(dir / "vxl" / level));
+        names.insert(shared.begin(), shared.end());
+        for (const std::string& n : named) EXPECT_TRUE(names.count(n)) << n;
+    }
+}
 
 namespace {
 

@@ -1454,6 +1454,11 @@ VxlFile sampleArena() {
         templateLine("medkit", "item", "respawn=30 model3d=medkit.3do cog=medkit.cog"),
         templateLine("supplies", "item", "respawn=20 model3d=crate.3do"),
     };
+    // What the players' weapons fire, as in the first level: a level that
+    // lacks them leaves the weapons' scripts firing nothing.
+    const std::vector<VxlTemplate> projectiles = sampleProjectileTemplates();
+    f.templates.insert(f.templates.end(), projectiles.begin(), projectiles.end());
+    f.sprites = {"bolt.spr", "flare.spr"};
     f.thingCapacity = 128;
     auto thing = [](int index, const char* templ, const char* name, VxlVec3 pos, float yaw,
                     const char* params = "") {
@@ -1471,6 +1476,9 @@ VxlFile sampleArena() {
         thing(7, "crate", "crate1", {4, 6, 0.25f}, 20),
     };
     (void)kPit;
+    // Each player is armed as play begins, on every machine.
+    f.cogScripts = {"arms.cog"};
+    f.cogs = {{"arms.cog", {}, ""}};
     f.cogScriptCount = 4;
     f.cogCount = 4;
     return f;
