@@ -19,6 +19,7 @@
 #include "Gui/vxGUI.h"
 #include "Gui/vxGUIDialog.h"
 #include "Gui/vxGUIRender.h"
+#include "Main/vxEpisode.h"
 #include "Main/vxMode.h"
 #include "Main/vxRes.h"
 #include "Main/vxStrings.h"
@@ -157,6 +158,19 @@ void sayNotLoaded(const char* why) {
     vxGUIDialog_Message(title, text);
 }
 
+// An episode by the title its own texts give it in the episode list, else
+// by its name.
+void episodeTitle(char16_t* out, const char* name) {
+    for (int i = 0; i < vxEpisode_numListed && i < VXEPISODE_MAX_LISTED; ++i) {
+        const tEpisodeInfo& e = vxEpisode_aList[i];
+        if (strcasecmp(e.name, name) == 0 && e.title[0]) {
+            stdString_WideCopy(out, kPanelSize, e.title);
+            return;
+        }
+    }
+    stdString_CharToWide(out, name, kPanelSize);
+}
+
 bool isQuickSave(const tSaveRow* row) {
     return row && strcasecmp(row->file, kQuickSave) == 0;
 }
@@ -271,7 +285,7 @@ void vxGUISaveLoad_ShowDetails(int redraw) {
     if (g.save && g_menu.focused == el(kName)) {
         const tThing* player = veskPlayer_GetLocalThing();
         char16_t episode[kPanelSize];
-        stdString_CharToWide(episode, vxRes_GetEpisodeName(), kPanelSize);
+        episodeTitle(episode, vxRes_GetEpisodeName());
         const float health = player ? player->typeInfo.actor.health : 0.0f;
         const float maxHealth = player ? player->typeInfo.actor.maxHealth : 0.0f;
         setPanel(episode, vxGUI_GetLevelTitle(), stdMath_TruncToInt(health),
@@ -284,7 +298,7 @@ void vxGUISaveLoad_ShowDetails(int redraw) {
         vxGUIRender_SetEntryText(el(kName), rowText(row));
         const tSaveHeader& h = row->header;
         char16_t episode[kPanelSize];
-        stdString_CharToWide(episode, h.episode, kPanelSize);
+        episodeTitle(episode, h.episode);
         // The level title is the description up to its '~'.
         char16_t level[kPanelSize];
         int n = 0;
@@ -350,6 +364,10 @@ int vxGUISaveLoad_NewSaveName(char* out, int size) {
 
 int vxGUISaveLoad_Show(int save) {
     g.save = save;
+    // The panel names episodes by their titles. The list is made when an
+    // episode is chosen; a load straight from the start makes it here. Not
+    // while a level is open: listing mounts each episode in turn.
+    if (!vxEpisode_numListed && !veskMain_levelOpen) vxEpisode_Enumerate();
     vxGUISaveLoad_ListSaves();
     attach();
     el(kTitle)->text = vxGUI_Translate(save ? "GUI_SLSAVEGAME" : "GUI_SLLOADGAME");
