@@ -219,6 +219,15 @@ void dialog(const char* titleKey, const char* textKey) {
     vxGUIDialog_Message(title, vxStrings_Get(textKey ? textKey : ""));
 }
 
+void dialogWhy(const char* titleKey, const char* textKey, const char* why) {
+    char16_t title[VXGUIDIALOG_TEXT_SIZE], text[VXGUIDIALOG_TEXT_SIZE], reason[96];
+    stdString_WideCopy(title, VXGUIDIALOG_TEXT_SIZE, vxStrings_Get(titleKey ? titleKey : ""));
+    stdString_CharToWide(reason, why ? why : "", 96);
+    stdString_WideFormat(text, VXGUIDIALOG_TEXT_SIZE, u"%s (%s)",
+                         vxStrings_Get(textKey ? textKey : ""), reason);
+    vxGUIDialog_Message(title, text);
+}
+
 // The subtitle and credits texts, read once the screens are up.
 void loadTexts() {
     vxGUICutscene_LoadTexts();
@@ -452,6 +461,7 @@ void vxGUI_Install(tGameScreens* s) {
     s->openMenuDisplay = vxGUI_OpenMenuDisplay;
     s->closeMenuDisplay = closeMenuDisplay;
     s->dialog = dialog;
+    s->dialogWhy = dialogWhy;
     s->setLevelFile = vxGUI_SetLevelFile;
     s->mainMenu = vxGUIMain_Show;
     s->cutsceneList = vxGUIMain_ShowCutscenes;
