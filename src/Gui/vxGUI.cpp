@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "Engine/veskStrings.h"
 #include "Gameplay/veskMulti.h"
 #include "General/stdBitmap.h"
 #include "General/stdDisplay.h"
@@ -223,8 +224,10 @@ void dialogWhy(const char* titleKey, const char* textKey, const char* why) {
     char16_t title[VXGUIDIALOG_TEXT_SIZE], text[VXGUIDIALOG_TEXT_SIZE], reason[96];
     stdString_WideCopy(title, VXGUIDIALOG_TEXT_SIZE, vxStrings_Get(titleKey ? titleKey : ""));
     stdString_CharToWide(reason, why ? why : "", 96);
+    // The engine's messages are in its own texts.
+    const char16_t* said = vxStrings_Find(textKey ? textKey : "");
     stdString_WideFormat(text, VXGUIDIALOG_TEXT_SIZE, u"%s (%s)",
-                         vxStrings_Get(textKey ? textKey : ""), reason);
+                         said ? said : veskStrings_Get(textKey ? textKey : ""), reason);
     vxGUIDialog_Message(title, text);
 }
 

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "Engine/veskMain.h"
+#include "Engine/veskStrings.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
 #include "Gameplay/veskPlayer.h"
@@ -153,8 +154,10 @@ void sayNotLoaded(const char* why) {
     char16_t title[VXGUIDIALOG_TEXT_SIZE], text[VXGUIDIALOG_TEXT_SIZE], reason[96];
     stdString_WideCopy(title, VXGUIDIALOG_TEXT_SIZE, vxStrings_Get("ERROR"));
     stdString_CharToWide(reason, why ? why : "", 96);
-    stdString_WideFormat(text, VXGUIDIALOG_TEXT_SIZE, u"%s (%s)", vxStrings_Get("GAME_NOT_LOADED"),
-                         reason);
+    // The engine's message, in its own texts.
+    const char16_t* said = vxStrings_Find("GAME_NOT_LOADED");
+    stdString_WideFormat(text, VXGUIDIALOG_TEXT_SIZE, u"%s (%s)",
+                         said ? said : veskStrings_Get("GAME_NOT_LOADED"), reason);
     vxGUIDialog_Message(title, text);
 }
 
