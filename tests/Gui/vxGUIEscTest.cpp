@@ -5,6 +5,7 @@
 
 #include "Gameplay/veskSave.h"
 #include "InGameFixture.h"
+#include "dgSave.h"
 
 namespace {
 
@@ -82,7 +83,8 @@ TEST_F(vxGUIEscTest, EachChoiceReturnsToTheMenuOrLeavesThroughAModeRequest) {
 }
 
 TEST_F(vxGUIEscTest, RestartAsksForTheLevelsAutosave) {
-    put("player/TESTER/_VXAUTO_.vxs", "a save");
+    // A load in play reads the header first: the autosave's is whole.
+    put("player/TESTER/_VXAUTO_.vxs", dg::saveBytes(dg::SaveFile{}));
     veskMain_levelOpen = 1;
     answer(VXGUIESC_RESTART);
     answer(1);
