@@ -166,7 +166,10 @@ void veskConsole_Print(const char* text) {
 }
 
 void veskConsole_Log(const char* text) {
-    if (text && hs() && hs()->printStatus) hs()->printStatus("%s", text);
+    // Developer detail: a debug line, kept out of a player's terminal unless
+    // the debug lines are asked for (-verbose 2, on the console or in
+    // debug.log).
+    if (text && hs() && hs()->printDebug) hs()->printDebug("%s", text);
 }
 
 void veskConsole_PrintUni(const char16_t* text) {

@@ -139,8 +139,9 @@ TEST_F(veskConsoleTest, DeveloperTextGoesToTheLogOnly) {
     veskConsole_Log("0.001000 seconds to parse section sectors.\n");
     EXPECT_TRUE(g_plain.empty());
     EXPECT_EQ(veskConsole_lines.newest, 0);
-    EXPECT_NE(testSinks().status.find("0.001000 seconds to parse section sectors.\n"),
+    EXPECT_NE(testSinks().debug.find("0.001000 seconds to parse section sectors.\n"),
               std::string::npos);
+    EXPECT_EQ(testSinks().status.find("seconds to parse"), std::string::npos);
 
     tPlayerServices players{};
     veskPlayer_FillServices(&players);

@@ -74,8 +74,11 @@ TEST_F(SampleGameplayTest, JumpRefusedOnlyInTheStore) {
 // to be loaded, or the level's automatic save; in developer mode the player
 // respawns at its start instead.
 TEST_F(SampleGameplayTest, PitDeathRestores) {
-    dg::writeFile(tempPath("player/Player/_VXAUTO_level1.vxs"), "save");
-    dg::writeFile(tempPath("player/Player/msav0001.vxs"), "save");
+    // Saves whose headers read: a load in play checks the header first.
+    std::string save(VESKSAVE_HEADER_SIZE, '\0');
+    memcpy(save.data(), &VESKSAVE_VERSION, sizeof VESKSAVE_VERSION);
+    dg::writeFile(tempPath("player/Player/_VXAUTO_level1.vxs"), save);
+    dg::writeFile(tempPath("player/Player/msav0001.vxs"), save);
     struct Case {
         const char* last;
         bool developer;

@@ -1,11 +1,11 @@
 // The in-game menu: which buttons a network game, a dead player and held
 // weapons leave, and where each choice goes, read from the mode machine.
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Gameplay/veskSave.h"
 #include "InGameFixture.h"
-#include "dgSave.h"
 
 namespace {
 
@@ -83,8 +83,10 @@ TEST_F(vxGUIEscTest, EachChoiceReturnsToTheMenuOrLeavesThroughAModeRequest) {
 }
 
 TEST_F(vxGUIEscTest, RestartAsksForTheLevelsAutosave) {
-    // A load in play reads the header first: the autosave's is whole.
-    put("player/TESTER/_VXAUTO_.vxs", dg::saveBytes(dg::SaveFile{}));
+    // A save whose header reads: a load in play checks it first.
+    std::string save(VESKSAVE_HEADER_SIZE, '\0');
+    memcpy(save.data(), &VESKSAVE_VERSION, sizeof VESKSAVE_VERSION);
+    put("player/TESTER/_VXAUTO_.vxs", save);
     veskMain_levelOpen = 1;
     answer(VXGUIESC_RESTART);
     answer(1);

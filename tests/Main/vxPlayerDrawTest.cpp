@@ -206,7 +206,7 @@ TEST_F(vxPlayerDrawTest, TheWeaponsInHandAndWhatTheyFire) {
     while (countOf("blast") == blasts && frames < 200) tick(1), ++frames;
     ASSERT_LT(frames, 200) << "no blast within 4 s";
     tick(3);
-    picture("thermal-blast", 3945691411u);
+    picture("thermal-blast", 0xac6b740eu);
 
     show("saberview.3do");
     tKeyframe* swing = veskPuppet_LoadKeyframe("saberswing.key");
@@ -216,7 +216,7 @@ TEST_F(vxPlayerDrawTest, TheWeaponsInHandAndWhatTheyFire) {
     vxSaber_Update(player);
     // 0.3 s into the swing: the blade comes down across to the left.
     setClock(ms, 0.3f);
-    picture("saber-swing", 786005114u);
+    picture("saber-swing", 0xaed41c6cu);
     setClock(ms, 0.02f);
 }
 

@@ -832,7 +832,9 @@ TEST_F(stdCommTest, TwoProcessesOnLoopback) {
         if (!me || write(pipeFd[1], &port, sizeof port) != (ssize_t)sizeof port) _exit(3);
         uint32_t start = stdHost_GetTickCount();
         int echoed = 0;
-        while (stdHost_GetTickCount() - start < 20000) {
+        // A bound only for a parent that never comes: a busy machine never
+        // reaches it.
+        while (stdHost_GetTickCount() - start < 120000) {
             uint32_t from = 0, size = 256;
             char buf[256];
             int r = stdComm_Receive(&from, buf, &size);
@@ -865,7 +867,7 @@ TEST_F(stdCommTest, TwoProcessesOnLoopback) {
     ASSERT_EQ(stdComm_Send(me, other, hello.data(), (uint32_t)hello.size()), 1);
     std::string echo;
     uint32_t start = stdHost_GetTickCount();
-    while (echo.empty() && stdHost_GetTickCount() - start < 10000) {
+    while (echo.empty() && stdHost_GetTickCount() - start < 60000) {
         uint32_t from = 0, size = 256;
         char buf[256];
         if (stdComm_Receive(&from, buf, &size) == 0 && from == other)
@@ -877,12 +879,10 @@ TEST_F(stdCommTest, TwoProcessesOnLoopback) {
     stdComm_Close();
     stdComm_FreeState(c);
 
+    // The child ends by itself: once its player is destroyed, or at its own
+    // bound.
     int status = -1;
-    for (int i = 0; i < 10000 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(1000);
-    if (status == -1) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }

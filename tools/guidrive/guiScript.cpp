@@ -129,7 +129,9 @@ int parseScript(const std::string& text, std::vector<Step>* out, std::string* er
         const bool needsArg = step.verb != "close";
         long n = 0;
         std::string why;
-        if (!known)
+        if (isPlayVerb(step.verb))
+            why = checkPlayStep(step);
+        else if (!known)
             why = "unknown step \"" + step.verb + "\"";
         else if (needsArg && step.arg.empty())
             why = step.verb + " needs an argument";
@@ -307,6 +309,19 @@ int Player::play(const Step& step) {
         snprintf(line, sizeof line, "shot %s %08x", a.c_str(), crc);
         print(line);
         return 1;
+    }
+    if (isPlayVerb(step.verb)) {
+        const uint32_t t = now();
+        if (!waiting_) {
+            waiting_ = true;
+            waitStart_ = t;
+            playState_ = PlayState{};
+        }
+        std::string why, printed;
+        const int r =
+            playStep(step, &playState_, t - waitStart_, options_.waitLimitMs, &why, &printed);
+        if (!printed.empty()) print(printed);
+        return r < 0 ? fail(step, why) : r;
     }
     // The waits.
     const uint32_t t = now();

@@ -18,6 +18,7 @@
 //   shot NAME      the screen as NAME.png in the shots folder; prints
 //                  "shot NAME CRC"
 //   close          the window closed, as a player closes it outside play
+//   (and the level-playing steps of guiPlay.h)
 //
 // Blank lines and lines starting with '#' are skipped. It prints "menu KEY"
 // (the menu's first key) for every menu run, "result N" for every loop
@@ -28,6 +29,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "guiPlay.h"
 
 struct tGUIMenu;
 
@@ -83,6 +86,7 @@ private:
     std::vector<int> modesSeen_; // every mode change a pass saw, in order
     size_t modeCursor_ = 0;      // where the next wait-mode looks from
     bool finished_ = false;
+    PlayState playState_; // of the level-playing step under way
     std::string error_;
     std::vector<std::string> lines_;
 };

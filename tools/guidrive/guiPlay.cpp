@@ -1,0 +1,190 @@
+#include "guiPlay.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+#include "Engine/veskServices.h"
+#include "Engine/veskThing.h"
+#include "Engine/veskWorld.h"
+#include "Gameplay/veskConsole.h"
+#include "guiScript.h"
+
+namespace gui {
+
+namespace {
+
+// Within this many degrees the player looks at a point.
+constexpr float kFaceDegrees = 6.0f;
+// Walking, the arrows steer once the point is this far off the view.
+constexpr float kSteerDegrees = 12.0f;
+
+tThing* localPlayer() {
+    const tPlayerValues* p = veskServices_Players();
+    tThing* t = p ? p->localThing : nullptr;
+    if (!t && veskWorld_pCurWorld) t = veskWorld_pCurWorld->playerThing;
+    return t;
+}
+
+bool alive(const tThing& t) {
+    return t.type != THING_FREE && t.type != THING_CORPSE &&
+           !(t.flags & (THINGF_DEAD | THINGF_REMOVE));
+}
+
+bool thingLeft(const std::string& name) {
+    const tWorld* w = veskWorld_pCurWorld;
+    if (!w || !w->things) return false;
+    for (int32_t i = 0; i <= w->lastThing; ++i)
+        if (alive(w->things[i]) && name == w->things[i].name) return true;
+    return false;
+}
+
+bool holds(float value, const std::string& op, float n) {
+    if (op == "<") return value < n;
+    if (op == "<=") return value <= n;
+    if (op == "=") return value == n;
+    if (op == ">=") return value >= n;
+    if (op == ">") return value > n;
+    return false;
+}
+
+bool parseCompare(const std::string& arg, std::string* op, float* n) {
+    std::istringstream in(arg);
+    std::string rest;
+    if (!(in >> *op >> *n) || (in >> rest)) return false;
+    return *op == "<" || *op == "<=" || *op == "=" || *op == ">=" || *op == ">";
+}
+
+// X Y and, when `radius` is given, an optional R.
+bool parsePoint(const std::string& arg, float* x, float* y, float* radius) {
+    std::istringstream in(arg);
+    std::string rest;
+    if (!(in >> *x >> *y)) return false;
+    if (radius && (in >> *radius)) return !(in >> rest) && *radius > 0.0f;
+    in.clear();
+    return !(in >> rest);
+}
+
+// Degrees the point lies to the player's left (negative: to its right).
+float bearing(const tThing* t, float x, float y) {
+    const float dx = x - t->pos.x, dy = y - t->pos.y;
+    const float want = std::atan2(dy, dx);
+    const float have = std::atan2(t->orient.forward.y, t->orient.forward.x);
+    float d = (want - have) * 180.0f / 3.14159265f;
+    while (d > 180.0f) d -= 360.0f;
+    while (d < -180.0f) d += 360.0f;
+    return d;
+}
+
+void setKey(bool* held, bool want, const char* name) {
+    if (*held == want) return;
+    pushKeyDown(name, want);
+    *held = want;
+}
+
+// The arrows held to turn towards the point: true once it lies within
+// `within` degrees, with both arrows released.
+bool steer(PlayState* s, const tThing* t, float x, float y, float within) {
+    const float d = bearing(t, x, y);
+    const bool turnLeft = d > within, turnRight = d < -within;
+    setKey(&s->left, turnLeft, "Left");
+    setKey(&s->right, turnRight, "Right");
+    return !turnLeft && !turnRight;
+}
+
+} // namespace
+
+bool isPlayVerb(const std::string& verb) {
+    static const char* const kVerbs[] = {"health", "wait-health", "wait-gone",
+                                         "face",   "walk-to",     "console"};
+    for (const char* v : kVerbs)
+        if (verb == v) return true;
+    return false;
+}
+
+std::string checkPlayStep(const Step& step) {
+    const std::string& v = step.verb;
+    std::string op;
+    float n = 0, x = 0, y = 0, r = 0;
+    if (v == "health")
+        return step.arg.empty() || parseCompare(step.arg, &op, &n) ? ""
+                                                                   : "health takes OP N or nothing";
+    if (v == "wait-health") return parseCompare(step.arg, &op, &n) ? "" : "wait-health needs OP N";
+    if (v == "face") return parsePoint(step.arg, &x, &y, nullptr) ? "" : "face needs X Y";
+    if (v == "walk-to") return parsePoint(step.arg, &x, &y, &r) ? "" : "walk-to needs X Y [R]";
+    if (step.arg.empty()) return v + " needs an argument";
+    return "";
+}
+
+void releasePlayKeys(PlayState* s) {
+    setKey(&s->left, false, "Left");
+    setKey(&s->right, false, "Right");
+    setKey(&s->up, false, "Up");
+}
+
+int playStep(const Step& step, PlayState* s, uint32_t waited, uint32_t limit, std::string* why,
+             std::string* print) {
+    const std::string& v = step.verb;
+    const std::string& a = step.arg;
+    if (v == "console") {
+        std::vector<char> line(a.begin(), a.end());
+        line.push_back(0);
+        veskConsole_Execute(line.data());
+        return 1;
+    }
+    if (v == "wait-gone") {
+        if (!thingLeft(a)) return 1;
+    } else {
+        tThing* t = localPlayer();
+        if (!t) {
+            *why = "no local player for " + v;
+            return -1;
+        }
+        const float health = t->typeInfo.actor.health;
+        std::string op;
+        float n = 0, x = 0, y = 0, r = 0.3f;
+        if (v == "health") {
+            char text[48], place[64];
+            snprintf(text, sizeof text, "health %d", (int)std::floor(health));
+            snprintf(place, sizeof place, " at %.1f %.1f", t->pos.x, t->pos.y);
+            *print = std::string(text) + place;
+            if (a.empty()) return 1;
+            parseCompare(a, &op, &n);
+            if (holds(health, op, n)) return 1;
+            *why = std::string(text) + ", not " + a;
+            return -1;
+        }
+        if (v == "wait-health") {
+            parseCompare(a, &op, &n);
+            if (holds(health, op, n)) return 1;
+        } else if (v == "face") {
+            // Done once it looks there and has stopped turning: a turn
+            // goes on a little after the arrow is let go.
+            parsePoint(a, &x, &y, nullptr);
+            const bool still = t->moveType != MOVE_PHYSICS ||
+                               std::fabs(t->moveInfo.physics.angularVelocity.y) < 10.0f;
+            if (steer(s, t, x, y, kFaceDegrees) && still) return 1;
+        } else if (v == "walk-to") {
+            parsePoint(a, &x, &y, &r);
+            const float dx = x - t->pos.x, dy = y - t->pos.y;
+            if (dx * dx + dy * dy <= r * r) {
+                releasePlayKeys(s);
+                return 1;
+            }
+            // Turned well away from the point, it turns before it walks on.
+            steer(s, t, x, y, kSteerDegrees);
+            setKey(&s->up, std::fabs(bearing(t, x, y)) < 60.0f, "Up");
+        }
+    }
+    if (waited > limit) {
+        releasePlayKeys(s);
+        *why = v + " " + a + " passed " + std::to_string(limit / 1000) + " s";
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace gui

@@ -1,0 +1,42 @@
+// The steps of the script player that play a level: they read the local
+// player and the level's things, and press the keys a player would.
+//
+//   health [OP N]       prints "health N at X Y" (the local player's health,
+//                       whole, and where it stands);
+//                       with OP (< <= = >= >) and N, fails unless it holds
+//   wait-health OP N    until the local player's health holds OP N
+//   wait-gone NAME      until no live thing of that name is left (killed,
+//                       taken or removed)
+//   face X Y            the arrows turn the player until it looks at X, Y
+//   walk-to X Y [R]     Up, steering with the arrows, until the player
+//                       stands within R (0.3 when left out) of X, Y
+//   console LINE        a developer console line, as typed there
+//
+// The waits fail past the player's wait limit; face and walk-to release
+// their keys when they end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace gui {
+
+struct Step;
+
+// The state one step keeps from pass to pass.
+struct PlayState {
+    bool started = false;
+    bool left = false, right = false, up = false; // keys held down
+};
+
+bool isPlayVerb(const std::string& verb);
+// Empty, or why the step's argument is wrong.
+std::string checkPlayStep(const Step& step);
+// 1 done, 0 waiting, -1 failed with *why; `waited` is the milliseconds
+// since the step's first pass, `limit` the wait limit.
+int playStep(const Step& step, PlayState* state, uint32_t waited, uint32_t limit, std::string* why,
+             std::string* print);
+// Lets go of the keys a step held (a failed run).
+void releasePlayKeys(PlayState* state);
+
+} // namespace gui
