@@ -247,7 +247,11 @@ int veskSave_RestoreIsAutomatic() {
 
 int veskSave_Load(const char* fileName, int respawn, int announce) {
     char path[VESKSAVE_PATH_SIZE];
-    if (!veskSave_GetPath(path, sizeof path, fileName) || !opens(path)) return 0;
+    g_failure[0] = 0;
+    if (!veskSave_GetPath(path, sizeof path, fileName) || !opens(path)) {
+        snprintf(g_failure, sizeof g_failure, "the file does not open");
+        return 0;
+    }
     veskSave_request.announce = announce;
     if (!veskMain_levelOpen) return g_loader ? g_loader(path) : veskSave_LoadFile(path);
     // In play a save whose header is unreadable is refused at once: the

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "Engine/veskStrings.h"
 #include "Gameplay/veskMulti.h"
 #include "General/stdBitmap.h"
 #include "General/stdDisplay.h"
@@ -217,6 +218,17 @@ void dialog(const char* titleKey, const char* textKey) {
     char16_t title[VXGUIDIALOG_TEXT_SIZE];
     stdString_WideCopy(title, VXGUIDIALOG_TEXT_SIZE, vxStrings_Get(titleKey ? titleKey : ""));
     vxGUIDialog_Message(title, vxStrings_Get(textKey ? textKey : ""));
+}
+
+void dialogWhy(const char* titleKey, const char* textKey, const char* why) {
+    char16_t title[VXGUIDIALOG_TEXT_SIZE], text[VXGUIDIALOG_TEXT_SIZE], reason[96];
+    stdString_WideCopy(title, VXGUIDIALOG_TEXT_SIZE, vxStrings_Get(titleKey ? titleKey : ""));
+    stdString_CharToWide(reason, why ? why : "", 96);
+    // The engine's messages are in its own texts.
+    const char16_t* said = vxStrings_Find(textKey ? textKey : "");
+    stdString_WideFormat(text, VXGUIDIALOG_TEXT_SIZE, u"%s (%s)",
+                         said ? said : veskStrings_Get(textKey ? textKey : ""), reason);
+    vxGUIDialog_Message(title, text);
 }
 
 // The subtitle and credits texts, read once the screens are up.
@@ -452,6 +464,7 @@ void vxGUI_Install(tGameScreens* s) {
     s->openMenuDisplay = vxGUI_OpenMenuDisplay;
     s->closeMenuDisplay = closeMenuDisplay;
     s->dialog = dialog;
+    s->dialogWhy = dialogWhy;
     s->setLevelFile = vxGUI_SetLevelFile;
     s->mainMenu = vxGUIMain_Show;
     s->cutsceneList = vxGUIMain_ShowCutscenes;

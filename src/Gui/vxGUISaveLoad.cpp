@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "Engine/veskMain.h"
+#include "Engine/veskStrings.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
 #include "Gameplay/veskPlayer.h"
@@ -19,6 +20,7 @@
 #include "Gui/vxGUI.h"
 #include "Gui/vxGUIDialog.h"
 #include "Gui/vxGUIRender.h"
+#include "Main/vxEpisode.h"
 #include "Main/vxMode.h"
 #include "Main/vxRes.h"
 #include "Main/vxStrings.h"
@@ -152,9 +154,24 @@ void sayNotLoaded(const char* why) {
     char16_t title[VXGUIDIALOG_TEXT_SIZE], text[VXGUIDIALOG_TEXT_SIZE], reason[96];
     stdString_WideCopy(title, VXGUIDIALOG_TEXT_SIZE, vxStrings_Get("ERROR"));
     stdString_CharToWide(reason, why ? why : "", 96);
-    stdString_WideFormat(text, VXGUIDIALOG_TEXT_SIZE, u"%s (%s)", vxStrings_Get("GAME_NOT_LOADED"),
-                         reason);
+    // The engine's message, in its own texts.
+    const char16_t* said = vxStrings_Find("GAME_NOT_LOADED");
+    stdString_WideFormat(text, VXGUIDIALOG_TEXT_SIZE, u"%s (%s)",
+                         said ? said : veskStrings_Get("GAME_NOT_LOADED"), reason);
     vxGUIDialog_Message(title, text);
+}
+
+// An episode by the title its own texts give it in the episode list, else
+// by its name.
+void episodeTitle(char16_t* out, const char* name) {
+    for (int i = 0; i < vxEpisode_numListed && i < VXEPISODE_MAX_LISTED; ++i) {
+        const tEpisodeInfo& e = vxEpisode_aList[i];
+        if (strcasecmp(e.name, name) == 0 && e.title[0]) {
+            stdString_WideCopy(out, kPanelSize, e.title);
+            return;
+        }
+    }
+    stdString_CharToWide(out, name, kPanelSize);
 }
 
 bool isQuickSave(const tSaveRow* row) {
@@ -271,7 +288,7 @@ void vxGUISaveLoad_ShowDetails(int redraw) {
     if (g.save && g_menu.focused == el(kName)) {
         const tThing* player = veskPlayer_GetLocalThing();
         char16_t episode[kPanelSize];
-        stdString_CharToWide(episode, vxRes_GetEpisodeName(), kPanelSize);
+        episodeTitle(episode, vxRes_GetEpisodeName());
         const float health = player ? player->typeInfo.actor.health : 0.0f;
         const float maxHealth = player ? player->typeInfo.actor.maxHealth : 0.0f;
         setPanel(episode, vxGUI_GetLevelTitle(), stdMath_TruncToInt(health),
@@ -284,7 +301,7 @@ void vxGUISaveLoad_ShowDetails(int redraw) {
         vxGUIRender_SetEntryText(el(kName), rowText(row));
         const tSaveHeader& h = row->header;
         char16_t episode[kPanelSize];
-        stdString_CharToWide(episode, h.episode, kPanelSize);
+        episodeTitle(episode, h.episode);
         // The level title is the description up to its '~'.
         char16_t level[kPanelSize];
         int n = 0;
@@ -350,6 +367,10 @@ int vxGUISaveLoad_NewSaveName(char* out, int size) {
 
 int vxGUISaveLoad_Show(int save) {
     g.save = save;
+    // The panel names episodes by their titles. The list is made when an
+    // episode is chosen; a load straight from the start makes it here. Not
+    // while a level is open: listing mounts each episode in turn.
+    if (!vxEpisode_numListed && !veskMain_levelOpen) vxEpisode_Enumerate();
     vxGUISaveLoad_ListSaves();
     attach();
     el(kTitle)->text = vxGUI_Translate(save ? "GUI_SLSAVEGAME" : "GUI_SLLOADGAME");

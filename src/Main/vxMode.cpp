@@ -176,7 +176,11 @@ void playEnter(int, int previous) {
         if (!opened) {
             vxMode_CloseDisplay();
             vxMode_RequestMainMenu();
-            vxScreens_Dialog("ERROR", "ERR_CANNOT_LOAD_LEVEL");
+            // A saved game that does not load says why.
+            if (S.startKind == VXMODE_START_SAVED && veskSave_GetLoadFailure()[0])
+                vxScreens_DialogWhy("ERROR", "GAME_NOT_LOADED", veskSave_GetLoadFailure());
+            else
+                vxScreens_Dialog("ERROR", "ERR_CANNOT_LOAD_LEVEL");
             return;
         }
         if (multiplayer() && !veskServices_Players()->isHost) {

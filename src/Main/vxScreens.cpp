@@ -153,6 +153,13 @@ void vxScreens_Dialog(const char* titleKey, const char* textKey) {
         vxWin_ErrorBox(textKey, "");
 }
 
+void vxScreens_DialogWhy(const char* titleKey, const char* textKey, const char* why) {
+    if (why && why[0] && vxScreens_cur.dialogWhy)
+        vxScreens_cur.dialogWhy(titleKey, textKey, why);
+    else
+        vxScreens_Dialog(titleKey, textKey);
+}
+
 int vxScreens_MainMenu() {
     return ask(vxScreens_cur.mainMenu, closeProgram);
 }

@@ -39,6 +39,8 @@ struct tGameScreens {
     void (*closeMenuDisplay)() = nullptr;
     // A message dialog: the translated text under the translated title.
     void (*dialog)(const char* titleKey, const char* textKey) = nullptr;
+    // The same with the reason after the text, in brackets.
+    void (*dialogWhy)(const char* titleKey, const char* textKey, const char* why) = nullptr;
 
     // Screens; each answers the id of the element that ended it (-1 Cancel,
     // Escape or an aborted loop).
@@ -98,6 +100,9 @@ void vxScreens_SetMenuAbort(int abort);
 int vxScreens_OpenMenuDisplay(const char* background);
 void vxScreens_CloseMenuDisplay();
 void vxScreens_Dialog(const char* titleKey, const char* textKey);
+// A message dialog that also says why; without a reason (or a screen that
+// shows one) the plain dialog.
+void vxScreens_DialogWhy(const char* titleKey, const char* textKey, const char* why);
 int vxScreens_MainMenu();
 int vxScreens_CutsceneList();
 int vxScreens_InGameMenu();

@@ -5,9 +5,13 @@
 
 #include "Gameplay/veskPlayer.h"
 #include "Gui/vxGUISaveLoad.h"
+#include "Main/vxEpisode.h"
+#include "Main/vxMain.h"
 #include "Main/vxMode.h"
+#include "Main/vxRes.h"
 #include "Main/vxStrings.h"
 #include "ScreenFixture.h"
+#include "dgEpisode.h"
 #include "dgSave.h"
 
 namespace {
@@ -22,17 +26,34 @@ protected:
                       {"GUI_SLLOADGAME", "LOAD"}});
         veskPlayer_SetCurrentName(u"Tester");
         std::filesystem::create_directories(tempPath("player/Tester"));
+        vxMain_pHS = hs;
+        vxEpisode_numListed = 0; // listed by no screen yet
         ASSERT_EQ(vxGUISaveLoad_Startup(), 1);
+        vxRes_Startup(hs, "");
         vxMode_Startup();
     }
     void TearDown() override {
         vxMode_Shutdown();
+        vxRes_Shutdown();
         vxGUISaveLoad_Shutdown();
+        vxEpisode_numListed = 0;
+        vxMain_pHS = nullptr;
         ScreenTest::TearDown();
     }
-    static std::string header(const std::u16string& description, float health = 100.0f) {
+    // The episode "sample", whose title key only its own script texts hold.
+    void sampleEpisode() {
+        dg::EpisodeFile e;
+        e.titleKey = "EP_SAMPLE";
+        e.type = 1;
+        e.entries = {{10, 1, 1, "LEVEL", "level1.vxl", 0, 0, -1, -1}};
+        put("episode/sample/episode.vx", dg::episodeText(e));
+        put("episode/sample/misc/cogStrings.uni",
+            dg::uniTable({{"EP_SAMPLE", 0, "THE SAMPLE EPISODE"}}));
+    }
+    static std::string header(const std::u16string& description, float health = 100.0f,
+                              const char* episode = "sample") {
         dg::SaveFile f;
-        f.episode = "sample";
+        f.episode = episode;
         f.level = "level1.vxl";
         f.health = health;
         f.maxHealth = 100.0f;
@@ -158,6 +179,36 @@ TEST_F(vxGUISaveLoadTest, LoadingAnotherLevelsSaveStartsItAndThePanelShowsTheHea
     EXPECT_EQ(vxMode_state.next, VXMODE_LOAD_GAME);
 }
 
+TEST_F(vxGUISaveLoadTest, ThePanelNamesTheEpisodeByItsOwnTitle) {
+    // Loading from the start lists the episodes first: the episode's title
+    // comes from its own texts; an episode no longer installed keeps its
+    // name. Saving shows the episode being played by its title too.
+    sampleEpisode();
+    save("msav0000.vxs", header(u"Rooms~first"));
+    save("msav0001.vxs", header(u"Rooms~second", 100.0f, "gone"));
+    std::vector<std::string> shown;
+    auto panel = [&](int row, bool onName) {
+        el(4)->value = row;
+        vxGUISaveLoad_GetMenu()->focused = onName ? el(2) : el(4);
+        vxGUISaveLoad_ShowDetails(0);
+        shown.push_back(narrow(el(6)->text));
+    };
+    answer([&](tGUIMenu*) {
+        panel(0, false);
+        panel(1, false);
+        return -1;
+    });
+    EXPECT_EQ(vxGUISaveLoad_Show(0), -1);
+    vxRes_MountEpisode("sample");
+    answer([&](tGUIMenu*) {
+        panel(1, true);
+        return -1;
+    });
+    EXPECT_EQ(vxGUISaveLoad_Show(1), -1);
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"THE SAMPLE EPISODE", "gone", "THE SAMPLE EPISODE"}));
+}
+
 TEST_F(vxGUISaveLoadTest, WithoutSavesLoadingOffersOnlyCancel) {
     bool okShown = true, deleteShown = true;
     answer([&](tGUIMenu*) {
@@ -222,13 +273,14 @@ TEST_F(vxGUISaveLoadTest, BothModesPictured) {
                   {"GUI_SLLEVEL", "LEVEL"},
                   {"GUI_SLDELETE", "DELETE"}});
     vxGUISaveLoad_Startup();
+    sampleEpisode();
     save("quicksave.vxs", header(u"THE ROOMS~QUICK SAVE"));
     save("msav0000.vxs", header(u"THE ROOMS~BEFORE THE DOOR", 61.5f));
     openDisplay();
     for (int mode : {0, 1}) {
         answer([mode](tGUIMenu* menu) {
             vxGUIRender_Redraw(menu);
-            screenCrc(mode ? "saveload-save" : "saveload-load", mode ? 0xc2176ddeu : 0x8506abc6u);
+            screenCrc(mode ? "saveload-save" : "saveload-load", mode ? 0x8be5b04cu : 0xccf47654u);
             return -1;
         });
         vxGUISaveLoad_Show(mode);

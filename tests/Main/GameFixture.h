@@ -40,6 +40,9 @@ inline void recordScreens(tGameScreens* s) {
     };
     s->closeMenuDisplay = [] { screen("menu display closed"); };
     s->dialog = [](const char* t, const char* x) { screen(std::string("dialog ") + t + " " + x); };
+    s->dialogWhy = [](const char* t, const char* x, const char* why) {
+        screen(std::string("dialog ") + t + " " + x + " (" + why + ")");
+    };
     s->mainMenu = [] { return screen("main menu"), 1; };
     s->cutsceneList = [] { return screen("cut-scene list"), 1; };
     s->inGameMenu = [] { return screen("in-game menu"), 1; };

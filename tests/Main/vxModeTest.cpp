@@ -170,6 +170,15 @@ TEST_F(vxModeTest, ALevelThatDoesNotOpenLeadsBackToTheMainMenu) {
     EXPECT_EQ(display.open, 0);
 }
 
+TEST_F(vxModeTest, ASavedGameThatDoesNotLoadSaysWhy) {
+    startGame();
+    vxMode_StartSavedGame("sample", "level1.vxl", "nosuch.vxs", u"gone");
+    ASSERT_TRUE(reach(VXMODE_MAIN_MENU));
+    EXPECT_EQ(game::count(g_screens, "dialog ERROR GAME_NOT_LOADED (the file does not open)"), 1);
+    EXPECT_EQ(game::count(g_screens, "dialog ERROR ERR_CANNOT_LOAD_LEVEL"), 0);
+    EXPECT_EQ(vxMode_state.gameRunning, 0);
+}
+
 TEST_F(vxModeTest, ADisplayThatFailsIsTriedOnceMoreWithTheLastGoodSettings) {
     startGame();
     const tDisplaySettings good = vxGame_displaySettings;
