@@ -110,7 +110,7 @@ protected:
         vxScreens_Install(recordScreens);
         vxMain_options = tMainOptions{};
         vxMain_ResetPlayerOptions();
-        vxMain_startLevel[0] = 0;
+        vxMain_startLevel[0] = vxMain_startEpisode[0] = 0;
         savedPHS_ = vxMain_pHS;
         vxMain_pHS = hs;
     }

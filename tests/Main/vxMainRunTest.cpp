@@ -363,6 +363,9 @@ protected:
         vxMain_SetStepHook(nullptr);
         stdSound_UseLoopback(0);
         stdWindow_SetSingleInstance(1);
+        // The options a run took stay with it: "-episode" or "-level" would
+        // start a game at the next test's first main menu.
+        vxMain_startLevel[0] = vxMain_startEpisode[0] = 0;
         fs::current_path(old_);
         testHostInstall();
         HostTest::TearDown();

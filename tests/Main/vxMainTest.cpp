@@ -21,12 +21,12 @@ protected:
         saved_ = vxMain_pHS;
         vxMain_pHS = hs;
         vxMain_options = tMainOptions{};
-        vxMain_resourcePath[0] = vxMain_startLevel[0] = 0;
+        vxMain_resourcePath[0] = vxMain_startLevel[0] = vxMain_startEpisode[0] = 0;
     }
     void TearDown() override {
         vxMain_pHS = saved_;
         vxMain_options = tMainOptions{};
-        vxMain_resourcePath[0] = vxMain_startLevel[0] = 0;
+        vxMain_resourcePath[0] = vxMain_startLevel[0] = vxMain_startEpisode[0] = 0;
         HostTest::TearDown();
     }
     int parse(const std::vector<std::string>& words) {
