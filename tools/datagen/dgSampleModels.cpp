@@ -1,6 +1,7 @@
 // The sample models and the figure's walk.
 #include <array>
 #include <cmath>
+#include <initializer_list>
 
 #include "dgSample.h"
 
@@ -554,27 +555,41 @@ std::vector<SampleFile> sampleAnimation() {
 
 namespace dg {
 
+namespace {
+
+// A view model's arm in the eye's frame (x right, y ahead, z up): a sleeve
+// and a hand low on the right, and what the hand holds as the third mesh;
+// every node hangs from the root, nodes 1-3 carry the three meshes and the
+// rest only mark places.
+void armHolding(ThreeDoFile& model, const ThreeDoMesh& held,
+                std::initializer_list<const char*> names) {
+    ThreeDoMesh sleeve = meshNamed("sleeve", 3);
+    addBox(sleeve, {0.05f, 0.02f, -0.1f}, {0.085f, 0.14f, -0.07f}, 0, 0.0f, 3);
+    ThreeDoMesh hand = meshNamed("hand", 3);
+    addBox(hand, {0.055f, 0.14f, -0.095f}, {0.085f, 0.17f, -0.06f}, 0, 0.0f, 3);
+    model.geosets = {{sleeve, hand, held}};
+    int i = 0;
+    for (const char* name : names) {
+        ThreeDoNode node;
+        node.name = name;
+        node.parent = i ? 0 : -1;
+        node.mesh = i >= 1 && i <= 3 ? i - 1 : -1;
+        model.nodes.push_back(node);
+        ++i;
+    }
+}
+
+} // namespace
+
 ThreeDoFile sampleSaberView() {
     // In the eye's frame (x right, y ahead, z up): a sleeve and a hand low
     // on the right holding a hilt upright; node 5, the emitter at the top of
     // the hilt, points up and ahead, and the blade grows along it.
     ThreeDoFile model;
     model.materials = {"lamp.mat", "doorknob.mat"};
-    ThreeDoMesh sleeve = meshNamed("sleeve", 3);
-    addBox(sleeve, {0.05f, 0.02f, -0.1f}, {0.085f, 0.14f, -0.07f}, 0, 0.0f, 3);
-    ThreeDoMesh hand = meshNamed("hand", 3);
-    addBox(hand, {0.055f, 0.14f, -0.095f}, {0.085f, 0.17f, -0.06f}, 0, 0.0f, 3);
     ThreeDoMesh hilt = meshNamed("hilt", 3);
     addBox(hilt, {0.062f, 0.148f, -0.075f}, {0.078f, 0.162f, -0.02f}, 1, 0.0f, 3);
-    model.geosets = {{sleeve, hand, hilt}};
-    const char* names[] = {"root", "sleeve", "hand", "hilt", "grip", "emitter"};
-    for (int i = 0; i < 6; ++i) {
-        ThreeDoNode node;
-        node.name = names[i];
-        node.parent = i ? 0 : -1;
-        node.mesh = i >= 1 && i <= 3 ? i - 1 : -1;
-        model.nodes.push_back(node);
-    }
+    armHolding(model, hilt, {"root", "sleeve", "hand", "hilt", "grip", "emitter"});
     model.nodes[5].pos = {0.07f, 0.155f, -0.02f};
     model.nodes[5].rot = {70.0f, 0.0f, 0.0f};
     threeDoLinkNodes(model);
@@ -590,21 +605,9 @@ namespace {
 ThreeDoFile heldInView(const char* name, Vec lo, Vec hi, int32_t material, Vec tip) {
     ThreeDoFile model;
     model.materials = {"lamp.mat", "doorknob.mat", "lampglow.mat"};
-    ThreeDoMesh sleeve = meshNamed("sleeve", 3);
-    addBox(sleeve, {0.05f, 0.02f, -0.1f}, {0.085f, 0.14f, -0.07f}, 0, 0.0f, 3);
-    ThreeDoMesh hand = meshNamed("hand", 3);
-    addBox(hand, {0.055f, 0.14f, -0.095f}, {0.085f, 0.17f, -0.06f}, 0, 0.0f, 3);
     ThreeDoMesh held = meshNamed(name, 3);
     addBox(held, lo, hi, material, 0.0f, 3);
-    model.geosets = {{sleeve, hand, held}};
-    const char* names[] = {"root", "sleeve", "hand", name, "tip"};
-    for (int i = 0; i < 5; ++i) {
-        ThreeDoNode node;
-        node.name = names[i];
-        node.parent = i ? 0 : -1;
-        node.mesh = i >= 1 && i <= 3 ? i - 1 : -1;
-        model.nodes.push_back(node);
-    }
+    armHolding(model, held, {"root", "sleeve", "hand", name, "tip"});
     model.nodes[4].pos = tip;
     threeDoLinkNodes(model);
     setRadii(model);
