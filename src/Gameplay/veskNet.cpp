@@ -113,6 +113,7 @@ int veskNet_JoinSession(int n, const char16_t* password) {
     const int r = stdComm_Join(n, password);
     if (r != STDCOMM_OK) return r;
     N.idsChecked = 0;
+    veskNetMsg_ResetLinks();
     setSessionOpen(1);
     if (!createLocalPlayer()) {
         veskNet_CloseSession();
@@ -134,6 +135,7 @@ int veskNet_CreateSession(tCommSession* session) {
     session->user3Low = VESKNET_VERSION;
     const int r = stdComm_Host(session);
     if (r != STDCOMM_OK) return r;
+    veskNetMsg_ResetLinks();
     setSessionOpen(1);
     if (!createLocalPlayer()) {
         veskNet_CloseSession();
@@ -171,6 +173,7 @@ void veskNet_CloseSession() {
     V.isHost = 0;
     setLocalId(0);
     veskNetMsg_hostId = 0;
+    veskNetMsg_ResetLinks();
 }
 
 int veskNet_SendRaw(const tNetMsg* msg, int target) {

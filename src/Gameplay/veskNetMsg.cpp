@@ -26,7 +26,9 @@ template <int N> struct Copy {
     uint32_t sendCount;
     uint32_t length;
     uint16_t id;
-    uint16_t sequence;
+    uint16_t used;
+    // Each receiver numbers on its own: the copy's sequence for slot n.
+    uint16_t seqs[VESKPLAYER_MAX_SLOTS];
     uint8_t data[N];
 };
 
@@ -35,15 +37,41 @@ template <int N, int M> struct Queue {
     int count;
 };
 
+// What a receiver keeps of one sender's reliable messages. `expected` is
+// the next sequence to hand on; `seen` has a bit per sequence from
+// NETMSG_SEEN_BITS - NETMSG_HOLD_WINDOW behind it (handed on) to
+// NETMSG_HOLD_WINDOW - 1 ahead of it (held back), indexed by the sequence
+// modulo NETMSG_SEEN_BITS.
+struct Link {
+    uint32_t remote; // the sender's network id; 0: free
+    uint32_t lastUse;
+    uint16_t expected;
+    int held;
+    uint8_t seen[NETMSG_SEEN_BITS / 8];
+};
+
+// A message held back until the ones before it on its link have come.
+struct Held {
+    int link; // -1: free
+    uint32_t since;
+    tNetMsg msg;
+};
+
+constexpr int kLinks = VESKPLAYER_MAX_SLOTS + 1;
+
 struct State {
     int started;
     tNetMsgHandler handlers[NETMSG_NUM_IDS];
-    uint16_t nextSequence;
+    // The links belong to this local network id; another one starts them
+    // all afresh.
+    uint32_t linkLocal;
+    uint32_t linkGen; // grows whenever the links start afresh
     struct {
-        uint32_t sender;
-        uint16_t sequence;
-    } ring[NETMSG_RING_SIZE];
-    int ringPos;
+        uint32_t netId; // the receiver the counter numbers for
+        uint16_t next;
+    } sendLink[VESKPLAYER_MAX_SLOTS];
+    Link links[kLinks];
+    Held held[NETMSG_HOLD_POOL];
     int stop;
     int notice;
     uint32_t noticeId;
@@ -96,10 +124,11 @@ template <int N> uint32_t resend(Copy<N>* e, int* count) {
     for (int n = 0; n < V.numSlots && n < VESKPLAYER_MAX_SLOTS; ++n) {
         if (!(e->ackMask & (1u << n))) continue;
         const uint32_t id = veskPlayer_aSlots[n].netId;
-        if (!id)
+        // A slot that changed hands since is owed nothing by its new player.
+        if (!id || id != g.sendLink[n].netId)
             e->ackMask &= ~(1u << n);
         else
-            sendDatagram(e->id, e->sequence, e->data, length, (int)id);
+            sendDatagram(e->id, e->seqs[n], e->data, length, (int)id);
     }
     const uint32_t left = e->ackMask;
     if (!left || e->sendCount >= NETMSG_MAX_RESENDS) {
@@ -109,10 +138,10 @@ template <int N> uint32_t resend(Copy<N>* e, int* count) {
     return left;
 }
 
-template <int N, int M> void enqueue(Queue<N, M>* q, const tNetMsg* msg) {
+template <int N, int M> void enqueue(Queue<N, M>* q, const tNetMsg* msg, const uint16_t* seqs) {
     Copy<N>* slot = nullptr;
     for (Copy<N>& e : q->entries)
-        if (!e.sequence) {
+        if (!e.used) {
             slot = &e;
             break;
         }
@@ -122,9 +151,9 @@ template <int N, int M> void enqueue(Queue<N, M>* q, const tNetMsg* msg) {
         for (int i = 0; i < M; ++i)
             if (q->entries[i].time < bestTime) best = i, bestTime = q->entries[i].time;
         slot = &q->entries[best];
-        if (slot->sequence) resend(slot, &q->count);
+        if (slot->used) resend(slot, &q->count);
     }
-    if (slot->sequence) memset(slot, 0, sizeof *slot), --q->count;
+    if (slot->used) memset(slot, 0, sizeof *slot), --q->count;
     slot->time = msg->time;
     slot->target = msg->target;
     slot->lastSend = msg->lastSend;
@@ -132,7 +161,8 @@ template <int N, int M> void enqueue(Queue<N, M>* q, const tNetMsg* msg) {
     slot->sendCount = 0;
     slot->length = msg->length;
     slot->id = msg->id;
-    slot->sequence = msg->sequence;
+    slot->used = 1;
+    memcpy(slot->seqs, seqs, sizeof slot->seqs);
     memcpy(slot->data, msg->data, msg->length < (uint32_t)N ? msg->length : (uint32_t)N);
     ++q->count;
 }
@@ -140,12 +170,12 @@ template <int N, int M> void enqueue(Queue<N, M>* q, const tNetMsg* msg) {
 template <int N, int M> void resendDue(Queue<N, M>* q) {
     if (!q->count) return;
     for (Copy<N>& e : q->entries)
-        if (e.sequence && e.lastSend + NETMSG_RESEND_MS <= veskTime_gameMs) resend(&e, &q->count);
+        if (e.used && e.lastSend + NETMSG_RESEND_MS <= veskTime_gameMs) resend(&e, &q->count);
 }
 
 template <int N, int M> bool ackIn(Queue<N, M>* q, uint16_t seq, int slot) {
     for (Copy<N>& e : q->entries) {
-        if (!e.sequence || e.sequence != seq) continue;
+        if (!e.used || !(e.ackMask & (1u << slot)) || e.seqs[slot] != seq) continue;
         e.ackMask &= ~(1u << slot);
         if (!e.ackMask) {
             memset(&e, 0, sizeof e);
@@ -268,15 +298,240 @@ void answerLeave(uint32_t sender) {
     if (veskNetMsg_End(&w, NETMSG_LEAVE)) veskNetMsg_Send(&m, (int)sender, NETMSG_MODE_NET, 0);
 }
 
+// ---- Per-link numbering and in-order delivery ----
+
+void clearLinks() {
+    memset(g.sendLink, 0, sizeof g.sendLink);
+    memset(g.links, 0, sizeof g.links);
+    for (Held& h : g.held) h.link = -1;
+    ++g.linkGen;
+}
+
+// The links are those of one local player id: a new id (a new session, a
+// machine that joined again) starts every count afresh on both sides.
+void checkLocal() {
+    if ((uint32_t)localNetId() == g.linkLocal) return;
+    clearLinks();
+    g.linkLocal = (uint32_t)localNetId();
+}
+
+template <int N, int M> void forgetSlot(Queue<N, M>* q, int slot) {
+    for (Copy<N>& e : q->entries) {
+        if (!e.used || !(e.ackMask & (1u << slot))) continue;
+        e.ackMask &= ~(1u << slot);
+        if (!e.ackMask) {
+            memset(&e, 0, sizeof e);
+            --q->count;
+        }
+    }
+}
+
+uint16_t nextSequenceFor(int slot) {
+    auto& s = g.sendLink[slot];
+    const uint32_t id = veskPlayer_aSlots[slot].netId;
+    if (s.netId != id) {
+        // A new player in the slot: what its predecessor still owed is
+        // numbered for a link that is gone.
+        forgetSlot(&g.longQ, slot);
+        forgetSlot(&g.shortQ, slot);
+        s.netId = id, s.next = 1;
+    }
+    if (!s.next) s.next = 1;
+    return s.next++;
+}
+
+bool seen(const Link& l, uint16_t seq) {
+    const int i = seq % NETMSG_SEEN_BITS;
+    return (l.seen[i / 8] >> (i % 8)) & 1;
+}
+
+void markSeen(Link& l, uint16_t seq) {
+    const int i = seq % NETMSG_SEEN_BITS;
+    l.seen[i / 8] |= (uint8_t)(1u << (i % 8));
+}
+
+// Moves the expected sequence one on: the bit of the sequence that leaves
+// the window behind is the one that comes into it ahead.
+void stepLink(Link& l) {
+    const int i = (uint16_t)(l.expected + NETMSG_HOLD_WINDOW) % NETMSG_SEEN_BITS;
+    l.seen[i / 8] &= (uint8_t) ~(1u << (i % 8));
+    if (!++l.expected) l.expected = 1;
+}
+
+void dropHeld(int link) {
+    for (Held& h : g.held)
+        if (h.link == link) h.link = -1;
+    g.links[link].held = 0;
+}
+
+int findLink(uint32_t sender) {
+    checkLocal();
+    int free = -1;
+    for (int i = 0; i < kLinks; ++i) {
+        if (g.links[i].remote == sender) return i;
+        if (!g.links[i].remote && free < 0) free = i;
+    }
+    if (free < 0) {
+        // A sender that is no longer a player of the game gives its room
+        // first, else the one longest unheard.
+        uint64_t best = 0;
+        for (int i = 0; i < kLinks; ++i) {
+            const uint32_t id = g.links[i].remote;
+            const bool player = veskPlayer_GetSlotById(id) >= 0 || id == veskNetMsg_hostId;
+            const uint64_t age =
+                (uint32_t)(veskTime_gameMs - g.links[i].lastUse) + (player ? 0 : 1ull << 32);
+            if (free < 0 || age > best) free = i, best = age;
+        }
+        dropHeld(free);
+    }
+    Link& l = g.links[free];
+    memset(&l, 0, sizeof l);
+    l.remote = sender;
+    l.expected = 1;
+    return free;
+}
+
+// The checks every message passes before its handler.
+void dispatch(tNetMsg* msg) {
+    const uint32_t sender = (uint32_t)msg->sender;
+    if (V.multiplayer && hostOnly(msg->id) && (V.isHost || sender != veskNetMsg_hostId)) {
+        ++veskNetMsg_stats.refused;
+        return;
+    }
+    if (msg->id < NETMSG_NUM_IDS && g.handlers[msg->id] && !g.handlers[msg->id](msg))
+        ++veskNetMsg_stats.refused;
+}
+
+// Hands on the held messages that are next in order. False when a handler
+// stopped the loop or the links started afresh meanwhile.
+bool deliverReady(int link) {
+    const uint32_t gen = g.linkGen;
+    Link& l = g.links[link];
+    while (l.held && seen(l, l.expected) && !g.stop) {
+        Held* h = nullptr;
+        for (Held& e : g.held)
+            if (e.link == link && e.msg.sequence == l.expected) h = &e;
+        if (!h) break;
+        h->link = -1;
+        --l.held;
+        stepLink(l);
+        veskNetMsg_msg = h->msg;
+        dispatch(&veskNetMsg_msg);
+        if (g.linkGen != gen) return false;
+    }
+    return !g.stop;
+}
+
+// Gives up waiting for the sequences before `upTo`: what is held among
+// them goes on in order, the rest is taken late if it ever comes.
+bool giveUpTo(int link, uint16_t upTo) {
+    const uint32_t gen = g.linkGen;
+    Link& l = g.links[link];
+    while ((int16_t)(upTo - l.expected) > 0) {
+        const uint16_t before = l.expected;
+        if (seen(l, l.expected) && !deliverReady(link)) return false;
+        if (g.linkGen != gen) return false;
+        if (l.expected == before) stepLink(l);
+    }
+    return g.linkGen == gen && deliverReady(link);
+}
+
+// The held message of the link with the lowest sequence.
+const Held* firstHeld(int link) {
+    const Held* first = nullptr;
+    const uint16_t e = g.links[link].expected;
+    for (const Held& h : g.held)
+        if (h.link == link &&
+            (!first || (uint16_t)(h.msg.sequence - e) < (uint16_t)(first->msg.sequence - e)))
+            first = &h;
+    return first;
+}
+
+// Room for one more held message: the link holding the most gives up its
+// first gap (for the link of `incoming`, no further than that message).
+bool makeRoom(int link, uint16_t incoming) {
+    int most = 0;
+    for (int i = 1; i < kLinks; ++i)
+        if (g.links[i].held > g.links[most].held) most = i;
+    const Held* first = firstHeld(most);
+    if (!first) return false;
+    uint16_t upTo = first->msg.sequence;
+    const uint16_t e = g.links[most].expected;
+    if (most == link && (uint16_t)(incoming - e) < (uint16_t)(upTo - e)) upTo = incoming;
+    return giveUpTo(most, upTo);
+}
+
+// A sequenced message from `sender`: handed on when it is next in order
+// (with the held ones it frees), held back when some before it are
+// missing, dropped when it came before.
+void acceptSequenced(uint32_t sender) {
+    static tNetMsg in; // handlers reuse the shared record
+    in = veskNetMsg_msg;
+    const int link = findLink(sender);
+    const uint32_t gen = g.linkGen;
+    Link& l = g.links[link];
+    l.lastUse = veskTime_gameMs;
+    const uint16_t seq = in.sequence;
+    for (;;) {
+        if (g.linkGen != gen) return;
+        const int d = (int16_t)(seq - l.expected);
+        if (d < NETMSG_HOLD_WINDOW - NETMSG_SEEN_BITS || seen(l, seq)) {
+            ++veskNetMsg_stats.dropped;
+            return;
+        }
+        if (d >= NETMSG_HOLD_WINDOW) {
+            if (!giveUpTo(link, (uint16_t)(seq - NETMSG_HOLD_WINDOW + 1))) return;
+            continue;
+        }
+        if (d > 0) {
+            Held* h = nullptr;
+            for (Held& e : g.held)
+                if (e.link < 0) {
+                    h = &e;
+                    break;
+                }
+            if (!h) {
+                if (!makeRoom(link, seq)) return;
+                continue;
+            }
+            h->link = link;
+            h->since = veskTime_gameMs;
+            h->msg = in;
+            ++l.held;
+            markSeen(l, seq);
+            return;
+        }
+        markSeen(l, seq);
+        if (d == 0) stepLink(l);
+        veskNetMsg_msg = in;
+        dispatch(&veskNetMsg_msg);
+        if (d == 0 && g.linkGen == gen && !g.stop) deliverReady(link);
+        return;
+    }
+}
+
+// Once a tick: what waits behind a handler that stopped the loop goes on,
+// and a gap held open longer than NETMSG_HOLD_MS is given up.
+void serviceLinks() {
+    const uint32_t gen = g.linkGen;
+    for (int i = 0; i < kLinks && !g.stop && g.linkGen == gen; ++i) {
+        if (!g.links[i].held) continue;
+        if (!deliverReady(i)) return;
+        while (const Held* first = firstHeld(i)) {
+            if (veskTime_gameMs - first->since < NETMSG_HOLD_MS) break;
+            if (!giveUpTo(i, first->msg.sequence)) return;
+        }
+    }
+}
+
 } // namespace
 
 int veskNetMsg_Startup() {
     if (g.started) return 0;
     memset(g.handlers, 0, sizeof g.handlers);
     setEngineHandlers();
-    memset(g.ring, 0, sizeof g.ring);
-    g.ringPos = 0;
-    g.nextSequence = 1;
+    clearLinks();
+    g.linkLocal = 0;
     veskNetMsg_ResetQueues();
     veskNetMsg_stats = {};
     g.started = 1;
@@ -312,27 +567,41 @@ int veskNetMsg_Send(tNetMsg* msg, int target, uint32_t modes, int reliable) {
     if (m & NETMSG_MODE_NET) {
         msg->ackMask = 0;
         msg->sendCount = 0;
+        uint16_t seqs[VESKPLAYER_MAX_SLOTS] = {};
         if (reliable) {
-            if (!g.nextSequence) g.nextSequence = 1;
-            msg->sequence = g.nextSequence++;
+            checkLocal();
             msg->target = target;
             msg->lastSend = veskTime_gameMs;
             for (int n = 0; n < V.numSlots && n < VESKPLAYER_MAX_SLOTS; ++n) {
                 if (n == V.localSlot) continue;
                 const tPlayerInfo& p = veskPlayer_aSlots[n];
-                if ((target != -1 && target != 0 && p.netId && (int)p.netId == target) ||
+                if (!p.netId || (int)p.netId == localNetId()) continue;
+                if ((target != -1 && target != 0 && (int)p.netId == target) ||
                     ((target == -1 || target == 0) && (p.flags & PLAYERSLOT_ACTIVE)))
                     msg->ackMask |= 1u << n;
             }
+            // Every receiver gets its own next sequence, so that it can
+            // tell a gap from a message meant for someone else.
+            for (int n = 0; n < VESKPLAYER_MAX_SLOTS; ++n)
+                if (msg->ackMask & (1u << n)) seqs[n] = nextSequenceFor(n);
             if (msg->ackMask) {
+                msg->sequence = seqs[__builtin_ctz(msg->ackMask)];
                 if (msg->length >= (uint32_t)NETMSG_SHORT_DATA)
-                    enqueue(&g.longQ, msg);
+                    enqueue(&g.longQ, msg, seqs);
                 else
-                    enqueue(&g.shortQ, msg);
+                    enqueue(&g.shortQ, msg, seqs);
             }
         }
-        if (!reliable || !msg->ackMask) msg->sequence = 0;
-        result = veskNetMsg_SendRaw(msg, target);
+        if (!reliable || !msg->ackMask) {
+            msg->sequence = 0;
+            result = veskNetMsg_SendRaw(msg, target);
+        } else {
+            for (int n = 0; n < VESKPLAYER_MAX_SLOTS; ++n)
+                if ((msg->ackMask & (1u << n)) &&
+                    !sendDatagram(msg->id, seqs[n], msg->data, msg->length,
+                                  (int)veskPlayer_aSlots[n].netId))
+                    result = 0;
+        }
     }
     if (m & NETMSG_MODE_FILE) writeRecord(msg);
     return result;
@@ -341,6 +610,9 @@ int veskNetMsg_Send(tNetMsg* msg, int target, uint32_t modes, int reliable) {
 int veskNetMsg_Receive() {
     if (!veskNetMsg_receiveEnable) return 0;
     g.stop = 0;
+    checkLocal();
+    // What a handler's stop left held back goes on first, in order.
+    serviceLinks();
     int read = 0;
     tNetMsg* msg = &veskNetMsg_msg;
     while (!g.stop) {
@@ -365,24 +637,12 @@ int veskNetMsg_Receive() {
             g_ack.length = 2;
             g_ack.data[0] = (uint8_t)msg->sequence, g_ack.data[1] = (uint8_t)(msg->sequence >> 8);
             sendDatagram(NETMSG_ACK, 0, g_ack.data, 2, (int)sender);
-            bool dup = false;
-            for (const auto& r : g.ring)
-                if (r.sender == sender && r.sequence == msg->sequence) dup = true;
-            if (dup) {
-                ++veskNetMsg_stats.dropped;
-                continue;
-            }
-            g.ring[g.ringPos].sender = sender;
-            g.ring[g.ringPos].sequence = msg->sequence;
-            g.ringPos = (g.ringPos + 1) % NETMSG_RING_SIZE;
-        }
-        if (V.multiplayer && hostOnly(msg->id) && (V.isHost || sender != veskNetMsg_hostId)) {
-            ++veskNetMsg_stats.refused;
+            acceptSequenced(sender);
             continue;
         }
-        if (msg->id < NETMSG_NUM_IDS && g.handlers[msg->id] && !g.handlers[msg->id](msg))
-            ++veskNetMsg_stats.refused;
+        dispatch(msg);
     }
+    if (!g.stop) serviceLinks();
     resendDue(&g.longQ);
     resendDue(&g.shortQ);
     return read;
@@ -397,20 +657,35 @@ int veskNetMsg_Dispatch(tNetMsg* msg) {
     return g.handlers[msg->id](msg);
 }
 
+void veskNetMsg_ResetLinks() {
+    clearLinks();
+    g.linkLocal = (uint32_t)localNetId();
+}
+
+int veskNetMsg_HeldCount() {
+    int n = 0;
+    for (const Held& h : g.held) n += h.link >= 0;
+    return n;
+}
+
 void veskNetMsg_ResetQueues() {
     memset(&g.longQ, 0, sizeof g.longQ);
     memset(&g.shortQ, 0, sizeof g.shortQ);
 }
 
 uint32_t veskNetMsg_ResendEntry(tNetMsg* entry, int isShort) {
-    // A record handed in from outside the queues: find its queued copy.
+    // A record handed in from outside the queues: find its queued copy by
+    // id and the sequence of the first slot it is owed by.
     if (!entry || !entry->sequence) return 0;
+    auto match = [&](auto& e) {
+        return e.used && e.id == entry->id && e.seqs[__builtin_ctz(e.ackMask)] == entry->sequence;
+    };
     if (isShort) {
         for (auto& e : g.shortQ.entries)
-            if (e.sequence == entry->sequence) return resend(&e, &g.shortQ.count);
+            if (match(e)) return resend(&e, &g.shortQ.count);
     } else {
         for (auto& e : g.longQ.entries)
-            if (e.sequence == entry->sequence) return resend(&e, &g.longQ.count);
+            if (match(e)) return resend(&e, &g.longQ.count);
     }
     return 0;
 }
@@ -437,7 +712,8 @@ const tNetMsg* veskNetMsg_QueueEntry(int isShort, int i) {
         memset(&view, 0, offsetof(tNetMsg, data));
         view.time = e.time, view.target = e.target, view.lastSend = e.lastSend;
         view.ackMask = e.ackMask, view.sendCount = e.sendCount, view.length = e.length;
-        view.id = e.id, view.sequence = e.sequence;
+        view.id = e.id;
+        view.sequence = e.used ? e.seqs[__builtin_ctz(e.ackMask)] : 0;
         memcpy(view.data, e.data, e.length < cap ? e.length : cap);
         return &view;
     };

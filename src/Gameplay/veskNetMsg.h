@@ -3,10 +3,14 @@
 // one send operation that routes a filled record by the message mode word.
 //
 // Over the network it makes unguaranteed datagrams reliable on its own:
-// 16-bit sequence numbers, a mask of the slots that still owe an
-// acknowledgement, two resend queues (a copy is resent every 1700 ms of game
-// time, at most six times) and a ring of the last 128 (sender, sequence)
-// pairs against duplicates. The datagram codec over stdComm is here too: a
+// every pair of players is a link with its own 16-bit sequence numbers (a
+// copy sent to three players carries three), a mask of the slots that still
+// owe an acknowledgement, two resend queues (a copy is resent every 1700 ms
+// of game time, at most six times). A receiver hands a link's messages on in
+// their send order: one that comes early waits (at most
+// NETMSG_HOLD_WINDOW - 1 per link, NETMSG_HOLD_POOL in all) until those
+// before it came, or until the first of them has waited NETMSG_HOLD_MS;
+// duplicates are dropped. The datagram codec over stdComm is here too: a
 // datagram is the u16 id, the u16 sequence and the data.
 //
 // Builders fill the shared record through a bounded writer and send it;
@@ -27,9 +31,20 @@ constexpr int NETMSG_HEADER_SIZE = 4; // a datagram's id and sequence
 constexpr int NETMSG_LONG_QUEUE = 32;
 constexpr int NETMSG_SHORT_QUEUE = 512;
 constexpr int NETMSG_SHORT_DATA = 128; // data kept by a short queue entry
-constexpr int NETMSG_RING_SIZE = 128;
 constexpr uint32_t NETMSG_RESEND_MS = 1700;
 constexpr uint32_t NETMSG_MAX_RESENDS = 6;
+// In-order delivery: a message up to this many sequences ahead of the next
+// expected one is held back; one further ahead gives up the oldest gaps.
+constexpr int NETMSG_HOLD_WINDOW = 64;
+// Messages held back, on all links together: when full, the link holding
+// the most gives up its first gap.
+constexpr int NETMSG_HOLD_POOL = 128;
+// Sequences a link remembers, behind and ahead of the next expected one:
+// a duplicate within them is dropped, a message given up and still coming
+// within them is handed on late, anything older is dropped.
+constexpr int NETMSG_SEEN_BITS = 1024;
+// A gap held open this long is given up: two resends and a half.
+constexpr uint32_t NETMSG_HOLD_MS = 2 * NETMSG_RESEND_MS + NETMSG_RESEND_MS / 2;
 // Datagrams dropped unread (oversized or malformed) in one read before the
 // tick goes on with the rest of its work.
 constexpr int NETMSG_MAX_SKIPPED = 4096;
@@ -119,8 +134,8 @@ struct tNetMsgStats {
 };
 extern tNetMsgStats veskNetMsg_stats;
 
-// 1, or 0 when already started: the engine's handlers in the table, the
-// duplicate ring cleared, the sequence counter at 1.
+// 1, or 0 when already started: the engine's handlers in the table, every
+// link's numbering and held messages cleared.
 int veskNetMsg_Startup();
 void veskNetMsg_Shutdown();
 // The message, sync and save entries of the game group.
@@ -144,6 +159,10 @@ void veskNetMsg_StopReceive();
 // The handler's result, or 1 for an id above 64 or without a handler.
 int veskNetMsg_Dispatch(tNetMsg* msg);
 void veskNetMsg_ResetQueues();
+// Forgets every link's numbering and what it holds back: a new session.
+void veskNetMsg_ResetLinks();
+// Messages held back, on every link together.
+int veskNetMsg_HeldCount();
 // One resend of a queued copy; the mask left.
 uint32_t veskNetMsg_ResendEntry(tNetMsg* entry, int isShort);
 int veskNetMsg_HandleAck(tNetMsg* msg);

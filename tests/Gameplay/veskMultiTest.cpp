@@ -76,7 +76,7 @@ TEST_F(veskMultiTest, JoinBringsTheJoinerUpToDate) {
 
     // The joiner begins play.
     play::g_messages.clear();
-    peerSends(NETMSG_JOINACCEPT, dg::netJoinAccept(1, (int32_t)peerId, "Peer"), 9);
+    peerSends(NETMSG_JOINACCEPT, dg::netJoinAccept(1, (int32_t)peerId, "Peer"), 1);
     ASSERT_EQ(receive(), 1);
     EXPECT_TRUE(veskPlayer_aSlots[1].flags & PLAYERSLOT_ACTIVE);
     EXPECT_TRUE(printed("Peer has joined the game."));

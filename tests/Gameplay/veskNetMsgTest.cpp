@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -166,7 +167,7 @@ protected:
 // A sequenced message is acknowledged, handled once, and acknowledged again
 // when it comes twice.
 TEST_F(NetMsgTest, AcknowledgedAndHandledOnce) {
-    const std::string m = dg::netDatagram(NETMSG_THINGSTATE, 77, "body");
+    const std::string m = dg::netDatagram(NETMSG_THINGSTATE, 1, "body");
     peerSends(m);
     peerSends(m);
     EXPECT_EQ(receive(2), 2);
@@ -178,7 +179,7 @@ TEST_F(NetMsgTest, AcknowledgedAndHandledOnce) {
     for (const Got& g : got) {
         EXPECT_EQ(g.id, NETMSG_ACK);
         EXPECT_EQ(g.seq, 0);
-        EXPECT_EQ(g.body, std::string("\x4d\x00", 2));
+        EXPECT_EQ(g.body, std::string("\x01\x00", 2));
     }
     EXPECT_EQ(veskPlayer_aSlots[1].lastHeard, 5000u);
 }
@@ -275,9 +276,9 @@ TEST_F(NetMsgTest, ReliableDelivery) {
     EXPECT_EQ(m.sequence, 0);
     EXPECT_EQ(veskNetMsg_QueueCount(1), 0);
 
-    // The sequence never becomes 0. (The peer's slot owes, but without a
-    // network id nothing goes out, and a full queue frees its copies.)
-    veskPlayer_aSlots[1].netId = 0;
+    // A link's sequence never becomes 0. (The slot names a player no
+    // datagram reaches, and a full queue frees its copies.)
+    veskPlayer_aSlots[1].netId = 4242;
     for (int i = 0; i < 70000; ++i) {
         sendReliable(NETMSG_THINGSTATE, 0);
         ASSERT_NE(m.sequence, 0) << i;
@@ -303,20 +304,20 @@ TEST_F(NetMsgTest, ReliableDelivery) {
 
     // An acknowledgement of a high sequence frees its copy.
     veskNetMsg_ResetQueues();
-    veskPlayer_aSlots[1].netId = 0;
+    veskPlayer_aSlots[1].netId = 4242;
     while (m.sequence != 39999) sendReliable(NETMSG_THINGSTATE, 0);
-    veskPlayer_aSlots[1].netId = peerId;
     veskNetMsg_ResetQueues();
     sendReliable(NETMSG_THINGSTATE, 4);
     const uint16_t high = veskNetMsg_QueueEntry(1, 0)->sequence;
     tNetMsg ack{};
     ack.id = NETMSG_ACK;
-    ack.sender = (int32_t)peerId;
+    ack.sender = 4242;
     ack.length = 2;
     ack.data[0] = (uint8_t)high, ack.data[1] = (uint8_t)(high >> 8);
     EXPECT_EQ(high, 40000);
     veskNetMsg_HandleAck(&ack);
     EXPECT_EQ(veskNetMsg_QueueCount(1), 0);
+    veskPlayer_aSlots[1].netId = peerId;
 
     // Six resends 1700 ms apart, then the copy is gone: seven sends in all.
     peerReads();
@@ -328,6 +329,103 @@ TEST_F(NetMsgTest, ReliableDelivery) {
     }
     EXPECT_EQ(veskNetMsg_QueueCount(1), 0);
     EXPECT_EQ(peerReads().size(), 7u);
+}
+
+// A link's reliable messages are handed on in their send order: early ones
+// wait, each is handled once, a gap that never fills is given up after the
+// hold time, and what comes after it was given up is still handled, late.
+TEST_F(NetMsgTest, ReliableMessagesInSendOrder) {
+    auto send = [&](uint16_t seq, const char* body) {
+        peerSends(dg::netDatagram(NETMSG_THINGSTATE, seq, body));
+        receive(1);
+    };
+    auto handled = [] {
+        std::string s;
+        for (const Handled& h : g_handled) s += h.data;
+        return s;
+    };
+    send(3, "c");
+    send(2, "b");
+    send(3, "c");
+    EXPECT_EQ(handled(), "");
+    EXPECT_EQ(veskNetMsg_HeldCount(), 2);
+    send(1, "a");
+    EXPECT_EQ(handled(), "abc");
+    EXPECT_EQ(veskNetMsg_HeldCount(), 0);
+    EXPECT_EQ(peerReads().size(), 4u) << "every copy acknowledged";
+    send(2, "b");
+    EXPECT_EQ(handled(), "abc") << "a late copy";
+
+    // 4 never comes: 5 waits the hold time, then goes on.
+    send(5, "e");
+    veskTime_gameMs += NETMSG_HOLD_MS - 1;
+    veskNetMsg_Receive();
+    EXPECT_EQ(handled(), "abc");
+    veskTime_gameMs += 1;
+    veskNetMsg_Receive();
+    EXPECT_EQ(handled(), "abce");
+    send(4, "d");
+    send(4, "d");
+    EXPECT_EQ(handled(), "abced");
+
+    // One beyond the window gives up the gaps before it: 6 never came.
+    send(7, "g");
+    EXPECT_EQ(handled(), "abced");
+    send((uint16_t)(6 + NETMSG_HOLD_WINDOW), "x");
+    EXPECT_EQ(handled(), "abcedg");
+    EXPECT_EQ(veskNetMsg_HeldCount(), 1);
+    veskTime_gameMs += NETMSG_HOLD_MS;
+    veskNetMsg_Receive();
+    EXPECT_EQ(handled(), "abcedgx");
+    // Older than the link remembers: dropped.
+    send((uint16_t)(6 + 2 * NETMSG_HOLD_WINDOW - NETMSG_SEEN_BITS), "z");
+    EXPECT_EQ(handled(), "abcedgx");
+}
+
+// A member that sends every message but the next one cannot make the host
+// hold more than a window of them, and what it holds goes on in order.
+TEST_F(NetMsgTest, HeldMessagesBounded) {
+    uint16_t last = 0;
+    bool ordered = true;
+    int most = 0;
+    for (uint16_t seq = 2; seq < 1000; ++seq) {
+        peerSends(dg::netDatagram(NETMSG_THINGSTATE, seq, std::string((const char*)&seq, 2)));
+        receive(1);
+        most = std::max(most, veskNetMsg_HeldCount());
+        for (const Handled& h : g_handled) {
+            const uint16_t got = (uint16_t)((uint8_t)h.data[0] | ((uint8_t)h.data[1] << 8));
+            ordered = ordered && (last == 0 || got == (uint16_t)(last + 1));
+            last = got;
+        }
+        g_handled.clear();
+    }
+    EXPECT_EQ(most, NETMSG_HOLD_WINDOW - 1);
+    EXPECT_TRUE(ordered);
+}
+
+// Every receiver numbers on its own: messages for another player do not
+// leave a gap in the peer's sequence.
+TEST_F(NetMsgTest, EachReceiverNumbersOnItsOwn) {
+    veskPlayer_values.numSlots = 3;
+    veskPlayer_aSlots[2] = tPlayerInfo{};
+    veskPlayer_aSlots[2].flags = PLAYERSLOT_ACTIVE;
+    veskPlayer_aSlots[2].netId = 4242; // a player no datagram reaches
+    tNetMsg& m = veskNetMsg_msg;
+    for (int i = 0; i < 3; ++i) {
+        sendReliable(NETMSG_THINGSTATE, 4);
+        m.target = 4242;
+        veskNetMsg_Send(&m, 4242, NETMSG_MODE_NET, 1);
+    }
+    std::vector<Got> got = peerReads();
+    ASSERT_EQ(got.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(got[(size_t)i].seq, i + 1);
+    // The peer acknowledges its second: the copy is still owed by the
+    // other player, whose second carries another number.
+    peerSends(dg::netDatagram(NETMSG_ACK, 0, std::string("\x02\x00", 2)));
+    receive(1);
+    EXPECT_EQ(veskNetMsg_QueueEntry(1, 2)->ackMask, 0x4u);
+    EXPECT_EQ(veskNetMsg_QueueEntry(1, 0)->ackMask, 0x6u);
+    veskPlayer_aSlots[2] = tPlayerInfo{};
 }
 
 // With the mode word at file-only, a message of the network alone is not
