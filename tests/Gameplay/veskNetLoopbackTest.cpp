@@ -3,7 +3,9 @@
 // driver. Frames are real ones of 20 ms on the real clock. The child
 // reports what it saw as one line through a pipe. The same again over a bad
 // link: a tenth of the datagrams lost, one in twenty sent twice, others
-// held back behind the next.
+// held back behind the next. Each side says a dozen lines, three a frame:
+// each arrives once and in the order said; and once both stand still, each
+// machine sees the other's player where it stands.
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -72,6 +74,36 @@ protected:
         return false;
     }
 
+    static constexpr int kLines = 12;
+
+    // Says the lines from `next` on, three this frame.
+    static void sayLines(const char* who, int* next) {
+        for (int i = 0; i < 3 && *next < kLines; ++i, ++*next) {
+            char text[64];
+            snprintf(text, sizeof text, "%s line %02d", who, *next);
+            veskMulti_SendChat(text, -1, veskPlayer_values.localSlot);
+        }
+    }
+
+    // The numbers of the printed lines of `prefix` ("Hoster: host line "),
+    // in the order printed.
+    static std::string linesOf(const std::string& prefix) {
+        std::string order;
+        for (const std::string& l : g_lines)
+            if (l.compare(0, prefix.size(), prefix) == 0) order += l.substr(prefix.size()) + " ";
+        return order;
+    }
+
+    static std::string allLines() {
+        std::string order;
+        for (int i = 0; i < kLines; ++i) {
+            char n[8];
+            snprintf(n, sizeof n, "%02d ", i);
+            order += n;
+        }
+        return order;
+    }
+
     static float distance(const tVector3& a, const tVector3& b) {
         return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
                          (a.z - b.z) * (a.z - b.z));
@@ -92,8 +124,9 @@ protected:
         if (write(out, &port, sizeof port) != (ssize_t)sizeof port || !port) _exit(2);
         tPlayerInfo& guest = veskPlayer_aSlots[1];
         tThing* me = veskPlayer_GetLocalThing();
-        bool joined = false, chatted = false, killed = false;
-        tVector3 first{};
+        bool joined = false, killed = false;
+        int said = 0;
+        tVector3 first{}, guestSeen{};
         float moved = 0.0f;
         uint32_t joinedAt = 0;
         for (int n = 0; n < 1500; ++n) {
@@ -105,23 +138,28 @@ protected:
             }
             if (!joined) continue;
             if (!(guest.flags & PLAYERSLOT_ACTIVE)) break;
-            step(me, n);
+            guestSeen = guest.thing->pos;
             moved = std::fmax(moved, distance(first, guest.thing->pos));
-            if (!chatted && realClock() - joinedAt > 500) {
-                veskMulti_SendChat("hello from the host", -1, 0);
-                chatted = true;
-            }
-            if (!killed && printed("Joiner: hello from the joiner")) {
-                // Shots hit on the machine of the one they hit.
+            if (realClock() - joinedAt > 500) sayLines("host", &said);
+            // Walks until the joiner's last line came, then stands and
+            // shoots: shots hit on the machine of the one they hit.
+            if (linesOf("Joiner: joiner line ").size() < allLines().size()) {
+                step(me, n);
+            } else if (!killed) {
                 veskSync_SendDamage(guest.thing, me, 1000.0f, 0x1, (int)guest.netId,
                                     NETMSG_MODE_NET);
                 killed = true;
             }
         }
-        char line[256];
-        snprintf(line, sizeof line, "joined=%d moved=%.2f chat=%d kills=%d killed=%d left=%d\n",
-                 joined, (double)moved, count("Joiner: hello from the joiner"),
-                 veskPlayer_aSlots[0].kills, guest.killed, printed("Joiner has left the game."));
+        const std::string heard = linesOf("Joiner: joiner line ");
+        char line[512];
+        snprintf(line, sizeof line,
+                 "joined=%d moved=%.2f inorder=%d kills=%d killed=%d left=%d "
+                 "me=%.4f,%.4f,%.4f guest=%.4f,%.4f,%.4f heard=%s\n",
+                 joined, (double)moved, heard == allLines(), veskPlayer_aSlots[0].kills,
+                 guest.killed, printed("Joiner has left the game."), (double)me->pos.x,
+                 (double)me->pos.y, (double)me->pos.z, (double)guestSeen.x, (double)guestSeen.y,
+                 (double)guestSeen.z, heard.c_str());
         if (write(out, line, strlen(line)) < 0) _exit(3);
         _exit(0);
     }
@@ -157,28 +195,33 @@ TEST_P(veskNetLoopbackTest, TwoInstancesPlayTheArena) {
     const tVector3 first = other->pos;
 
     float moved = 0.0f;
-    bool chatted = false;
+    int said = 0;
     uint32_t start = realClock();
     for (int n = 0; n < 1000 && !(me->flags & THINGF_DEAD); ++n) {
         frame();
-        step(me, n);
         moved = std::fmax(moved, distance(first, other->pos));
-        if (!chatted && printed("Hoster: hello from the host")) {
-            veskMulti_SendChat("hello from the joiner", -1, mine);
-            chatted = true;
+        if (linesOf("Hoster: host line ").empty()) {
+            step(me, n);
+            continue;
         }
+        // Answers the host's first line, then stands where it is.
+        sayLines("joiner", &said);
+        if (said < kLines) step(me, n);
     }
     EXPECT_GT(moved, 0.5f) << "the host's player moves here";
-    EXPECT_TRUE(chatted);
-    EXPECT_EQ(count("Hoster: hello from the host"), 1) << "once, however often it came";
+    EXPECT_EQ(said, kLines);
     EXPECT_TRUE(me->flags & THINGF_DEAD) << "killed by the host";
     EXPECT_EQ(veskPlayer_aSlots[mine].killed, 1);
     EXPECT_EQ(veskPlayer_aSlots[0].kills, 1);
     EXPECT_TRUE(printed("Joiner was killed by Hoster."));
     EXPECT_LT(realClock() - start, 20000u);
-    // A few frames more for the positions to reach the host, then leave
-    // over a good link: a lost goodbye waits for the platform's silence.
+    // A few frames more for the positions and the last lines to arrive,
+    // then leave over a good link: a lost goodbye waits for the platform's
+    // silence.
+    for (int n = 0; n < 100 && linesOf("Hoster: host line ") != allLines(); ++n) frame();
     for (int n = 0; n < 20; ++n) frame();
+    EXPECT_EQ(linesOf("Hoster: host line "), allLines()) << "each line once, in the order said";
+    const tVector3 mineAtEnd = me->pos, hostSeen = other->pos;
     stdComm_SetLossyLink(0, 0, 0, 0);
     veskNetDriver_Leave();
 
@@ -190,18 +233,27 @@ TEST_P(veskNetLoopbackTest, TwoInstancesPlayTheArena) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    int joined = 0, chat = 0, kills = 0, killed = 0, left = 0;
+    int joined = 0, inOrder = 0, kills = 0, killed = 0, left = 0;
     float hostMoved = 0.0f;
-    ASSERT_EQ(sscanf(report.c_str(), "joined=%d moved=%f chat=%d kills=%d killed=%d left=%d",
-                     &joined, &hostMoved, &chat, &kills, &killed, &left),
-              6)
+    tVector3 hostAtEnd{}, guestSeen{};
+    ASSERT_EQ(sscanf(report.c_str(),
+                     "joined=%d moved=%f inorder=%d kills=%d killed=%d left=%d me=%f,%f,%f "
+                     "guest=%f,%f,%f",
+                     &joined, &hostMoved, &inOrder, &kills, &killed, &left, &hostAtEnd.x,
+                     &hostAtEnd.y, &hostAtEnd.z, &guestSeen.x, &guestSeen.y, &guestSeen.z),
+              12)
         << report;
     EXPECT_EQ(joined, 1);
     EXPECT_GT(hostMoved, 0.5f) << "the joiner's player moves on the host";
-    EXPECT_EQ(chat, 1);
+    EXPECT_EQ(inOrder, 1) << "each line once, in the order said: " << report;
     EXPECT_EQ(kills, 1);
     EXPECT_EQ(killed, 1);
     EXPECT_EQ(left, 1);
+    // Where each player stands at the end, on its own machine and on the
+    // other: a remote player is blended toward what it sent and comes to
+    // rest within a few hundredths of it.
+    EXPECT_LT(distance(hostAtEnd, hostSeen), 0.1f) << report;
+    EXPECT_LT(distance(mineAtEnd, guestSeen), 0.1f) << report;
 
     veskControl_Shutdown();
     veskConsole_SetHooks(nullptr, nullptr);
