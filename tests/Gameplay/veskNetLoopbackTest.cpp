@@ -125,7 +125,7 @@ protected:
         tPlayerInfo& guest = veskPlayer_aSlots[1];
         tThing* me = veskPlayer_GetLocalThing();
         bool joined = false, killed = false;
-        int said = 0;
+        int said = 0, still = 0;
         tVector3 first{}, guestSeen{};
         float moved = 0.0f;
         uint32_t joinedAt = 0;
@@ -138,14 +138,16 @@ protected:
             }
             if (!joined) continue;
             if (!(guest.flags & PLAYERSLOT_ACTIVE)) break;
+            still = distance(guestSeen, guest.thing->pos) == 0.0f ? still + 1 : 0;
             guestSeen = guest.thing->pos;
             moved = std::fmax(moved, distance(first, guest.thing->pos));
             if (realClock() - joinedAt > 500) sayLines("host", &said);
-            // Walks until the joiner's last line came, then stands and
-            // shoots: shots hit on the machine of the one they hit.
+            // Walks until the joiner's last line came, then stands, and
+            // shoots once the joiner has come to rest here too: shots hit
+            // on the machine of the one they hit.
             if (linesOf("Joiner: joiner line ").size() < allLines().size()) {
                 step(me, n);
-            } else if (!killed) {
+            } else if (!killed && still >= 40) {
                 veskSync_SendDamage(guest.thing, me, 1000.0f, 0x1, (int)guest.netId,
                                     NETMSG_MODE_NET);
                 killed = true;
