@@ -292,6 +292,11 @@ TEST(guiScriptTest, ScriptsAreReadStepByStepAndBadLinesNamed) {
     EXPECT_EQ(steps[1].arg, "two words "); // typed text keeps its spaces
     // A held key's SDL name may hold spaces: the last word is the time.
     EXPECT_TRUE(gui::parseScript("hold Left Ctrl 300\n", &steps, &error)) << error;
+    EXPECT_TRUE(gui::parseScript("face 2 6 1.5\nwait-players 2\nwait-kills 1\nwait-dead\n"
+                                 "fire-until-kills 1\nrespawn\nscores\n",
+                                 &steps, &error))
+        << error;
+    EXPECT_EQ(steps.size(), 7u);
     const struct {
         const char* text;
         const char* error;
@@ -307,6 +312,12 @@ TEST(guiScriptTest, ScriptsAreReadStepByStepAndBadLinesNamed) {
         {"move 3", "line 1: move needs X Y"},
         {"move 3 4 5", "line 1: move needs X Y"},
         {"shot ../x", "line 1: a shot's name is a plain name"},
+        {"face 2 6 0", "line 1: face needs X Y [D]"},
+        {"wait-players", "line 1: wait-players needs N"},
+        {"wait-kills one", "line 1: wait-kills needs N"},
+        {"fire-until-kills -1", "line 1: fire-until-kills needs N"},
+        {"wait-dead now", "line 1: wait-dead takes nothing"},
+        {"scores all", "line 1: scores takes nothing"},
     };
     for (const auto& b : bad) {
         EXPECT_FALSE(gui::parseScript(b.text, &steps, &error)) << b.text;

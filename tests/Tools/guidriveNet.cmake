@@ -3,7 +3,9 @@
 # settings and lock folders under OUT: one hosts (guidrive-host.txt), the
 # other starts a few seconds later and joins at the host's address
 # (guidrive-join.txt). Both must reach the
-# level (mode 5), the joiner past its wait for the host.
+# level (mode 5), the joiner past its wait for the host; there they fight:
+# the joiner hits the host, the host kills the joiner, both count the kill
+# and the joiner respawns.
 #   cmake -DDRIVE=... -DSCRIPTS=... -DDATA=... -DOUT=... -DFREEPORT=... -P guidriveNet.cmake
 # The port: one the system finds free now.
 execute_process(COMMAND "${FREEPORT}" OUTPUT_VARIABLE PORT RESULT_VARIABLE portRc
@@ -30,4 +32,13 @@ endif()
 if(NOT joinOut MATCHES "result 100\n.*mode 5\nmenu GUI_MULTIPLAYER\nresult 1\n")
   message(FATAL_ERROR "the joiner did not reach the level past its wait:\n${joinOut}")
 endif()
-message(STATUS "host and joiner both reached the level")
+# The fight: the joiner's bolts hit the host, the host kills the joiner,
+# both count the one kill alike, and the joiner comes back whole.
+set(scores "score Host [0-9]+ kills 1 killed 0\nscore Guest -?[0-9]+ kills 0 killed 1\n")
+if(NOT hostOut MATCHES "mode 5\n(menu [^\n]*\nresult [^\n]*\n)*health [1-9][0-9]? at [^\n]*\n${scores}")
+  message(FATAL_ERROR "the host was not hit, or did not count its kill:\n${hostOut}")
+endif()
+if(NOT joinOut MATCHES "mode 5\n(menu [^\n]*\nresult [^\n]*\n)*${scores}respawned at [^\n]*\nhealth 100 at ")
+  message(FATAL_ERROR "the joiner did not count its death or come back:\n${joinOut}")
+endif()
+message(STATUS "host and joiner both reached the level and fought")

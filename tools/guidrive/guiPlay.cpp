@@ -11,6 +11,8 @@
 #include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
 #include "Gameplay/veskConsole.h"
+#include "Gameplay/veskPlayer.h"
+#include "General/stdString.h"
 #include "guiScript.h"
 
 namespace gui {
@@ -95,11 +97,49 @@ bool steer(PlayState* s, const tThing* t, float x, float y, float within) {
     return !turnLeft && !turnRight;
 }
 
+// The players in the game: slots in use with a thing.
+int playersInGame() {
+    const tPlayerValues* v = veskServices_Players();
+    const int n = v ? v->numSlots : 0;
+    int count = 0;
+    for (int i = 0; i < n && i < VESKPLAYER_MAX_SLOTS; ++i)
+        count += (veskPlayer_aSlots[i].flags & PLAYERSLOT_ACTIVE) && veskPlayer_aSlots[i].thing;
+    return count;
+}
+
+const tPlayerInfo* localSlot() {
+    const tPlayerValues* v = veskServices_Players();
+    if (!v || v->localSlot < 0 || v->localSlot >= VESKPLAYER_MAX_SLOTS) return nullptr;
+    return &veskPlayer_aSlots[v->localSlot];
+}
+
+bool dead(const tThing* t) {
+    return (t->flags & THINGF_DEAD) || t->type == THING_CORPSE;
+}
+
+std::string scoreLines() {
+    const tPlayerValues* v = veskServices_Players();
+    const int n = v ? v->numSlots : 0;
+    std::string out;
+    for (int i = 0; i < n && i < VESKPLAYER_MAX_SLOTS; ++i) {
+        const tPlayerInfo& p = veskPlayer_aSlots[i];
+        if (!(p.flags & PLAYERSLOT_ACTIVE)) continue;
+        char name[64], line[160];
+        stdString_WideToChar(name, p.name, sizeof name);
+        snprintf(line, sizeof line, "score %s %d kills %d killed %d", name, p.score, p.kills,
+                 p.killed);
+        out += (out.empty() ? "" : "\n") + std::string(line);
+    }
+    return out;
+}
+
 } // namespace
 
 bool isPlayVerb(const std::string& verb) {
-    static const char* const kVerbs[] = {"health", "wait-health", "wait-gone",
-                                         "face",   "walk-to",     "console"};
+    static const char* const kVerbs[] = {
+        "health",    "wait-health",      "wait-gone",    "face",
+        "walk-to",   "console",          "wait-players", "wait-kills",
+        "wait-dead", "fire-until-kills", "respawn",      "scores"};
     for (const char* v : kVerbs)
         if (verb == v) return true;
     return false;
@@ -113,7 +153,14 @@ std::string checkPlayStep(const Step& step) {
         return step.arg.empty() || parseCompare(step.arg, &op, &n) ? ""
                                                                    : "health takes OP N or nothing";
     if (v == "wait-health") return parseCompare(step.arg, &op, &n) ? "" : "wait-health needs OP N";
-    if (v == "face") return parsePoint(step.arg, &x, &y, nullptr) ? "" : "face needs X Y";
+    if (v == "face") return parsePoint(step.arg, &x, &y, &r) ? "" : "face needs X Y [D]";
+    if (v == "wait-players" || v == "wait-kills" || v == "fire-until-kills") {
+        char* end = nullptr;
+        const long k = strtol(step.arg.c_str(), &end, 10);
+        return !step.arg.empty() && *end == 0 && k >= 0 && k <= 100 ? "" : v + " needs N";
+    }
+    if (v == "wait-dead" || v == "respawn" || v == "scores")
+        return step.arg.empty() ? "" : v + " takes nothing";
     if (v == "walk-to") return parsePoint(step.arg, &x, &y, &r) ? "" : "walk-to needs X Y [R]";
     if (step.arg.empty()) return v + " needs an argument";
     return "";
@@ -123,6 +170,7 @@ void releasePlayKeys(PlayState* s) {
     setKey(&s->left, false, "Left");
     setKey(&s->right, false, "Right");
     setKey(&s->up, false, "Up");
+    setKey(&s->fire, false, "Left Ctrl");
 }
 
 int playStep(const Step& step, PlayState* s, uint32_t waited, uint32_t limit, std::string* why,
@@ -137,6 +185,11 @@ int playStep(const Step& step, PlayState* s, uint32_t waited, uint32_t limit, st
     }
     if (v == "wait-gone") {
         if (!thingLeft(a)) return 1;
+    } else if (v == "wait-players") {
+        if (playersInGame() >= atoi(a.c_str())) return 1;
+    } else if (v == "scores") {
+        *print = scoreLines();
+        return 1;
     } else {
         tThing* t = localPlayer();
         if (!t) {
@@ -157,16 +210,42 @@ int playStep(const Step& step, PlayState* s, uint32_t waited, uint32_t limit, st
             *why = std::string(text) + ", not " + a;
             return -1;
         }
+        const tPlayerInfo* slot = localSlot();
         if (v == "wait-health") {
             parseCompare(a, &op, &n);
             if (holds(health, op, n)) return 1;
+        } else if (v == "wait-kills") {
+            if (slot && slot->kills >= atoi(a.c_str())) return 1;
+        } else if (v == "wait-dead") {
+            if (dead(t)) return 1;
+        } else if (v == "fire-until-kills") {
+            if (slot && slot->kills >= atoi(a.c_str())) {
+                setKey(&s->fire, false, "Left Ctrl");
+                return 1;
+            }
+            setKey(&s->fire, !dead(t), "Left Ctrl");
+        } else if (v == "respawn") {
+            if (!dead(t) && health > 0.0f) {
+                char text[64];
+                snprintf(text, sizeof text, "respawned at %.1f %.1f", t->pos.x, t->pos.y);
+                *print = text;
+                return 1;
+            }
+            // The offer comes a while after the death; a press before it
+            // does nothing, so Space goes down again every 300 ms.
+            if (!s->started || waited - s->lastPress >= 300) {
+                s->started = true;
+                s->lastPress = waited;
+                pushKey("Space");
+            }
         } else if (v == "face") {
             // Done once it looks there and has stopped turning: a turn
             // goes on a little after the arrow is let go.
-            parsePoint(a, &x, &y, nullptr);
+            float within = kFaceDegrees;
+            parsePoint(a, &x, &y, &within);
             const bool still = t->moveType != MOVE_PHYSICS ||
                                std::fabs(t->moveInfo.physics.angularVelocity.y) < 10.0f;
-            if (steer(s, t, x, y, kFaceDegrees) && still) return 1;
+            if (steer(s, t, x, y, within) && still) return 1;
         } else if (v == "walk-to") {
             parsePoint(a, &x, &y, &r);
             const float dx = x - t->pos.x, dy = y - t->pos.y;

@@ -7,13 +7,23 @@
 //   wait-health OP N    until the local player's health holds OP N
 //   wait-gone NAME      until no live thing of that name is left (killed,
 //                       taken or removed)
-//   face X Y            the arrows turn the player until it looks at X, Y
+//   face X Y [D]        the arrows turn the player until it looks at X, Y
+//                       within D degrees (6 when left out)
 //   walk-to X Y [R]     Up, steering with the arrows, until the player
 //                       stands within R (0.3 when left out) of X, Y
 //   console LINE        a developer console line, as typed there
+//   wait-players N      until N players are in the game (this one too)
+//   wait-kills N        until the local player has N kills
+//   wait-dead           until the local player is dead
+//   fire-until-kills N  Left Ctrl (fire) held until the local player has
+//                       N kills
+//   respawn             the dead player presses Space (activate) until it
+//                       stands alive again; prints "respawned at X Y"
+//   scores              prints "score NAME S kills K killed D" for every
+//                       player in the game, as the scores board counts them
 //
-// The waits fail past the player's wait limit; face and walk-to release
-// their keys when they end.
+// The waits fail past the player's wait limit; face, walk-to and
+// fire-until-kills release their keys when they end.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +36,8 @@ struct Step;
 // The state one step keeps from pass to pass.
 struct PlayState {
     bool started = false;
-    bool left = false, right = false, up = false; // keys held down
+    bool left = false, right = false, up = false, fire = false; // keys held down
+    uint32_t lastPress = 0; // respawn: when Space last went down
 };
 
 bool isPlayVerb(const std::string& verb);
