@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 
 #include <cstdint>
@@ -38,7 +40,7 @@ public:
     // Datagrams sent to the state in use that it has not read yet.
     uint32_t unread() {
         const int port = stdComm_GetLocalPort();
-        return sent_[port] - read_[port];
+        return sent_[port] > read_[port] ? sent_[port] - read_[port] : 0;
     }
 
     // Waits until a datagram sent to the state in use and not read yet is
@@ -50,6 +52,27 @@ public:
         pollfd p{fd, POLLIN, 0};
         for (int i = 0; i < kSteps; ++i)
             if (poll(&p, 1, kStepMs) == 1) return true;
+        ADD_FAILURE() << "a datagram sent to port " << stdComm_GetLocalPort() << " never came";
+        return false;
+    }
+
+    // The memory the datagrams waiting on the socket of the state in use
+    // take; it grows with each one that arrives while nothing reads.
+    uint32_t queueMemory() {
+        const int fd = socketOf(stdComm_GetLocalPort());
+        uint32_t info[SK_MEMINFO_VARS] = {};
+        socklen_t len = sizeof info;
+        if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_MEMINFO, info, &len) != 0) return 0;
+        return info[SK_MEMINFO_RMEM_ALLOC];
+    }
+
+    // Waits until one more datagram than at `before` (a queueMemory) waits
+    // on the socket of the state in use.
+    bool awaitQueueGrowth(uint32_t before) {
+        for (int i = 0; i < 1000000; ++i) {
+            if (queueMemory() > before) return true;
+            sched_yield();
+        }
         ADD_FAILURE() << "a datagram sent to port " << stdComm_GetLocalPort() << " never came";
         return false;
     }
@@ -87,24 +110,30 @@ private:
         if (f->tap) f->tap(f->user, outgoing, ipv4, port, data, size);
     }
 
+    // Whether `fd` is a UDP socket bound to `port`.
+    static bool isSocketOf(int fd, int port) {
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        int type = 0;
+        socklen_t typeLen = sizeof type;
+        return getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0 &&
+               a.sin_family == AF_INET && ntohs(a.sin_port) == port &&
+               getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLen) == 0 && type == SOCK_DGRAM;
+    }
+
     // The UDP socket of this process bound to `port`.
-    static int socketOf(int port) {
-        for (int fd = 3; fd < 4096; ++fd) {
-            sockaddr_in a{};
-            socklen_t len = sizeof a;
-            int type = 0;
-            socklen_t typeLen = sizeof type;
-            if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0 &&
-                a.sin_family == AF_INET && ntohs(a.sin_port) == port &&
-                getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLen) == 0 && type == SOCK_DGRAM)
-                return fd;
-        }
+    int socketOf(int port) {
+        auto known = fds_.find(port);
+        if (known != fds_.end() && isSocketOf(known->second, port)) return known->second;
+        for (int fd = 3; fd < 4096; ++fd)
+            if (isSocketOf(fd, port)) return fds_[port] = fd;
         ADD_FAILURE() << "no socket on port " << port;
         return -1;
     }
 
     std::map<const tCommState*, Forward> forwards_;
     std::map<int, uint32_t> sent_, read_;
+    std::map<int, int> fds_; // socket by port
 };
 
 } // namespace commledger
