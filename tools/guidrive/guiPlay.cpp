@@ -13,6 +13,7 @@
 #include "Gameplay/veskConsole.h"
 #include "Gameplay/veskPlayer.h"
 #include "General/stdString.h"
+#include "Gui/vxGUIRender.h"
 #include "guiScript.h"
 
 namespace gui {
@@ -42,6 +43,13 @@ bool thingLeft(const std::string& name) {
     for (int32_t i = 0; i <= w->lastThing; ++i)
         if (alive(w->things[i]) && name == w->things[i].name) return true;
     return false;
+}
+
+// The players in the game: the active slots.
+int activePlayers() {
+    int n = 0;
+    for (const tPlayerInfo& p : veskPlayer_aSlots) n += (p.flags & PLAYERSLOT_ACTIVE) != 0;
+    return n;
 }
 
 bool holds(float value, const std::string& op, float n) {
@@ -97,16 +105,6 @@ bool steer(PlayState* s, const tThing* t, float x, float y, float within) {
     return !turnLeft && !turnRight;
 }
 
-// The players in the game: slots in use with a thing.
-int playersInGame() {
-    const tPlayerValues* v = veskServices_Players();
-    const int n = v ? v->numSlots : 0;
-    int count = 0;
-    for (int i = 0; i < n && i < VESKPLAYER_MAX_SLOTS; ++i)
-        count += (veskPlayer_aSlots[i].flags & PLAYERSLOT_ACTIVE) && veskPlayer_aSlots[i].thing;
-    return count;
-}
-
 const tPlayerInfo* localSlot() {
     const tPlayerValues* v = veskServices_Players();
     if (!v || v->localSlot < 0 || v->localSlot >= VESKPLAYER_MAX_SLOTS) return nullptr;
@@ -115,6 +113,27 @@ const tPlayerInfo* localSlot() {
 
 bool dead(const tThing* t) {
     return (t->flags & THINGF_DEAD) || t->type == THING_CORPSE;
+}
+
+// The thing of the player of that name in the game, or null.
+const tThing* playerNamed(const std::string& name) {
+    for (const tPlayerInfo& p : veskPlayer_aSlots) {
+        if (!(p.flags & PLAYERSLOT_ACTIVE) || !p.thing) continue;
+        char text[64];
+        stdString_WideToChar(text, p.name, sizeof text);
+        if (name == text) return p.thing;
+    }
+    return nullptr;
+}
+
+// NAME and an optional D.
+bool parseNameDegrees(const std::string& arg, std::string* name, float* degrees) {
+    std::istringstream in(arg);
+    std::string rest;
+    if (!(in >> *name)) return false;
+    if (in >> *degrees) return !(in >> rest) && *degrees > 0.0f;
+    in.clear();
+    return !(in >> rest);
 }
 
 std::string scoreLines() {
@@ -137,9 +156,9 @@ std::string scoreLines() {
 
 bool isPlayVerb(const std::string& verb) {
     static const char* const kVerbs[] = {
-        "health",    "wait-health",      "wait-gone",    "face",
-        "walk-to",   "console",          "wait-players", "wait-kills",
-        "wait-dead", "fire-until-kills", "respawn",      "scores"};
+        "health",  "wait-health",  "wait-gone",  "face",      "walk-to",
+        "console", "wait-players", "wait-kills", "wait-dead", "fire-until-kills",
+        "respawn", "scores",       "face-player"};
     for (const char* v : kVerbs)
         if (verb == v) return true;
     return false;
@@ -153,8 +172,19 @@ std::string checkPlayStep(const Step& step) {
         return step.arg.empty() || parseCompare(step.arg, &op, &n) ? ""
                                                                    : "health takes OP N or nothing";
     if (v == "wait-health") return parseCompare(step.arg, &op, &n) ? "" : "wait-health needs OP N";
+    if (v == "wait-players") {
+        char* end = nullptr;
+        const long count = strtol(step.arg.c_str(), &end, 10);
+        return !step.arg.empty() && end && *end == 0 && count >= 1 && count <= VESKPLAYER_MAX_SLOTS
+                   ? ""
+                   : "wait-players needs a number of players";
+    }
     if (v == "face") return parsePoint(step.arg, &x, &y, &r) ? "" : "face needs X Y [D]";
-    if (v == "wait-players" || v == "wait-kills" || v == "fire-until-kills") {
+    if (v == "face-player") {
+        std::string name;
+        return parseNameDegrees(step.arg, &name, &r) ? "" : "face-player needs NAME [D]";
+    }
+    if (v == "wait-kills" || v == "fire-until-kills") {
         char* end = nullptr;
         const long k = strtol(step.arg.c_str(), &end, 10);
         return !step.arg.empty() && *end == 0 && k >= 0 && k <= 100 ? "" : v + " needs N";
@@ -186,7 +216,13 @@ int playStep(const Step& step, PlayState* s, uint32_t waited, uint32_t limit, st
     if (v == "wait-gone") {
         if (!thingLeft(a)) return 1;
     } else if (v == "wait-players") {
-        if (playersInGame() >= atoi(a.c_str())) return 1;
+        if (activePlayers() == atoi(a.c_str())) return 1;
+    } else if (vxGUIRender_GetCurrentMenu() &&
+               (v == "face" || v == "face-player" || v == "walk-to" || v == "fire-until-kills" ||
+                v == "respawn")) {
+        // A menu over the level (a joiner's wait for the host) would take
+        // the keys: the player's hand waits until it has gone.
+        releasePlayKeys(s);
     } else if (v == "scores") {
         *print = scoreLines();
         return 1;
@@ -238,6 +274,14 @@ int playStep(const Step& step, PlayState* s, uint32_t waited, uint32_t limit, st
                 s->lastPress = waited;
                 pushKey("Space");
             }
+        } else if (v == "face-player") {
+            std::string name;
+            float within = kFaceDegrees;
+            parseNameDegrees(a, &name, &within);
+            const tThing* other = playerNamed(name);
+            const bool still = t->moveType != MOVE_PHYSICS ||
+                               std::fabs(t->moveInfo.physics.angularVelocity.y) < 10.0f;
+            if (other && steer(s, t, other->pos.x, other->pos.y, within) && still) return 1;
         } else if (v == "face") {
             // Done once it looks there and has stopped turning: a turn
             // goes on a little after the arrow is let go.

@@ -7,12 +7,15 @@
 //   wait-health OP N    until the local player's health holds OP N
 //   wait-gone NAME      until no live thing of that name is left (killed,
 //                       taken or removed)
+//   wait-players N      until the game holds N players (a network game's
+//                       joiner has come, or has left)
 //   face X Y [D]        the arrows turn the player until it looks at X, Y
 //                       within D degrees (6 when left out)
+//   face-player NAME [D]
+//                       the same, at where the player of that name stands
 //   walk-to X Y [R]     Up, steering with the arrows, until the player
 //                       stands within R (0.3 when left out) of X, Y
 //   console LINE        a developer console line, as typed there
-//   wait-players N      until N players are in the game (this one too)
 //   wait-kills N        until the local player has N kills
 //   wait-dead           until the local player is dead
 //   fire-until-kills N  Left Ctrl (fire) held until the local player has
@@ -23,7 +26,8 @@
 //                       player in the game, as the scores board counts them
 //
 // The waits fail past the player's wait limit; face, walk-to and
-// fire-until-kills release their keys when they end.
+// fire-until-kills release their keys when they end. The steps that press
+// keys wait while a menu runs over the level.
 #pragma once
 
 #include <cstdint>
