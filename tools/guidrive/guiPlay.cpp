@@ -35,12 +35,17 @@ bool alive(const tThing& t) {
            !(t.flags & (THINGF_DEAD | THINGF_REMOVE));
 }
 
-bool thingLeft(const std::string& name) {
+// The first live thing of that name, or null.
+tThing* liveThing(const std::string& name) {
     const tWorld* w = veskWorld_pCurWorld;
-    if (!w || !w->things) return false;
+    if (!w || !w->things) return nullptr;
     for (int32_t i = 0; i <= w->lastThing; ++i)
-        if (alive(w->things[i]) && name == w->things[i].name) return true;
-    return false;
+        if (alive(w->things[i]) && name == w->things[i].name) return &w->things[i];
+    return nullptr;
+}
+
+bool thingLeft(const std::string& name) {
+    return liveThing(name) != nullptr;
 }
 
 // The players in the game: the active slots.
@@ -106,8 +111,8 @@ bool steer(PlayState* s, const tThing* t, float x, float y, float within) {
 } // namespace
 
 bool isPlayVerb(const std::string& verb) {
-    static const char* const kVerbs[] = {"health",  "wait-health", "wait-gone",   "face",
-                                         "walk-to", "console",     "wait-players"};
+    static const char* const kVerbs[] = {"health",  "wait-health", "wait-gone",    "face",
+                                         "walk-to", "console",     "wait-players", "where"};
     for (const char* v : kVerbs)
         if (verb == v) return true;
     return false;
@@ -148,6 +153,16 @@ int playStep(const Step& step, PlayState* s, uint32_t waited, uint32_t limit, st
         std::vector<char> line(a.begin(), a.end());
         line.push_back(0);
         veskConsole_Execute(line.data());
+        return 1;
+    }
+    if (v == "where") {
+        char text[160];
+        if (const tThing* t = liveThing(a))
+            snprintf(text, sizeof text, "%s at %.1f %.1f %.1f", a.c_str(), t->pos.x, t->pos.y,
+                     t->pos.z);
+        else
+            snprintf(text, sizeof text, "%s gone", a.c_str());
+        *print = text;
         return 1;
     }
     if (v == "wait-gone") {

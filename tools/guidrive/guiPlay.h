@@ -13,6 +13,8 @@
 //   walk-to X Y [R]     Up, steering with the arrows, until the player
 //                       stands within R (0.3 when left out) of X, Y
 //   console LINE        a developer console line, as typed there
+//   where NAME          prints "NAME at X Y Z" of the first live thing of
+//                       that name, or "NAME gone"
 //
 // The waits fail past the player's wait limit; face and walk-to release
 // their keys when they end.
