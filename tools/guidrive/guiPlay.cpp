@@ -11,6 +11,8 @@
 #include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
 #include "Gameplay/veskConsole.h"
+#include "Gameplay/veskPlayer.h"
+#include "Main/vxMode.h"
 #include "guiScript.h"
 
 namespace gui {
@@ -98,8 +100,8 @@ bool steer(PlayState* s, const tThing* t, float x, float y, float within) {
 } // namespace
 
 bool isPlayVerb(const std::string& verb) {
-    static const char* const kVerbs[] = {"health", "wait-health", "wait-gone",
-                                         "face",   "walk-to",     "console"};
+    static const char* const kVerbs[] = {"health",  "wait-health", "wait-gone", "face",
+                                         "walk-to", "console",     "weapon",    "world"};
     for (const char* v : kVerbs)
         if (verb == v) return true;
     return false;
@@ -115,6 +117,12 @@ std::string checkPlayStep(const Step& step) {
     if (v == "wait-health") return parseCompare(step.arg, &op, &n) ? "" : "wait-health needs OP N";
     if (v == "face") return parsePoint(step.arg, &x, &y, nullptr) ? "" : "face needs X Y";
     if (v == "walk-to") return parsePoint(step.arg, &x, &y, &r) ? "" : "walk-to needs X Y [R]";
+    if (v == "weapon") {
+        char* end = nullptr;
+        if (!step.arg.empty()) (void)strtol(step.arg.c_str(), &end, 10);
+        return step.arg.empty() || (end && *end == 0) ? "" : "weapon takes N or nothing";
+    }
+    if (v == "world") return step.arg == "stop" || step.arg == "go" ? "" : "world takes stop or go";
     if (step.arg.empty()) return v + " needs an argument";
     return "";
 }
@@ -134,6 +142,23 @@ int playStep(const Step& step, PlayState* s, uint32_t waited, uint32_t limit, st
         line.push_back(0);
         veskConsole_Execute(line.data());
         return 1;
+    }
+    if (v == "world") {
+        // The mode machine's own hold of the world (a network client's wait
+        // for the others uses it too): the world update is skipped whole.
+        vxMode_state.waiting = a == "stop";
+        return 1;
+    }
+    if (v == "weapon") {
+        const tPlayerInfo* local = veskPlayer_pLocal;
+        if (!local) {
+            *why = "no local player for weapon";
+            return -1;
+        }
+        *print = "weapon " + std::to_string(local->curWeapon);
+        if (a.empty() || std::to_string(local->curWeapon) == a) return 1;
+        *why = *print + ", not " + a;
+        return -1;
     }
     if (v == "wait-gone") {
         if (!thingLeft(a)) return 1;
