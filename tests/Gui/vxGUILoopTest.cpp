@@ -312,6 +312,10 @@ TEST(guiScriptTest, ScriptsAreReadStepByStepAndBadLinesNamed) {
         {"shot ../x", "line 1: a shot's name is a plain name"},
         {"world now", "line 1: world takes stop or go"},
         {"weapon bolter", "line 1: weapon takes N or nothing"},
+        {"wait-rows 12", "line 1: wait-rows needs KEY|ID N"},
+        {"wait-rows 12 0", "line 1: wait-rows needs KEY|ID N"},
+        {"wait-players", "line 1: wait-players needs a number of players"},
+        {"wait-players two", "line 1: wait-players needs a number of players"},
     };
     for (const auto& b : bad) {
         EXPECT_FALSE(gui::parseScript(b.text, &steps, &error)) << b.text;
@@ -425,6 +429,38 @@ TEST_F(guiPlayerTest, ThePlayerClicksTypesShootsAndFailsAWaitPastItsLimit) {
     });
     slow.push_back([&] {
         EXPECT_EQ(waiting.error(), "line 1: wait-menu NOWHERE passed 1 s");
+        vxGUIRender_SetAbort(1);
+    });
+    run([&] { vxGUIRender_Run(&g.menu); }, slow);
+    EXPECT_TRUE(waiting.failed());
+}
+
+// A wait for a list's rows ends once the list holds that many (the list has
+// three), and fails past the limit when it never does.
+TEST_F(guiPlayerTest, AWaitForRowsEndsOnceTheListHoldsThem) {
+    std::vector<gui::Step> steps;
+    std::string error;
+    gui::PlayerOptions options;
+    options.out = nullptr;
+    options.closeWhenDone = false;
+    options.waitLimitMs = 1000;
+    ASSERT_TRUE(gui::parseScript("wait-rows 12 3\nclick GUI_OK\n", &steps, &error));
+    gui::Player player(steps, options);
+    Form f(&rows_);
+    int result = 0;
+    run([&] { result = vxGUIRender_Run(&f.menu); }, std::vector<Action>(4, [&] { player.pass(); }));
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(player.failed()) << player.error();
+
+    ASSERT_TRUE(gui::parseScript("wait-rows 12 4\nclick GUI_OK\n", &steps, &error));
+    gui::Player waiting(steps, options);
+    Form g(&rows_);
+    std::vector<Action> slow(6, [&] {
+        guitest::g_clock += 400;
+        waiting.pass();
+    });
+    slow.push_back([&] {
+        EXPECT_EQ(waiting.error(), "line 1: wait-rows 12 4 passed 1 s");
         vxGUIRender_SetAbort(1);
     });
     run([&] { vxGUIRender_Run(&g.menu); }, slow);

@@ -44,6 +44,13 @@ bool thingLeft(const std::string& name) {
     return false;
 }
 
+// The players in the game: the active slots.
+int activePlayers() {
+    int n = 0;
+    for (const tPlayerInfo& p : veskPlayer_aSlots) n += (p.flags & PLAYERSLOT_ACTIVE) != 0;
+    return n;
+}
+
 bool holds(float value, const std::string& op, float n) {
     if (op == "<") return value < n;
     if (op == "<=") return value <= n;
@@ -100,8 +107,9 @@ bool steer(PlayState* s, const tThing* t, float x, float y, float within) {
 } // namespace
 
 bool isPlayVerb(const std::string& verb) {
-    static const char* const kVerbs[] = {"health",  "wait-health", "wait-gone", "face",
-                                         "walk-to", "console",     "weapon",    "world"};
+    static const char* const kVerbs[] = {"health", "wait-health", "wait-gone",
+                                         "face",   "walk-to",     "console",
+                                         "weapon", "world",       "wait-players"};
     for (const char* v : kVerbs)
         if (verb == v) return true;
     return false;
@@ -115,6 +123,13 @@ std::string checkPlayStep(const Step& step) {
         return step.arg.empty() || parseCompare(step.arg, &op, &n) ? ""
                                                                    : "health takes OP N or nothing";
     if (v == "wait-health") return parseCompare(step.arg, &op, &n) ? "" : "wait-health needs OP N";
+    if (v == "wait-players") {
+        char* end = nullptr;
+        const long count = strtol(step.arg.c_str(), &end, 10);
+        return !step.arg.empty() && end && *end == 0 && count >= 1 && count <= VESKPLAYER_MAX_SLOTS
+                   ? ""
+                   : "wait-players needs a number of players";
+    }
     if (v == "face") return parsePoint(step.arg, &x, &y, nullptr) ? "" : "face needs X Y";
     if (v == "walk-to") return parsePoint(step.arg, &x, &y, &r) ? "" : "walk-to needs X Y [R]";
     if (v == "weapon") {
@@ -162,6 +177,8 @@ int playStep(const Step& step, PlayState* s, uint32_t waited, uint32_t limit, st
     }
     if (v == "wait-gone") {
         if (!thingLeft(a)) return 1;
+    } else if (v == "wait-players") {
+        if (activePlayers() == atoi(a.c_str())) return 1;
     } else {
         tThing* t = localPlayer();
         if (!t) {

@@ -7,6 +7,8 @@
 //   wait-health OP N    until the local player's health holds OP N
 //   wait-gone NAME      until no live thing of that name is left (killed,
 //                       taken or removed)
+//   wait-players N      until the game holds N players (a network game's
+//                       joiner has come, or has left)
 //   face X Y            the arrows turn the player until it looks at X, Y
 //   walk-to X Y [R]     Up, steering with the arrows, until the player
 //                       stands within R (0.3 when left out) of X, Y
