@@ -510,6 +510,33 @@ void veskPuppet_StopAll(tThing* t) {
     s->mainTrack = s->deathTrack = s->fidgetTrack = -1;
 }
 
+void veskPuppet_TakeTracks(tThing* t, int mainTrack) {
+    if (!t || !t->puppetClass || !t->puppet) return;
+    tPuppetState* s = t->puppet;
+    s->mainTrack = mainTrack;
+    s->movement = nullptr;
+    s->fidgetTrack = -1;
+    s->lastActivity = veskTime_gameMs;
+    const tPuppet* p = puppetOf(t);
+    auto keyOf = [p](int track) -> const tKeyframe* {
+        return p && track >= 0 && track < PUPPET_MAX_TRACKS && p->tracks[track].flags
+                   ? p->tracks[track].keyframe
+                   : nullptr;
+    };
+    if (const tKeyframe* k = keyOf(mainTrack))
+        for (int m = 1; m < PUPPET_NUM_SUBMODES && !s->movement; ++m)
+            if (m != SUBMODE_FIDGET && m != SUBMODE_FIDGET2 && entryOf(t, m)->keyframe == k) {
+                s->movement = entryOf(t, m);
+                s->movementSubmode = m;
+            }
+    const tKeyframe* fidget = entryOf(t, SUBMODE_FIDGET)->keyframe;
+    const tKeyframe* fidget2 = entryOf(t, SUBMODE_FIDGET2)->keyframe;
+    for (int i = 0; i < PUPPET_MAX_TRACKS && s->fidgetTrack < 0; ++i) {
+        const tKeyframe* k = i == mainTrack ? nullptr : keyOf(i);
+        if (k && (k == fidget || k == fidget2)) s->fidgetTrack = i;
+    }
+}
+
 void veskPuppet_SetMoveMode(tThing* t, int moveMode) {
     if (!t || !t->puppetClass || !t->puppet || moveMode < 0 || moveMode >= PUPPET_NUM_MOVE) return;
     if (t->puppet->moveMode == moveMode) return;
