@@ -14,6 +14,7 @@
 #include "Gameplay/veskPlayer.h"
 #include "General/stdString.h"
 #include "Gui/vxGUIRender.h"
+#include "Main/vxMode.h"
 #include "guiScript.h"
 
 namespace gui {
@@ -37,12 +38,17 @@ bool alive(const tThing& t) {
            !(t.flags & (THINGF_DEAD | THINGF_REMOVE));
 }
 
-bool thingLeft(const std::string& name) {
+// The first live thing of that name, or null.
+tThing* liveThing(const std::string& name) {
     const tWorld* w = veskWorld_pCurWorld;
-    if (!w || !w->things) return false;
+    if (!w || !w->things) return nullptr;
     for (int32_t i = 0; i <= w->lastThing; ++i)
-        if (alive(w->things[i]) && name == w->things[i].name) return true;
-    return false;
+        if (alive(w->things[i]) && name == w->things[i].name) return &w->things[i];
+    return nullptr;
+}
+
+bool thingLeft(const std::string& name) {
+    return liveThing(name) != nullptr;
 }
 
 // The players in the game: the active slots.
@@ -156,9 +162,9 @@ std::string scoreLines() {
 
 bool isPlayVerb(const std::string& verb) {
     static const char* const kVerbs[] = {
-        "health",  "wait-health",  "wait-gone",  "face",      "walk-to",
-        "console", "wait-players", "wait-kills", "wait-dead", "fire-until-kills",
-        "respawn", "scores",       "face-player"};
+        "health",           "wait-health", "wait-gone", "face",       "walk-to",    "console",
+        "wait-players",     "where",       "weapon",    "world",      "wait-kills", "wait-dead",
+        "fire-until-kills", "respawn",     "scores",    "face-player"};
     for (const char* v : kVerbs)
         if (verb == v) return true;
     return false;
@@ -192,6 +198,12 @@ std::string checkPlayStep(const Step& step) {
     if (v == "wait-dead" || v == "respawn" || v == "scores")
         return step.arg.empty() ? "" : v + " takes nothing";
     if (v == "walk-to") return parsePoint(step.arg, &x, &y, &r) ? "" : "walk-to needs X Y [R]";
+    if (v == "weapon") {
+        char* end = nullptr;
+        if (!step.arg.empty()) (void)strtol(step.arg.c_str(), &end, 10);
+        return step.arg.empty() || (end && *end == 0) ? "" : "weapon takes N or nothing";
+    }
+    if (v == "world") return step.arg == "stop" || step.arg == "go" ? "" : "world takes stop or go";
     if (step.arg.empty()) return v + " needs an argument";
     return "";
 }
@@ -212,6 +224,33 @@ int playStep(const Step& step, PlayState* s, uint32_t waited, uint32_t limit, st
         line.push_back(0);
         veskConsole_Execute(line.data());
         return 1;
+    }
+    if (v == "where") {
+        char text[160];
+        if (const tThing* t = liveThing(a))
+            snprintf(text, sizeof text, "%s at %.1f %.1f %.1f", a.c_str(), t->pos.x, t->pos.y,
+                     t->pos.z);
+        else
+            snprintf(text, sizeof text, "%s gone", a.c_str());
+        *print = text;
+        return 1;
+    }
+    if (v == "world") {
+        // The mode machine's own hold of the world (a network client's wait
+        // for the others uses it too): the world update is skipped whole.
+        vxMode_state.waiting = a == "stop";
+        return 1;
+    }
+    if (v == "weapon") {
+        const tPlayerInfo* local = veskPlayer_pLocal;
+        if (!local) {
+            *why = "no local player for weapon";
+            return -1;
+        }
+        *print = "weapon " + std::to_string(local->curWeapon);
+        if (a.empty() || std::to_string(local->curWeapon) == a) return 1;
+        *why = *print + ", not " + a;
+        return -1;
     }
     if (v == "wait-gone") {
         if (!thingLeft(a)) return 1;

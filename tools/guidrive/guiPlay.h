@@ -16,6 +16,15 @@
 //   walk-to X Y [R]     Up, steering with the arrows, until the player
 //                       stands within R (0.3 when left out) of X, Y
 //   console LINE        a developer console line, as typed there
+//   where NAME          prints "NAME at X Y Z" of the first live thing of
+//                       that name, or "NAME gone"
+//   weapon [N]          prints "weapon N" (the local player's current weapon
+//                       bin); with N, fails unless it is N
+//   world stop|go       the world stands still (no world tick, no new frame:
+//                       the last one stays on the screen) or goes on; it
+//                       stays still through modes and levels until "go".
+//                       The menus, the saves and the loads still work, so a
+//                       game saved right after a load holds the loaded moment
 //   wait-kills N        until the local player has N kills
 //   wait-dead           until the local player is dead
 //   fire-until-kills N  Left Ctrl (fire) held until the local player has
