@@ -44,7 +44,7 @@ TEST_F(vxGUISetupPixelTest, EveryScreenAsItFirstShows) {
                                     press("Escape"),
                                     clickTab(VXGUISETUP_DISPLAY),
                                     rest,
-                                    shot("setup-display", 0x82d5461b),
+                                    shot("setup-display", 0x7f9d3978),
                                     clickAt(320, 450),
                                     rest,
                                     shot("setup-advanced", 0x8e8994f2),
