@@ -93,6 +93,9 @@ void vxGUI_Shutdown();
 // palette the menu's; the GUI tables stand in for absent ones; the texts and
 // hints are translated once for each start-up.
 void vxGUI_InitMenu(tGUIMenu* menu, tBitmap* bitmap);
+// 1 when the menu was bound since the toolkit's current start-up: one bound
+// earlier holds the background, palette and texts of tables since freed.
+int vxGUI_IsBound(const tGUIMenu* menu);
 // The texts of a key (its translation, else the key itself); valid until
 // shutdown.
 const char16_t* vxGUI_Translate(const char* key);

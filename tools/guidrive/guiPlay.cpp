@@ -11,6 +11,8 @@
 #include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
 #include "Gameplay/veskConsole.h"
+#include "Gameplay/veskPlayer.h"
+#include "Main/vxMode.h"
 #include "guiScript.h"
 
 namespace gui {
@@ -34,12 +36,24 @@ bool alive(const tThing& t) {
            !(t.flags & (THINGF_DEAD | THINGF_REMOVE));
 }
 
-bool thingLeft(const std::string& name) {
+// The first live thing of that name, or null.
+tThing* liveThing(const std::string& name) {
     const tWorld* w = veskWorld_pCurWorld;
-    if (!w || !w->things) return false;
+    if (!w || !w->things) return nullptr;
     for (int32_t i = 0; i <= w->lastThing; ++i)
-        if (alive(w->things[i]) && name == w->things[i].name) return true;
-    return false;
+        if (alive(w->things[i]) && name == w->things[i].name) return &w->things[i];
+    return nullptr;
+}
+
+bool thingLeft(const std::string& name) {
+    return liveThing(name) != nullptr;
+}
+
+// The players in the game: the active slots.
+int activePlayers() {
+    int n = 0;
+    for (const tPlayerInfo& p : veskPlayer_aSlots) n += (p.flags & PLAYERSLOT_ACTIVE) != 0;
+    return n;
 }
 
 bool holds(float value, const std::string& op, float n) {
@@ -98,8 +112,9 @@ bool steer(PlayState* s, const tThing* t, float x, float y, float within) {
 } // namespace
 
 bool isPlayVerb(const std::string& verb) {
-    static const char* const kVerbs[] = {"health", "wait-health", "wait-gone",
-                                         "face",   "walk-to",     "console"};
+    static const char* const kVerbs[] = {"health",  "wait-health", "wait-gone",    "face",
+                                         "walk-to", "console",     "wait-players", "where",
+                                         "weapon",  "world"};
     for (const char* v : kVerbs)
         if (verb == v) return true;
     return false;
@@ -113,8 +128,21 @@ std::string checkPlayStep(const Step& step) {
         return step.arg.empty() || parseCompare(step.arg, &op, &n) ? ""
                                                                    : "health takes OP N or nothing";
     if (v == "wait-health") return parseCompare(step.arg, &op, &n) ? "" : "wait-health needs OP N";
+    if (v == "wait-players") {
+        char* end = nullptr;
+        const long count = strtol(step.arg.c_str(), &end, 10);
+        return !step.arg.empty() && end && *end == 0 && count >= 1 && count <= VESKPLAYER_MAX_SLOTS
+                   ? ""
+                   : "wait-players needs a number of players";
+    }
     if (v == "face") return parsePoint(step.arg, &x, &y, nullptr) ? "" : "face needs X Y";
     if (v == "walk-to") return parsePoint(step.arg, &x, &y, &r) ? "" : "walk-to needs X Y [R]";
+    if (v == "weapon") {
+        char* end = nullptr;
+        if (!step.arg.empty()) (void)strtol(step.arg.c_str(), &end, 10);
+        return step.arg.empty() || (end && *end == 0) ? "" : "weapon takes N or nothing";
+    }
+    if (v == "world") return step.arg == "stop" || step.arg == "go" ? "" : "world takes stop or go";
     if (step.arg.empty()) return v + " needs an argument";
     return "";
 }
@@ -135,8 +163,37 @@ int playStep(const Step& step, PlayState* s, uint32_t waited, uint32_t limit, st
         veskConsole_Execute(line.data());
         return 1;
     }
+    if (v == "where") {
+        char text[160];
+        if (const tThing* t = liveThing(a))
+            snprintf(text, sizeof text, "%s at %.1f %.1f %.1f", a.c_str(), t->pos.x, t->pos.y,
+                     t->pos.z);
+        else
+            snprintf(text, sizeof text, "%s gone", a.c_str());
+        *print = text;
+        return 1;
+    }
+    if (v == "world") {
+        // The mode machine's own hold of the world (a network client's wait
+        // for the others uses it too): the world update is skipped whole.
+        vxMode_state.waiting = a == "stop";
+        return 1;
+    }
+    if (v == "weapon") {
+        const tPlayerInfo* local = veskPlayer_pLocal;
+        if (!local) {
+            *why = "no local player for weapon";
+            return -1;
+        }
+        *print = "weapon " + std::to_string(local->curWeapon);
+        if (a.empty() || std::to_string(local->curWeapon) == a) return 1;
+        *why = *print + ", not " + a;
+        return -1;
+    }
     if (v == "wait-gone") {
         if (!thingLeft(a)) return 1;
+    } else if (v == "wait-players") {
+        if (activePlayers() == atoi(a.c_str())) return 1;
     } else {
         tThing* t = localPlayer();
         if (!t) {
