@@ -15,9 +15,16 @@
 //   console LINE        a developer console line, as typed there
 //   where NAME          prints "NAME at X Y Z" of the first live thing of
 //                       that name, or "NAME gone"
+//   walk-into X Y MS    Up for MS milliseconds, steering towards X, Y (a
+//                       point beyond a wall: the player keeps pushing)
+//   wait-near NAME X Y R  until a live thing of that name stands within R
+//                       of X, Y (a door opened, a lift arrived)
+//   attack NAME         turns to the first live thing of that name and
+//                       holds Fire (Left Ctrl) while it is in the sights,
+//                       until none of that name is left
 //
-// The waits fail past the player's wait limit; face and walk-to release
-// their keys when they end.
+// The waits fail past the player's wait limit; the steps that hold keys
+// release them when they end.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +37,7 @@ struct Step;
 // The state one step keeps from pass to pass.
 struct PlayState {
     bool started = false;
-    bool left = false, right = false, up = false; // keys held down
+    bool left = false, right = false, up = false, fire = false; // keys held down
 };
 
 bool isPlayVerb(const std::string& verb);
