@@ -22,9 +22,16 @@
 //                       stays still through modes and levels until "go".
 //                       The menus, the saves and the loads still work, so a
 //                       game saved right after a load holds the loaded moment
+//   walk-into X Y MS    Up for MS milliseconds, steering towards X, Y (a
+//                       point beyond a wall: the player keeps pushing)
+//   wait-near NAME X Y R  until a live thing of that name stands within R
+//                       of X, Y (a door opened, a lift arrived)
+//   attack NAME         turns to the first live thing of that name and
+//                       holds Fire (Left Ctrl) while it is in the sights,
+//                       until none of that name is left
 //
-// The waits fail past the player's wait limit; face and walk-to release
-// their keys when they end.
+// The waits fail past the player's wait limit; the steps that hold keys
+// release them when they end.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +44,7 @@ struct Step;
 // The state one step keeps from pass to pass.
 struct PlayState {
     bool started = false;
-    bool left = false, right = false, up = false; // keys held down
+    bool left = false, right = false, up = false, fire = false; // keys held down
 };
 
 bool isPlayVerb(const std::string& verb);
