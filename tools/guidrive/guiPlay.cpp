@@ -23,6 +23,8 @@ namespace {
 
 // Within this many degrees the player looks at a point.
 constexpr float kFaceDegrees = 6.0f;
+// Fighting, the arrows turn towards a thing this far off the view.
+constexpr float kAimDegrees = 3.0f;
 // Walking, the arrows steer once the point is this far off the view.
 constexpr float kSteerDegrees = 12.0f;
 
@@ -162,9 +164,10 @@ std::string scoreLines() {
 
 bool isPlayVerb(const std::string& verb) {
     static const char* const kVerbs[] = {
-        "health",           "wait-health", "wait-gone", "face",       "walk-to",    "console",
-        "wait-players",     "where",       "weapon",    "world",      "wait-kills", "wait-dead",
-        "fire-until-kills", "respawn",     "scores",    "face-player"};
+        "health",           "wait-health",  "wait-gone", "face",       "walk-to",
+        "console",          "wait-players", "where",     "weapon",     "world",
+        "walk-into",        "wait-near",    "attack",    "wait-kills", "wait-dead",
+        "fire-until-kills", "respawn",      "scores",    "face-player"};
     for (const char* v : kVerbs)
         if (verb == v) return true;
     return false;
@@ -204,6 +207,20 @@ std::string checkPlayStep(const Step& step) {
         return step.arg.empty() || (end && *end == 0) ? "" : "weapon takes N or nothing";
     }
     if (v == "world") return step.arg == "stop" || step.arg == "go" ? "" : "world takes stop or go";
+    std::string name;
+    if (v == "walk-into") {
+        std::istringstream in(step.arg);
+        long ms = 0;
+        std::string rest;
+        return (in >> x >> y >> ms) && ms > 0 && !(in >> rest) ? "" : "walk-into needs X Y MS";
+    }
+    if (v == "wait-near") {
+        std::istringstream in(step.arg);
+        std::string rest;
+        return (in >> name >> x >> y >> r) && r > 0.0f && !(in >> rest)
+                   ? ""
+                   : "wait-near needs NAME X Y R";
+    }
     if (step.arg.empty()) return v + " needs an argument";
     return "";
 }
@@ -254,6 +271,15 @@ int playStep(const Step& step, PlayState* s, uint32_t waited, uint32_t limit, st
     }
     if (v == "wait-gone") {
         if (!thingLeft(a)) return 1;
+    } else if (v == "wait-near") {
+        std::istringstream in(a);
+        std::string name;
+        float x = 0, y = 0, r = 0;
+        in >> name >> x >> y >> r;
+        if (const tThing* t = liveThing(name)) {
+            const float dx = x - t->pos.x, dy = y - t->pos.y;
+            if (dx * dx + dy * dy <= r * r) return 1;
+        }
     } else if (v == "wait-players") {
         if (activePlayers() == atoi(a.c_str())) return 1;
     } else if (vxGUIRender_GetCurrentMenu() &&
@@ -339,6 +365,33 @@ int playStep(const Step& step, PlayState* s, uint32_t waited, uint32_t limit, st
             // Turned well away from the point, it turns before it walks on.
             steer(s, t, x, y, kSteerDegrees);
             setKey(&s->up, std::fabs(bearing(t, x, y)) < 60.0f, "Up");
+        } else if (v == "walk-into") {
+            // Up held towards a point it does not reach (beyond a wall)
+            // for the time given, kept facing it so that it does not slide.
+            std::istringstream in(a);
+            long ms = 0;
+            in >> x >> y >> ms;
+            if (waited >= (uint32_t)ms) {
+                releasePlayKeys(s);
+                return 1;
+            }
+            steer(s, t, x, y, kFaceDegrees);
+            setKey(&s->up, std::fabs(bearing(t, x, y)) < 30.0f, "Up");
+            return 0;
+        } else if (v == "attack") {
+            // Turned to the thing, the fire key held while it is in the
+            // sights, until the thing is gone.
+            const tThing* foe = liveThing(a);
+            if (!foe) {
+                releasePlayKeys(s);
+                return 1;
+            }
+            // Fired only while the thing's body covers the line of sight.
+            const float dx = foe->pos.x - t->pos.x, dy = foe->pos.y - t->pos.y;
+            const float covers =
+                std::atan2(0.8f * foe->size, std::sqrt(dx * dx + dy * dy)) * 180.0f / 3.14159265f;
+            steer(s, t, foe->pos.x, foe->pos.y, std::fmin(kAimDegrees, covers));
+            setKey(&s->fire, std::fabs(bearing(t, foe->pos.x, foe->pos.y)) < covers, "Left Ctrl");
         }
     }
     if (waited > limit) {

@@ -25,6 +25,13 @@
 //                       stays still through modes and levels until "go".
 //                       The menus, the saves and the loads still work, so a
 //                       game saved right after a load holds the loaded moment
+//   walk-into X Y MS    Up for MS milliseconds, steering towards X, Y (a
+//                       point beyond a wall: the player keeps pushing)
+//   wait-near NAME X Y R  until a live thing of that name stands within R
+//                       of X, Y (a door opened, a lift arrived)
+//   attack NAME         turns to the first live thing of that name and
+//                       holds Fire (Left Ctrl) while it is in the sights,
+//                       until none of that name is left
 //   wait-kills N        until the local player has N kills
 //   wait-dead           until the local player is dead
 //   fire-until-kills N  Left Ctrl (fire) held until the local player has
@@ -34,9 +41,9 @@
 //   scores              prints "score NAME S kills K killed D" for every
 //                       player in the game, as the scores board counts them
 //
-// The waits fail past the player's wait limit; face, walk-to and
-// fire-until-kills release their keys when they end. The steps that press
-// keys wait while a menu runs over the level.
+// The waits fail past the player's wait limit; the steps that hold keys
+// release them when they end. The steps that press keys for the player
+// wait while a menu runs over the level.
 #pragma once
 
 #include <cstdint>
