@@ -1,5 +1,14 @@
-# Shared settings of the build scripts (sourced, not run).
-ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+# Shared settings of the build scripts (sourced, not run). The checkout is
+# found from this file's own place, so a shell that sources it by hand gets
+# the same settings as the scripts.
+# (bash names the sourced file in BASH_SOURCE; sh, which runs the scripts,
+# names the script in $0.)
+if [ -n "${BASH_VERSION:-}" ]; then
+    eval 'here="${BASH_SOURCE[0]}"'
+else
+    here="$0"
+fi
+ROOT="$(cd "$(dirname "$here")/.." && pwd)"
 cd "$ROOT"
 # ccache: hash paths relative to the checkout, so that a fresh clone in
 # another folder reuses what an earlier build compiled.
