@@ -60,6 +60,11 @@ constexpr tGUIElement vxGUI_Button(int id, const char* key, tRect rect,
             .activate = activate};
 }
 
+// The top and height of a screen's title in the title font: it ends, its
+// descenders too, above the rule the backgrounds draw at rows 40 to 43.
+constexpr int32_t VXGUI_TITLE_TOP = 5;
+constexpr int32_t VXGUI_TITLE_HEIGHT = 34;
+
 // The menus' colours: a text entry's cursor and the outlines.
 constexpr uint32_t VXGUI_CURSOR_COLOR = 225;
 constexpr uint32_t VXGUI_FRAME_COLOR = 255;

@@ -1,5 +1,8 @@
 // The modal loop and the dialogs in the window layer's own loop, with SDL
 // events pushed on the dummy driver as a player's hand makes them.
+#include <algorithm>
+
+#include "Gameplay/veskPlayer.h"
 #include "GuiFixture.h"
 #include "Main/vxMode.h"
 #include "guiScript.h"
@@ -307,6 +310,8 @@ TEST(guiScriptTest, ScriptsAreReadStepByStepAndBadLinesNamed) {
         {"move 3", "line 1: move needs X Y"},
         {"move 3 4 5", "line 1: move needs X Y"},
         {"shot ../x", "line 1: a shot's name is a plain name"},
+        {"world now", "line 1: world takes stop or go"},
+        {"weapon bolter", "line 1: weapon takes N or nothing"},
         {"wait-rows 12", "line 1: wait-rows needs KEY|ID N"},
         {"wait-rows 12 0", "line 1: wait-rows needs KEY|ID N"},
         {"wait-players", "line 1: wait-players needs a number of players"},
@@ -355,6 +360,33 @@ TEST(guiScriptTest, AWaitForAModeTakesOneThatCameAndWentBetweenPasses) {
         EXPECT_EQ(player.pass() == 0, c.finished) << c.script << " over " << c.passes.size();
         EXPECT_FALSE(player.failed()) << player.error();
     }
+    vxMode_state = tModeState{};
+}
+
+// The world held still and let go through the mode machine's own hold, and
+// the current weapon read off the local player: one that is not the one
+// asked for fails the run.
+TEST(guiScriptTest, TheWorldStopsAndGoesOnAndTheWeaponIsRead) {
+    std::vector<gui::Step> steps;
+    std::string error;
+    ASSERT_TRUE(gui::parseScript("world stop\nweapon 1\nworld go\nweapon 2\n", &steps, &error));
+    gui::PlayerOptions options;
+    options.out = nullptr;
+    options.closeWhenDone = false;
+    gui::Player player(steps, options);
+    tPlayerInfo local{};
+    local.curWeapon = 1;
+    veskPlayer_pLocal = &local;
+    player.pass();
+    EXPECT_EQ(vxMode_state.waiting, 1);
+    player.pass();
+    player.pass();
+    EXPECT_EQ(vxMode_state.waiting, 0);
+    EXPECT_EQ(player.pass(), -1);
+    EXPECT_EQ(player.error(), "line 4: weapon 1, not 2");
+    const std::vector<std::string>& lines = player.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "weapon 1"), 2);
+    veskPlayer_pLocal = nullptr;
     vxMode_state = tModeState{};
 }
 

@@ -12,6 +12,7 @@
 #include "Engine/veskWorld.h"
 #include "Gameplay/veskConsole.h"
 #include "Gameplay/veskPlayer.h"
+#include "Main/vxMode.h"
 #include "guiScript.h"
 
 namespace gui {
@@ -113,9 +114,9 @@ bool steer(PlayState* s, const tThing* t, float x, float y, float within) {
 } // namespace
 
 bool isPlayVerb(const std::string& verb) {
-    static const char* const kVerbs[] = {"health",    "wait-health", "wait-gone",    "face",
-                                         "walk-to",   "console",     "wait-players", "where",
-                                         "walk-into", "wait-near",   "attack"};
+    static const char* const kVerbs[] = {
+        "health", "wait-health", "wait-gone", "face",      "walk-to",   "console", "wait-players",
+        "where",  "weapon",      "world",     "walk-into", "wait-near", "attack"};
     for (const char* v : kVerbs)
         if (verb == v) return true;
     return false;
@@ -152,6 +153,12 @@ std::string checkPlayStep(const Step& step) {
                    ? ""
                    : "wait-near needs NAME X Y R";
     }
+    if (v == "weapon") {
+        char* end = nullptr;
+        if (!step.arg.empty()) (void)strtol(step.arg.c_str(), &end, 10);
+        return step.arg.empty() || (end && *end == 0) ? "" : "weapon takes N or nothing";
+    }
+    if (v == "world") return step.arg == "stop" || step.arg == "go" ? "" : "world takes stop or go";
     if (step.arg.empty()) return v + " needs an argument";
     return "";
 }
@@ -182,6 +189,23 @@ int playStep(const Step& step, PlayState* s, uint32_t waited, uint32_t limit, st
             snprintf(text, sizeof text, "%s gone", a.c_str());
         *print = text;
         return 1;
+    }
+    if (v == "world") {
+        // The mode machine's own hold of the world (a network client's wait
+        // for the others uses it too): the world update is skipped whole.
+        vxMode_state.waiting = a == "stop";
+        return 1;
+    }
+    if (v == "weapon") {
+        const tPlayerInfo* local = veskPlayer_pLocal;
+        if (!local) {
+            *why = "no local player for weapon";
+            return -1;
+        }
+        *print = "weapon " + std::to_string(local->curWeapon);
+        if (a.empty() || std::to_string(local->curWeapon) == a) return 1;
+        *why = *print + ", not " + a;
+        return -1;
     }
     if (v == "wait-gone") {
         if (!thingLeft(a)) return 1;

@@ -22,6 +22,13 @@
 //   attack NAME         turns to the first live thing of that name and
 //                       holds Fire (Left Ctrl) while it is in the sights,
 //                       until none of that name is left
+//   weapon [N]          prints "weapon N" (the local player's current weapon
+//                       bin); with N, fails unless it is N
+//   world stop|go       the world stands still (no world tick, no new frame:
+//                       the last one stays on the screen) or goes on; it
+//                       stays still through modes and levels until "go".
+//                       The menus, the saves and the loads still work, so a
+//                       game saved right after a load holds the loaded moment
 //
 // The waits fail past the player's wait limit; the steps that hold keys
 // release them when they end.
