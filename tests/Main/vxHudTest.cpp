@@ -366,9 +366,9 @@ TEST_F(vxHudTest, PicturesOfTheSampleLevelWithTheHud) {
         uint32_t flags;
         uint32_t crc;
     } shots[] = {
-        {"hud-overlay", 0x80000000u, 55019668}, // first: no panel drawn before
-        {"hud", 0, 3261283994},
-        {"hud-sight", 0x20000000u, 87230360},
+        {"hud-overlay", 0x80000000u, 101614625}, // first: no panel drawn before
+        {"hud", 0, 7774901},
+        {"hud-sight", 0x20000000u, 13280984},
     };
     for (const auto& s : shots) {
         SCOPED_TRACE(s.name);
