@@ -333,7 +333,11 @@ int autosave() {
     const tWorld* w = veskWorld_pCurWorld;
     snprintf(name, sizeof name, "%s%s", "_VXAUTO_", w ? w->fileName : "");
     stdPath_ChangeExtension(name, (int)sizeof name, "vxs");
-    return call(svc().game.saveSave, (const char*)name, 1, 0, 0);
+    // Written at once: left to the first tick's save step, the file held
+    // the level a frame into play, its enemies moved and its scripts run on.
+    const int requested = call(svc().game.saveSave, (const char*)name, 1, 0, 0);
+    if (requested == 1 && svc().game.saveSave) call(svc().game.saveTick);
+    return requested;
 }
 
 // "created" to every thing's class script; actors are scaled by the

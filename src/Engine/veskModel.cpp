@@ -5,6 +5,7 @@
 #include "Engine/veskMain.h"
 #include "Engine/veskMaterial.h"
 #include "Engine/veskWorld.h"
+#include "Engine/veskWorldList.h"
 #include "General/stdConffile.h"
 #include "General/stdHashTable.h"
 #include "General/stdPath.h"
@@ -34,31 +35,26 @@ int numArgs() {
 
 // Null with `full` set when the loading world's list has no room.
 tModel* load(const char* name, bool* full) {
-    *full = false;
-    if (g_hash)
-        if (auto* found = static_cast<tModel*>(stdHashTable_Find(g_hash, name))) return found;
     tWorld* w = veskWorld_pLoadWorld;
-    if (!w || !w->models || w->numModels >= w->sizeModels || !g_hash) {
-        *full = true;
-        return nullptr;
-    }
-    tModel* entry = &w->models[w->numModels];
-    // A name from data becomes a path only when it is a plain name.
-    if (!stdPath_IsPlainName(name, kMaxName)) return nullptr;
-    char path[64];
-    stdPath_Join(path, sizeof path, kFolder, name);
-    bool ok = gfxModel_Parse(path, entry) != 0;
-    entry->index = (int32_t)w->numModels | (w->flags & WORLD_STATIC ? VESK_STATIC_INDEX : 0);
-    ok = ok && stdHashTable_Add(g_hash, entry->name, entry);
-    if (!ok) {
+    return veskWorldList_FindOrLoad(
+        g_hash, name, w ? w->models : nullptr, w ? &w->numModels : nullptr, w ? w->sizeModels : 0,
+        full,
+        // A name from data becomes a path only when it is a plain name.
+        [](const char* n) { return stdPath_IsPlainName(n, kMaxName) != 0; },
+        [&](tModel* entry) {
+            char path[64];
+            stdPath_Join(path, sizeof path, kFolder, name);
+            const bool ok = gfxModel_Parse(path, entry) != 0;
+            entry->index =
+                (int32_t)w->numModels | (w->flags & WORLD_STATIC ? VESK_STATIC_INDEX : 0);
+            return ok;
+        },
         // A parse that failed halfway leaves what it built; the entry stays
         // free. The materials it loaded are the world's.
-        gfxModel_FreeData(entry);
-        memset(entry, 0, sizeof *entry);
-        return nullptr;
-    }
-    ++w->numModels;
-    return entry;
+        [](tModel* entry) {
+            gfxModel_FreeData(entry);
+            memset(entry, 0, sizeof *entry);
+        });
 }
 
 } // namespace

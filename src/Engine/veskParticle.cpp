@@ -9,6 +9,7 @@
 #include "Engine/veskMaterial.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
+#include "Engine/veskWorldList.h"
 #include "General/stdConffile.h"
 #include "General/stdHashTable.h"
 #include "General/stdMath.h"
@@ -116,20 +117,19 @@ tParticleCloud* veskParticle_Load(const char* name) {
     tWorld* w = veskWorld_pLoadWorld;
     if (!name || !w || !g_hash) return nullptr;
     if (!w->particles && !veskParticle_NewArray(w, VESKPARTICLE_LIST_SIZE)) return nullptr;
-    if (auto* found = static_cast<tParticleCloud*>(stdHashTable_Find(g_hash, name))) return found;
-    if (w->numParticles >= w->sizeParticles) return nullptr;
-    // A name from data becomes a path only when it is a plain name.
-    if (!stdPath_IsPlainName(name, kMaxName)) return nullptr;
-    char path[64];
-    stdPath_Join(path, sizeof path, kFolder, name);
-    tParticleCloud* entry = &w->particles[w->numParticles];
-    if (!gfxParticle_Parse(path, entry) || !stdHashTable_Add(g_hash, entry->name, entry)) {
-        gfxParticle_FreeEntry(entry);
-        memset(entry, 0, sizeof *entry);
-        return nullptr;
-    }
-    ++w->numParticles;
-    return entry;
+    return veskWorldList_FindOrLoad(
+        g_hash, name, w->particles, &w->numParticles, w->sizeParticles, nullptr,
+        // A name from data becomes a path only when it is a plain name.
+        [](const char* n) { return stdPath_IsPlainName(n, kMaxName) != 0; },
+        [&](tParticleCloud* entry) {
+            char path[64];
+            stdPath_Join(path, sizeof path, kFolder, name);
+            return gfxParticle_Parse(path, entry) != 0;
+        },
+        [](tParticleCloud* entry) {
+            gfxParticle_FreeEntry(entry);
+            memset(entry, 0, sizeof *entry);
+        });
 }
 
 int veskParticle_NewArray(tWorld* w, uint32_t n) {

@@ -16,6 +16,7 @@
 #include "Engine/veskThing.h"
 #include "Engine/veskTime.h"
 #include "Engine/veskWorld.h"
+#include "Engine/veskWorldList.h"
 #include "General/stdConffile.h"
 #include "General/stdHashTable.h"
 #include "General/stdPath.h"
@@ -118,34 +119,44 @@ void shiftPose(tThing* t, const tVector3& root) {
 
 // ---- Lists ----
 
-// "3do\key\<name>" into the next entry of the world's list; counted and
-// hashed when it reads.
-tKeyframe* loadKeyInto(tWorld* w, const char* name) {
-    tKeyframe* k = &w->keyframes[w->numKeyframes];
+// "3do\key\<name>" into a keyframe entry of the world's list.
+bool readKey(const tWorld* w, const char* name, tKeyframe* k) {
     char path[64];
     snprintf(path, sizeof path, "3do\\key\\%s", name);
-    if (!gfxKeyframe_Parse(path, k) || !stdHashTable_Add(g_keys, k->name, k)) {
-        gfxKeyframe_FreeEntry(k);
-        memset(k, 0, sizeof *k);
-        return nullptr;
-    }
+    if (!gfxKeyframe_Parse(path, k)) return false;
     k->index = (int32_t)w->numKeyframes | (w->flags & WORLD_STATIC ? VESK_STATIC_INDEX : 0);
-    ++w->numKeyframes;
-    return k;
+    return true;
 }
 
-tPuppetClass* loadClassInto(tWorld* w, const char* name) {
-    tPuppetClass* c = &w->puppetClasses[w->numPuppetClasses];
+void emptyKey(tKeyframe* k) {
+    gfxKeyframe_FreeEntry(k);
+    memset(k, 0, sizeof *k);
+}
+
+// "misc\pup\<name>" into a class entry of the world's list.
+bool readClass(const char* name, tPuppetClass* c) {
     memset(c, 0, sizeof *c);
     snprintf(c->name, sizeof c->name, "%s", name);
     char path[64];
     snprintf(path, sizeof path, "misc\\pup\\%s", c->name);
-    if (!veskPuppet_ReadClass(c, path) || !stdHashTable_Add(g_classes, c->name, c)) {
-        memset(c, 0, sizeof *c);
-        return nullptr;
-    }
-    ++w->numPuppetClasses;
-    return c;
+    return veskPuppet_ReadClass(c, path) != 0;
+}
+
+void emptyClass(tPuppetClass* c) {
+    memset(c, 0, sizeof *c);
+}
+
+// Into the next entry of the world's list; counted and hashed when it reads.
+tKeyframe* loadKeyInto(tWorld* w, const char* name) {
+    return veskWorldList_LoadNext(
+        g_keys, w->keyframes, &w->numKeyframes, [&](tKeyframe* k) { return readKey(w, name, k); },
+        emptyKey);
+}
+
+tPuppetClass* loadClassInto(tWorld* w, const char* name) {
+    return veskWorldList_LoadNext(
+        g_classes, w->puppetClasses, &w->numPuppetClasses,
+        [&](tPuppetClass* c) { return readClass(name, c); }, emptyClass);
 }
 
 // Names from data become paths.
@@ -368,18 +379,19 @@ int veskPuppet_ParseAnimclass(tWorld* w, int) {
 tKeyframe* veskPuppet_LoadKeyframe(const char* name) {
     tWorld* w = veskWorld_pLoadWorld;
     if (!name || !g_keys || !w || !w->keyframes) return nullptr;
-    if (auto* k = static_cast<tKeyframe*>(stdHashTable_Find(g_keys, name))) return k;
-    if (w->numKeyframes >= w->sizeKeyframes || !plainName(name, "Keyframe")) return nullptr;
-    return loadKeyInto(w, name);
+    return veskWorldList_FindOrLoad(
+        g_keys, name, w->keyframes, &w->numKeyframes, w->sizeKeyframes, nullptr,
+        [](const char* n) { return plainName(n, "Keyframe"); },
+        [&](tKeyframe* k) { return readKey(w, name, k); }, emptyKey);
 }
 
 tPuppetClass* veskPuppet_LoadClass(const char* name) {
     tWorld* w = veskWorld_pLoadWorld;
     if (!name || !g_classes || !w || !w->puppetClasses) return nullptr;
-    if (auto* c = static_cast<tPuppetClass*>(stdHashTable_Find(g_classes, name))) return c;
-    if (w->numPuppetClasses >= w->sizePuppetClasses || !plainName(name, "Puppet class"))
-        return nullptr;
-    return loadClassInto(w, name);
+    return veskWorldList_FindOrLoad(
+        g_classes, name, w->puppetClasses, &w->numPuppetClasses, w->sizePuppetClasses, nullptr,
+        [](const char* n) { return plainName(n, "Puppet class"); },
+        [&](tPuppetClass* c) { return readClass(name, c); }, emptyClass);
 }
 
 tKeyframe* veskPuppet_GetKeyframe(int index) {
@@ -496,6 +508,33 @@ void veskPuppet_StopAll(tThing* t) {
     tPuppetState* s = t->puppet;
     s->movement = nullptr;
     s->mainTrack = s->deathTrack = s->fidgetTrack = -1;
+}
+
+void veskPuppet_TakeTracks(tThing* t, int mainTrack) {
+    if (!t || !t->puppetClass || !t->puppet) return;
+    tPuppetState* s = t->puppet;
+    s->mainTrack = mainTrack;
+    s->movement = nullptr;
+    s->fidgetTrack = -1;
+    s->lastActivity = veskTime_gameMs;
+    const tPuppet* p = puppetOf(t);
+    auto keyOf = [p](int track) -> const tKeyframe* {
+        return p && track >= 0 && track < PUPPET_MAX_TRACKS && p->tracks[track].flags
+                   ? p->tracks[track].keyframe
+                   : nullptr;
+    };
+    if (const tKeyframe* k = keyOf(mainTrack))
+        for (int m = 1; m < PUPPET_NUM_SUBMODES && !s->movement; ++m)
+            if (m != SUBMODE_FIDGET && m != SUBMODE_FIDGET2 && entryOf(t, m)->keyframe == k) {
+                s->movement = entryOf(t, m);
+                s->movementSubmode = m;
+            }
+    const tKeyframe* fidget = entryOf(t, SUBMODE_FIDGET)->keyframe;
+    const tKeyframe* fidget2 = entryOf(t, SUBMODE_FIDGET2)->keyframe;
+    for (int i = 0; i < PUPPET_MAX_TRACKS && s->fidgetTrack < 0; ++i) {
+        const tKeyframe* k = i == mainTrack ? nullptr : keyOf(i);
+        if (k && (k == fidget || k == fidget2)) s->fidgetTrack = i;
+    }
 }
 
 void veskPuppet_SetMoveMode(tThing* t, int moveMode) {

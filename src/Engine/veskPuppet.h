@@ -183,6 +183,12 @@ void veskPuppet_UpdateMovement(tThing* thing, float frameSecs);
 void veskPuppet_Fidget(tThing* thing);
 void veskPuppet_StopFidget(tThing* thing);
 
+// The state a load or a peer's tracks leave to be found again, once the
+// tracks and the modes are in place: the main track's movement and the
+// fidget track by their keyframes in the current row (so that the next
+// movement choice keeps them playing instead of starting them again on
+// further tracks), and an idle span that starts now.
+void veskPuppet_TakeTracks(tThing* thing, int mainTrack);
 // Modes outside 0..1 and 0..2 are ignored: peers and saves send them.
 void veskPuppet_SetMoveMode(tThing* thing, int moveMode);
 void veskPuppet_SetArmedMode(tThing* thing, int armedMode);

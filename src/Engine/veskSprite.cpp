@@ -4,6 +4,7 @@
 
 #include "Engine/veskMain.h"
 #include "Engine/veskWorld.h"
+#include "Engine/veskWorldList.h"
 #include "General/stdConffile.h"
 #include "General/stdHashTable.h"
 #include "General/stdPath.h"
@@ -68,45 +69,42 @@ const char* readLine(tSpriteLine* s) {
 // Null with `full` set when the list has no room, `missing` when the file
 // does not open.
 tSprite* load(const char* name, bool* full, bool* missing) {
-    *full = *missing = false;
-    if (g_hash)
-        if (auto* found = static_cast<tSprite*>(stdHashTable_Find(g_hash, name))) return found;
+    *missing = false;
     tWorld* w = veskWorld_pLoadWorld;
-    if (!w || !w->sprites || w->numSprites >= w->sizeSprites || !g_hash) {
-        *full = true;
-        return nullptr;
-    }
-    // A name from data becomes a path only when it is a plain name.
-    if (!stdPath_IsPlainName(name, kMaxName)) {
-        *missing = true;
-        return nullptr;
-    }
-    char path[64];
-    stdPath_Join(path, sizeof path, kFolder, name);
-    if (!stdConffile_Open(path)) {
-        *missing = true;
-        return nullptr;
-    }
-    tSpriteLine s{};
-    const char* fault = readLine(&s);
-    stdConffile_Close();
-    if (fault) {
-        STD_ERROR("Sprite '%s': %s.\n", path, fault);
-        return nullptr;
-    }
-    tSprite* entry = &w->sprites[w->numSprites];
-    if (!gfxSprite_Init(entry, name, s.type, s.material, s.width, s.height, s.geometry, s.lighting,
-                        s.texture, s.extraLight, &s.offset)) {
-        STD_ERROR("Sprite '%s': its material '%s' does not load.\n", path, s.material);
-        return nullptr;
-    }
-    if (!stdHashTable_Add(g_hash, entry->name, entry)) {
-        gfxSprite_FreeEntry(entry);
-        memset(entry, 0, sizeof *entry);
-        return nullptr;
-    }
-    ++w->numSprites;
-    return entry;
+    return veskWorldList_FindOrLoad(
+        g_hash, name, w ? w->sprites : nullptr, w ? &w->numSprites : nullptr,
+        w ? w->sizeSprites : 0, full,
+        // A name from data becomes a path only when it is a plain name.
+        [&](const char* n) {
+            if (stdPath_IsPlainName(n, kMaxName)) return true;
+            *missing = true;
+            return false;
+        },
+        [&](tSprite* entry) {
+            char path[64];
+            stdPath_Join(path, sizeof path, kFolder, name);
+            if (!stdConffile_Open(path)) {
+                *missing = true;
+                return false;
+            }
+            tSpriteLine s{};
+            const char* fault = readLine(&s);
+            stdConffile_Close();
+            if (fault) {
+                STD_ERROR("Sprite '%s': %s.\n", path, fault);
+                return false;
+            }
+            if (!gfxSprite_Init(entry, name, s.type, s.material, s.width, s.height, s.geometry,
+                                s.lighting, s.texture, s.extraLight, &s.offset)) {
+                STD_ERROR("Sprite '%s': its material '%s' does not load.\n", path, s.material);
+                return false;
+            }
+            return true;
+        },
+        [](tSprite* entry) {
+            gfxSprite_FreeEntry(entry);
+            memset(entry, 0, sizeof *entry);
+        });
 }
 
 } // namespace

@@ -289,6 +289,13 @@ int newArray(tWorld* w, uint32_t capacity) {
         w->things = static_cast<tThing*>(hs()->memAlloc(capacity * sizeof(tThing)));
         if (!w->things) return 0;
         memset(w->things, 0, capacity * sizeof(tThing));
+        w->lineArchLights = static_cast<int32_t*>(hs()->memAlloc(capacity * sizeof(int32_t)));
+        if (!w->lineArchLights) {
+            hs()->memFree(w->things);
+            w->things = nullptr;
+            return 0;
+        }
+        for (uint32_t i = 0; i < capacity; ++i) w->lineArchLights[i] = -1;
     }
     w->sizeThings = capacity;
     for (uint32_t i = 0; i < capacity; ++i) {
@@ -445,6 +452,7 @@ void parseThingLine(tWorld* w) {
     if (t->type != THING_FREE) veskThing_ReleaseParts(t);
     veskThing_ApplyTemplate(t, templ);
     t->archLight = arch >= 0 && (uint32_t)arch < w->numArchLights ? arch : -1;
+    if (w->lineArchLights) w->lineArchLights[index] = t->archLight;
     t->pos = pos;
     gfxMatrix_BuildAngles(&t->orient, &angles);
     t->orient.pos = tVector3{};
@@ -745,6 +753,8 @@ void veskThing_FreeArray(tWorld* world) {
         for (uint32_t i = 0; i < world->sizeThings; ++i) veskThing_ReleaseParts(&world->things[i]);
         hs()->memFree(world->things);
     }
+    if (world->lineArchLights) hs()->memFree(world->lineArchLights);
+    world->lineArchLights = nullptr;
     world->things = nullptr;
     world->sizeThings = 0;
     world->lastThing = -1;
@@ -787,6 +797,14 @@ tThing* veskThing_GetByIndex(int index) {
     if (!w || !w->things || index < 0 || (uint32_t)index >= w->sizeThings) return nullptr;
     tThing* t = &w->things[index];
     return t->type != THING_FREE ? t : nullptr;
+}
+
+int32_t veskThing_LineArchLight(int thingId) {
+    const tWorld* w = veskWorld_pCurWorld;
+    if (!w || !w->lineArchLights || thingId < 0 || thingId >= 0x10000 ||
+        (uint32_t)thingId >= w->sizeThings)
+        return -1;
+    return w->lineArchLights[thingId];
 }
 
 tThing* veskThing_GetById(int thingId) {

@@ -321,6 +321,10 @@ void veskThing_ReleaseIndex(int index);
 
 tThing* veskThing_GetByIndex(int index);
 tThing* veskThing_GetById(int thingId);
+// The arch-lighting index the current level file gave the thing of this
+// id (a level thing's id is its line's index); -1 for a thing made in play
+// or a line without one.
+int32_t veskThing_LineArchLight(int thingId);
 // Follows parent links while each parent still has the stored signature.
 tThing* veskThing_GetRootParent(tThing* thing);
 // The current world's record at its own index.

@@ -91,6 +91,11 @@ struct tWorld {
     uint32_t sizeThings;
     int32_t lastThing; // highest index in use, -1 when none
     tThing* things;
+    // The arch-lighting index each thing line of the level file gave, by
+    // the line's index (its thing's id), -1 for none; sizeThings entries.
+    // A level thing rebuilt from a save or a peer's full description takes
+    // its own back from here, as the description does not carry it.
+    int32_t* lineArchLights;
 
     uint32_t numTemplates;
     uint32_t sizeTemplates;

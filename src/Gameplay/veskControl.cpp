@@ -454,6 +454,9 @@ void veskControl_Tick(float frameSecs, uint32_t frameMs) {
                          (local->flags & (THINGF_REMOVE | THINGF_DEAD)) ||
                          (veskCamera_GetStateFlags() & 1u);
     if (blocked) {
+        // A key pressed meanwhile (the restart after a death) is input too:
+        // the time counts afresh once the player plays again.
+        if (!stdInput_state.idle) S.idleMs = 0;
         if (idle && veskCamera_pCurCamera == idle) veskCamera_ReselectCycle();
     } else if (stdInput_state.idle) {
         S.idleMs += frameMs;

@@ -1294,6 +1294,9 @@ int veskSync_HandleThingFull(tNetMsg* msg) {
     veskThing_ApplyTemplate(t, templ);
     t->signature = f.signature;
     t->thingId = f.thingId;
+    // A level thing's baked light is its level line's: the description
+    // does not carry it.
+    t->archLight = veskThing_LineArchLight(f.thingId);
     // A type of another block than the template's (a player of an actor
     // template, a corpse, a changed type) reads its block afresh: the
     // template's numbers of another kind would stand for its pointers.

@@ -463,9 +463,9 @@ int veskSync_HandlePuppetTracks(tNetMsg* msg) {
     stdBinReader_I16(&r, &move);
     if (!veskSync_Done(&r) || mainTrack < -1 || mainTrack >= PUPPET_MAX_TRACKS) return 0;
     veskSync_SetTracks(t->render.puppet, &t->render, tracks, veskPuppet_MarkerHandler);
-    t->puppet->mainTrack = mainTrack;
     veskPuppet_SetArmedMode(t, armed);
     veskPuppet_SetMoveMode(t, move);
+    veskPuppet_TakeTracks(t, mainTrack);
     return 1;
 }
 

@@ -84,6 +84,8 @@ struct tGUIState {
 tGUIState g{};
 int32_t g_generation = 0;
 
+void bindAgain(tGUIMenu* menu);
+
 void narrowName(char* out, int size) {
     int n = 0;
     for (; n < size - 1 && vxGUI_playerName[n]; ++n)
@@ -264,6 +266,7 @@ int vxGUI_Startup() {
     if (vxGUI_aBitmaps[VXGUI_BM_MAIN]->palette)
         vxGUIRender_SetPalette(vxGUI_aBitmaps[VXGUI_BM_MAIN]->palette);
     g.started = 1;
+    vxGUIRender_SetBinder(bindAgain);
     return 1;
 }
 
@@ -308,6 +311,9 @@ void vxGUI_InitMenu(tGUIMenu* menu, tBitmap* bitmap) {
     if (bitmap) {
         menu->background = bitmap->numFrames ? bitmap->frames[0] : nullptr;
         menu->palette = bitmap->palette;
+        menu->boundBitmap = -1;
+        for (int i = 0; i < VXGUI_NUM_BITMAPS; ++i)
+            if (vxGUI_aBitmaps[i] == bitmap) menu->boundBitmap = i;
     }
     if (!menu->bitmaps) {
         menu->bitmaps = vxGUI_aBitmaps;
@@ -327,6 +333,29 @@ void vxGUI_InitMenu(tGUIMenu* menu, tBitmap* bitmap) {
                             e->type == GUI_ELEMENT_CHECKBOX;
         if (texted && e->key) e->text = vxGUI_Translate(e->key);
     }
+}
+
+namespace {
+
+// A menu bound at an earlier start-up holds that start's pictures and
+// texts, freed at its shutdown: it is bound again to this start's picture
+// of the same place in the table. A menu bound without one of the table's
+// pictures keeps the ones its screen gives it.
+void bindAgain(tGUIMenu* menu) {
+    if (!g.started || !menu->bound || menu->bound == g.generation) return;
+    const int i = menu->boundBitmap;
+    tBitmap* bitmap = i >= 0 && i < VXGUI_NUM_BITMAPS ? vxGUI_aBitmaps[i] : nullptr;
+    if (i >= 0 && !bitmap) {
+        menu->background = nullptr;
+        menu->palette = nullptr;
+    }
+    vxGUI_InitMenu(menu, bitmap);
+}
+
+} // namespace
+
+int vxGUI_IsBound(const tGUIMenu* menu) {
+    return g.started && menu && menu->bound == g.generation;
 }
 
 int vxGUI_OpenDisplay(const uint8_t* palette) {

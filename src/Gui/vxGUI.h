@@ -60,6 +60,11 @@ constexpr tGUIElement vxGUI_Button(int id, const char* key, tRect rect,
             .activate = activate};
 }
 
+// The top and height of a screen's title in the title font: it ends, its
+// descenders too, above the rule the backgrounds draw at rows 40 to 43.
+constexpr int32_t VXGUI_TITLE_TOP = 5;
+constexpr int32_t VXGUI_TITLE_HEIGHT = 34;
+
 // The menus' colours: a text entry's cursor and the outlines.
 constexpr uint32_t VXGUI_CURSOR_COLOR = 225;
 constexpr uint32_t VXGUI_FRAME_COLOR = 255;
@@ -88,6 +93,9 @@ void vxGUI_Shutdown();
 // palette the menu's; the GUI tables stand in for absent ones; the texts and
 // hints are translated once for each start-up.
 void vxGUI_InitMenu(tGUIMenu* menu, tBitmap* bitmap);
+// 1 when the menu was bound since the toolkit's current start-up: one bound
+// earlier holds the background, palette and texts of tables since freed.
+int vxGUI_IsBound(const tGUIMenu* menu);
 // The texts of a key (its translation, else the key itself); valid until
 // shutdown.
 const char16_t* vxGUI_Translate(const char* key);

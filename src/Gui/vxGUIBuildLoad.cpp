@@ -77,7 +77,8 @@ enum {
 };
 
 tGUIElement g_editElements[] = {
-    vxGUI_Text("GUI_EDIT_CHARACTER", VXGUI_FONT_TITLE, {20, 15, 600, 50}, GUI_ALIGN_CENTER_X),
+    vxGUI_Text("GUI_EDIT_CHARACTER", VXGUI_FONT_TITLE,
+               {20, VXGUI_TITLE_TOP, 600, VXGUI_TITLE_HEIGHT}, GUI_ALIGN_CENTER_X),
     vxGUI_Text(nullptr, VXGUI_FONT_SMALL, {20, 65, 600, 20}, GUI_ALIGN_CENTER),
     characterList({40, 110, 260, 270}),
     label("GUI_NAME", 120),
@@ -124,7 +125,8 @@ enum {
 };
 
 tGUIElement g_chooseElements[] = {
-    vxGUI_Text("GUI_LOAD_CHARACTER", VXGUI_FONT_TITLE, {20, 15, 600, 50}, GUI_ALIGN_CENTER_X),
+    vxGUI_Text("GUI_LOAD_CHARACTER", VXGUI_FONT_TITLE,
+               {20, VXGUI_TITLE_TOP, 600, VXGUI_TITLE_HEIGHT}, GUI_ALIGN_CENTER_X),
     vxGUI_Text(nullptr, VXGUI_FONT_SMALL, {20, 65, 600, 20}, GUI_ALIGN_CENTER),
     characterList({40, 110, 260, 270}),
     label("GUI_SLEPISODE", 110),
@@ -189,7 +191,8 @@ constexpr tGUIElement rankArrow(int id, int bitmap, int x) {
 }
 
 tGUIElement g_newElements[] = {
-    vxGUI_Text("GUI_NEW_CHARACTER", VXGUI_FONT_TITLE, {20, 15, 600, 50}, GUI_ALIGN_CENTER_X),
+    vxGUI_Text("GUI_NEW_CHARACTER", VXGUI_FONT_TITLE,
+               {20, VXGUI_TITLE_TOP, 600, VXGUI_TITLE_HEIGHT}, GUI_ALIGN_CENTER_X),
     vxGUI_Text(nullptr, VXGUI_FONT_SMALL, {20, 65, 600, 20}, GUI_ALIGN_CENTER),
     vxGUI_Text("GUI_NEW_CHARACTER_CONFIG", VXGUI_FONT_SMALL, {20, 95, 600, 20}, GUI_ALIGN_CENTER),
     vxGUI_Text("GUI_NAME", VXGUI_FONT_SMALL, {60, 130, 200, 20}),

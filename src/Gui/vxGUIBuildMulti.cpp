@@ -125,7 +125,8 @@ constexpr tGUIElement arrow(int id, int bitmap, int x, int y) {
 }
 
 tGUIElement g_elements[] = {
-    vxGUI_Text("GUI_EDIT_CHARACTER", VXGUI_FONT_TITLE, {20, 15, 600, 50}, GUI_ALIGN_CENTER_X),
+    vxGUI_Text("GUI_EDIT_CHARACTER", VXGUI_FONT_TITLE,
+               {20, VXGUI_TITLE_TOP, 600, VXGUI_TITLE_HEIGHT}, GUI_ALIGN_CENTER_X),
     vxGUI_Text(nullptr, VXGUI_FONT_SMALL, {20, 65, 600, 20}, GUI_ALIGN_CENTER),
     vxGUI_Text(nullptr, VXGUI_FONT_SMALL, {20, 90, 280, 20}, GUI_ALIGN_CENTER),
     vxGUI_Text(nullptr, VXGUI_FONT_MEDIUM, {20, 115, 280, 30}, GUI_ALIGN_CENTER),

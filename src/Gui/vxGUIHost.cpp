@@ -130,7 +130,7 @@ tGUIElement g_elements[] = {
      .font = VXGUI_FONT_SMALL,
      .value = GUI_ALIGN_CENTER,
      .rect = {0, 410, 640, 20}},
-    text("GUI_MULTIPLAYER", {20, 15, 600, 50}, VXGUI_FONT_TITLE),
+    text("GUI_MULTIPLAYER", {20, VXGUI_TITLE_TOP, 600, VXGUI_TITLE_HEIGHT}, VXGUI_FONT_TITLE),
     text("GUI_GAMENAME", {20, 90, 270, 20}),
     entry(kNameEntry, {20, 115, 270, 20}, g_name),
     text("GUI_MAXPLAYERS", {20, 145, 200, 30}),
@@ -168,16 +168,17 @@ tGUIElement g_elements[] = {
 
 enum { kTickHint, kTickTitle, kTickLabel, kTickEntryIndex, kTickOk, kTickCancel };
 
-tGUIElement g_tickElements[] = {{.type = GUI_ELEMENT_TEXT,
-                                 .font = VXGUI_FONT_SMALL,
-                                 .value = GUI_ALIGN_CENTER,
-                                 .rect = {0, 410, 640, 20}},
-                                text("GUI_MULTIPLAYER", {20, 15, 600, 50}, VXGUI_FONT_TITLE),
-                                text("GUI_TICKRATE", {60, 240, 210, 20}),
-                                entry(kTickEntry, {280, 240, 100, 20}, g_tick),
-                                button(1, "GUI_OK", {420, 430, 200, 40}),
-                                button(-1, "GUI_CANCEL", {20, 430, 200, 40}),
-                                {.type = GUI_ELEMENT_END}};
+tGUIElement g_tickElements[] = {
+    {.type = GUI_ELEMENT_TEXT,
+     .font = VXGUI_FONT_SMALL,
+     .value = GUI_ALIGN_CENTER,
+     .rect = {0, 410, 640, 20}},
+    text("GUI_MULTIPLAYER", {20, VXGUI_TITLE_TOP, 600, VXGUI_TITLE_HEIGHT}, VXGUI_FONT_TITLE),
+    text("GUI_TICKRATE", {60, 240, 210, 20}),
+    entry(kTickEntry, {280, 240, 100, 20}, g_tick),
+    button(1, "GUI_OK", {420, 430, 200, 40}),
+    button(-1, "GUI_CANCEL", {20, 430, 200, 40}),
+    {.type = GUI_ELEMENT_END}};
 
 constexpr tGUIMenu menuOf(tGUIElement* elements) {
     return {.elements = elements,

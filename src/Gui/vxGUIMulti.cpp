@@ -40,7 +40,8 @@ constexpr tGUIElement text(const char* key, tRect rect, int font = VXGUI_FONT_SM
 }
 
 constexpr tGUIElement title() {
-    return text("GUI_MULTIPLAYER", {20, 15, 600, 50}, VXGUI_FONT_TITLE);
+    return text("GUI_MULTIPLAYER", {20, VXGUI_TITLE_TOP, 600, VXGUI_TITLE_HEIGHT},
+                VXGUI_FONT_TITLE);
 }
 
 constexpr tGUIElement button(int id, const char* key, tRect rect) {

@@ -57,6 +57,7 @@ struct tToolkit {
 
 tToolkit g{};
 tGUIRenderWatch g_watch{};
+tGUIBindFunc g_binder = nullptr;
 
 void wait(int times) {
     if (vxGUIRender_waitMs > 0)
@@ -856,6 +857,7 @@ void vxGUIRender_Close(tGUIMenu* menu) {
 }
 
 void vxGUIRender_Prepare(tGUIMenu* menu) {
+    if (g_binder) g_binder(menu);
     menu->focused = menu->pressed = menu->hovered = nullptr;
     menu->result = 0;
     if (menu->hintElement >= 0) menu->elements[menu->hintElement].text = nullptr;
@@ -898,6 +900,7 @@ void vxGUIRender_Prepare(tGUIMenu* menu) {
 
 void vxGUIRender_Redraw(tGUIMenu* menu) {
     if (!drawingAllowed()) return;
+    if (g_binder) g_binder(menu);
     stdDisplay_SetPalette(g.palette);
     if (menu->background) stdDisplay_Blit(g.draw, menu->background, 0, 0, nullptr, 0);
     for (tGUIElement* e = menu->elements; !isEnd(e); ++e) vxGUIRender_DrawElement(e, menu, 0);
@@ -1013,6 +1016,7 @@ void vxGUIRender_UpdateHint(tGUIMenu* menu) {
 }
 
 void vxGUIRender_RestoreBackground(tGUIMenu* menu, const tRect* rect) {
+    if (g_binder && menu) g_binder(menu);
     if (!menu->background || !g.draw || !rect) return;
     tRect r = *rect;
     if (r.x < 0) r.width += r.x, r.x = 0;
@@ -1154,6 +1158,10 @@ int vxGUIRender_GetSoundLoads() {
 
 void vxGUIRender_SetWatch(const tGUIRenderWatch* watch) {
     g_watch = watch ? *watch : tGUIRenderWatch{};
+}
+
+void vxGUIRender_SetBinder(tGUIBindFunc binder) {
+    g_binder = binder;
 }
 
 int vxGUIRender_WindowHandler(tWindowHandle, uint32_t message, tMsgWParam wParam, tMsgLParam lParam,

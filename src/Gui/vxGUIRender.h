@@ -135,8 +135,10 @@ struct tGUIMenu {
     int32_t result = 0;
     tGUIElement* returnElement = nullptr;
     tGUIElement* escapeElement = nullptr;
-    // The start-up whose translations the texts hold (vxGUI_InitMenu).
+    // The start-up whose translations the texts hold (vxGUI_InitMenu), and
+    // the toolkit's picture the background and palette came from (-1 none).
     int32_t bound = 0;
+    int32_t boundBitmap = -1;
 };
 
 struct tGUIElementOps {
@@ -243,3 +245,7 @@ struct tGUIRenderWatch {
     void (*sound)(const char* name);
 };
 void vxGUIRender_SetWatch(const tGUIRenderWatch* watch);
+// Told each menu before it is prepared or drawn, to bind one bound at an
+// earlier start-up again (vxGUI installs it); null: none.
+typedef void (*tGUIBindFunc)(tGUIMenu* menu);
+void vxGUIRender_SetBinder(tGUIBindFunc binder);

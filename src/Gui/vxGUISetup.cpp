@@ -84,6 +84,19 @@ int runControls() {
     }
 }
 
+// Both hubs bound to the toolkit's current start-up, their one button
+// leaving on Return and Escape.
+void bindHubs() {
+    vxGUISetup_InitMenu(&g_hub);
+    vxGUISetup_InitMenu(&g_controls);
+    tGUIElement* hubLeave = &g_hubElements[VXGUISETUP_HEADER];
+    vxGUIRender_SetDefault(&g_hub, hubLeave);
+    vxGUIRender_SetCancel(&g_hub, hubLeave);
+    tGUIElement* controlsLeave = &g_controlsElements[VXGUISETUP_CONTROLS_HEADER];
+    vxGUIRender_SetDefault(&g_controls, controlsLeave);
+    vxGUIRender_SetCancel(&g_controls, controlsLeave);
+}
+
 } // namespace
 
 void vxGUISetup_InitMenu(tGUIMenu* menu) {
@@ -106,6 +119,10 @@ void vxGUISetup_PrepareTab(tGUIMenu* menu, int tab, int withControlTabs, tGUIEle
 }
 
 int vxGUISetup_RunMenu(tGUIMenu* menu) {
+    // A screen reached before its own start-up, or bound at an earlier
+    // start-up of the toolkit whose pictures and texts are gone, is bound
+    // now.
+    if (!vxGUI_IsBound(menu)) vxGUISetup_InitMenu(menu);
     const int opened = !vxGUI_IsDisplayOpen() && vxGUI_OpenDisplay(menu->palette);
     const int result = vxGUIRender_Run(menu);
     if (opened) vxGUI_CloseDisplay();
@@ -117,6 +134,7 @@ void vxGUISetup_WriteProfile() {
 }
 
 void vxGUISetup_Show() {
+    if (!vxGUI_IsBound(&g_hub) || !vxGUI_IsBound(&g_controls)) bindHubs();
     // One display for the whole visit, so the screens do not each open one.
     const int opened = !vxGUI_IsDisplayOpen() && vxGUI_OpenDisplay(g_hub.palette);
     vxGUI_SetRadioGroup(&g_hub, VXGUISETUP_GENERAL, VXGUISETUP_CONTROLS, 0);
@@ -139,18 +157,18 @@ void vxGUISetup_Show() {
 }
 
 int vxGUISetup_Startup() {
-    vxGUISetup_InitMenu(&g_hub);
-    vxGUISetup_InitMenu(&g_controls);
-    tGUIElement* hubLeave = &g_hubElements[VXGUISETUP_HEADER];
-    vxGUIRender_SetDefault(&g_hub, hubLeave);
-    vxGUIRender_SetCancel(&g_hub, hubLeave);
-    tGUIElement* controlsLeave = &g_controlsElements[VXGUISETUP_CONTROLS_HEADER];
-    vxGUIRender_SetDefault(&g_controls, controlsLeave);
-    vxGUIRender_SetCancel(&g_controls, controlsLeave);
+    bindHubs();
     return 1;
 }
 
-void vxGUISetup_Shutdown() {}
+// The hubs give back what they borrowed from the toolkit's tables.
+void vxGUISetup_Shutdown() {
+    for (tGUIMenu* menu : {&g_hub, &g_controls}) {
+        menu->background = nullptr;
+        menu->palette = nullptr;
+        menu->bound = 0;
+    }
+}
 
 tGUIMenu* vxGUISetup_GetMenu() {
     return &g_hub;

@@ -58,9 +58,8 @@ constexpr tGUIElement vxGUISetup_HeaderElement(int position) {
         return {.type = GUI_ELEMENT_TEXT,
                 .font = VXGUI_FONT_TITLE,
                 .key = "GUI_SETUP",
-                // Its top at the others' height, above the background's rule.
                 .value = GUI_ALIGN_CENTER_X,
-                .rect = {20, 15, 600, 50}};
+                .rect = {20, VXGUI_TITLE_TOP, 600, VXGUI_TITLE_HEIGHT}};
     const int tab = position - 2;
     const bool top = tab < 5;
     return {.type = GUI_ELEMENT_BUTTON,

@@ -41,7 +41,7 @@ constexpr tGUIElement tab(int id, const char* key, tRect rect) {
         {.type = GUI_ELEMENT_TEXT,                                                                 \
          .font = VXGUI_FONT_TITLE,                                                                 \
          .key = "GUI_SINGLEPLAYER",                                                                \
-         .rect = {190, 15, 440, 50}},                                                              \
+         .rect = {190, VXGUI_TITLE_TOP, 440, VXGUI_TITLE_HEIGHT}},                                 \
         tab(VXGUISINGLE_NEW, "GUI_NEWGAME", {190, 90, 210, 40}),                                   \
         tab(VXGUISINGLE_LOAD, "GUI_LOAD", {430, 90, 200, 40}),                                     \
         tab(VXGUISINGLE_DEBUG, "GUI_DEBUG_PLAY", {8, 90, 180, 40})

@@ -185,6 +185,30 @@ void setViewSize(int32_t size) {
     vxOverlay_LoadHud();
 }
 
+// The open device's 8-bit mode of the size, or -1.
+int modeOfSize(int width, int height) {
+    const tDisplayState* st = stdDisplay_GetState();
+    for (int i = 0; i < st->numModes; ++i) {
+        const tVBufferFormat& f = st->modes[i].format;
+        if (f.width == width && f.height == height && f.colorFormat.bpp == 8 &&
+            f.colorFormat.colorMode == STDCOLOR_PALETTIZED)
+            return i;
+    }
+    return -1;
+}
+
+// The window device's 8-bit mode of the chosen mode's size (the size the
+// full-screen entries of the view-size table were built for), else its
+// 640 x 480, for which the view sizes are then built.
+int windowMode() {
+    tDisplaySettings& ds = vxGame_displaySettings;
+    const tViewSize& whole = ds.viewSizes[VXGAME_NUM_VIEW_SIZES - 1];
+    const int mode = modeOfSize((int)whole.width, (int)whole.height);
+    if (mode >= 0) return mode;
+    vxGame_BuildViewSizes(640, 480, ds.viewSizes);
+    return modeOfSize(640, 480);
+}
+
 // A frame of more than 8 bits per pixel as a 24-bit picture.
 tBitmap* wideShot() {
     tVBuffer* copy = stdDisplay_NewVBuffer(&g.display->format, 0, 0, nullptr);
@@ -282,15 +306,24 @@ int vxGame_OpenDisplay(const uint8_t* palette) {
     clearPages();
 
     const tDisplayState* st = stdDisplay_GetState();
-    const bool kept = st->deviceOpen && st->deviceIndex == ds.device;
+    // The 3-D device draws on a full-screen device only: an accelerated view
+    // keeps the chosen device even with the menus in a window.
+    const bool windowed = vxMain_options.bWindowGUI && !ds.b3DAccel;
+    int device = ds.device, mode = ds.mode;
+    if (windowed) {
+        const tDisplayDeviceDesc window = {STDDISPLAY_DEVICE_WINDOW, 0, 0, 1, 0};
+        device = stdDisplay_FindDevice(&window);
+    }
+    const bool kept = st->deviceOpen && st->deviceIndex == device;
     if (!kept) {
         stdDisplay_CloseDevice();
-        if (!stdDisplay_OpenDevice(ds.device)) return 0;
+        if (!stdDisplay_OpenDevice(device)) return 0;
     }
+    if (windowed) mode = windowMode();
     const int flip = !(ds.bSysBackbuffer && !ds.b3DAccel);
-    if (kept && st->modeSet && st->modeIndex == ds.mode && st->backBufferFlag == flip) {
+    if (kept && st->modeSet && st->modeIndex == mode && st->backBufferFlag == flip) {
         if (st->mode->format.colorFormat.bpp == 8) stdDisplay_StorePalette(palette);
-    } else if (!stdDisplay_SetMode(ds.mode, palette, flip)) {
+    } else if (!stdDisplay_SetMode(mode, palette, flip)) {
         return 0;
     }
 

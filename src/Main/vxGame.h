@@ -22,7 +22,8 @@ struct tViewSize {
 
 // What the game view opens and how it draws. The display screen reads and
 // writes the stored values; until then the defaults hold: the first
-// full-screen device at 640 x 480 in 8-bit colour, drawn in software.
+// full-screen device at 640 x 480 in 8-bit colour, drawn in software, the
+// view filling the screen with the status panels over its lower corners.
 struct tDisplaySettings {
     int32_t device = 0;   // in the display layer's device list
     int32_t mode = 0;     // in that device's mode list
@@ -30,7 +31,7 @@ struct tDisplaySettings {
     uint8_t displayGuid[16] = {};
     uint8_t device3DGuid[16] = {};
     int32_t b3DAccel = 0;
-    int32_t viewSize = 5; // 0..10
+    int32_t viewSize = 9; // 0..10
     tViewSize viewSizes[VXGAME_NUM_VIEW_SIZES] = {};
     int32_t gammaLevel = 0; // 0..9
     int32_t bRGBVertex = 1;
@@ -76,6 +77,8 @@ void vxGame_Shutdown();
 
 // Opens the chosen device and mode for play with the level's palette, the
 // renderer (software or 3-D device) and the view. 1, or 0 on any failure.
+// With "-windowGUI" a software view opens in the program's window, at the
+// chosen mode's size, in place of the chosen full-screen device.
 int vxGame_OpenDisplay(const uint8_t* palette);
 // Closes the view and the renderer; the device and mode stay for the menus.
 void vxGame_CloseDisplay();

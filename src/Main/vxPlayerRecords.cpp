@@ -3,6 +3,7 @@
 // weapon mesh and blades of every linked thing, the twinkles of a thing
 // under persuasion, the first-person view model and its sway).
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "Engine/veskCamera.h"
@@ -181,6 +182,17 @@ tThing* localThing() {
     return veskPlayer_GetLocalThing();
 }
 
+// Whether the thing is one of the open level's: a record's thing from a
+// level closed without the records freed (its array freed with it) is not,
+// and is never read.
+bool ofOpenLevel(const tThing* thing) {
+    const tWorld* w = veskWorld_pCurWorld;
+    if (!w || !w->things) return false;
+    const auto at = (uintptr_t)thing, first = (uintptr_t)w->things;
+    return at >= first && at < first + (uintptr_t)w->sizeThings * sizeof(tThing) &&
+           (at - first) % sizeof(tThing) == 0;
+}
+
 void updateWaggle(tThing* player) {
     tWaggle& w = vxPlayer_waggle;
     float d = 0.0f, speed = 0.0f;
@@ -263,6 +275,10 @@ void vxPlayer_Tick() {
     for (tGamePlayerInfo& r : vxPlayer_aOnDemand) {
         tThing* t = r.thing;
         if (!t) continue;
+        if (!ofOpenLevel(t)) {
+            releaseRecord(&r);
+            continue;
+        }
         // A freed record is dropped too, before anything reuses it.
         if (t->type != THING_FREE && t->thingId == r.thingId) continue;
         if (t->gameInfo == &r) t->gameInfo = nullptr;

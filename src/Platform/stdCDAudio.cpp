@@ -91,6 +91,12 @@ tCDState g;
 std::mutex g_lock;
 std::condition_variable g_wake;
 bool g_quit = false;
+// The feeder's pace: the real clock, or a test's (with the time of its last
+// round, and the signal that a round is done).
+constexpr uint32_t kFeederMs = 10;
+tCDAudioClock g_clock = nullptr;
+uint32_t g_servicedAt = 0;
+std::condition_variable g_serviced;
 
 // The feeder thread; joined at exit should a shutdown never come.
 struct tFeeder {
@@ -362,12 +368,24 @@ void serviceLocked() {
     }
 }
 
+// Whether the feeder has serviced the stream at the test clock's time.
+bool caughtUp() {
+    return !g_clock || g_clock() - g_servicedAt < kFeederMs;
+}
+
 void feederLoop() {
     std::unique_lock<std::mutex> lock(g_lock);
     while (!g_quit) {
         serviceLocked();
-        g_wake.wait_for(lock, std::chrono::milliseconds(10));
+        if (!g_clock) {
+            g_wake.wait_for(lock, std::chrono::milliseconds(kFeederMs));
+            continue;
+        }
+        g_servicedAt = g_clock();
+        g_serviced.notify_all();
+        g_wake.wait(lock, [] { return g_quit || !g_clock || !caughtUp(); });
     }
+    g_serviced.notify_all();
 }
 
 // Main thread: reports what the thread could not decode, and opens the
@@ -533,4 +551,23 @@ void stdCDAudio_Service() {
     prepare();
     std::lock_guard<std::mutex> lock(g_lock);
     serviceLocked();
+}
+
+void stdCDAudio_SetClock(tCDAudioClock clock) {
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_clock = clock;
+        g_servicedAt = clock ? clock() - kFeederMs : 0; // a round is owed at once
+    }
+    g_wake.notify_all();
+}
+
+void stdCDAudio_ClockMoved() {
+    g_wake.notify_all();
+}
+
+void stdCDAudio_WaitFeeder() {
+    g_wake.notify_all();
+    std::unique_lock<std::mutex> lock(g_lock);
+    g_serviced.wait(lock, [] { return !g.started || g_quit || caughtUp(); });
 }

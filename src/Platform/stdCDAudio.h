@@ -25,3 +25,14 @@ float stdCDAudio_GetTrackLength(uint32_t track); // seconds
 // A feeder thread calls it every few milliseconds while the module runs; it
 // may be called at any time (tests call it between rendered blocks).
 void stdCDAudio_Service();
+
+// Test hook: the clock the feeder thread keeps its pace by, in milliseconds
+// (null: the real clock, the default). With a clock of the caller's the
+// thread services the stream once each time that clock has moved 10 ms on,
+// however long the wait takes in real time; the clock must be safe to read
+// from another thread. After moving it on, ClockMoved wakes the thread and
+// WaitFeeder returns once the thread has serviced the stream at that time.
+using tCDAudioClock = uint32_t (*)();
+void stdCDAudio_SetClock(tCDAudioClock clock);
+void stdCDAudio_ClockMoved();
+void stdCDAudio_WaitFeeder();

@@ -84,6 +84,32 @@ void makeWindowed(SDL_Window* w, int width, int height) {
     s.fullscreen = 0;
 }
 
+// SDL's X11 back end waits for the window manager's answer to a move and
+// reports where the window went.
+int moveWindow(void* ctx, int x, int y, int* atX, int* atY) {
+    SDL_Window* w = static_cast<SDL_Window*>(ctx);
+    SDL_SetWindowPosition(w, x, y);
+    SDL_PumpEvents();
+    SDL_GetWindowPosition(w, atX, atY);
+    return 1;
+}
+
+// A borderless window over the output that a window manager framed in
+// spite of it (only X11 managers place windows) is moved so that the frame
+// shows the whole output, the title bar above it. 1 when it was framed and
+// now covers the output; 0 when the window stands where it was put.
+int coverFramed(SDL_Window* w, const SDL_Rect& bounds) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || strcmp(driver, "x11") != 0) return 0;
+    SDL_PumpEvents(); // the manager's notice of where it put the window
+    int x = bounds.x, y = bounds.y;
+    SDL_GetWindowPosition(w, &x, &y);
+    if (x == bounds.x && y == bounds.y) return 0;
+    if (!stdDisplaySdl_AlignWindow(bounds.x, bounds.y, x, y, moveWindow, w))
+        STD_ERROR("The window manager keeps the window off the display's corner\n");
+    return 1;
+}
+
 int makeFullscreen(SDL_Window* w, int output, int width, int height) {
     if (isWindowLayers(w)) stdWindow_SetFullscreen(1, width, height);
     // Moving a full-screen window to another output goes through a window.
@@ -95,8 +121,9 @@ int makeFullscreen(SDL_Window* w, int output, int width, int height) {
     // frame, where it would otherwise keep the smaller window that the
     // renderer, told the output's size, draws only a corner of.
     SDL_Rect bounds;
-    if (!(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) &&
-        SDL_GetDisplayBounds(output, &bounds) == 0) {
+    const bool windowed = !(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) &&
+                          SDL_GetDisplayBounds(output, &bounds) == 0;
+    if (windowed) {
         SDL_SetWindowBordered(w, SDL_FALSE);
         SDL_SetWindowResizable(w, SDL_FALSE);
         SDL_SetWindowPosition(w, bounds.x, bounds.y);
@@ -106,6 +133,14 @@ int makeFullscreen(SDL_Window* w, int output, int width, int height) {
                               SDL_WINDOWPOS_CENTERED_DISPLAY(output));
     }
     SDL_ShowWindow(w);
+    // Such a manager also ignores the full-screen request, and SDL would
+    // put the framed window back at the corner, its title bar over the top
+    // of the picture: the window that covers the output stays as it is.
+    if (windowed && coverFramed(w, bounds)) {
+        SDL_RaiseWindow(w);
+        s.fullscreen = 1;
+        return 1;
+    }
     if (SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
         STD_ERROR("Unable to cover display %d: %s\n", output, SDL_GetError());
         return 0;
@@ -237,6 +272,19 @@ int stdDisplaySdl_Startup() {
     }
     s.started = 1;
     return 1;
+}
+
+int stdDisplaySdl_AlignWindow(int wantX, int wantY, int atX, int atY, tWindowMove move, void* ctx) {
+    // A frame moves the window by its borders and title: two moves meet it,
+    // one more for a manager that places the first move otherwise.
+    constexpr int kMoves = 4;
+    int askX = wantX, askY = wantY;
+    for (int i = 0; i < kMoves && (atX != wantX || atY != wantY); ++i) {
+        askX -= atX - wantX;
+        askY -= atY - wantY;
+        if (!move(ctx, askX, askY, &atX, &atY)) return 0;
+    }
+    return atX == wantX && atY == wantY;
 }
 
 const tDisplayDriver* stdDisplaySdl_GetDriver() {

@@ -26,3 +26,12 @@ SDL_Window* stdDisplaySdl_GetWindow();
 SDL_Renderer* stdDisplaySdl_GetRenderer();
 // Whether OpenGL can be loaded for the screen's window.
 int stdDisplaySdl_HasGL();
+
+// A window manager without the desktop hints (twm) frames the borderless
+// window with its title bar, putting the window's top-left below it, and
+// ignores the full-screen request. The window is moved until its top-left
+// stands at (wantX, wantY): each move asks for the place less what the last
+// one missed by, `move` asking for a place and telling where the window went.
+// (atX, atY) is where it stands now. 1 when it stands there after a few moves.
+using tWindowMove = int (*)(void* ctx, int x, int y, int* atX, int* atY);
+int stdDisplaySdl_AlignWindow(int wantX, int wantY, int atX, int atY, tWindowMove move, void* ctx);

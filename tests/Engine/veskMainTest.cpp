@@ -241,8 +241,9 @@ TEST_F(veskMainTest, BeginPlay) {
     veskMain_OpenLevel("Level1.VXL");
     g_calls.clear();
     veskMain_BeginPlay();
-    EXPECT_EQ(g_calls,
-              (Strings{"inventory.reset", "cog.broadcast 3", "save _VXAUTO_level1.vxs 1"}));
+    // The autosave is written there and then, before any tick moves a thing.
+    EXPECT_EQ(g_calls, (Strings{"inventory.reset", "cog.broadcast 3", "save _VXAUTO_level1.vxs 1",
+                                "save.tick"}));
 
     fake::g_players.multiplayer = 1;
     fake::g_players.localSlot = 3;

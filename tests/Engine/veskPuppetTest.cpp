@@ -307,6 +307,35 @@ TEST_F(veskPuppetTest, TheAnimclassSectionSkipsWhatItCannotRead) {
     EXPECT_NE(load(level({"a.key"}, 4, {}, "")), nullptr);
 }
 
+// A class named after the level loaded is read into the list's next place
+// once; a name that is no plain file name is refused and said, a file that
+// is not there leaves the list as it was, and a full list reads no more.
+TEST_F(veskPuppetTest, ClassesLoadByNameUntilTheListIsFull) {
+    dg::PupFile f;
+    f.modes = {mode(0, {line("stand", "a.key")})};
+    writePup("p.pup", f);
+    tWorld* w = load(level({"a.key"}, 4, {"p.pup", "missing.pup", "later.pup"}));
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->numPuppetClasses, 1u);
+    ASSERT_EQ(w->sizePuppetClasses, 3u);
+    testSinks().clear();
+    EXPECT_EQ(veskPuppet_LoadClass("..\\pup\\p.pup"), nullptr);
+    EXPECT_NE(testSinks().error.find("is not a plain file name"), std::string::npos);
+    EXPECT_EQ(veskPuppet_LoadClass("missing.pup"), nullptr);
+    EXPECT_EQ(w->numPuppetClasses, 1u);
+    writePup("q.pup", f);
+    tPuppetClass* q = veskPuppet_LoadClass("q.pup");
+    ASSERT_EQ(q, &w->puppetClasses[1]);
+    EXPECT_STREQ(q->name, "q.pup");
+    EXPECT_EQ(veskPuppet_LoadClass("q.pup"), q);
+    writePup("r.pup", f);
+    writePup("s.pup", f);
+    EXPECT_EQ(veskPuppet_LoadClass("r.pup"), &w->puppetClasses[2]);
+    EXPECT_EQ(veskPuppet_LoadClass("s.pup"), nullptr); // full
+    EXPECT_EQ(w->numPuppetClasses, 3u);
+    EXPECT_EQ(veskPuppet_LoadClass("p.pup"), &w->puppetClasses[0]);
+}
+
 TEST_F(veskPuppetTest, KeyframesAreFoundByNameAndIndexAndFreedWithTheirWorld) {
     dg::PupFile f;
     f.modes = {mode(0, {line("stand", "a.key"), line("walk", "b.key")})};

@@ -6,8 +6,6 @@
 // moves it on.
 #pragma once
 
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -34,6 +32,7 @@ protected:
     tCommState* peer = nullptr;
     uint32_t peerId = 0;
     int port = 0;
+    commledger::Ledger ledger; // the host's and the peers' datagrams, counted
 
     using Got = netpeer::Got;
 
@@ -57,6 +56,7 @@ protected:
         ASSERT_EQ(veskNetDriver_Host(u"arena game", "arena.vxl"), 1) << testSinks().error;
         port = stdComm_GetLocalPort();
         ASSERT_NE(port, 0);
+        ledger.watch();
         joinPeer();
     }
 
@@ -72,18 +72,23 @@ protected:
         EngineTest::TearDown();
     }
 
-    // The host's side of a wait: its receive loop and the clock.
-    static void pumpHost(void*) {
-        fake::g_clock += 20;
+    // The host's side of a member's wait: its receive loop until it has read
+    // all that was sent to it, and the clock, which moves on only when
+    // nothing owed to the waiting member (the state in use) is on its way.
+    static void pumpHost(void* user) {
+        auto* t = static_cast<veskMultiTest*>(user);
         tCommState* prev = stdComm_SetState(nullptr);
         veskNet_Receive();
+        for (int steps = 0; steps < 100000 && t->ledger.awaitQueued(); ++steps) veskNet_Receive();
         stdComm_SetState(prev);
+        if (!prev || !t->ledger.awaitQueued()) fake::g_clock += 20;
     }
 
     void joinPeer() {
         peer = stdComm_NewState();
         stdComm_SetState(peer);
         ASSERT_EQ(stdComm_Startup(), 1);
+        ledger.watch();
         ASSERT_EQ(stdComm_SetPort(0), 1);
         ASSERT_EQ(stdComm_InitConnection(0), STDCOMM_OK);
         stdComm_SetWaitHook(pumpHost, this);
@@ -96,7 +101,7 @@ protected:
         ASSERT_NE(peerId, 0u);
         stdComm_SetState(nullptr);
         // The player-created notice and the list it brings.
-        pumpHost(nullptr);
+        pumpHost(this);
         peerReads();
     }
 
@@ -115,20 +120,21 @@ protected:
         stdComm_SetState(nullptr);
     }
 
-    // The host's receive loop until it has read `n` datagrams.
+    // The host's receive loop until it has read `n` datagrams, or all that
+    // was sent to it.
     int receive(int n = 1) {
         int read = 0;
-        for (int tries = 0; read < n && tries < 400; ++tries) {
+        for (int steps = 0; read < n && steps < 100000; ++steps) {
+            if (steps && !ledger.awaitQueued()) break; // nothing more was sent
             const uint32_t before = veskNetMsg_stats.datagramsRead;
             veskNet_Receive();
             read += (int)(veskNetMsg_stats.datagramsRead - before);
-            if (read < n) usleep(200);
         }
         return read;
     }
 
     // Everything that reached the peer by now.
-    std::vector<Got> peerReads() { return netpeer::reads(peer, nullptr); }
+    std::vector<Got> peerReads() { return netpeer::reads(ledger, peer, nullptr); }
 
     static std::vector<Got> only(const std::vector<Got>& got, uint16_t id) {
         std::vector<Got> out;

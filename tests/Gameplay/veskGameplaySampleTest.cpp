@@ -300,4 +300,23 @@ TEST_F(SampleGameplayTest, IdleCamera) {
     EXPECT_EQ(veskCamera_GetSlotNumber(veskCamera_pCurCamera), 0);
 }
 
+// A key pressed while the player is dead (the restart) is input: the
+// player given back does not meet the idle camera at once, which would
+// show it the enemies behind it and wake them.
+TEST_F(SampleGameplayTest, AKeyWhileDeadClearsTheIdleTime) {
+    frame();
+    for (int i = 0; i < 310; ++i) frame({}, 100);
+    ASSERT_EQ(veskCamera_GetSlotNumber(veskCamera_pCurCamera), 4);
+    player->flags |= THINGF_DEAD;
+    frames(3);
+    EXPECT_EQ(veskCamera_GetSlotNumber(veskCamera_pCurCamera), 0);
+    frame({DIK_SPACE});
+    frames(3);
+    player->flags &= ~THINGF_DEAD;
+    frames(5);
+    EXPECT_EQ(veskCamera_GetSlotNumber(veskCamera_pCurCamera), 0);
+    for (int i = 0; i < 310; ++i) frame({}, 100);
+    EXPECT_EQ(veskCamera_GetSlotNumber(veskCamera_pCurCamera), 4);
+}
+
 } // namespace

@@ -3,8 +3,6 @@
 // member. Whatever it sends, it changes only what is its own, speaks only
 // under its own name, cannot stall the host's reading and cannot take the
 // room of the players still to come.
-#include <unistd.h>
-
 #include <functional>
 
 #include "Engine/veskTemplate.h"
@@ -76,6 +74,7 @@ protected:
         tCommState* st = stdComm_NewState();
         stdComm_SetState(st);
         EXPECT_EQ(stdComm_Startup(), 1);
+        ledger.watch();
         EXPECT_EQ(stdComm_SetPort(0), 1);
         EXPECT_EQ(stdComm_InitConnection(0), STDCOMM_OK);
         stdComm_SetWaitHook(pumpHost, this);
@@ -88,10 +87,16 @@ protected:
 // An oversized datagram and a malformed one ahead of a good message: both
 // are dropped and the good one is read in the same pass.
 TEST_F(veskMultiHostileTest, BadDatagramsDoNotStallReading) {
-    deliver(std::string(3000, 'x'));
-    deliver(std::string(2, 'y'));
-    peerSends(NETMSG_CHAT, dg::netChat({-1}, 1, "after the junk"));
-    usleep(20000);
+    // Each datagram waits on the host's socket before the next is sent.
+    auto queued = [&](const std::function<void()>& send) {
+        stdComm_SetState(nullptr);
+        const uint32_t before = ledger.queueMemory();
+        send();
+        ASSERT_TRUE(ledger.awaitQueueGrowth(before));
+    };
+    queued([&] { deliver(std::string(3000, 'x')); });
+    queued([&] { deliver(std::string(2, 'y')); });
+    queued([&] { peerSends(NETMSG_CHAT, dg::netChat({-1}, 1, "after the junk")); });
     const uint32_t dropped = veskNetMsg_stats.dropped;
     veskNet_Receive();
     EXPECT_TRUE(printed("Peer: after the junk")) << "read in the same pass";
@@ -282,17 +287,24 @@ TEST_F(veskMultiHostileTest, ListingOnASlowOrLossyLink) {
     EXPECT_EQ(stdComm_pState->numSessions, 1);
     EXPECT_LT(fake::g_clock - before, STDCOMM_ENUM_WAIT_MS) << "no wait once it answered";
 
+    // A round reads the answers to the round before (when the host sent one
+    // it waits until it is there), sends its queries, and the host reads
+    // them.
+    bool answered = false, lossy = false;
     auto round = [&] {
         stdComm_SetState(st);
+        if (answered) EXPECT_TRUE(ledger.awaitQueued());
         EXPECT_EQ(stdComm_EnumSessions(1, nullptr), STDCOMM_OK);
         const int n = stdComm_pState->numSessions;
         stdComm_SetState(nullptr);
-        for (int i = 0; i < 5; ++i) pumpHost(nullptr), usleep(1000);
+        pumpHost(this);
+        answered = !lossy;
         return n;
     };
     round();
     EXPECT_EQ(round(), 1);
     stdComm_SetLossyLink(1, 100, 0, 0); // every answer of the host lost
+    lossy = true;
     EXPECT_EQ(round(), 1);
     EXPECT_EQ(round(), 1);
     EXPECT_EQ(round(), 1);
@@ -308,7 +320,7 @@ TEST_F(veskMultiHostileTest, OneMemberCannotFillTheSession) {
     stdComm_SetState(peer);
     for (int i = 0; i < 40; ++i) EXPECT_EQ(stdComm_CreatePlayer(u"Extra", nullptr), 0u);
     stdComm_SetState(nullptr);
-    pumpHost(nullptr);
+    pumpHost(this);
     ASSERT_TRUE(stdComm_EnumPlayers(0));
     EXPECT_EQ(stdComm_pState->numPlayers, 2) << "the host's player and the peer's";
 

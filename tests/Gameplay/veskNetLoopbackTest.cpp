@@ -1,11 +1,15 @@
 // Two game instances play the sample arena over loopback: a forked child
 // hosts (engine state is per process), this process joins through the
-// driver. Frames are real ones of 20 ms on the real clock. The child
+// driver. Each process has its own clock, and the two run in step: each
+// moves its clock 20 ms and runs one frame (or one round of a wait for the
+// other), then waits until the other has done the same, so that neither's
+// time runs ahead of the other's however busy the machine. The child
 // reports what it saw as one line through a pipe. The same again over a bad
 // link: a tenth of the datagrams lost, one in twenty sent twice, others
 // held back behind the next.
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -21,19 +25,37 @@ namespace {
 
 using play::g_lines;
 
-uint32_t realClock() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint32_t)(ts.tv_sec * 1000 + ts.tv_nsec / 1000000);
+// The barrier between the two processes: each step writes a byte to the
+// other and waits for the other's. A process that stops stepping writes 'E'.
+struct Lockstep {
+    int out = -1, in = -1;
+    bool otherEnded = false;
+
+    // One step: false once the other has ended.
+    bool barrier() {
+        if (otherEnded) return false;
+        char c = 's';
+        pollfd p{in, POLLIN, 0};
+        // A minute for the other's step is only for a process that hangs.
+        if (write(out, &c, 1) != 1 || poll(&p, 1, 60000) != 1 || read(in, &c, 1) != 1 || c == 'E')
+            otherEnded = true;
+        return !otherEnded;
+    }
+
+    void end() {
+        const char c = 'E';
+        if (write(out, &c, 1) != 1) otherEnded = true;
+    }
+};
+
+// One step of a wait for the other process (a driver or session wait).
+void waitStep(void* user) {
+    fake::g_clock += 20;
+    static_cast<Lockstep*>(user)->barrier();
 }
 
 class veskNetLoopbackTest : public fake::EngineTest, public ::testing::WithParamInterface<bool> {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        hs->clockMs = realClock;
-    }
-
     // The engine as the game starts it, with the session layer.
     void startEngine(const char16_t* name, uint32_t seed) {
         play::resetLayer();
@@ -61,9 +83,10 @@ protected:
         return n;
     }
 
-    static void frame() {
-        usleep(20000);
+    static bool frame(Lockstep& sync) {
+        fake::g_clock += 20;
         veskMain_Tick();
+        return sync.barrier();
     }
 
     static bool printed(const std::string& text) {
@@ -85,7 +108,8 @@ protected:
     }
 
     // The host: hosts, plays until the joiner has come and gone, reports.
-    [[noreturn]] void host(int out) {
+    [[noreturn]] void host(int out, Lockstep sync) {
+        signal(SIGPIPE, SIG_IGN);
         startEngine(u"Hoster", 11);
         veskNetDriver_state.port = 0;
         int port = veskNetDriver_Host(u"loopback", "arena.vxl") ? stdComm_GetLocalPort() : 0;
@@ -96,18 +120,17 @@ protected:
         tVector3 first{};
         float moved = 0.0f;
         uint32_t joinedAt = 0;
-        for (int n = 0; n < 1500; ++n) {
-            frame();
+        for (int n = 0; n < 1500 && frame(sync); ++n) {
             if (!joined && (guest.flags & PLAYERSLOT_ACTIVE)) {
                 joined = true;
                 first = guest.thing->pos;
-                joinedAt = realClock();
+                joinedAt = fake::g_clock;
             }
             if (!joined) continue;
             if (!(guest.flags & PLAYERSLOT_ACTIVE)) break;
             step(me, n);
             moved = std::fmax(moved, distance(first, guest.thing->pos));
-            if (!chatted && realClock() - joinedAt > 500) {
+            if (!chatted && fake::g_clock - joinedAt > 500) {
                 veskMulti_SendChat("hello from the host", -1, 0);
                 chatted = true;
             }
@@ -118,6 +141,7 @@ protected:
                 killed = true;
             }
         }
+        sync.end();
         char line[256];
         snprintf(line, sizeof line, "joined=%d moved=%.2f chat=%d kills=%d killed=%d left=%d\n",
                  joined, (double)moved, count("Joiner: hello from the joiner"),
@@ -128,20 +152,43 @@ protected:
 };
 
 TEST_P(veskNetLoopbackTest, TwoInstancesPlayTheArena) {
-    int pipeFd[2];
+    int pipeFd[2], toHost[2], toJoiner[2];
     ASSERT_EQ(pipe(pipeFd), 0);
+    ASSERT_EQ(pipe(toHost), 0);
+    ASSERT_EQ(pipe(toJoiner), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        close(pipeFd[0]);
-        host(pipeFd[1]);
+        close(pipeFd[0]), close(toHost[1]), close(toJoiner[0]);
+        host(pipeFd[1], Lockstep{toJoiner[1], toHost[0]});
     }
-    close(pipeFd[1]);
+    close(pipeFd[1]), close(toHost[0]), close(toJoiner[1]);
+    // A write to a host that has ended fails instead of ending this program.
+    struct sigaction ignore {
+    }, old{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &old);
+    Lockstep sync{toHost[1], toJoiner[0]};
+    // Whatever ends the test: the host is told, and the hooks go.
+    struct Ending {
+        Lockstep& sync;
+        struct sigaction old;
+        ~Ending() {
+            sync.end();
+            close(sync.out), close(sync.in);
+            stdComm_SetWaitHook(nullptr, nullptr);
+            veskNetDriver_SetPump(nullptr, nullptr);
+            sigaction(SIGPIPE, &old, nullptr);
+        }
+    } ending{sync, old};
     int port = 0;
     ASSERT_EQ(read(pipeFd[0], &port, sizeof port), (ssize_t)sizeof port);
     ASSERT_NE(port, 0);
 
     startEngine(u"Joiner", 23);
+    // Every wait for the host is a run of steps.
+    stdComm_SetWaitHook(waitStep, &sync);
+    veskNetDriver_SetPump(waitStep, &sync);
     const std::string address = "127.0.0.1:" + std::to_string(port);
     ASSERT_EQ(veskNetDriver_Join(address.c_str()), 1) << testSinks().error;
     EXPECT_STREQ(veskNetDriver_state.level, "arena.vxl");
@@ -158,9 +205,8 @@ TEST_P(veskNetLoopbackTest, TwoInstancesPlayTheArena) {
 
     float moved = 0.0f;
     bool chatted = false;
-    uint32_t start = realClock();
-    for (int n = 0; n < 1000 && !(me->flags & THINGF_DEAD); ++n) {
-        frame();
+    const uint32_t start = fake::g_clock;
+    for (int n = 0; n < 1000 && !(me->flags & THINGF_DEAD) && frame(sync); ++n) {
         step(me, n);
         moved = std::fmax(moved, distance(first, other->pos));
         if (!chatted && printed("Hoster: hello from the host")) {
@@ -175,12 +221,15 @@ TEST_P(veskNetLoopbackTest, TwoInstancesPlayTheArena) {
     EXPECT_EQ(veskPlayer_aSlots[mine].killed, 1);
     EXPECT_EQ(veskPlayer_aSlots[0].kills, 1);
     EXPECT_TRUE(printed("Joiner was killed by Hoster."));
-    EXPECT_LT(realClock() - start, 20000u);
+    EXPECT_LT(fake::g_clock - start, 20000u);
     // A few frames more for the positions to reach the host, then leave
     // over a good link: a lost goodbye waits for the platform's silence.
-    for (int n = 0; n < 20; ++n) frame();
+    for (int n = 0; n < 20; ++n) frame(sync);
     stdComm_SetLossyLink(0, 0, 0, 0);
     veskNetDriver_Leave();
+    // The host plays on until it has seen the goodbye.
+    for (int n = 0; n < 1500 && sync.barrier(); ++n) fake::g_clock += 20;
+    EXPECT_TRUE(sync.otherEnded) << "the host never saw the joiner leave";
 
     std::string report;
     char buf[256];

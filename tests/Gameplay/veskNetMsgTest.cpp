@@ -4,8 +4,6 @@
 // by the project's writer, never by the layer's own codec.
 #include "Gameplay/veskNetMsg.h"
 
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -41,24 +39,23 @@ protected:
     tCommState* local = nullptr; // the host, through the message layer
     tCommState* peer = nullptr;  // a client, raw
     uint32_t localId = 0, peerId = 0;
+    commledger::Ledger ledger; // both endpoints' datagrams, counted
 
+    // The host's side of the peer's wait: it reads all that was sent to it,
+    // and the clock moves on only when nothing owed to the peer is on its way.
     static void pumpLocal(void* user) {
         auto* t = static_cast<NetMsgTest*>(user);
-        g_now += 20;
         tCommState* prev = stdComm_SetState(t->local);
-        uint32_t from, size;
-        char buf[STDCOMM_MAX_MESSAGE];
-        for (int i = 0; i < 16; ++i) {
-            size = sizeof buf;
-            if (stdComm_Receive(&from, buf, &size) == STDCOMM_RECV_NONE) break;
-        }
+        t->drainLocal();
         stdComm_SetState(prev);
+        if (!t->ledger.awaitQueued()) g_now += 20;
     }
 
     tCommState* endpoint() {
         tCommState* s = stdComm_NewState();
         stdComm_SetState(s);
         EXPECT_EQ(stdComm_Startup(), 1);
+        ledger.watch();
         EXPECT_EQ(stdComm_SetPort(0), 1);
         EXPECT_EQ(stdComm_InitConnection(0), STDCOMM_OK);
         return s;
@@ -122,13 +119,13 @@ protected:
         HostTest::TearDown();
     }
 
+    // The host's receive until it has read all that was sent to it.
     void drainLocal() {
-        uint32_t from, size;
-        char buf[STDCOMM_MAX_MESSAGE];
-        for (int quiet = 0; quiet < 5;) {
-            size = sizeof buf;
-            if (stdComm_Receive(&from, buf, &size) == STDCOMM_RECV_NONE) ++quiet, usleep(200);
-        }
+        ledger.drain([] {
+            uint32_t from, size = STDCOMM_MAX_MESSAGE;
+            char buf[STDCOMM_MAX_MESSAGE];
+            return stdComm_Receive(&from, buf, &size) != STDCOMM_RECV_NONE;
+        });
     }
 
     // The peer sends raw bytes to the host's player.
@@ -140,17 +137,15 @@ protected:
 
     // The message layer's receive loop until it has read `n` datagrams.
     int receive(int n = 1) {
-        int read = 0;
-        for (int tries = 0; read < n && tries < 200; ++tries) {
+        int read = veskNetMsg_Receive();
+        for (int steps = 0; read < n && steps < 100000 && ledger.awaitQueued(); ++steps)
             read += veskNetMsg_Receive();
-            if (read < n) usleep(200);
-        }
         return read;
     }
 
     // What reached the peer, as (id, sequence, body).
     using Got = netpeer::Got;
-    std::vector<Got> peerReads() { return netpeer::reads(peer, local); }
+    std::vector<Got> peerReads() { return netpeer::reads(ledger, peer, local); }
 
     // A reliable message of `size` bytes from this machine to everybody.
     static void sendReliable(uint16_t id, uint32_t size) {

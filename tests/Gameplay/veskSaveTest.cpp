@@ -7,9 +7,11 @@
 
 #include "Ai/veskCogVerbsAI.h"
 #include "Engine/veskCamera.h"
+#include "Engine/veskPuppet.h"
 #include "Engine/veskRender.h"
 #include "Engine/veskStrings.h"
 #include "Gameplay/veskConsole.h"
+#include "Render/gfxKeyframe.h"
 #include "SaveFixture.h"
 #include "dgBytes.h"
 #include "dgSave.h"
@@ -188,6 +190,55 @@ TEST_F(SaveTest, AFreshEngineTakesTheEngineWideValues) {
     veskRender_DisableIR();
 }
 
+// Per thing: its baked light, and for a thing with a puppet the keyframes
+// its four tracks play ("" none).
+struct Looks {
+    std::map<int, int32_t> archLight;
+    std::map<int, std::vector<std::string>> tracks;
+};
+Looks looks() {
+    Looks l;
+    const tWorld* w = veskWorld_pCurWorld;
+    for (int32_t i = 0; i <= w->lastThing; ++i) {
+        const tThing& t = w->things[i];
+        if (t.type == THING_FREE) continue;
+        l.archLight[i] = t.archLight;
+        if (!t.render.puppet || !t.puppet) continue;
+        for (const tPuppetTrack& k : t.render.puppet->tracks)
+            l.tracks[i].push_back(k.flags && k.keyframe ? k.keyframe->name : "");
+    }
+    return l;
+}
+
+// What a save does not hold comes back with the load: a level thing's baked
+// light, from its level line, and the puppets' own state beside their
+// tracks, so that the next frames play the tracks the saved game would
+// have played and no second copy of one. The level has run for a minute:
+// actors that last moved at its start would fidget, those that moved in
+// play not yet.
+TEST_F(SaveTest, ALoadedGameGoesOnWithItsLightAndTracks) {
+    veskTime_SetTotal(veskTime_gameMs + 60000);
+    play();
+    const Looks saved = looks();
+    ASSERT_TRUE(std::any_of(saved.archLight.begin(), saved.archLight.end(),
+                            [](const auto& a) { return a.second >= 0; }));
+    ASSERT_FALSE(saved.tracks.empty());
+    save("a.vxs");
+    frames(2, {DIK_W});
+    const Looks went = looks();
+
+    ASSERT_EQ(load("a.vxs"), 1) << testSinks().error;
+    EXPECT_EQ(looks().archLight, saved.archLight);
+    EXPECT_EQ(looks().tracks, saved.tracks);
+    frames(2, {DIK_W});
+    EXPECT_EQ(looks().tracks, went.tracks);
+
+    veskMain_CloseLevel();
+    ASSERT_EQ(load("a.vxs"), 1) << testSinks().error;
+    EXPECT_EQ(looks().archLight, saved.archLight);
+    EXPECT_EQ(looks().tracks, saved.tracks);
+}
+
 // What the console showed.
 std::vector<std::u16string> g_shown;
 void show(const char16_t* text) {
@@ -337,9 +388,10 @@ TEST_F(SaveTest, ADamagedSaveLoadedInPlayKeepsTheGame) {
         EXPECT_FALSE(std::filesystem::exists(tempPath("player/Player/_restore.tmp")));
         EXPECT_EQ(firstDifference(before, save("before.vxs")), "");
     }
-    // The game goes on: the player still walks.
+    // The game goes on: the player still walks, back from the door it
+    // walked up to.
     const tVector3 was = veskPlayer_GetLocalThing()->pos;
-    frames(20, {DIK_W});
+    frames(20, {DIK_S});
     EXPECT_NE(veskPlayer_GetLocalThing()->pos.x + veskPlayer_GetLocalThing()->pos.y, was.x + was.y);
     veskConsole_SetHooks(nullptr, nullptr);
 }

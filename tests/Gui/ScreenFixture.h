@@ -73,6 +73,29 @@ protected:
         writeFile(name, bytes);
     }
 
+    // The sample content's fonts, drawn from the system font as the sample
+    // maker draws them, and its texts: the screens as a player sees them.
+    void useSampleFonts() {
+        std::string error;
+        ASSERT_TRUE(dg::writeGuiData(tempDir(), true, &error)) << error;
+        useSampleStrings();
+    }
+    // The rows of the rule the menu backgrounds draw under the title (40 to
+    // 43) where the drawn menu differs from its background: 0 when nothing
+    // touches the rule.
+    static int rulePixelsCovered(tGUIMenu* menu) {
+        vxGUIRender_Redraw(menu);
+        const tVBuffer* drawn = vxGUIRender_GetDrawBuffer();
+        const tVBuffer* back = menu->background;
+        if (!drawn || !back) return -1;
+        int covered = 0;
+        for (int y = 40; y < 44; ++y)
+            for (int x = 0; x < back->format.width; ++x)
+                covered += drawn->pixels[(size_t)y * drawn->format.strideBytes + x] !=
+                           back->pixels[(size_t)y * back->format.strideBytes + x];
+        return covered;
+    }
+
     static void answer(Answer a) { s_answers.push_back(std::move(a)); }
     // An answer that only ends the run with the id.
     static void answer(int id) {

@@ -230,12 +230,12 @@ TEST_F(vxGUIBuildLoadTest, ScreensAsTheyShow) {
     character("Hunter", 2, 7, "figgold.3do");
     openDisplay();
     answer([](tGUIMenu*) {
-        screenCrc("characters", 0x1dabd42c);
+        screenCrc("characters", 0xd1177165);
         return -1;
     });
     vxGUIBuildLoad_ShowEdit();
     answer([](tGUIMenu*) {
-        screenCrc("choose", 0x5e754bec);
+        screenCrc("choose", 0xce7222d0);
         return -1;
     });
     tPlayerCharacter out{};
@@ -243,7 +243,7 @@ TEST_F(vxGUIBuildLoadTest, ScreensAsTheyShow) {
     answer([](tGUIMenu* menu) {
         vxGUIRender_SetEntryText(el(menu, 4), u"Newcomer");
         vxGUIRender_Redraw(menu);
-        screenCrc("new", 0x437bf5cb);
+        screenCrc("new", 0x480bc653);
         return -1;
     });
     vxGUIBuildLoad_ShowNew(4, 1, 0);

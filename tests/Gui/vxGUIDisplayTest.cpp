@@ -120,8 +120,9 @@ TEST_F(vxGUIDisplayTest, WithoutStoredValuesThePrimaryOutputDrawsIn8BitSoftware)
     EXPECT_EQ(memcmp(ds().displayGuid, entry(kPrimary).device.guid, 16), 0);
     EXPECT_EQ(memcmp(ds().device3DGuid, vxGUIDisplay_softwareGuid, 16), 0);
     EXPECT_EQ(vxGUIDisplay_Is3DAvailable(), 1);
-    EXPECT_EQ(ds().viewSize, 5);
-    EXPECT_EQ(ds().viewSizes[10].width, 640u); // the largest view fills the mode
+    EXPECT_EQ(ds().viewSize, 9); // the view fills the mode, with the status panels
+    EXPECT_EQ(ds().viewSizes[9].width, 640u);
+    EXPECT_EQ(ds().viewSizes[9].height, 480u);
     // The copy the game view falls back on.
     EXPECT_EQ(memcmp(&vxGame_lastGoodSettings, &ds(), sizeof ds()), 0);
 }

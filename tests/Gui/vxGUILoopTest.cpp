@@ -1,5 +1,8 @@
 // The modal loop and the dialogs in the window layer's own loop, with SDL
 // events pushed on the dummy driver as a player's hand makes them.
+#include <algorithm>
+
+#include "Gameplay/veskPlayer.h"
 #include "GuiFixture.h"
 #include "Main/vxMode.h"
 #include "guiScript.h"
@@ -307,6 +310,12 @@ TEST(guiScriptTest, ScriptsAreReadStepByStepAndBadLinesNamed) {
         {"move 3", "line 1: move needs X Y"},
         {"move 3 4 5", "line 1: move needs X Y"},
         {"shot ../x", "line 1: a shot's name is a plain name"},
+        {"world now", "line 1: world takes stop or go"},
+        {"weapon bolter", "line 1: weapon takes N or nothing"},
+        {"wait-rows 12", "line 1: wait-rows needs KEY|ID N"},
+        {"wait-rows 12 0", "line 1: wait-rows needs KEY|ID N"},
+        {"wait-players", "line 1: wait-players needs a number of players"},
+        {"wait-players two", "line 1: wait-players needs a number of players"},
     };
     for (const auto& b : bad) {
         EXPECT_FALSE(gui::parseScript(b.text, &steps, &error)) << b.text;
@@ -354,6 +363,33 @@ TEST(guiScriptTest, AWaitForAModeTakesOneThatCameAndWentBetweenPasses) {
     vxMode_state = tModeState{};
 }
 
+// The world held still and let go through the mode machine's own hold, and
+// the current weapon read off the local player: one that is not the one
+// asked for fails the run.
+TEST(guiScriptTest, TheWorldStopsAndGoesOnAndTheWeaponIsRead) {
+    std::vector<gui::Step> steps;
+    std::string error;
+    ASSERT_TRUE(gui::parseScript("world stop\nweapon 1\nworld go\nweapon 2\n", &steps, &error));
+    gui::PlayerOptions options;
+    options.out = nullptr;
+    options.closeWhenDone = false;
+    gui::Player player(steps, options);
+    tPlayerInfo local{};
+    local.curWeapon = 1;
+    veskPlayer_pLocal = &local;
+    player.pass();
+    EXPECT_EQ(vxMode_state.waiting, 1);
+    player.pass();
+    player.pass();
+    EXPECT_EQ(vxMode_state.waiting, 0);
+    EXPECT_EQ(player.pass(), -1);
+    EXPECT_EQ(player.error(), "line 4: weapon 1, not 2");
+    const std::vector<std::string>& lines = player.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "weapon 1"), 2);
+    veskPlayer_pLocal = nullptr;
+    vxMode_state = tModeState{};
+}
+
 class guiPlayerTest : public vxGUILoopTest {};
 
 // The player as orvane-guidrive runs it, one step a pass, over a menu.
@@ -393,6 +429,38 @@ TEST_F(guiPlayerTest, ThePlayerClicksTypesShootsAndFailsAWaitPastItsLimit) {
     });
     slow.push_back([&] {
         EXPECT_EQ(waiting.error(), "line 1: wait-menu NOWHERE passed 1 s");
+        vxGUIRender_SetAbort(1);
+    });
+    run([&] { vxGUIRender_Run(&g.menu); }, slow);
+    EXPECT_TRUE(waiting.failed());
+}
+
+// A wait for a list's rows ends once the list holds that many (the list has
+// three), and fails past the limit when it never does.
+TEST_F(guiPlayerTest, AWaitForRowsEndsOnceTheListHoldsThem) {
+    std::vector<gui::Step> steps;
+    std::string error;
+    gui::PlayerOptions options;
+    options.out = nullptr;
+    options.closeWhenDone = false;
+    options.waitLimitMs = 1000;
+    ASSERT_TRUE(gui::parseScript("wait-rows 12 3\nclick GUI_OK\n", &steps, &error));
+    gui::Player player(steps, options);
+    Form f(&rows_);
+    int result = 0;
+    run([&] { result = vxGUIRender_Run(&f.menu); }, std::vector<Action>(4, [&] { player.pass(); }));
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(player.failed()) << player.error();
+
+    ASSERT_TRUE(gui::parseScript("wait-rows 12 4\nclick GUI_OK\n", &steps, &error));
+    gui::Player waiting(steps, options);
+    Form g(&rows_);
+    std::vector<Action> slow(6, [&] {
+        guitest::g_clock += 400;
+        waiting.pass();
+    });
+    slow.push_back([&] {
+        EXPECT_EQ(waiting.error(), "line 1: wait-rows 12 4 passed 1 s");
         vxGUIRender_SetAbort(1);
     });
     run([&] { vxGUIRender_Run(&g.menu); }, slow);

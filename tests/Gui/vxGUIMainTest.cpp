@@ -180,7 +180,7 @@ TEST_F(vxGUIMainTest, TheFirstMenusPictured) {
     };
     answer(picture("player", 0xf5f5716f, 1));
     answer(picture("main", 0xc63808ac, 10));
-    answer(picture("single", 0xec5b947b, -1));
+    answer(picture("single", 0xe206abec, -1));
     answer(16);
     vxGUIMain_Show();
     EXPECT_TRUE(allAnswered());

@@ -18,8 +18,8 @@ TEST_F(vxGUIMultiPixelTest, EveryScreenAsItFirstShows) {
         };
     };
     // The hub, the game list with a chosen game asking a password, back.
-    answer(shot("multi-hub", 0x2f40cbbb, VXGUIMULTI_JOIN));
-    answer(shot("multi-provider", 0x378b7cf4, 1));
+    answer(shot("multi-hub", 0xf89e5417, VXGUIMULTI_JOIN));
+    answer(shot("multi-provider", 0xe055e358, 1));
     g_net.listed = {session(1, u"Tester's game", 0x400, 0x1001, 4), session(2, u"Open duel")};
     answer([](tGUIMenu* menu) {
         stdString_WideCopy(vxGUIMulti_GetAddress(), VXGUIMULTI_ADDRESS_SIZE, u"192.168.1.20");
@@ -30,18 +30,32 @@ TEST_F(vxGUIMultiPixelTest, EveryScreenAsItFirstShows) {
         list->value = 0;
         vxGUIMulti_ClickSession(list, menu, 0, 0, 0);
         vxGUIRender_Redraw(menu);
-        screenCrc("multi-sessions", 0xe13a8a71);
+        screenCrc("multi-sessions", 0x36e415dd);
         return -1;
     });
     // The host settings and the tick rate.
-    answer(shot("multi-hub-again", 0x2f40cbbb, VXGUIMULTI_START));
+    answer(shot("multi-hub-again", 0xf89e5417, VXGUIMULTI_START));
     answer(1);
-    answer(shot("host-settings", 0x951b870e, 200));
-    answer(shot("host-tickrate", 0x5a3ad8ee, -1));
+    answer(shot("host-settings", 0x42c518a2, 200));
+    answer(shot("host-tickrate", 0xde30f8bb, -1));
     answer(-1);
     answer(-1);
     EXPECT_EQ(vxGUIMulti_Show(), -1);
     EXPECT_TRUE(allAnswered());
+}
+
+// In the sample's own title font, descenders and all, the title ends
+// above the background's rule.
+TEST_F(vxGUIMultiPixelTest, TheTitleStandsClearOfTheRule) {
+    useSampleFonts();
+    // Its menus bound at start-up: bound again over the new toolkit's pictures.
+    vxGUIMulti_Shutdown();
+    ASSERT_EQ(vxGUIMulti_Startup(), 1);
+    answer([](tGUIMenu* menu) {
+        EXPECT_EQ(rulePixelsCovered(menu), 0);
+        return -1;
+    });
+    EXPECT_EQ(vxGUIMulti_Show(), -1);
 }
 
 TEST_F(vxGUIMultiPixelTest, TheWaitWithTheHostsStatus) {
@@ -53,7 +67,7 @@ TEST_F(vxGUIMultiPixelTest, TheWaitWithTheHostsStatus) {
         m.length = 8;
         m.data[0] = 1; // busy
         vxGUIMulti_HandleJoinReply(&m);
-        screenCrc("multi-wait", 0xeca2ff06);
+        screenCrc("multi-wait", 0x3b7c60aa);
         return menu->result ? menu->result : -1;
     });
     EXPECT_EQ(vxGUIMulti_ShowSynchronizing(), -1);

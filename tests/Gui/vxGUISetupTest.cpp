@@ -257,6 +257,29 @@ TEST_F(vxGUISetupTest, AModeChangeEndsATabAsCancel) {
     EXPECT_EQ(vxGUISound_settings.musicVolume, 1.0f);
 }
 
+// The toolkit started again frees the pictures the hub was bound to: the
+// hub shown then (as the main menu shows it, with or without Setup started
+// again) is bound to the new ones, and Setup's shutdown gives them back.
+TEST_F(vxGUISetupTest, TheHubShownAfterTheToolkitStartsAgainHoldsItsNewPictures) {
+    constexpr int kBmSetup = 3;
+    for (bool setupStarted : {false, true}) {
+        SCOPED_TRACE(setupStarted);
+        useSampleStrings();
+        if (setupStarted) vxGUISetup_Startup();
+        run([] { vxGUISetup_Show(); }, {press("Escape")});
+        EXPECT_TRUE(allTaken());
+        const tGUIMenu* hub = vxGUISetup_GetMenu();
+        EXPECT_EQ(hub->palette, vxGUI_aBitmaps[kBmSetup]->palette);
+        EXPECT_EQ(hub->background, vxGUI_aBitmaps[kBmSetup]->frames[0]);
+        EXPECT_TRUE(vxGUI_IsBound(hub));
+        EXPECT_TRUE(vxGUI_IsBound(vxGUISetup_GetControlsMenu()));
+    }
+    vxGUISetup_Shutdown();
+    EXPECT_EQ(vxGUISetup_GetMenu()->palette, nullptr);
+    EXPECT_EQ(vxGUISetup_GetMenu()->background, nullptr);
+    EXPECT_FALSE(vxGUI_IsBound(vxGUISetup_GetMenu()));
+}
+
 } // namespace
 
 namespace {

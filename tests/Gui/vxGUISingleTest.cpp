@@ -62,6 +62,22 @@ TEST_F(vxGUISingleTest, TheOnlySinglePlayerEpisodeStartsWithoutItsList) {
     EXPECT_EQ(vxGUISingle_GetEpisodeType("none"), 0);
 }
 
+// In the sample's own title font, descenders and all, the title ends
+// above the background's rule.
+TEST_F(vxGUISingleTest, TheTitleStandsClearOfTheRule) {
+    useSampleFonts();
+    // Its menus bound at start-up: bound again over the new toolkit's pictures.
+    vxGUISingle_Shutdown();
+    ASSERT_EQ(vxGUISingle_Startup(), 1);
+    openDisplay();
+    answer([](tGUIMenu* menu) {
+        EXPECT_EQ(rulePixelsCovered(menu), 0);
+        return -1;
+    });
+    EXPECT_EQ(vxGUISingle_Show(), -1);
+    vxGUI_CloseDisplay();
+}
+
 TEST_F(vxGUISingleTest, WithMoreTheEpisodeMenuRunsAndItsTabsLeadOn) {
     episode("two", "EP_ONE", 1);
     std::vector<std::string> shown;

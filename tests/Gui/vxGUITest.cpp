@@ -73,6 +73,40 @@ TEST_F(vxGUITest, BindingTranslatesOnceAndShowsKeysNoTableHas) {
     EXPECT_EQ(m.background, vxGUI_aBitmaps[1]->frames[0]);
 }
 
+// The toolkit started again frees the pictures and texts a screen's menu
+// was bound to: the menu, prepared or drawn before its screen binds it
+// again, takes the new start's picture of the same place and its texts; one
+// bound without a picture keeps what its screen gave it.
+TEST_F(vxGUITest, AMenuOfAnEarlierStartUpIsBoundToTheNewPictures) {
+    tGUIElement els[] = {{.type = GUI_ELEMENT_BUTTON, .key = "NO_SUCH_KEY"},
+                         {.type = GUI_ELEMENT_END}};
+    tGUIElement plainEls[] = {{.type = GUI_ELEMENT_END}};
+    tGUIMenu m{.elements = els};
+    tGUIMenu plain{.elements = plainEls};
+    vxGUI_InitMenu(&m, vxGUI_aBitmaps[1]);
+    vxGUI_InitMenu(&plain, nullptr);
+    tVBuffer own{};
+    plain.background = &own;
+    EXPECT_TRUE(vxGUI_IsBound(&m));
+    vxGUI_Shutdown();
+    EXPECT_FALSE(vxGUI_IsBound(&m));
+    ASSERT_EQ(vxGUI_Startup(), 1);
+    EXPECT_FALSE(vxGUI_IsBound(&m));
+    for (auto step : {vxGUIRender_Prepare, vxGUIRender_Redraw}) {
+        vxGUIRender_Prepare(&plain);
+        EXPECT_EQ(plain.background, &own);
+        openDisplay(); // a menu is drawn only on the open display
+        step(&m);
+        vxGUI_CloseDisplay();
+        EXPECT_TRUE(vxGUI_IsBound(&m));
+        EXPECT_EQ(m.background, vxGUI_aBitmaps[1]->frames[0]);
+        EXPECT_EQ(m.palette, vxGUI_aBitmaps[1]->palette);
+        EXPECT_EQ(std::u16string(els[0].text), u"NO_SUCH_KEY");
+        vxGUI_Shutdown();
+        ASSERT_EQ(vxGUI_Startup(), 1);
+    }
+}
+
 TEST_F(vxGUITest, RadioGroupsAndTabStrips) {
     tGUIElement els[] = {{.type = GUI_ELEMENT_TEXT, .id = 0},  {.type = GUI_ELEMENT_TEXT, .id = 1},
                          {.type = GUI_ELEMENT_TEXT, .id = 20}, {.type = GUI_ELEMENT_TEXT, .id = 21},

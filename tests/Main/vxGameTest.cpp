@@ -73,6 +73,61 @@ TEST_F(vxGameTest, TheViewSizeGivesTheCanvas) {
     }
 }
 
+// A new player's view fills the screen; the status panels stand over its
+// lower corners.
+TEST_F(vxGameTest, TheDefaultViewFillsTheScreen) {
+    open();
+    const tCanvas* canvas = vxGame_GetCanvas();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->flags, (uint32_t)CANVAS_FLAG_ZBUFFER);
+    EXPECT_EQ(canvas->x1, 0);
+    EXPECT_EQ(canvas->y1, 0);
+    EXPECT_EQ(canvas->x2, 639);
+    EXPECT_EQ(canvas->y2, 479);
+}
+
+// With the menus in a window the level stays in that window, at the size of
+// the mode chosen for it, or 640 x 480 where the window has no such mode.
+TEST_F(vxGameTest, WithTheMenusInAWindowTheLevelIsDrawnInTheWindow) {
+    vxMain_options.bWindowGUI = 1;
+    const struct {
+        int chosenWidth, chosenHeight; // the chosen full-screen mode
+        bool select;                   // chosen through the display's modes
+        int width, height;             // the window's frame
+    } cases[] = {
+        {640, 480, true, 640, 480},
+        {1024, 768, true, 1024, 768},
+        {800, 600, false, 640, 480},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosenWidth);
+        const tDisplayDeviceDesc fullscreen = {STDDISPLAY_DEVICE_FULLSCREEN, 0, 0, 1, 1};
+        if (c.select)
+            ASSERT_EQ(vxGame_SelectDisplay(&fullscreen, c.chosenWidth, c.chosenHeight, 8), 8);
+        else
+            vxGame_BuildViewSizes(c.chosenWidth, c.chosenHeight, vxGame_displaySettings.viewSizes);
+        vxGame_displaySettings.viewSize = 9;
+        open();
+        EXPECT_EQ(display.output, STDDISPLAY_WINDOW_OUTPUT);
+        EXPECT_EQ(display.fullscreen, 0);
+        EXPECT_EQ(display.width, c.width);
+        EXPECT_EQ(display.height, c.height);
+        EXPECT_EQ(stdDisplay_GetState()->device->desc.kind, STDDISPLAY_DEVICE_WINDOW);
+        // The view fills the window's frame.
+        const tCanvas* canvas = vxGame_GetCanvas();
+        EXPECT_EQ(canvas->x2, c.width - 1);
+        EXPECT_EQ(canvas->y2, c.height - 1);
+        vxGame_CloseDisplay();
+    }
+    // Without the option the chosen full-screen device is used.
+    vxMain_options.bWindowGUI = 0;
+    const tDisplayDeviceDesc fullscreen = {STDDISPLAY_DEVICE_FULLSCREEN, 0, 0, 1, 1};
+    ASSERT_EQ(vxGame_SelectDisplay(&fullscreen, 640, 480, 8), 8);
+    open();
+    EXPECT_EQ(display.output, 0);
+    EXPECT_EQ(stdDisplay_GetState()->device->desc.kind, STDDISPLAY_DEVICE_FULLSCREEN);
+}
+
 TEST_F(vxGameTest, TheViewSizeStepsStopAtTheEnds) {
     vxGame_displaySettings.viewSize = 10;
     open();

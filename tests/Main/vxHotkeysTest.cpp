@@ -130,8 +130,9 @@ TEST_F(vxHotkeysTest, EachKeyActsAndShowsItsNotice) {
 
 TEST_F(vxHotkeysTest, TheLevelsScriptCanRefuseEveryKey) {
     g_refuse = true;
+    const int viewSize = vxGame_displaySettings.viewSize;
     for (int key : {DIK_MINUS, DIK_F11, DIK_F12}) press(key);
-    EXPECT_EQ(vxGame_displaySettings.viewSize, 5);
+    EXPECT_EQ(vxGame_displaySettings.viewSize, viewSize);
     EXPECT_EQ(vxGame_displaySettings.gammaLevel, 0);
     EXPECT_FALSE(std::filesystem::exists(tempPath("SHOT0000.PCX")));
     EXPECT_TRUE(g_notices.empty());

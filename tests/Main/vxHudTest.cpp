@@ -66,6 +66,12 @@ TEST_F(vxHudTest, TheSuperFlagsDrawTheSuperGaugeAndNumbers) {
     open(5);
     player->typeInfo.actor.health = player->typeInfo.actor.maxHealth = 100;
     veskInventory_SetBinAmount(player, 60, 200);
+    // The thermals drawn, so that the box shows a count (weapon 2 counts bin 11).
+    for (int bin = 0; bin <= 2; ++bin)
+        veskInventory_DefineBin(bin, nullptr, "w", 0, 1, BINDEF_DEFINED | BINDEF_WEAPON);
+    veskInventory_DefineBin(11, nullptr, "thermals", 0, 30, BINDEF_DEFINED);
+    veskInventory_SetBinAmount(player, 11, 10.0f);
+    veskInventory_SetCurWeapon(player, 2);
     tGamePlayerInfo* record = player->gameInfo ? player->gameInfo : vxPlayer_AttachRecord(player);
     ASSERT_NE(record, nullptr);
     const auto picture = [] {
@@ -88,7 +94,7 @@ TEST_F(vxHudTest, TheSuperFlagsDrawTheSuperGaugeAndNumbers) {
     }
     const tVBuffer* b = vxGame_GetDrawBuffer();
     const std::string path = testPictureDir() + "/vxHud-super.png";
-    const uint32_t kSuper = 3377442339u;
+    const uint32_t kSuper = 155276354u;
     if (seen != kSuper)
         testWritePng8(path, b->pixels, b->format.width, b->format.height, b->format.strideBytes,
                       vxGame_GetPalette());
@@ -352,8 +358,9 @@ TEST_F(vxHudTest, TheStatisticsLineShowsTheDrawShare) {
 }
 
 // The sample level in software, 8-bit, view size 5: the panels in the
-// lower corners with full health and shields and no weapon, the crosshair,
-// and a message line at the top; the HUD overlay in place of the HUD; the
+// lower corners with full health and shields and no weapon (an empty
+// ammunition box), the crosshair in light green, and a message line at the
+// top; the HUD overlay in place of the HUD; the
 // sight over the HUD. Each picture was looked at when it was pinned.
 TEST_F(vxHudTest, PicturesOfTheSampleLevelWithTheHud) {
     vxMain_playerOptions.crosshair = 1;
@@ -412,6 +419,26 @@ TEST_F(vxHudTest, ThePictureOfTheAmmunitionCount) {
         testWritePng8(path, b->pixels, b->format.width, b->format.height, b->format.strideBytes,
                       vxGame_GetPalette());
     EXPECT_EQ(crc, kAmmoCrc) << "written to " << path;
+}
+
+// A weapon without ammunition (the sample's bolter, weapon 1, fires without
+// using any) leaves the ammunition box empty: the window colour alone.
+TEST_F(vxHudTest, AWeaponWithoutAmmunitionLeavesTheBoxEmpty) {
+    open(9);
+    for (int bin = 0; bin <= 2; ++bin)
+        veskInventory_DefineBin(bin, nullptr, "w", 0, 1, BINDEF_DEFINED | BINDEF_WEAPON);
+    veskInventory_SetCurWeapon(player, 1);
+    vxGame_DrawScene();
+    EXPECT_STREQ(vxHud_GetDrawn()->ammoText, ":::");
+    // The right panel (132 x 60) in the screen's corner; its box at (11, 17)
+    // to (33, 26) is the window colour, 18.
+    const tVBuffer* b = vxGame_GetDrawBuffer();
+    const int left = b->format.width - 132 + 11, top = b->format.height - 60 + 17;
+    int ink = 0;
+    for (int y = top; y <= top + 9; ++y)
+        for (int x = left; x <= left + 22; ++x)
+            ink += b->pixels[(int64_t)y * b->format.strideBytes + x] != 18;
+    EXPECT_EQ(ink, 0);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "Cog/veskCogParse.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskTemplate.h"
+#include "Engine/veskTime.h"
 #include "Engine/veskWorld.h"
 #include "EngineFake.h"
 #include "Gameplay/veskConsole.h"
@@ -47,7 +48,7 @@ struct tRun {
     int playPasses = 0;
     std::vector<int> modes;              // each mode as it became current
     std::vector<std::string> verbsKnown; // of those the program's scripts should know
-    uint32_t walkStart = 0;              // host ms when the forward key went down
+    uint32_t walkStart = 0;              // game ms when the forward key went down
     tVector3 startPos{};
     float walked = 0.0f;
     int savePass = 0;
@@ -117,13 +118,13 @@ void step() {
         if (++r.playPasses == 10) {
             r.drawn = anythingDrawn();
             r.startPos = veskWorld_pCurWorld->playerThing->pos;
-            r.walkStart = SDL_GetTicks();
+            r.walkStart = veskTime_gameMs;
             pushKey(SDL_SCANCODE_UP, true);
             r.phase = 3;
         }
         break;
-    case 3: // half a second's walk, then F9
-        if (SDL_GetTicks() - r.walkStart >= 500) {
+    case 3: // half a second's walk on the game's clock, then F9
+        if (veskTime_gameMs - r.walkStart >= 500) {
             pushKey(SDL_SCANCODE_UP, false);
             const tVector3& at = veskWorld_pCurWorld->playerThing->pos;
             // Across the floor: a player still settling falls without a key.
@@ -209,7 +210,7 @@ void episodeStep() {
                 if (!veskCogParse_FindSymbol(veskCog_pGlobals, verb))
                     r.verbsMissing.push_back(verb);
             pushKey(SDL_SCANCODE_D, true);
-            r.walkStart = SDL_GetTicks();
+            r.walkStart = veskTime_gameMs;
             r.phase = 3;
         }
         break;
@@ -219,7 +220,7 @@ void episodeStep() {
             r.cutsceneModes |= 1 << mode;
             tap(SDL_SCANCODE_ESCAPE);
             r.phase = 4;
-        } else if (SDL_GetTicks() - r.walkStart > 15000) {
+        } else if (veskTime_gameMs > r.walkStart + 15000) {
             ADD_FAILURE() << "the exit was not reached";
             pushKey(SDL_SCANCODE_D, false);
             r.phase = 4;

@@ -23,7 +23,7 @@ namespace {
 // the view, and the player's green blade rising from the hand at
 // the bottom right. When the level changes, look at the PNG the test writes
 // and pin its CRC here.
-constexpr uint32_t kBladesCrc = 0x4230A346;
+constexpr uint32_t kBladesCrc = 0x41E70452;
 
 class vxPlayerDrawTest : public saber::RecordsTest {
 protected:

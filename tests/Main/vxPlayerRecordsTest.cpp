@@ -143,6 +143,24 @@ TEST_F(vxPlayerRecordsTest, OnDemandRecordsGoWithTheirThing) {
     EXPECT_TRUE(player->gameFlags & GAMEF_LOCAL_PLAYER);
 }
 
+// A level closed without the records freed (a test's or a tool's own close,
+// or the engine's shutdown) takes its things with it: the next level's
+// update drops the record unread, and the thing in the same place of the
+// new level is left alone.
+TEST_F(vxPlayerRecordsTest, AnOnDemandRecordOfAClosedLevelGoesUnread) {
+    tThing* t = walker({16.0f, 1.0f, 0.2f}, 0);
+    ASSERT_NE(t, nullptr);
+    const int index = (int)t->index;
+    tGamePlayerInfo* r = vxPlayer_AttachRecord(t);
+    ASSERT_NE(r, nullptr);
+    veskMain_CloseLevel();
+    ASSERT_EQ(veskMain_OpenLevel("level1.vxl"), 1) << testSinks().error;
+    vxPlayer_Tick();
+    EXPECT_EQ(r->thing, nullptr);
+    EXPECT_EQ(veskWorld_pCurWorld->things[index].gameInfo, nullptr);
+    EXPECT_EQ(vxPlayer_AttachRecord(&veskWorld_pCurWorld->things[index]), &vxPlayer_aOnDemand[0]);
+}
+
 // Twinkle times of a persuaded thing drawn every 10 ms of game time.
 std::vector<uint32_t> twinkleTimes(tThing* t, uint32_t from, uint32_t to) {
     std::vector<uint32_t> times;

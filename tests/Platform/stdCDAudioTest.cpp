@@ -1,9 +1,8 @@
 #include "Platform/stdCDAudio.h"
 
-#include <chrono>
+#include <atomic>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "SoundTestSupport.h"
 #include "dgBytes.h"
@@ -31,6 +30,7 @@ protected:
     }
     void TearDown() override {
         stdCDAudio_Shutdown();
+        stdCDAudio_SetClock(nullptr);
         LoopbackSoundTest::TearDown();
     }
 
@@ -159,7 +159,13 @@ TEST_F(stdCDAudioTest, VolumeAndStop) {
 // the time the feeder thread alone keeps the stream going and steps from
 // track to track. The feeder never touches the host services (in debug
 // builds the allocator asserts its thread, which ends the program), and
-// every track is heard, whatever the threads' timing.
+// every track is heard. The feeder keeps the pace of the test's clock,
+// which moves 11 ms a block: a busy machine only makes the test slower.
+std::atomic<uint32_t> g_feederClock;
+uint32_t feederClock() {
+    return g_feederClock.load();
+}
+
 TEST_F(stdCDAudioTest, FortyShortTracksWhileTheMainThreadAllocates) {
     const uint32_t kFrames = kTestRate / 20;
     std::string ogg =
@@ -171,6 +177,8 @@ TEST_F(stdCDAudioTest, FortyShortTracksWhileTheMainThreadAllocates) {
         level.samples = dg::wavConstant16(1, kFrames, (int16_t)(4000 + t * 100));
         ASSERT_TRUE(dg::writeFile(tempPath(name), t % 2 ? ogg : dg::wav(level)));
     }
+    g_feederClock = 5000;
+    stdCDAudio_SetClock(feederClock);
     ASSERT_EQ(stdCDAudio_Startup(), 1);
     ASSERT_EQ(stdCDAudio_PlayTracks(1, 40), 1);
 
@@ -180,16 +188,17 @@ TEST_F(stdCDAudioTest, FortyShortTracksWhileTheMainThreadAllocates) {
     for (bool playing = true; playing && blocks < 4000; ++blocks) {
         std::vector<float> out = renderFrames(kBlock);
         if (peakAbs(out, 0, kBlock) > 0.01) ++heard;
+        // The feeder's round runs while this thread allocates.
+        g_feederClock += 11;
+        stdCDAudio_ClockMoved();
         for (int i = 0; i < 8; ++i) held.push_back(hs->memAlloc(16 + (blocks * 7 + i) % 300));
         while (held.size() > 64) {
             hs->memFree(held.front());
             held.erase(held.begin());
         }
+        stdCDAudio_WaitFeeder();
         // The game polls once a frame; between polls the feeder is alone.
-        if (blocks % 4 == 3)
-            playing = stdCDAudio_IsPlaying() != 0;
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(11));
+        if (blocks % 4 == 3) playing = stdCDAudio_IsPlaying() != 0;
     }
     for (void* p : held) hs->memFree(p);
     EXPECT_EQ(stdCDAudio_IsPlaying(), 0) << blocks << " blocks";

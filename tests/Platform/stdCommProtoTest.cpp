@@ -13,6 +13,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include "CommLedger.h"
 #include "General/stdString.h"
 #include "Platform/stdComm.h"
 #include "TestHost.h"
@@ -187,12 +188,14 @@ protected:
     tCommState* host = nullptr;
     int fd = -1;
     int hostPort = 0;
+    commledger::Ledger ledger; // the host's datagrams and the client's, counted
 
     void SetUp() override {
         HostTest::SetUp();
         host = stdComm_NewState();
         stdComm_SetState(host);
         ASSERT_EQ(stdComm_Startup(), 1);
+        ledger.watch();
         stdComm_SetPort(0);
         ASSERT_EQ(stdComm_InitConnection(0), STDCOMM_OK);
         tCommSession s{};
@@ -222,34 +225,35 @@ protected:
         to.sin_family = AF_INET;
         to.sin_port = htons((uint16_t)hostPort);
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        ASSERT_EQ(sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+                  (ssize_t)d.size());
+        ledger.sentTo(hostPort);
     }
 
-    // Runs the host's receive; gives what it reported.
+    // Runs the host's receive until it has read all that was sent to it;
+    // gives what it reported.
     std::vector<int> pumpHost(uint32_t* from = nullptr, std::string* data = nullptr) {
         std::vector<int> out;
-        // Until 2 ms pass without anything new: loopback delivery may lag.
-        for (int quiet = 0; quiet < 10;) {
+        ledger.drain([&] {
             uint32_t f = 0, size = 4096;
             char buf[4096];
             int r = stdComm_Receive(&f, buf, &size);
-            if (r == STDCOMM_RECV_NONE) {
-                if (++quiet < 10) usleep(200);
-                continue;
-            }
-            quiet = 0;
+            if (r == STDCOMM_RECV_NONE) return false;
             out.push_back(r);
             if (from) *from = f;
             if (data && r == 0) data->assign(buf, size);
-        }
+            return true;
+        });
         return out;
     }
 
     // The next datagram from the host of the given kind (others skipped).
     std::string expect(uint8_t kind) {
+        // The host answered before this is called, so the datagram is on its
+        // way; the wait's bound is only for one that never comes.
         for (int i = 0; i < 20; ++i) {
             pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 500) != 1) break;
+            if (poll(&p, 1, 10000) != 1) break;
             char buf[4096];
             ssize_t n = recv(fd, buf, sizeof buf, 0);
             if (n >= 12 && (uint8_t)buf[5] == kind) return std::string(buf, (size_t)n);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "CommLedger.h"
 #include "General/stdString.h"
 #include "Platform/stdCommProto.h"
 #include "TestHost.h"
@@ -35,23 +36,21 @@ std::string bytes(size_t n, int seed) {
     return s;
 }
 
-// Everything one state's receive gives until nothing waits. Loopback
-// delivery is nearly always done when the send returns, but a busy machine may
-// defer it: with `settle` the drain ends only after 2 ms without anything new.
-std::vector<Event> drain(bool settle = true) {
+commledger::Ledger* g_ledger; // the running test's
+
+// Everything the receive of the state in use gives until every datagram sent
+// to the state has come and been read.
+std::vector<Event> drain() {
     std::vector<Event> out;
-    for (int quiet = 0; quiet < (settle ? 10 : 1);) {
+    g_ledger->drain([&] {
         uint32_t from = 0, size = STDCOMM_MAX_MESSAGE;
         std::string buf(size, '\0');
         int r = stdComm_Receive(&from, buf.data(), &size);
-        if (r == STDCOMM_RECV_NONE) {
-            if (++quiet < 10 && settle) usleep(200);
-            continue;
-        }
-        quiet = 0;
+        if (r == STDCOMM_RECV_NONE) return false;
         buf.resize(r == 0 ? size : 0);
         out.push_back({r, from, buf});
-    }
+        return true;
+    });
     return out;
 }
 
@@ -72,6 +71,7 @@ void sendRawTo(int fd, int port, const std::string& data) {
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(sendto(fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
               (ssize_t)data.size());
+    g_ledger->sentTo(port);
 }
 
 std::string utf16le(const char16_t* text) {
@@ -118,10 +118,12 @@ protected:
     std::vector<Event> hostEvents;
     int hostPort = 0;
     uint32_t hostPlayer = 0;
-    Capture cap; // lives until the states are freed: their goodbyes pass the tap
+    Capture cap;               // lives until the states are freed: their goodbyes pass the tap
+    commledger::Ledger ledger; // every state's datagrams, counted
 
     void SetUp() override {
         HostTest::SetUp();
+        g_ledger = &ledger;
         g_now = 100000;
         hs->clockMs = fakeClock;
         host = makeEndpoint();
@@ -138,17 +140,21 @@ protected:
         tCommState* s = stdComm_NewState();
         stdComm_SetState(s);
         EXPECT_EQ(stdComm_Startup(), 1);
+        ledger.watch();
         EXPECT_EQ(stdComm_SetPort(0), 1);
         EXPECT_EQ(stdComm_InitConnection(0), STDCOMM_OK);
         return s;
     }
 
+    // The host reads all that was sent to it. The clock moves on only when
+    // nothing sent to the waiting client is still on its way: an answer is
+    // never late by the clock, however busy the machine.
     static void pumpHost(void* user) {
         auto* t = static_cast<stdCommTest*>(user);
-        g_now += 20;
-        tCommState* prev = stdComm_SetState(t->host);
-        for (const Event& e : drain(false)) t->hostEvents.push_back(e);
-        stdComm_SetState(prev);
+        tCommState* waiting = stdComm_SetState(t->host);
+        for (const Event& e : drain()) t->hostEvents.push_back(e);
+        stdComm_SetState(waiting);
+        if (!t->ledger.awaitQueued()) g_now += 20;
     }
 
     tCommState* makeClient() {
@@ -322,9 +328,9 @@ TEST_F(stdCommTest, HostPublishesJoinedNameFlagsAndUserWords) {
 TEST_F(stdCommTest, ClientListsJoinsWithPasswordProofAndNeverSendsIt) {
     hostSession(u"secret");
     tCommState* c = makeClient();
-    stdComm_SetTap(captureTap, &cap);
+    ledger.watch(captureTap, &cap);
     stdComm_SetState(host);
-    stdComm_SetTap(captureTap, &cap);
+    ledger.watch(captureTap, &cap);
 
     // An asynchronous listing shows the answers to the round before it.
     stdComm_SetState(c);
@@ -334,6 +340,7 @@ TEST_F(stdCommTest, ClientListsJoinsWithPasswordProofAndNeverSendsIt) {
     EXPECT_EQ(stdComm_pState->numSessions, 0);
     drainOf(host);
     stdComm_SetState(c);
+    ASSERT_TRUE(ledger.awaitQueued()); // the host's answer
     ASSERT_EQ(stdComm_EnumSessions(1, nullptr), STDCOMM_OK);
     ASSERT_EQ(stdComm_pState->numSessions, 1);
     const tCommSession& listed = stdComm_pState->aSessions[0];
@@ -430,9 +437,11 @@ TEST_F(stdCommTest, PlayersNoticesAndDatagramsBothWays) {
     stdComm_SetState(c);
     uint32_t from = 0, size = 10;
     char buf[16];
+    ASSERT_TRUE(ledger.awaitQueued());
     EXPECT_EQ(stdComm_Receive(&from, buf, &size), STDCOMM_RECV_ERROR);
     EXPECT_EQ(size, 100u);
     size = sizeof buf;
+    ASSERT_TRUE(ledger.awaitQueued());
     ASSERT_EQ(stdComm_Receive(&from, buf, &size), 0);
     EXPECT_EQ(std::string(buf, size), "next");
     EXPECT_EQ(stdComm_Receive(&from, buf, &size), STDCOMM_RECV_NONE);
@@ -581,7 +590,7 @@ TEST_F(stdCommTest, SessionChangesReachTheClient) {
     tCommState* c;
     joinedClient(&c);
     stdComm_SetState(host);
-    stdComm_SetTap(captureTap, &cap);
+    ledger.watch(captureTap, &cap);
 
     ASSERT_EQ(stdComm_RenameSession("level2.vxl", 4), 1);
     ASSERT_EQ(stdComm_SetSessionFlag(0), 1);
@@ -612,10 +621,10 @@ TEST_F(stdCommTest, SessionChangesReachTheClient) {
     // A keep-alive showing a newer description than the client holds (one
     // it missed) makes it ask for the description again.
     stdComm_SetState(host);
-    stdComm_SetTap(nullptr, nullptr);
+    ledger.watch();
     stdComm_SetState(c);
     cap.all.clear();
-    stdComm_SetTap(captureTap, &cap);
+    ledger.watch(captureTap, &cap);
     g_now += STDCOMM_KEEPALIVE_MS;
     drain(); // sends the client's own keep-alive: its tag and versions
     ASSERT_EQ(cap.all.size(), 1u);
@@ -638,7 +647,7 @@ TEST_F(stdCommTest, DatagramsFromUnknownSocketsOrMalformedAreDropped) {
     uint32_t guest = joinedClient(&c);
     drainOf(host);
     stdComm_SetState(c);
-    stdComm_SetTap(captureTap, &cap);
+    ledger.watch(captureTap, &cap);
     int clientPort = localPort(c);
 
     stdComm_SetState(c);
@@ -779,7 +788,7 @@ TEST_F(stdCommTest, ListsStopAtTheirCapacity) {
     // 32 sessions at most; one instance answering twice is one session; an
     // answer to another round is not taken.
     makeClient();
-    stdComm_SetTap(captureTap, &cap);
+    ledger.watch(captureTap, &cap);
     int fd = rawSocket();
     sockaddr_in a{};
     socklen_t len = sizeof a;

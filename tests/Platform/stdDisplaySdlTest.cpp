@@ -146,4 +146,61 @@ TEST_F(stdDisplaySdlTest, FullScreenScalesTheFrameAndKeepsItsAspect) {
     EXPECT_EQ(shown(639, 479), palColor(5));
 }
 
+// Window managers as the alignment meets them: each answers a move by
+// putting the window's top-left at the place asked plus an offset of its
+// own. twm frames a window with a border of 2 and a title bar of 27: it
+// first places the window at (2, 29) from the corner asked for, and
+// answers a later move with the place asked lowered by the title bar.
+struct FakeManager {
+    int dx, dy; // what a move adds
+    int moves = 0;
+    bool refuse = false; // the window stays where it is
+    bool fail = false;   // the move itself fails
+    int x = 0, y = 0;
+    static int move(void* ctx, int x, int y, int* atX, int* atY) {
+        auto* m = static_cast<FakeManager*>(ctx);
+        ++m->moves;
+        if (m->fail) return 0;
+        if (!m->refuse) {
+            m->x = x + m->dx;
+            m->y = y + m->dy;
+        }
+        *atX = m->x;
+        *atY = m->y;
+        return 1;
+    }
+};
+
+TEST(stdDisplaySdlAlignTest, AFramedWindowIsMovedUntilItCoversTheOutput) {
+    const struct {
+        const char* name;
+        int wantX, wantY, atX, atY; // the output's corner; where the window is
+        int dx, dy;
+        bool refuse, fail;
+        int aligned, moves;
+    } cases[] = {
+        {"put where asked", 0, 0, 0, 0, 0, 0, false, false, 1, 0},
+        {"twm", 0, 0, 2, 29, 0, 27, false, false, 1, 2},
+        {"twm, second output", 1024, 0, 1026, 29, 0, 27, false, false, 1, 2},
+        {"a frame kept on every move", 0, 0, 2, 29, 2, 29, false, false, 1, 1},
+        {"moves refused", 0, 0, 2, 29, 0, 27, true, false, 0, 4},
+        {"the move fails", 0, 0, 2, 29, 0, 27, false, true, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeManager m{c.dx, c.dy};
+        m.refuse = c.refuse;
+        m.fail = c.fail;
+        m.x = c.atX;
+        m.y = c.atY;
+        EXPECT_EQ(stdDisplaySdl_AlignWindow(c.wantX, c.wantY, c.atX, c.atY, FakeManager::move, &m),
+                  c.aligned);
+        EXPECT_EQ(m.moves, c.moves);
+        if (c.aligned) {
+            EXPECT_EQ(m.x, c.wantX);
+            EXPECT_EQ(m.y, c.wantY);
+        }
+    }
+}
+
 } // namespace

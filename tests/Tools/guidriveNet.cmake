@@ -1,9 +1,10 @@
 # Run by ctest: two orvane-guidrive processes play the sample arena over
 # 127.0.0.1 on a free UDP port (FREEPORT prints one), each with its own user,
 # settings and lock folders under OUT: one hosts (guidrive-host.txt), the
-# other starts a few seconds later and joins at the host's address
-# (guidrive-join.txt). Both must reach the
-# level (mode 5), the joiner past its wait for the host.
+# other, started with it, lists the host's address until the game shows and
+# joins it (guidrive-join.txt); the host leaves once the joiner has come and
+# gone. Both must reach the level (mode 5), the joiner past its wait for the
+# host.
 #   cmake -DDRIVE=... -DSCRIPTS=... -DDATA=... -DOUT=... -DFREEPORT=... -P guidriveNet.cmake
 # The port: one the system finds free now.
 execute_process(COMMAND "${FREEPORT}" OUTPUT_VARIABLE PORT RESULT_VARIABLE portRc
@@ -17,7 +18,7 @@ foreach(side host join)
   set(env "XDG_RUNTIME_DIR=\"${OUT}-${side}\" XDG_DATA_HOME=\"${OUT}-${side}\" XDG_CONFIG_HOME=\"${OUT}-${side}\"")
   set(${side} "${env} \"${DRIVE}\" -port ${PORT} \"${SCRIPTS}/guidrive-${side}.txt\" > \"${OUT}-${side}.txt\" 2>&1 < /dev/null")
 endforeach()
-execute_process(COMMAND sh -c "${host} & sleep 3; ${join}; j=$?; wait $!; h=$?; exit $((h * 16 + j))"
+execute_process(COMMAND sh -c "${host} & ${join}; j=$?; wait $!; h=$?; exit $((h * 16 + j))"
                 WORKING_DIRECTORY "${DATA}" RESULT_VARIABLE rc)
 file(READ "${OUT}-host.txt" hostOut)
 file(READ "${OUT}-join.txt" joinOut)

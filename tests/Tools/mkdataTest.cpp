@@ -39,6 +39,7 @@
 #include "Render/gfxVector.h"
 #include "TestHost.h"
 #include "TestPng.h"
+#include "dgBm.h"
 #include "dgEpisode.h"
 #include "dgSample.h"
 
@@ -191,6 +192,61 @@ TEST_F(mkdataTest, SampleMaterialsColormapAndKeyframeLoad) {
     EXPECT_EQ(kf->nodes[1].numEntries, 0u);
     EXPECT_EQ(kf->nodes[2].numEntries, 2u);
     gfxKeyframe_Free(kf);
+}
+
+// The pixels of an 8-bit buffer that hold the index.
+int countIndex(const tVBuffer* b, uint8_t index) {
+    if (!b || b->format.colorFormat.bpp != 8) return 0;
+    int n = 0;
+    for (int y = 0; y < b->format.height; ++y)
+        for (int x = 0; x < b->format.width; ++x)
+            n += b->pixels[(size_t)y * b->format.strideBytes + x] == index;
+    return n;
+}
+
+// The crosshair's light green is the crosshair's alone: no texture, no
+// solid face and no picture drawn over the game's palette holds its entry
+// (the menus' pictures carry palettes of their own).
+TEST_F(mkdataTest, NoSamplePictureUsesTheCrosshairsEntry) {
+    const std::string palette = dg::samplePalette();
+    const auto index = (uint8_t)dg::kSampleCrosshairIndex;
+    EXPECT_EQ(palette.substr(index * 3, 3), std::string("\x60\xff\x60"));
+    const auto gamePalette = [&](const tBitmap* bm) {
+        return !bm->palette || memcmp(bm->palette, palette.data(), 768) == 0;
+    };
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tempDir())) {
+        const std::string path = entry.path().string();
+        const std::string ext = entry.path().extension().string();
+        int used = 0;
+        if (ext == ".mat") {
+            tMaterial* mat = gfxMaterial_Load(path.c_str(), 0, 0);
+            ASSERT_NE(mat, nullptr) << path;
+            for (uint32_t c = 0; c < mat->numCels; ++c)
+                used += !mat->cels[c]->texture && (mat->cels[c]->color & 0xFF) == index;
+            for (uint32_t t = 0; t < mat->numTextures; ++t)
+                for (uint32_t l = 0; l < mat->textures[t].numLevels; ++l)
+                    used += countIndex(mat->textures[t].levels[l], index);
+            gfxMaterial_Free(mat);
+        } else if (ext == ".bm") {
+            tBitmap* bm = stdBitmap_Load(path.c_str(), 0, 0);
+            ASSERT_NE(bm, nullptr) << path;
+            for (uint32_t f = 0; gamePalette(bm) && f < bm->numFrames; ++f)
+                used += countIndex(bm->frames[f], index);
+            stdBitmap_Free(bm);
+        } else if (ext == ".sft") {
+            tFont* font = stdFont_Load(path.c_str(), 0, 0);
+            ASSERT_NE(font, nullptr) << path;
+            for (uint32_t f = 0; gamePalette(font->strip) && f < font->strip->numFrames; ++f)
+                used += countIndex(font->strip->frames[f], index);
+            stdFont_Free(font);
+        } else {
+            continue;
+        }
+        ++files;
+        EXPECT_EQ(used, 0) << path;
+    }
+    EXPECT_GT(files, 50);
 }
 
 // Models name their materials by file name; the game finds them in "mat".

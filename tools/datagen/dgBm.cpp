@@ -64,6 +64,8 @@ std::string samplePalette() {
     const uint8_t pure[5][3] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
     for (int i = 0; i < 5; ++i)
         for (int c = 0; c < 3; ++c) p[i * 3 + c] = (char)pure[i][c];
+    const uint8_t crosshair[3] = {96, 255, 96};
+    for (int c = 0; c < 3; ++c) p[kSampleCrosshairIndex * 3 + c] = (char)crosshair[c];
     return p;
 }
 

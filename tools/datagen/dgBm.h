@@ -45,8 +45,17 @@ std::string bmRleRow(std::string_view row);
 std::string bmBytes(const BmFile& bm);
 int writeBm(const std::string& path, const BmFile& bm);
 
+// The entry the HUD draws the crosshair in: a light green that stands out
+// over the grey levels. No sample picture or texture uses it.
+constexpr int kSampleCrosshairIndex = 48;
+// The grey ramp's entry for a level, past the crosshair's entry.
+constexpr int sampleGrey(int level) {
+    return level == kSampleCrosshairIndex ? level + 1 : level;
+}
+
 // A palette of 256 entries: a grey ramp with a few pure colours on top
-// (1 red, 2 green, 3 blue, 4 yellow), entry 0 black.
+// (1 red, 2 green, 3 blue, 4 yellow) and the crosshair's light green at
+// kSampleCrosshairIndex, entry 0 black.
 std::string samplePalette();
 
 } // namespace dg

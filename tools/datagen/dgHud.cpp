@@ -150,8 +150,9 @@ BmFile superForce() {
     return bitmap({p}, 52, 12);
 }
 
-// Seven-segment digits 5 x 7 in a 6 x 9 cell of the window colour, and a
-// colon; ink by font.
+// Seven-segment digits 5 x 7 in a 6 x 9 cell of the window colour, ink by
+// font, and a colon with no ink: the HUD writes ":::" for a weapon without
+// ammunition, which shows as an empty box (the default character too).
 SftFile digitFont(uint8_t ink) {
     // Segments a..g of 0..9.
     static const char* const kSegments[10] = {"abcdef", "bc",     "abdeg", "abcdg",   "bcfg",
@@ -184,8 +185,6 @@ SftFile digitFont(uint8_t ink) {
                 break;
             }
     }
-    strip.box(10 * cw + 2, 3, 10 * cw + 2, 3, ink); // ':'
-    strip.box(10 * cw + 2, 6, 10 * cw + 2, 6, ink);
     SftFile font;
     font.spacing = 0;
     font.spaceWidth = cw;

@@ -145,7 +145,7 @@ BmFile icon(int bin, bool deep) {
         if (d > 121) return 0;
         if (d > 81) return (uint8_t)(1 + bin % 4);
         if (y > 6 && y < 18 && (x - 4) % 3 == 0 && (x - 4) / 3 < bin % 10) return 250;
-        return (uint8_t)(40 + (bin * 37) % 160);
+        return (uint8_t)sampleGrey(40 + (bin * 37) % 160);
     });
 }
 

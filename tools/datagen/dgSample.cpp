@@ -222,7 +222,7 @@ double valueNoise(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t seed)
 }
 
 char grey(int level) {
-    return (char)(level < 32 ? 32 : level > 250 ? 250 : level);
+    return (char)sampleGrey(level < 32 ? 32 : level > 250 ? 250 : level);
 }
 
 } // namespace

@@ -133,7 +133,7 @@ int writeBitmaps(const std::string& out) {
     dg::BmFrame f{640, 480, {}};
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
-            f.pixels.push_back((char)(16 + (y * 200 / 480 + x / 64) % 240));
+            f.pixels.push_back((char)dg::sampleGrey(16 + (y * 200 / 480 + x / 64) % 240));
     bg.frames = {f};
 
     dg::BmFile gauge;

@@ -11,6 +11,8 @@
 #include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
 #include "Gameplay/veskConsole.h"
+#include "Gameplay/veskPlayer.h"
+#include "Main/vxMode.h"
 #include "guiScript.h"
 
 namespace gui {
@@ -19,6 +21,8 @@ namespace {
 
 // Within this many degrees the player looks at a point.
 constexpr float kFaceDegrees = 6.0f;
+// Fighting, the arrows turn towards a thing this far off the view.
+constexpr float kAimDegrees = 3.0f;
 // Walking, the arrows steer once the point is this far off the view.
 constexpr float kSteerDegrees = 12.0f;
 
@@ -34,12 +38,24 @@ bool alive(const tThing& t) {
            !(t.flags & (THINGF_DEAD | THINGF_REMOVE));
 }
 
-bool thingLeft(const std::string& name) {
+// The first live thing of that name, or null.
+tThing* liveThing(const std::string& name) {
     const tWorld* w = veskWorld_pCurWorld;
-    if (!w || !w->things) return false;
+    if (!w || !w->things) return nullptr;
     for (int32_t i = 0; i <= w->lastThing; ++i)
-        if (alive(w->things[i]) && name == w->things[i].name) return true;
-    return false;
+        if (alive(w->things[i]) && name == w->things[i].name) return &w->things[i];
+    return nullptr;
+}
+
+bool thingLeft(const std::string& name) {
+    return liveThing(name) != nullptr;
+}
+
+// The players in the game: the active slots.
+int activePlayers() {
+    int n = 0;
+    for (const tPlayerInfo& p : veskPlayer_aSlots) n += (p.flags & PLAYERSLOT_ACTIVE) != 0;
+    return n;
 }
 
 bool holds(float value, const std::string& op, float n) {
@@ -98,8 +114,9 @@ bool steer(PlayState* s, const tThing* t, float x, float y, float within) {
 } // namespace
 
 bool isPlayVerb(const std::string& verb) {
-    static const char* const kVerbs[] = {"health", "wait-health", "wait-gone",
-                                         "face",   "walk-to",     "console"};
+    static const char* const kVerbs[] = {
+        "health", "wait-health", "wait-gone", "face",      "walk-to",   "console", "wait-players",
+        "where",  "weapon",      "world",     "walk-into", "wait-near", "attack"};
     for (const char* v : kVerbs)
         if (verb == v) return true;
     return false;
@@ -113,8 +130,35 @@ std::string checkPlayStep(const Step& step) {
         return step.arg.empty() || parseCompare(step.arg, &op, &n) ? ""
                                                                    : "health takes OP N or nothing";
     if (v == "wait-health") return parseCompare(step.arg, &op, &n) ? "" : "wait-health needs OP N";
+    if (v == "wait-players") {
+        char* end = nullptr;
+        const long count = strtol(step.arg.c_str(), &end, 10);
+        return !step.arg.empty() && end && *end == 0 && count >= 1 && count <= VESKPLAYER_MAX_SLOTS
+                   ? ""
+                   : "wait-players needs a number of players";
+    }
     if (v == "face") return parsePoint(step.arg, &x, &y, nullptr) ? "" : "face needs X Y";
     if (v == "walk-to") return parsePoint(step.arg, &x, &y, &r) ? "" : "walk-to needs X Y [R]";
+    if (v == "weapon") {
+        char* end = nullptr;
+        if (!step.arg.empty()) (void)strtol(step.arg.c_str(), &end, 10);
+        return step.arg.empty() || (end && *end == 0) ? "" : "weapon takes N or nothing";
+    }
+    if (v == "world") return step.arg == "stop" || step.arg == "go" ? "" : "world takes stop or go";
+    std::string name;
+    if (v == "walk-into") {
+        std::istringstream in(step.arg);
+        long ms = 0;
+        std::string rest;
+        return (in >> x >> y >> ms) && ms > 0 && !(in >> rest) ? "" : "walk-into needs X Y MS";
+    }
+    if (v == "wait-near") {
+        std::istringstream in(step.arg);
+        std::string rest;
+        return (in >> name >> x >> y >> r) && r > 0.0f && !(in >> rest)
+                   ? ""
+                   : "wait-near needs NAME X Y R";
+    }
     if (step.arg.empty()) return v + " needs an argument";
     return "";
 }
@@ -123,6 +167,7 @@ void releasePlayKeys(PlayState* s) {
     setKey(&s->left, false, "Left");
     setKey(&s->right, false, "Right");
     setKey(&s->up, false, "Up");
+    setKey(&s->fire, false, "Left Ctrl");
 }
 
 int playStep(const Step& step, PlayState* s, uint32_t waited, uint32_t limit, std::string* why,
@@ -135,8 +180,46 @@ int playStep(const Step& step, PlayState* s, uint32_t waited, uint32_t limit, st
         veskConsole_Execute(line.data());
         return 1;
     }
+    if (v == "where") {
+        char text[160];
+        if (const tThing* t = liveThing(a))
+            snprintf(text, sizeof text, "%s at %.1f %.1f %.1f", a.c_str(), t->pos.x, t->pos.y,
+                     t->pos.z);
+        else
+            snprintf(text, sizeof text, "%s gone", a.c_str());
+        *print = text;
+        return 1;
+    }
+    if (v == "world") {
+        // The mode machine's own hold of the world (a network client's wait
+        // for the others uses it too): the world update is skipped whole.
+        vxMode_state.waiting = a == "stop";
+        return 1;
+    }
+    if (v == "weapon") {
+        const tPlayerInfo* local = veskPlayer_pLocal;
+        if (!local) {
+            *why = "no local player for weapon";
+            return -1;
+        }
+        *print = "weapon " + std::to_string(local->curWeapon);
+        if (a.empty() || std::to_string(local->curWeapon) == a) return 1;
+        *why = *print + ", not " + a;
+        return -1;
+    }
     if (v == "wait-gone") {
         if (!thingLeft(a)) return 1;
+    } else if (v == "wait-near") {
+        std::istringstream in(a);
+        std::string name;
+        float x = 0, y = 0, r = 0;
+        in >> name >> x >> y >> r;
+        if (const tThing* t = liveThing(name)) {
+            const float dx = x - t->pos.x, dy = y - t->pos.y;
+            if (dx * dx + dy * dy <= r * r) return 1;
+        }
+    } else if (v == "wait-players") {
+        if (activePlayers() == atoi(a.c_str())) return 1;
     } else {
         tThing* t = localPlayer();
         if (!t) {
@@ -177,6 +260,33 @@ int playStep(const Step& step, PlayState* s, uint32_t waited, uint32_t limit, st
             // Turned well away from the point, it turns before it walks on.
             steer(s, t, x, y, kSteerDegrees);
             setKey(&s->up, std::fabs(bearing(t, x, y)) < 60.0f, "Up");
+        } else if (v == "walk-into") {
+            // Up held towards a point it does not reach (beyond a wall)
+            // for the time given, kept facing it so that it does not slide.
+            std::istringstream in(a);
+            long ms = 0;
+            in >> x >> y >> ms;
+            if (waited >= (uint32_t)ms) {
+                releasePlayKeys(s);
+                return 1;
+            }
+            steer(s, t, x, y, kFaceDegrees);
+            setKey(&s->up, std::fabs(bearing(t, x, y)) < 30.0f, "Up");
+            return 0;
+        } else if (v == "attack") {
+            // Turned to the thing, the fire key held while it is in the
+            // sights, until the thing is gone.
+            const tThing* foe = liveThing(a);
+            if (!foe) {
+                releasePlayKeys(s);
+                return 1;
+            }
+            // Fired only while the thing's body covers the line of sight.
+            const float dx = foe->pos.x - t->pos.x, dy = foe->pos.y - t->pos.y;
+            const float covers =
+                std::atan2(0.8f * foe->size, std::sqrt(dx * dx + dy * dy)) * 180.0f / 3.14159265f;
+            steer(s, t, foe->pos.x, foe->pos.y, std::fmin(kAimDegrees, covers));
+            setKey(&s->fire, std::fabs(bearing(t, foe->pos.x, foe->pos.y)) < covers, "Left Ctrl");
         }
     }
     if (waited > limit) {

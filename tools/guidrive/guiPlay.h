@@ -7,13 +7,31 @@
 //   wait-health OP N    until the local player's health holds OP N
 //   wait-gone NAME      until no live thing of that name is left (killed,
 //                       taken or removed)
+//   wait-players N      until the game holds N players (a network game's
+//                       joiner has come, or has left)
 //   face X Y            the arrows turn the player until it looks at X, Y
 //   walk-to X Y [R]     Up, steering with the arrows, until the player
 //                       stands within R (0.3 when left out) of X, Y
 //   console LINE        a developer console line, as typed there
+//   where NAME          prints "NAME at X Y Z" of the first live thing of
+//                       that name, or "NAME gone"
+//   weapon [N]          prints "weapon N" (the local player's current weapon
+//                       bin); with N, fails unless it is N
+//   world stop|go       the world stands still (no world tick, no new frame:
+//                       the last one stays on the screen) or goes on; it
+//                       stays still through modes and levels until "go".
+//                       The menus, the saves and the loads still work, so a
+//                       game saved right after a load holds the loaded moment
+//   walk-into X Y MS    Up for MS milliseconds, steering towards X, Y (a
+//                       point beyond a wall: the player keeps pushing)
+//   wait-near NAME X Y R  until a live thing of that name stands within R
+//                       of X, Y (a door opened, a lift arrived)
+//   attack NAME         turns to the first live thing of that name and
+//                       holds Fire (Left Ctrl) while it is in the sights,
+//                       until none of that name is left
 //
-// The waits fail past the player's wait limit; face and walk-to release
-// their keys when they end.
+// The waits fail past the player's wait limit; the steps that hold keys
+// release them when they end.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +44,7 @@ struct Step;
 // The state one step keeps from pass to pass.
 struct PlayState {
     bool started = false;
-    bool left = false, right = false, up = false; // keys held down
+    bool left = false, right = false, up = false, fire = false; // keys held down
 };
 
 bool isPlayVerb(const std::string& verb);

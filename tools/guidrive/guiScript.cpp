@@ -100,8 +100,9 @@ void watchEnded(tGUIMenu*, int result) {
 } // namespace
 
 int parseScript(const std::string& text, std::vector<Step>* out, std::string* error) {
-    static const char* const kVerbs[] = {"click",     "move", "key",  "type",  "wait-menu",
-                                         "wait-mode", "wait", "shot", "close", "hold"};
+    static const char* const kVerbs[] = {"click", "move",      "key",       "type",
+                                         "wait",  "wait-menu", "wait-mode", "wait-rows",
+                                         "shot",  "close",     "hold"};
     std::istringstream in(text);
     std::string line;
     int number = 0;
@@ -128,7 +129,7 @@ int parseScript(const std::string& text, std::vector<Step>* out, std::string* er
         for (const char* v : kVerbs) known = known || step.verb == v;
         const bool needsArg = step.verb != "close";
         long n = 0;
-        std::string why;
+        std::string why, rows;
         if (isPlayVerb(step.verb))
             why = checkPlayStep(step);
         else if (!known)
@@ -149,6 +150,10 @@ int parseScript(const std::string& text, std::vector<Step>* out, std::string* er
             std::string key, ms;
             if (!splitHold(step.arg, &key, &ms) || !parseInt(ms, &n) || n < 0)
                 why = "hold needs KEY MS";
+        } else if (step.verb == "wait-rows") {
+            std::string what;
+            if (!splitHold(step.arg, &what, &rows) || !parseInt(rows, &n) || n < 1)
+                why = "wait-rows needs KEY|ID N";
         } else if (step.verb == "shot" && step.arg.find('/') != std::string::npos)
             why = "a shot's name is a plain name";
         if (!why.empty()) {
@@ -331,8 +336,15 @@ int Player::play(const Step& step) {
     }
     const uint32_t waited = t - waitStart_;
     if (step.verb == "wait") return waited >= (uint32_t)atol(a.c_str()) ? 1 : 0;
-    const bool done =
-        step.verb == "wait-menu" ? menu && showsKey(menu, a) : modeReached(atoi(a.c_str()));
+    bool done = false;
+    if (step.verb == "wait-rows") {
+        std::string what, rows;
+        splitHold(a, &what, &rows);
+        const tGUIElement* e = menu ? findTarget(menu, what) : nullptr;
+        done = e && e->type == GUI_ELEMENT_LISTBOX && e->state.rowCount >= atol(rows.c_str());
+    } else {
+        done = step.verb == "wait-menu" ? menu && showsKey(menu, a) : modeReached(atoi(a.c_str()));
+    }
     if (done) return 1;
     if (waited > options_.waitLimitMs)
         return fail(step, step.verb + " " + a + " passed " +

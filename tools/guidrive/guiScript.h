@@ -14,6 +14,9 @@
 //   wait-menu KEY  until the innermost running menu shows that key
 //   wait-mode N    until mode N has become current since the last wait-mode
 //                  ended: left again, or current with no change pending
+//   wait-rows KEY|ID N
+//                  until the current menu's list box of that key or id
+//                  holds at least N rows (a game listed, a file found)
 //   wait MS        until MS milliseconds have passed on the host clock
 //   shot NAME      the screen as NAME.png in the shots folder; prints
 //                  "shot NAME CRC"

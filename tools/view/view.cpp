@@ -147,10 +147,13 @@ constexpr char kUsage[] =
     "\n"
     "-host plays LEVEL as the host of a network game on port N (29070); -join plays\n"
     "the game hosted at ADDRESS (HOST or HOST:PORT), on the host's level, once\n"
-    "the host has brought it up to date. Frames then take 20 ms. After the\n"
-    "frames -shot also prints \"players=P remote_moved=D\": the most players in\n"
-    "the game at once, and how far the other player's thing moved from where it\n"
-    "first appeared.\n";
+    "the host has brought it up to date. Frames then take 20 ms. A host prints\n"
+    "\"hosting on port N\" once the game is open to joiners; under -shot it counts\n"
+    "its frames from the moment a second player is in the game, walks (-walk)\n"
+    "all along, and plays on past its frames until that player has left. After\n"
+    "the frames -shot also prints \"players=P remote_moved=D\": the most players\n"
+    "in the game at once, and how far the other player's thing moved from where\n"
+    "it first appeared.\n";
 
 constexpr int kWidth = 640, kHeight = 480;
 constexpr uint8_t kClear = 0;       // palette index of the cleared screen
@@ -176,8 +179,12 @@ bool g_host = false;
 long g_port = STDCOMM_DEFAULT_PORT;
 // The network game as seen here: the most players at once, the other
 // player's thing and where it first appeared.
-int g_mostPlayers = 0;
+int g_mostPlayers = 0, g_players = 0;
 tThing* g_remote = nullptr;
+// A host under -shot waits this many frames at most for a joiner to come,
+// and as many for it to leave after its own frames.
+constexpr long kHostWaitFrames = 15000;
+long g_hostWaited = 0;
 tVector3 g_remoteFirst{};
 long g_maxFrames = 0, g_frame = 0;
 bool g_gl = false, g_3d = false, g_walk = false, g_aiList = false;
@@ -514,6 +521,12 @@ void notePlayers() {
         }
     }
     if (players > g_mostPlayers) g_mostPlayers = players;
+    g_players = players;
+}
+
+// A host under -shot counts its frames from a joiner's arrival.
+bool hostShot() {
+    return g_host && !g_shot.empty();
 }
 
 int startup(const char*) {
@@ -553,6 +566,10 @@ int startup(const char*) {
         if (g_host ? !veskNetDriver_Host(u"orvane-view", g_level.c_str())
                    : !veskNetDriver_Join(g_join.c_str()) || !veskNetDriver_Wait(20000))
             return tool::fail("the network game did not start");
+        if (g_host) {
+            printf("hosting on port %d\n", stdComm_GetLocalPort());
+            fflush(stdout);
+        }
     } else if (!veskMain_OpenLevel(g_level.c_str())) {
         return tool::fail("the level %s did not load", g_level.c_str());
     }
@@ -586,7 +603,16 @@ int startup(const char*) {
 }
 
 void tick() {
-    ++g_frame;
+    // A host under -shot counts no frame until a joiner has come; after its
+    // frames it plays on until the joiner has gone.
+    const bool waiting = hostShot() && g_mostPlayers < 2;
+    if (!waiting) ++g_frame;
+    if (hostShot() && (waiting || g_frame >= g_maxFrames) && ++g_hostWaited > kHostWaitFrames) {
+        tool::fail("%s", waiting ? "no joiner came" : "the joiner never left");
+        g_status = 1;
+        stdWindow_PostMessage(stdApp_GetWindow(), WM_CLOSE, 0, 0);
+        return;
+    }
     // The last frame's length moves a flying player; a walking one moves in
     // the engine's tick.
     steer(veskTime_frameMs ? veskTime_frameSecs : (float)kFrameMs * 0.001f);
@@ -601,8 +627,8 @@ void tick() {
         stdSound_RenderLoopback(frames, kShotRate * kShotFrameMs / 1000);
     }
     drawFrame();
-    pushKeys(g_frame);
-    if (g_maxFrames && g_frame >= g_maxFrames) {
+    if (!waiting) pushKeys(g_frame);
+    if (g_maxFrames && g_frame >= g_maxFrames && !(hostShot() && g_players > 1)) {
         veskConsole_PollTerminal(veskConsole_Execute);
         if (!g_save.empty()) {
             if (!veskSave_Save(g_save.c_str(), 1, 0, nullptr)) {
@@ -733,8 +759,10 @@ int main(int argc, char** argv) {
         g_shot = std::filesystem::absolute(g_shot).string();
         if (!g_maxFrames) g_maxFrames = 3;
         stdWindow_SetSingleInstance(0);
-        // A walk without keys of its own holds forward all along.
-        if (g_walk && g_presses.empty()) g_presses.push_back({0, g_maxFrames, SDL_SCANCODE_UP});
+        // A walk without keys of its own holds forward all along (a host's
+        // past its frames too, while the joiner is still there).
+        if (g_walk && g_presses.empty())
+            g_presses.push_back({0, g_host ? 1000000000L : g_maxFrames, SDL_SCANCODE_UP});
     }
     stdHost_Initialize(&g_hs);
     if (!findData()) return 1;
