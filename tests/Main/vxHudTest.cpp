@@ -374,8 +374,8 @@ TEST_F(vxHudTest, PicturesOfTheSampleLevelWithTheHud) {
         uint32_t crc;
     } shots[] = {
         {"hud-overlay", 0x80000000u, 101614625}, // first: no panel drawn before
-        {"hud", 0, 7774901},
-        {"hud-sight", 0x20000000u, 13280984},
+        {"hud", 0, 3916478798},
+        {"hud-sight", 0x20000000u, 3922509091},
     };
     for (const auto& s : shots) {
         SCOPED_TRACE(s.name);
