@@ -273,9 +273,9 @@ TEST_F(veskCogTickTest, SampleDoorSwitchAndTrap) {
     const float closedX = door->pos.x;
     auto isOpen = [&] { return value(doorCog, "isopen")->i; };
 
-    // Facing the door from the hall, against its leaf (at x 8.95): a body
+    // Facing the door from the hall, by its leaf (at x 8.95): a body
     // reaches a tenth beyond its size.
-    ASSERT_EQ(sampleLevel_Place(player, {"door", {8.75f, 4.0f, 0.2f}, 0.0f, -90.0f}), 1);
+    ASSERT_EQ(sampleLevel_Place(player, {"door", {8.6f, 4.0f, 0.9f}, 0.0f, -90.0f}), 1);
     veskPlayerAction_Activate(player);
     EXPECT_EQ(isOpen(), 1);
     runTo(2000);
@@ -292,7 +292,7 @@ TEST_F(veskCogTickTest, SampleDoorSwitchAndTrap) {
     const int button = dg::sampleSwitchSurface(dg::sampleLevel1());
     tSurface* sw = &w->surfaces[button];
     EXPECT_TRUE(sw->flags & SURFACE_SCRIPT_LINKS);
-    ASSERT_EQ(sampleLevel_Place(player, {"switch", {8.2f, 4.75f, 0.2f}, 0.0f, 0.0f}), 1);
+    ASSERT_EQ(sampleLevel_Place(player, {"switch", {8.2f, 4.65f, 0.9f}, 0.0f, 0.0f}), 1);
     veskPlayerAction_Activate(player);
     EXPECT_EQ(sw->face.cel, 1);
     EXPECT_EQ(cog(1)->runState, COGRUN_SLEEPING);
@@ -308,7 +308,7 @@ TEST_F(veskCogTickTest, SampleDoorSwitchAndTrap) {
     tCog* trap = cog(2);
     EXPECT_FALSE(trap->flags & COGFLAG_PULSE);
     const float health = player->typeInfo.actor.health;
-    ASSERT_EQ(sampleLevel_Place(player, {"ramp", {23.0f, 4.0f, 0.4f}, 0.0f, 0.0f}), 1);
+    ASSERT_EQ(sampleLevel_Place(player, {"ramp", {23.0f, 4.0f, 1.15f}, 0.0f, 0.0f}), 1);
     // Placed without a word to the scripts: it enters the sector anew.
     tSector* ramp = player->sector;
     veskThing_LeaveSector(player);

@@ -15,12 +15,12 @@
 
 namespace {
 
-// The player start in 8-bit colour at 640 x 480: the hall with its spark
-// cloud, its lamp and the crate in its baked light; in the corridor the
-// door's leaf, the switch at the foot of the left wall and a medkit beyond,
-// and the court through the gap, with its brawler. When the level changes, look at the PNG
+// The player start in 8-bit colour at 640 x 480, from the eye 1.75 over the
+// floor: the hall with its spark cloud, its lamp and the crate in its baked
+// light; in the corridor the door's leaf, the switch at the eye on the left
+// wall and a medkit beyond, and the court through the gap. When the level changes, look at the PNG
 // the test writes and pin its CRC here.
-constexpr uint32_t kStartCrc = 0xEECE4C52;
+constexpr uint32_t kStartCrc = 0x6E0BB68B;
 
 class veskRenderSampleTest : public fake::EngineTest {
 protected:

@@ -78,7 +78,7 @@ TEST_F(veskSkyTest, TheSampleCourtsCeilingIsDrawnOnTheSkyPlane) {
     ASSERT_EQ(veskMain_OpenLevel("level1.vxl"), 1) << testSinks().error;
     tThing* player = sampleLevel_TakePlayer();
     ASSERT_NE(player, nullptr);
-    ASSERT_EQ(sampleLevel_Place(player, {"up", {16.0f, 4.0f, 0.6f}, 60.0f, 0.0f}), 1);
+    ASSERT_EQ(sampleLevel_Place(player, {"up", {16.0f, 2.0f, 0.9f}, 30.0f, 0.0f}), 1);
     // Only the world is looked at: the court's actors, whose skins share the
     // ceiling's material, leave.
     tWorld* w = veskWorld_pCurWorld;

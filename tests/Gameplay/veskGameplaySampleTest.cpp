@@ -51,9 +51,9 @@ TEST_F(SampleGameplayTest, JumpRefusedOnlyInTheStore) {
         tVector3 pos;
         bool rises;
     } cases[] = {
-        {"store", {20.0f, 11.0f, 0.3f}, false},
-        {"hall", {3.0f, 3.0f, 0.3f}, true},
-        {"court", {20.0f, 2.0f, 0.3f}, true},
+        {"store", {20.0f, 11.0f, 0.9f}, false},
+        {"hall", {3.0f, 3.0f, 0.9f}, true},
+        {"court", {20.0f, 2.0f, 0.9f}, true},
     };
     for (const Case& c : cases) {
         ASSERT_NE(placeAt(c.pos, 0.0f), nullptr) << c.room;

@@ -137,11 +137,11 @@ TEST_F(vxGUIMapTest, TheSampleLevelsMap) {
     for (uint32_t i = 0; i < w->numSectors; ++i) w->sectors[i].flags |= SECTOR_SIGHTED;
     answer([](tGUIMenu* menu) {
         EXPECT_GT(litPixels(), 500);
-        screenCrc("map-level1", 0xf513edd9);
+        screenCrc("map-level1", 0xbd24bec8);
         hold(menu, VXGUIMAP_TURN_LEFT, 400);
         hold(menu, VXGUIMAP_TILT_UP, 200);
         hold(menu, VXGUIMAP_ZOOM_OUT, 1000);
-        screenCrc("map-level1-turned", 0x842f7994);
+        screenCrc("map-level1-turned", 0xb3b66eaa);
         return 1;
     });
     EXPECT_EQ(vxGUIMap_Show(), 1);

@@ -373,9 +373,9 @@ TEST_F(vxHudTest, PicturesOfTheSampleLevelWithTheHud) {
         uint32_t flags;
         uint32_t crc;
     } shots[] = {
-        {"hud-overlay", 0x80000000u, 55019668}, // first: no panel drawn before
-        {"hud", 0, 728048993},
-        {"hud-sight", 0x20000000u, 3962903651},
+        {"hud-overlay", 0x80000000u, 101614625}, // first: no panel drawn before
+        {"hud", 0, 3916478798},
+        {"hud-sight", 0x20000000u, 3922509091},
     };
     for (const auto& s : shots) {
         SCOPED_TRACE(s.name);

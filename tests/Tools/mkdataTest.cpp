@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -615,3 +616,224 @@ TEST(mkdataTemplatesTest, NoSampleTemplateIsNamedTwice) {
 }
 
 } // namespace
+
+namespace {
+
+// The words of a template line, its bases' first: "walker" under "gunner".
+std::map<std::string, std::string> templateWords(const std::vector<const dg::VxlFile*>& files,
+                                                 const std::string& name) {
+    for (const dg::VxlFile* f : files)
+        for (const dg::VxlTemplate& t : f->templates) {
+            if (t.name != name) continue;
+            std::map<std::string, std::string> words;
+            if (t.base != "none" && !t.base.empty()) words = templateWords(files, t.base);
+            std::istringstream in(t.params);
+            for (std::string w; in >> w;) {
+                const size_t eq = w.find('=');
+                if (eq != std::string::npos) words[w.substr(0, eq)] = w.substr(eq + 1);
+            }
+            return words;
+        }
+    return {};
+}
+
+float wordValue(const std::map<std::string, std::string>& words, const char* key) {
+    const auto it = words.find(key);
+    return it == words.end() ? 0.0f : std::strtof(it->second.c_str(), nullptr);
+}
+
+// The last of the three values of a "(x/y/z)" word.
+float wordZ(const std::map<std::string, std::string>& words, const char* key) {
+    const auto it = words.find(key);
+    if (it == words.end()) return 0.0f;
+    const size_t slash = it->second.rfind('/');
+    return slash == std::string::npos ? 0.0f : std::strtof(it->second.c_str() + slash + 1, nullptr);
+}
+
+struct Opening {
+    int sector;
+    float width, sill, top;
+    float midX, midY;
+};
+
+// The level's doorways, once from each side: the walls with an adjoin.
+std::vector<Opening> openingsOf(const dg::VxlFile& level) {
+    std::vector<Opening> out;
+    for (int s = 0; s < (int)level.sectors.size(); ++s) {
+        const dg::VxlSector& sector = level.sectors[s];
+        for (int i = sector.firstSurface; i < sector.firstSurface + sector.numSurfaces; ++i) {
+            const dg::VxlSurface& surface = level.surfaces[i];
+            if (surface.adjoin < 0 || std::fabs(surface.normal.z) > 0.5f) continue;
+            float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+            for (int v : surface.vertices) {
+                const dg::VxlVec3& p = level.vertices[v];
+                const float c[3] = {p.x, p.y, p.z};
+                for (int k = 0; k < 3; ++k)
+                    lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
+            }
+            const float width = std::max(hi[0] - lo[0], hi[1] - lo[1]);
+            out.push_back({s, width, lo[2], hi[2], (lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2});
+        }
+    }
+    return out;
+}
+
+// The height of the sector's floor under the point.
+float floorUnder(const dg::VxlFile& level, int s, float x, float y) {
+    const dg::VxlSector& sector = level.sectors[s];
+    for (int i = sector.firstSurface; i < sector.firstSurface + sector.numSurfaces; ++i) {
+        const dg::VxlSurface& f = level.surfaces[i];
+        if (f.normal.z < 0.5f || f.vertices.empty()) continue;
+        const dg::VxlVec3& p = level.vertices[f.vertices[0]];
+        return p.z - (f.normal.x * (x - p.x) + f.normal.y * (y - p.y)) / f.normal.z;
+    }
+    return NAN;
+}
+
+// The height of the surface's lowest and highest corners.
+std::pair<float, float> heightsOf(const dg::VxlFile& level, int surface) {
+    float lo = 1e9f, hi = -1e9f;
+    for (int v : level.surfaces.at(surface).vertices)
+        lo = std::min(lo, level.vertices[v].z), hi = std::max(hi, level.vertices[v].z);
+    return {lo, hi};
+}
+
+std::pair<float, float> modelHeights(const dg::ThreeDoFile& model) {
+    float lo = 1e9f, hi = -1e9f;
+    for (const auto& mesh : model.geosets.at(0))
+        for (const auto& v : mesh.vertices) lo = std::min(lo, v[2]), hi = std::max(hi, v[2]);
+    return {lo, hi};
+}
+
+const char* const kBodies[] = {"player", "walker", "gunner", "brawler", "fencer", "fighter"};
+
+} // namespace
+
+// The figures, the rooms and the bodies that move through them are of one
+// scale: the figure stands on the floor its body keeps under it, the eye in
+// its head, the lowest door about 1.3 times its height; every body passes
+// every doorway and the gap a closed door leaves in the corridor, and stands
+// at its height over the floor where the level puts it.
+TEST(mkdataScaleTest, FiguresBodiesAndDoorsAreOfOneScale) {
+    const dg::VxlFile shared = dg::sampleStaticWorld();
+    const dg::VxlFile level1 = dg::sampleLevel1(), level2 = dg::sampleLevel2();
+    const dg::VxlFile arena = dg::sampleArena();
+    const auto [feet, crown] = modelHeights(dg::sampleFigure());
+    float lowestDoor = 1e9f, narrowest = 1e9f;
+    for (const dg::VxlFile* level : {&level1, &level2, &arena})
+        for (const Opening& o : openingsOf(*level)) {
+            lowestDoor = std::min(lowestDoor, o.top - o.sill);
+            narrowest = std::min(narrowest, o.width);
+        }
+    for (const dg::VxlFile* level : {&level1, &level2, &arena})
+        for (const char* name : kBodies) {
+            const auto words = templateWords({&shared, level}, name);
+            if (words.empty()) continue;
+            SCOPED_TRACE(name);
+            const float height = wordValue(words, "height");
+            const float moveSize = wordValue(words, "movesize");
+            const float eye = height + wordZ(words, "eyeoffset");
+            const float figure = crown + height;
+            EXPECT_NEAR(feet + height, 0.0f, 0.02f) << "the feet on the floor";
+            EXPECT_GT(eye, figure - 0.3f) << "the eye in the head";
+            EXPECT_LT(eye, figure);
+            EXPECT_GT(lowestDoor / figure, 1.2f);
+            EXPECT_LT(lowestDoor / figure, 1.45f);
+            EXPECT_LT(height + moveSize, lowestDoor);
+            EXPECT_LT(2 * moveSize, narrowest);
+            EXPECT_GE(wordValue(words, "size"), moveSize);
+        }
+    // The corridor's door leaf leaves a gap beside it wherever it stands.
+    const dg::ThreeDoFile door = dg::sampleDoor();
+    float leafLo = 1e9f, leafHi = -1e9f;
+    for (const auto& v : door.geosets[0][0].vertices)
+        leafLo = std::min(leafLo, v[1]), leafHi = std::max(leafHi, v[1]);
+    const dg::VxlThing& leaf = level1.things.at(10);
+    ASSERT_EQ(leaf.templ, "door");
+    const dg::VxlSector& corridor = level1.sectors.at(leaf.sector);
+    const float gap = std::max(corridor.boundMax.y - (leaf.pos.y + leafHi),
+                               (leaf.pos.y + leafLo) - corridor.boundMin.y);
+    EXPECT_GT(gap, 2 * wordValue(templateWords({&shared}, "player"), "movesize"));
+    // Each body starts standing at its height over the floor.
+    for (const dg::VxlFile* level : {&level1, &level2, &arena})
+        for (const dg::VxlThing& t : level->things) {
+            const auto words = templateWords({&shared, level}, t.templ);
+            const std::string type = words.count("type") ? words.at("type") : "";
+            if (type != "player" && !(type == "actor" && words.count("puppet"))) continue;
+            SCOPED_TRACE(t.name);
+            EXPECT_NEAR(t.pos.z - floorUnder(*level, t.sector, t.pos.x, t.pos.y),
+                        wordValue(words, "height"), 0.01f);
+        }
+}
+
+// A body climbs every step of the levels (the AI's step too), reaches each
+// switch at its eye, takes an item it walks over and is stopped by a crate
+// or a barrel in its way; it walks across the hall in a few seconds and
+// jumps about half a unit.
+TEST(mkdataScaleTest, StepsSwitchesItemsAndPaceFitTheBody) {
+    const dg::VxlFile shared = dg::sampleStaticWorld();
+    const dg::VxlFile level1 = dg::sampleLevel1(), level2 = dg::sampleLevel2();
+    const auto player = templateWords({&shared, &level1}, "player");
+    const float height = wordValue(player, "height");
+    const float moveSize = wordValue(player, "movesize");
+    const float eye = height + wordZ(player, "eyeoffset");
+    float aiStep = 0.0f;
+    for (const dg::AiFile& ai : {dg::sampleBrawlerClass(), dg::sampleSaberGuardClass()})
+        for (const auto& [key, value] : ai.header)
+            if (key == "maxstep") aiStep = std::max(aiStep, std::strtof(value.c_str(), nullptr));
+    EXPECT_LE(aiStep, height - moveSize);
+    float highestStep = 0.0f;
+    for (const dg::VxlFile* level : {&level1, &level2})
+        for (const Opening& o : openingsOf(*level)) {
+            if (level->sectors[o.sector].flags & 0x40) continue; // a deadly pit
+            highestStep =
+                std::max(highestStep, o.sill - floorUnder(*level, o.sector, o.midX, o.midY));
+        }
+    EXPECT_LE(highestStep, aiStep);
+    // The lift's top at its lower frame and the landing's floor.
+    const dg::VxlThing& lift = level1.things.at(13);
+    ASSERT_EQ(lift.templ, "lift");
+    const float liftHalf = modelHeights(dg::sampleLift()).second;
+    // Its last frame, "frame=(x/y/z:pitch/yaw/roll)", is the lower.
+    const size_t lower = lift.params.rfind("frame=(");
+    ASSERT_NE(lower, std::string::npos);
+    const std::string place = lift.params.substr(lower, lift.params.find(':', lower) - lower);
+    const float lowerZ = std::strtof(place.c_str() + place.rfind('/') + 1, nullptr);
+    const float landing = floorUnder(level1, lift.sector, lift.pos.x, lift.pos.y);
+    EXPECT_LE(std::fabs(lowerZ + liftHalf - landing), aiStep);
+    // Switches at the eye: the corridor's over its floor, the lift's over
+    // the landing's floor and over the lift's top at its upper frame.
+    const auto [lowerSwitch, upperSwitch] = dg::sampleLiftSwitches(level1);
+    const std::pair<int, float> switches[] = {
+        {dg::sampleSwitchSurface(level1), floorUnder(level1, 1, 8.2f, 4.0f)},
+        {lowerSwitch, landing},
+        {upperSwitch, lift.pos.z + liftHalf}};
+    for (const auto& [surface, floor] : switches) {
+        SCOPED_TRACE(surface);
+        ASSERT_GE(surface, 0);
+        const auto [lo, hi] = heightsOf(level1, surface);
+        EXPECT_LT(lo, floor + eye);
+        EXPECT_GT(hi, floor + eye);
+    }
+    // Items are touched by a body passing over them; crates and barrels
+    // stop one.
+    for (const dg::VxlThing& t : level1.things) {
+        const auto words = templateWords({&shared, &level1}, t.templ);
+        const std::string type = words.count("type") ? words.at("type") : "";
+        const bool item = type == "item",
+                   crate = words.count("model3d") && (words.at("model3d") == "crate.3do" ||
+                                                      words.at("model3d") == "barrel.3do");
+        if (!item && !(crate && t.pos.z < 1.0f)) continue;
+        SCOPED_TRACE(t.name);
+        const float floor = floorUnder(level1, t.sector, t.pos.x, t.pos.y);
+        EXPECT_LT(floor + height - t.pos.z, moveSize + wordValue(words, "size") - 0.05f);
+    }
+    // Walking: thrust over surface drag, across the hall's 8 units.
+    const float walk = wordValue(player, "maxthrust") / wordValue(player, "surfdrag");
+    EXPECT_GT(8.0f / walk, 2.5f);
+    EXPECT_LT(8.0f / walk, 6.0f);
+    const float jump = wordValue(player, "jumpspeed");
+    const float rise = jump * jump / (2 * level1.header.gravity);
+    EXPECT_GT(rise, 0.3f);
+    EXPECT_LT(rise, 0.8f);
+}

@@ -81,7 +81,7 @@ VxlFile sampleLevel2() {
     start.index = 0;
     start.templ = "player";
     start.name = "start";
-    start.pos = {2, 3, 0.2f};
+    start.pos = {2, 3, 0.9f};
     start.angles = {0, -90, 0}; // facing the exit
     start.sector = 0;
     VxlThing medkit;
@@ -97,7 +97,7 @@ VxlFile sampleLevel2() {
     f.cogs = {{"exit.cog", {"exit=1"}, ""}, {"objectives.cog", {"base=20", "goals=2"}, ""}};
     f.cogCount = 4;
     // A fencer by the far wall with its red saber, facing the start.
-    addSampleFencer(f, {4.5f, 4.8f, 0.2f}, 125.0f, 0);
+    addSampleFencer(f, {4.5f, 4.8f, 0.9f}, 125.0f, 0);
     addSampleVerbScripts(f);
     return f;
 }

@@ -1011,20 +1011,28 @@ VxlFile sampleStaticWorld() {
     // respawn in both kinds of game.
     f.templates = {
         // The player turns by its rotational thrust (physics flag 0x1000) and
-        // pitches its head (type flag 0x1).
+        // pitches its head (type flag 0x1). Its body is the figure's: a
+        // sphere of 0.3 at the hips, 0.9 above the floor, that passes the
+        // gap a closed door leaves; the eye in the head, 1.75 above the
+        // floor. It walks 2 units a second (thrust over drag) and runs 4,
+        // and jumps half a unit.
         templateLine("player", "none",
-                     "type=player collide=1 move=physics size=0.18 movesize=0.18 "
-                     "thingflags=0x20000001 light=0.2 mass=60 physflags=0x5a4f height=0.2 "
-                     "airdrag=0.5 surfdrag=3 staticdrag=0.3 maxvel=1 maxthrust=6 "
-                     "maxrotthrust=400 maxrotvel=200 typeflags=0x1 jumpspeed=1.5 health=100 "
-                     "maxhealth=100"),
+                     "type=player collide=1 move=physics size=0.3 movesize=0.3 "
+                     "thingflags=0x20000001 light=0.2 mass=60 physflags=0x5a4f height=0.9 "
+                     "eyeoffset=(0/0/0.85) airdrag=0.5 surfdrag=3 staticdrag=0.3 maxvel=1 "
+                     "maxthrust=6 maxrotthrust=400 maxrotvel=200 typeflags=0x1 jumpspeed=2 "
+                     "health=100 maxhealth=100"),
+        // An item lies on the floor under a body's sphere: its own sphere
+        // reaches up to the sphere of a body that walks over it.
         templateLine("item", "none",
-                     "type=item collide=1 move=none size=0.1 movesize=0.1 typeflags=0x3"),
+                     "type=item collide=1 move=none size=0.6 movesize=0.1 typeflags=0x3"),
         templateLine("prop", "none", "type=cog collide=1 move=none size=0.3 movesize=0.3"),
         // Its height keeps the crate resting on the floor, where a thing
-        // without one keeps its model's radius above it.
+        // without one keeps its model's radius above it. Others meet a
+        // sphere reaching up to a body's, so that a figure walking into a
+        // crate stops at it.
         templateLine("crate", "none",
-                     "type=cog collide=1 move=physics size=0.25 movesize=0.25 "
+                     "type=cog collide=1 move=physics size=0.5 movesize=0.25 "
                      "thingflags=0x400000 mass=40 physflags=0x1 airdrag=0.5 surfdrag=3 "
                      "staticdrag=0.3 height=0.25 model3d=crate.3do"),
         // What a player killed in a network game leaves behind: its items,
@@ -1142,8 +1150,9 @@ VxlFile sampleLevel1() {
     corridor.hasTint = true;
     corridor.tint = {0.1f, 0.0f, 0.2f};
     // A switch of two cels on the north wall, by the door's first frame, at
-    // the player's eye: a button, red while off and green while on.
-    corridor.panels = {{3, 8.0f, 8.4f, 0.0f, 0.4f, kSwitch}};
+    // the player's eye (1.75 above the floor): a button, red while off and
+    // green while on.
+    corridor.panels = {{3, 8.0f, 8.4f, 1.55f, 1.95f, kSwitch}};
     VxlBox court{{14, 0, 0}, {22, 8, 5}, kBricks, kPlates, kNoise};
     court.ceilingFlags = VXL_SURFACE_CEILING_SKY;
     court.light = 1.0f;
@@ -1166,11 +1175,12 @@ VxlFile sampleLevel1() {
     // keeps the numbers of the surfaces before it.
     VxlBox exit{{0, -2, 0}, {8, 0, 4}, kPlates, kPlates, kPlates};
     exit.light = 1.0f;
-    // The lift's call switches: on the east wall at the floor, within reach
-    // from the floor beside the lift and from the lift when down; and on
-    // the south wall over it at its upper level.
-    landing.panels = {{1, 0.6f, 2.45f, 1.5f, 1.9f, kPlates},
-                      {2, 33.1f, 33.9f, 3.0f, 3.4f, kPlates}};
+    // The lift's call switches at the eye of a body standing by them: on the
+    // east wall over the floor, within reach from the floor beside the lift
+    // and from the lift when down; and on the south wall over the lift at
+    // its upper level (its top 3.005 high).
+    landing.panels = {{1, 0.6f, 2.45f, 3.05f, 3.45f, kPlates},
+                      {2, 33.1f, 33.9f, 4.55f, 4.95f, kPlates}};
     // A noise loses a unit crossing each side of a doorway.
     VxlDoor hallToCorridor{0, 1, 3, 5, 0, 3};
     VxlDoor corridorToCourt{1, 2, 3, 5, 0, 3};
@@ -1227,12 +1237,13 @@ VxlFile sampleLevel1() {
         // Taken, it heals the taker.
         templateLine("medkit", "item", "respawn=30 model3d=medkit.3do cog=medkit.cog"),
         // Its feet grip as the player's do: walking thrust levels off at a
-        // pace that does not hurt when it meets a wall.
+        // pace that does not hurt when it meets a wall. The player's body,
+        // and a sphere of 0.75 that shots meet from its knees to its brow.
         templateLine("walker", "none",
-                     "type=actor collide=1 move=physics size=0.18 movesize=0.18 "
-                     "thingflags=0x20000001 mass=60 physflags=0x4a4f height=0.2 health=40 "
-                     "maxhealth=40 airdrag=0.5 surfdrag=2.5 soundclass=walker.snd "
-                     "model3d=figure.3do puppet=walker.pup"),
+                     "type=actor collide=1 move=physics size=0.75 movesize=0.3 "
+                     "thingflags=0x20000001 mass=60 physflags=0x4a4f height=0.9 "
+                     "eyeoffset=(0/0/0.85) health=40 maxhealth=40 airdrag=0.5 surfdrag=2.5 "
+                     "soundclass=walker.snd model3d=figure.3do puppet=walker.pup"),
         // Things that move on paths; their frames come with each thing. The
         // door is met by the faces of its leaf (its size holds the leaf);
         // riders stand on the faces of the lift's block, which floor probes
@@ -1254,7 +1265,7 @@ VxlFile sampleLevel1() {
                      "force=20 damage=30 damageclass=0x4 flashrgb=(120/80/20) debris=chip "
                      "debris=chip debris=chip sprite=flare.spr"),
         templateLine("barrel", "none",
-                     "type=actor collide=1 move=physics size=0.2 movesize=0.2 mass=30 "
+                     "type=actor collide=1 move=physics size=0.5 movesize=0.2 mass=30 "
                      "physflags=0x4041 health=10 maxhealth=10 typeflags=0x60 explode=blast "
                      "height=0.2 model3d=barrel.3do"),
         templateLine("plaque", "prop", "sprite=plates.spr"),
@@ -1280,11 +1291,13 @@ VxlFile sampleLevel1() {
         templateLine("claw", "none",
                      "type=weapon collide=1 size=0.1 movesize=0.1 move=physics mass=0.1 "
                      "vel=(0/3/0) timer=0.25 typeflags=0x1 damageclass=0x1 damage=8"),
+        // The gunner's shots leave its right hand, held out level at the
+        // shoulder as it fires; it walks 0.6 units a second, the brawler 1.6.
         templateLine("gunner", "walker",
                      "aiclass=gunner.ai weapon=bolt typeflags=0x20000 maxthrust=1.5 "
-                     "maxrotthrust=150 fireoffset=(0.12/0.2/0.1)"),
+                     "maxrotthrust=150 fireoffset=(0.26/0.62/0.64)"),
         templateLine("brawler", "walker",
-                     "aiclass=brawler.ai weapon2=claw maxthrust=2 maxrotthrust=200 health=60 "
+                     "aiclass=brawler.ai weapon2=claw maxthrust=4 maxrotthrust=200 health=60 "
                      "maxhealth=60")};
     f.templates.insert(f.templates.end(), enemies.begin(), enemies.end());
     f.thingCapacity = 256;
@@ -1293,7 +1306,7 @@ VxlFile sampleLevel1() {
         return placedThing(index, templ, name, pos, yaw, sector, params);
     };
     f.things = {
-        thing(0, "player", "start", {2, 4, 0.2f}, -90, kHall, "soundclass=player.snd"),
+        thing(0, "player", "start", {2, 4, 0.9f}, -90, kHall, "soundclass=player.snd"),
         thing(1, "medkit", "medkit1", {11, 4.65f, 0.1f}, 0, kCorridor),
         thing(2, "medkit", "medkit2", {20, 12, 0.1f}, 0, kStore),
         thing(3, "crate", "crate1", {16, 2, 0.25f}, 30, kCourt),
@@ -1305,8 +1318,8 @@ VxlFile sampleLevel1() {
         thing(8, "medkit", "medkit_single", {1, 1, 0.1f}, 0, kHall, "thingflags=0x8000"),
         // The gunner of the court, the farther of the two: a sentry that
         // walks between its two points while it searches.
-        thing(9, "gunner", "walker1", {18, 4, 0.2f}, 180, kCourt,
-              "numframes=2 frame=(18/4/0.2) frame=(21/4/0.2)"),
+        thing(9, "gunner", "walker1", {18, 4, 0.9f}, 180, kCourt,
+              "numframes=2 frame=(18/4/0.9) frame=(21/4/0.9)"),
         // A door along the corridor: it slides by frame 1 and turns a
         // quarter by frame 2, with a crate in its way.
         thing(10, "door", "door1", {9, 4, 0.5f}, 0, kCorridor,
@@ -1332,13 +1345,13 @@ VxlFile sampleLevel1() {
     // the court at the corridor's end, whose line to the start the closed
     // door's leaf (y 3.0..4.3 where the door stands) crosses and the slid
     // one (at x 11) leaves; and a brawler on the landing.
-    f.things.push_back(thing(19, "gunner", "gunner1", {0.8f, 7.2f, 0.2f}, -155, kHall));
-    f.things.push_back(thing(20, "brawler", "brawler1", {15.5f, 4.52f, 0.2f}, 90, kCourt));
-    f.things.push_back(thing(21, "brawler", "brawler2", {30.5f, 7.2f, 1.7f}, 135, kLanding));
+    f.things.push_back(thing(19, "gunner", "gunner1", {0.8f, 7.2f, 0.9f}, -155, kHall));
+    f.things.push_back(thing(20, "brawler", "brawler1", {15.5f, 4.52f, 0.9f}, 90, kCourt));
+    f.things.push_back(thing(21, "brawler", "brawler2", {30.5f, 7.2f, 2.4f}, 135, kLanding));
 
     // Where the store's pad takes the player, the pad itself, and where the
     // court's crates drop from.
-    f.things.push_back(thing(22, "mark", "landing_spot", {31, 5, 1.7f}, 180, kLanding));
+    f.things.push_back(thing(22, "mark", "landing_spot", {31, 5, 2.4f}, 180, kLanding));
     f.things.push_back(thing(23, "pad", "pad1", {16, 11, 0.3f}, 0, kStore));
     f.things.push_back(thing(24, "mark", "drop_spot", {18, 2.5f, 2.5f}, 0, kCourt));
 
@@ -1450,7 +1463,9 @@ VxlFile sampleArena() {
     // single-player one. The players wear the walker's body, so that each
     // sees the others.
     f.templates = {
-        templateLine("fighter", "player", "model3d=figure.3do puppet=walker.pup"),
+        // Shots meet a fighter's body from its knees to its brow, as they
+        // meet the walkers'.
+        templateLine("fighter", "player", "size=0.75 model3d=figure.3do puppet=walker.pup"),
         templateLine("medkit", "item", "respawn=30 model3d=medkit.3do cog=medkit.cog"),
         templateLine("supplies", "item", "respawn=20 model3d=crate.3do"),
     };
@@ -1466,10 +1481,10 @@ VxlFile sampleArena() {
     };
     // Four starts, one in each corner facing the middle.
     f.things = {
-        thing(0, "fighter", "start0", {2, 2, 0.2f}, -45, "soundclass=player.snd"),
-        thing(1, "fighter", "start1", {10, 10, 0.2f}, 135, "soundclass=player.snd"),
-        thing(2, "fighter", "start2", {10, 2, 0.2f}, 45, "soundclass=player.snd"),
-        thing(3, "fighter", "start3", {2, 10, 0.2f}, -135, "soundclass=player.snd"),
+        thing(0, "fighter", "start0", {2, 2, 0.9f}, -45, "soundclass=player.snd"),
+        thing(1, "fighter", "start1", {10, 10, 0.9f}, 135, "soundclass=player.snd"),
+        thing(2, "fighter", "start2", {10, 2, 0.9f}, 45, "soundclass=player.snd"),
+        thing(3, "fighter", "start3", {2, 10, 0.9f}, -135, "soundclass=player.snd"),
         thing(4, "medkit", "medkit1", {6, 2, 0.1f}, 0),
         thing(5, "medkit", "medkit2", {6, 10, 0.1f}, 0),
         thing(6, "supplies", "supplies1", {6, 6, 0.1f}, 0),

@@ -73,6 +73,11 @@ ThreeDoFile sampleMedkit();
 ThreeDoFile sampleLift();
 ThreeDoFile sampleBarrel();
 ThreeDoFile sampleLamp();
+// The figures' height, feet to crown, and how high over the floor the
+// things that show them keep their centres (the figure's hips, the model's
+// origin).
+constexpr float kSampleFigureHeight = 1.9f;
+constexpr float kSampleBodyHeight = 0.9f;
 ThreeDoFile sampleFigure();
 KeyFile sampleFigureWalk();
 // "3do/dflt.3do", "3do/crate.3do", "3do/door.3do", "3do/medkit.3do",

@@ -275,11 +275,11 @@ const Part kTallParts[] = {
 };
 constexpr int kNumParts = (int)(sizeof kTallParts / sizeof kTallParts[0]);
 
-// The figure stands as tall as the things it is drawn for (a sphere of
-// 0.18 whose centre is 0.2 above the floor) with its feet on the floor: the
-// model's origin is the thing's centre.
-constexpr float kFigureScale = 0.23f;
-constexpr float kFeetBelowCentre = 0.2f;
+// The figure stands 1.9 tall, its feet on the floor: the model's origin is
+// the centre of the thing that shows it, which its template keeps at its
+// hips (height 0.9), and the eye its eye offset sets is in its head.
+constexpr float kFigureScale = kSampleFigureHeight / 1.75f;
+constexpr float kFeetBelowCentre = kSampleBodyHeight;
 
 Vec figurePoint(Vec v) {
     return {v[0] * kFigureScale, v[1] * kFigureScale, v[2] * kFigureScale - kFeetBelowCentre};

@@ -107,7 +107,7 @@ AiFile sampleSaberGuardClass() {
     f.instincts = {
         line("listen", {1, 1.5f}, ""),
         line("lookfortarget", {500, 12000}, "ms between looks, ms before it gives up"),
-        line("follow", {0.3f, 0.45f, 0.6f, 0}, "too near, where it stops, too far"),
+        line("follow", {0.7f, 0.9f, 1.2f, 0}, "too near, where it stops, too far"),
         // The cuts, longest reach first: reach, damage, ms to recover.
         line("saberfighting", {0.3f, 1.2f, 10, 900, 1.1f, 8, 800, 1.0f, 12, 1000, 0.9f, 6, 700},
              "chance to hold back, then four cuts"),
@@ -168,9 +168,9 @@ void addSampleFencer(VxlFile& level, VxlVec3 pos, float yaw, int sector) {
     // A walker with a saber (actor flag 0x200) that blocks blows it faces
     // (0x2000), one in four, and fights as a saber guard.
     VxlTemplate fencer =
-        templ("fencer", "type=actor collide=1 move=physics size=0.18 movesize=0.18 "
-                        "thingflags=0x20000001 mass=60 physflags=0x4a4f height=0.2 "
-                        "health=40 maxhealth=40 airdrag=0.5 surfdrag=2.5 "
+        templ("fencer", "type=actor collide=1 move=physics size=0.75 movesize=0.3 "
+                        "thingflags=0x20000001 mass=60 physflags=0x4a4f height=0.9 "
+                        "eyeoffset=(0/0/0.85) health=40 maxhealth=40 airdrag=0.5 surfdrag=2.5 "
                         "soundclass=walker.snd model3d=fencer.3do puppet=fencer.pup "
                         "typeflags=0x2200 fov=0.5 chance=0.25 aiclass=saberguard.ai "
                         "cog=saberguard.cog");

@@ -125,7 +125,9 @@ CogFile sampleSaberScript() {
              "    activateweapon(player, 0.5, getsenderref());\n"
              "    return;\n"
              "fire:\n"
-             "    vxenablesaber(player, 20, 0.12, 0);\n"
+             "    // It cuts a body standing before the player, whose centre is well\n"
+             "    // below the eye.\n"
+             "    vxenablesaber(player, 20, 0.8, 0);\n"
              "    vxplaypovkey(player, swing, 1, 0x20);\n"
              "    return;\n"
              "deactivated:\n"
@@ -143,7 +145,7 @@ void addSampleVerbScripts(VxlFile& level2) {
     mark.index = (int)level2.things.size();
     mark.templ = "mark";
     mark.name = "hallmark";
-    mark.pos = {3.6f, 3.0f, 0.4f}; // on the way from the start to the exit
+    mark.pos = {3.6f, 3.0f, 0.9f}; // on the way from the start to the exit, at a body's centre
     mark.sector = 0;
     level2.things.push_back(mark);
     if (level2.thingCapacity >= 0 && level2.thingCapacity < (int64_t)level2.things.size())
