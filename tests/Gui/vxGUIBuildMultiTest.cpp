@@ -187,7 +187,7 @@ TEST_F(vxGUIBuildMultiTest, TheScreenWithItsPreviewAtAFixedTime) {
         // Two seconds of running and turning since the screen opened.
         guitest::g_clock = 3000;
         vxGUIBuildMulti_Idle(menu);
-        screenCrc("editor", 0x1da22349);
+        screenCrc("editor", 0x533d0576);
         return -1;
     });
     guitest::g_clock = 1000;

@@ -94,7 +94,7 @@ TEST_F(vxHudTest, TheSuperFlagsDrawTheSuperGaugeAndNumbers) {
     }
     const tVBuffer* b = vxGame_GetDrawBuffer();
     const std::string path = testPictureDir() + "/vxHud-super.png";
-    const uint32_t kSuper = 155276354u;
+    const uint32_t kSuper = 3017391554u;
     if (seen != kSuper)
         testWritePng8(path, b->pixels, b->format.width, b->format.height, b->format.strideBytes,
                       vxGame_GetPalette());
@@ -414,7 +414,7 @@ TEST_F(vxHudTest, ThePictureOfTheAmmunitionCount) {
     for (int y = 0; y < b->format.height; ++y)
         crc = testCrc32(b->pixels + (int64_t)y * b->format.strideBytes, b->format.width, crc);
     const std::string path = testPictureDir() + "/vxHud-ammo.png";
-    constexpr uint32_t kAmmoCrc = 2719144367u;
+    constexpr uint32_t kAmmoCrc = 2751079395u;
     if (crc != kAmmoCrc || getenv("ORVANE_SAVE_PICTURES"))
         testWritePng8(path, b->pixels, b->format.width, b->format.height, b->format.strideBytes,
                       vxGame_GetPalette());

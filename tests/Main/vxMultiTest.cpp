@@ -548,7 +548,7 @@ protected:
         vxPlayer_SetupRecords();
         vxPlayer_InitPlayers();
         // It begins play: everyone hears the host's blade and model.
-        peerSends(NETMSG_JOINACCEPT, dg::netJoinAccept(1, (int32_t)peerId, "Peer"), 9);
+        peerSends(NETMSG_JOINACCEPT, dg::netJoinAccept(1, (int32_t)peerId, "Peer"), 1);
         ASSERT_EQ(receive(), 1);
         ASSERT_TRUE(veskPlayer_aSlots[1].flags & PLAYERSLOT_ACTIVE);
         std::vector<Got> got = peerReads();

@@ -23,7 +23,7 @@ namespace {
 // the view, and the player's green blade rising from the hand at
 // the bottom right. When the level changes, look at the PNG the test writes
 // and pin its CRC here.
-constexpr uint32_t kBladesCrc = 0x41E70452;
+constexpr uint32_t kBladesCrc = 0xDDF7ACE3;
 
 class vxPlayerDrawTest : public saber::RecordsTest {
 protected:
@@ -106,7 +106,7 @@ TEST_F(vxPlayerDrawTest, BladesAreDrawnAtTheJointAndInHand) {
     // The court's corner looking up past the crates; the walker stands
     // two units ahead, side on, its blade held across the view.
     ASSERT_EQ(sampleLevel_Place(player, kSampleViews[1]), 1);
-    tThing* fencer = walker({20.1f, 1.9f, 0.2f}, 135.0f);
+    tThing* fencer = walker({20.1f, 1.9f, 0.9f}, 135.0f);
     ASSERT_NE(fencer, nullptr);
     // The fencer's model, and the walker's moves with its hands as the
     // weapon joints (as its own class names them).
@@ -193,20 +193,20 @@ TEST_F(vxPlayerDrawTest, TheWeaponsInHandAndWhatTheyFire) {
     };
 
     show("bolterview.3do");
-    ASSERT_NE(fire("bolt", {0.0f, 0.1f, 0.0f}), nullptr);
-    ASSERT_NE(fire("muzzle", {0.07f, 0.3f, -0.066f}), nullptr);
+    ASSERT_NE(fire("bolt", {0.07f, 0.3f, 0.784f}), nullptr);
+    ASSERT_NE(fire("muzzle", {0.07f, 0.3f, 0.784f}), nullptr);
     tick(2);
-    picture("bolt", 3787950832u);
+    picture("bolt", 2870136175u);
 
     show("thermalview.3do");
     const int blasts = countOf("blast");
-    tThing* thermal = fire("grenade", {0.0f, 0.1f, 0.0f});
+    tThing* thermal = fire("grenade", {0.07f, 0.16f, 0.79f});
     ASSERT_NE(thermal, nullptr);
     int frames = 0;
     while (countOf("blast") == blasts && frames < 200) tick(1), ++frames;
     ASSERT_LT(frames, 200) << "no blast within 4 s";
     tick(3);
-    picture("thermal-blast", 0xac6b740eu);
+    picture("thermal-blast", 0x8edb5521u);
 
     show("saberview.3do");
     tKeyframe* swing = veskPuppet_LoadKeyframe("saberswing.key");
@@ -216,7 +216,7 @@ TEST_F(vxPlayerDrawTest, TheWeaponsInHandAndWhatTheyFire) {
     vxSaber_Update(player);
     // 0.3 s into the swing: the blade comes down across to the left.
     setClock(ms, 0.3f);
-    picture("saber-swing", 0xaed41c6cu);
+    picture("saber-swing", 0x90f9a164u);
     setClock(ms, 0.02f);
 }
 

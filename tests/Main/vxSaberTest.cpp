@@ -96,7 +96,7 @@ TEST_F(vxSaberTest, SlowFramesSweepBetweenThePlacements) {
         tVector3 dir = {m0.forward.x + m1.forward.x, m0.forward.y + m1.forward.y,
                         m0.forward.z + m1.forward.z};
         gfxVector_Normalize3InPlace(&dir);
-        tThing* victim = walker(along(mid, dir, 0.6f), 0.0f);
+        tThing* victim = walker(along(mid, dir, 1.4f), 0.0f);
         ASSERT_NE(victim, nullptr);
         const float before = health(victim);
         vxSaber_Update(owner);

@@ -78,6 +78,8 @@ ThreeDoFile sampleLamp();
 // origin).
 constexpr float kSampleFigureHeight = 1.9f;
 constexpr float kSampleBodyHeight = 0.9f;
+// The eye over the body's centre: in the head, 1.75 over the floor.
+constexpr float kSampleEyeOffset = 0.85f;
 ThreeDoFile sampleFigure();
 KeyFile sampleFigureWalk();
 // "3do/dflt.3do", "3do/crate.3do", "3do/door.3do", "3do/medkit.3do",

@@ -560,7 +560,8 @@ namespace {
 // A view model's arm in the eye's frame (x right, y ahead, z up): a sleeve
 // and a hand low on the right, and what the hand holds as the third mesh;
 // every node hangs from the root, nodes 1-3 carry the three meshes and the
-// rest only mark places.
+// rest only mark places. A view model is drawn in the frame of the body's
+// centre, so the root stands at the eye over it.
 void armHolding(ThreeDoFile& model, const ThreeDoMesh& held,
                 std::initializer_list<const char*> names) {
     ThreeDoMesh sleeve = meshNamed("sleeve", 3);
@@ -574,9 +575,17 @@ void armHolding(ThreeDoFile& model, const ThreeDoMesh& held,
         node.name = name;
         node.parent = i ? 0 : -1;
         node.mesh = i >= 1 && i <= 3 ? i - 1 : -1;
+        if (!i) node.pos = {0.0f, 0.0f, kSampleEyeOffset};
         model.nodes.push_back(node);
         ++i;
     }
+}
+
+// A view model's radii: its meshes reach from the root at the eye, so the
+// whole model's sphere about the body's centre takes the eye's height in.
+void viewRadii(ThreeDoFile& model) {
+    setRadii(model);
+    model.radius += kSampleEyeOffset * 1.1f;
 }
 
 } // namespace
@@ -593,7 +602,7 @@ ThreeDoFile sampleSaberView() {
     model.nodes[5].pos = {0.07f, 0.155f, -0.02f};
     model.nodes[5].rot = {70.0f, 0.0f, 0.0f};
     threeDoLinkNodes(model);
-    setRadii(model);
+    viewRadii(model);
     return model;
 }
 
@@ -610,12 +619,13 @@ ThreeDoFile heldInView(const char* name, Vec lo, Vec hi, int32_t material, Vec t
     armHolding(model, held, {"root", "sleeve", "hand", name, "tip"});
     model.nodes[4].pos = tip;
     threeDoLinkNodes(model);
-    setRadii(model);
+    viewRadii(model);
     return model;
 }
 
-// The whole view model turning about the eye (its root) through the stops
-// (frame, pitch, yaw, roll), back at rest at the end.
+// The whole view model turning about the eye (its root, which a key's
+// entries place where the model has it) through the stops (frame, pitch,
+// yaw, roll), back at rest at the end.
 KeyFile viewSwing(int frames, float fps, std::vector<std::array<float, 4>> stops) {
     KeyFile key;
     key.frames = frames;
@@ -632,6 +642,7 @@ KeyFile viewSwing(int frames, float fps, std::vector<std::array<float, 4>> stops
         KeyEntry e;
         e.frame = at[0];
         e.flags = 2;
+        e.pos = {0.0f, 0.0f, kSampleEyeOffset};
         e.rot = {at[1], at[2], at[3]};
         e.drot = {(next[1] - at[1]) / span, (next[2] - at[2]) / span, (next[3] - at[3]) / span};
         root.entries.push_back(e);
