@@ -1275,9 +1275,10 @@ VxlFile sampleLevel1() {
         templateLine("sparks", "none", "type=particle move=none particle=sample.par"),
         // A second of sparks where a script makes it.
         templateLine("burst", "sparks", "timer=1"),
-        // A plate a player touches to be taken elsewhere, and the marks
-        // scripts place things at.
-        templateLine("pad", "prop", "size=0.25 sprite=plates.spr"),
+        // A plate a player touches to be taken elsewhere (its sphere, 0.3
+        // over the floor, reaches up to the sphere of a body walking onto
+        // it, as an item's does), and the marks scripts place things at.
+        templateLine("pad", "prop", "size=0.5 sprite=plates.spr"),
         templateLine("mark", "none", "type=ghost move=none"),
         // Drawn with the architecture (thing flag 0x8), in its baked light.
         templateLine("litcrate", "crate", "model3d=crate.3do thingflags=0x400008"),
