@@ -738,8 +738,11 @@ AiFile sampleGunnerClass(bool sharp) {
         instinct("follow", {4, 6, 8, 1}),
         // Bursts: ms between, cone, reach, aim error, nearest, delay once
         // alerted, chance to lead, chance of the second weapon, extra shots,
-        // ms between shots.
-        instinct("primaryfire", {sharp ? 1100.0f : 1500.0f, 0.8f, 12, sharp ? 0.08f : 0.15f, 1,
+        // ms between shots. The cone is seen from the raised right hand the
+        // shots leave, 0.26 beside the line the gunner faces along: a target
+        // it faces at the nearest unit stands about as far to the side of
+        // the hand's line, so the cone lets 0.35 of it go sideways.
+        instinct("primaryfire", {sharp ? 1100.0f : 1500.0f, 0.65f, 12, sharp ? 0.08f : 0.15f, 1,
                                  sharp ? 300.0f : 500.0f, 1, 0, 2, 250}),
         instinct("dodge", {1, 1.5f}),
         instinct("hitandrun", {4000, 2500}),
