@@ -75,7 +75,7 @@ TEST_F(veskCogVerbsSectorTest, AdjoinsAndGeometry) {
          {vec(corner.x, corner.y, corner.z)}},
         {"getsectorvertexpos", {i(4), i((int32_t)ramp.numVertices)}, {vec(0, 0, 0)}},
         {"getnumsectorsurfaces", {i(4)}, {i(12)}},
-        {"getsectorsurfaceref", {i(4), i(11)}, {i(52)}},
+        {"getsectorsurfaceref", {i(4), i(11)}, {i(53)}},
         {"getsectorsurfaceref", {i(4), i(12)}, {i(-1)}},
         {"getsectorsurfaceref", {i(4), i(-1)}, {i(-1)}},
         {"getsectorthingcount", {i(0)}, {i(veskSector_ThingCount(&w->sectors[0]))}},

@@ -1,7 +1,7 @@
 // The surface verbs on the sample level: the hall's surfaces (0-8) have
 // coloured lights, 6 is the open side into the corridor (11) without
 // material, 10 a solid face without texture vertices, 1 is on the two-cel
-// "noise.mat" (material 1) and 53 has five vertices.
+// "noise.mat" (material 1) and 54 has five vertices.
 #include "Engine/veskAnimate.h"
 #include "Render/gfxMaterial.h"
 #include "WorldVerbFixture.h"
@@ -13,7 +13,7 @@ using veskCogVerbsSurfaceLevelTest = WorldVerbTest;
 TEST_F(veskCogVerbsSurfaceLevelTest, GeometryAndLights) {
     ASSERT_EQ(w->surfaces[0].numLightBlocks, 4u);
     ASSERT_EQ(w->surfaces[9].numLightBlocks, 1u);
-    const tVector3 corner = w->vertices[w->surfaces[53].face.vertexIndices[4]];
+    const tVector3 corner = w->vertices[w->surfaces[54].face.vertexIndices[4]];
     tVector3 centre;
     veskSurface_GetCenter(&w->surfaces[0], &centre);
     const tVector3 normal = w->surfaces[0].face.normal;
@@ -26,10 +26,10 @@ TEST_F(veskCogVerbsSurfaceLevelTest, GeometryAndLights) {
         {"getsurfacesector", {i(9)}, {i(1)}},
         {"getsurfacesector", {i((int32_t)w->numSurfaces)}, {i(-1)}},
         {"getsurfacecount", {}, {i((int32_t)w->numSurfaces)}},
-        {"getnumsurfacevertices", {i(53)}, {i(5)}},
-        {"getsurfacevertexpos", {i(53), i(4)}, {vec(corner.x, corner.y, corner.z)}},
-        {"getsurfacevertexpos", {i(53), i(5)}, {vec(0, 0, 0)}},
-        {"getsurfacevertexpos", {i(53), i(-1)}, {vec(0, 0, 0)}},
+        {"getnumsurfacevertices", {i(54)}, {i(5)}},
+        {"getsurfacevertexpos", {i(54), i(4)}, {vec(corner.x, corner.y, corner.z)}},
+        {"getsurfacevertexpos", {i(54), i(5)}, {vec(0, 0, 0)}},
+        {"getsurfacevertexpos", {i(54), i(-1)}, {vec(0, 0, 0)}},
         {"getsurfacecenter", {i(0)}, {vec(centre.x, centre.y, centre.z)}},
         {"surfacecenter", {i(-1)}, {vec(0, 0, 0)}},
         {"getsurfacenormal", {i(0)}, {vec(normal.x, normal.y, normal.z)}},

@@ -21,7 +21,7 @@ TEST_F(veskCogVerbsThingPlaceTest, WhatTheVerbsPush) {
         const char* code;
         Pushed pushed;
     } cases[] = {
-        {"getthingpos(22);", {"(31 5 1.7)"}},
+        {"getthingpos(22);", {"(31 5 2.4)"}},
         {"getthingpos(999);", {"(0 0 0)"}},
         {"getthingsector(22);", {"5"}},
         {"getthingsector(-1);", {"-1"}},
@@ -97,7 +97,7 @@ TEST_F(veskCogVerbsThingPlaceTest, Creation) {
          {0, 1, 0},
          {18, 4, 1.2f},
          0},
-        {"creatething(" + c + ", 22)", {0, -1, 0}, {31, 5, 1.7f}, 22},
+        {"creatething(" + c + ", 22)", {0, -1, 0}, {31, 5, 2.4f}, 22},
         {"createthingatpos(" + c + ", 99, vectorset(18, 4, 1), vectorset(0, 0, 0))",
          {},
          {},

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CogLevel.h"
+#include "Engine/veskPhysics.h"
 #include "Engine/veskPlayerAction.h"
 #include "Engine/veskSurface.h"
 #include "Engine/veskTemplate.h"
@@ -31,11 +32,14 @@ protected:
         const uint32_t until = veskTime_gameMs + ms;
         while (veskTime_gameMs < until) tick();
     }
-    // Stands the player there facing the yaw, and lets it find its floor.
+    // Stands the player there facing the yaw, at its height over what is
+    // under it, and lets it find its floor there as a placed thing does: a
+    // falling body only takes a floor within its sphere's reach.
     void stand(tVector3 at, float yaw) {
         veskThing_Detach(player);
         ASSERT_EQ(sampleLevel_Place(player, {"here", at, 0.0f, yaw}), 1);
         player->moveInfo.physics.velocity = tVector3{};
+        veskPhysics_FindFloor(player, 1);
         runFor(200);
     }
     tWorld* w = nullptr;
@@ -43,40 +47,43 @@ protected:
 };
 
 // Called down from the landing, the lift takes the player standing on its
-// face up a unit and a half and, called from there, back down.
+// face up a unit and a half and, called from there, back down. The player's
+// body, a sphere of 0.3, keeps its centre 0.9 over what it stands on (the
+// landing's floor at 1.5, the lift's top a half over its centre) and
+// reaches the switches from its eye, 0.85 above that.
 TEST_F(veskCogVerbsThingSceneTest, TheLiftCarriesThePlayerUpAndBack) {
     tThing* lift = &w->things[13];
     const auto [lower, upper] = dg::sampleLiftSwitches(dg::sampleLevel1());
     ASSERT_EQ(lift->pos.z, 2.505f);
     // At the lower switch, beside the lift; the lift comes down.
-    stand({33.8f, 2.3f, 1.7f}, -90);
+    stand({33.65f, 2.3f, 2.4f}, -90);
     veskPlayerAction_Activate(player);
     EXPECT_EQ(w->surfaces[lower].face.cel, 1);
     runFor(3500);
     EXPECT_NEAR(lift->pos.z, 1.005f, 1e-4f);
     EXPECT_EQ(w->surfaces[lower].face.cel, 0);
     // On it, at the same switch: up.
-    stand({33.75f, 0.8f, 1.7f}, -90);
+    stand({33.65f, 0.8f, 2.405f}, -90);
     EXPECT_EQ(player->attachFlags, (uint32_t)ATTACH_FACE);
     EXPECT_EQ(player->attachedTo.thing, lift);
     veskPlayerAction_Activate(player);
     runFor(3500);
     EXPECT_NEAR(lift->pos.z, 2.505f, 1e-4f);
-    EXPECT_NEAR(player->pos.z, 3.205f, 0.01f);
+    EXPECT_NEAR(player->pos.z, 3.905f, 0.01f);
     EXPECT_EQ(player->attachedTo.thing, lift);
     // Over it, the upper switch: down again with it.
-    stand({33.5f, 0.2f, player->pos.z}, 180);
+    stand({33.5f, 0.35f, player->pos.z}, 180);
     veskPlayerAction_Activate(player);
     EXPECT_EQ(w->surfaces[upper].face.cel, 1);
     runFor(3500);
     EXPECT_NEAR(lift->pos.z, 1.005f, 1e-4f);
-    EXPECT_NEAR(player->pos.z, 1.705f, 0.01f);
+    EXPECT_NEAR(player->pos.z, 2.405f, 0.01f);
 }
 
 // Destroyed under the player, the lift lets it go: it falls.
 TEST_F(veskCogVerbsThingSceneTest, DestroyingTheLiftDropsItsRider) {
     tThing* lift = &w->things[13];
-    stand({33.5f, 0.5f, 3.2f}, 0);
+    stand({33.5f, 0.5f, 3.905f}, 0);
     ASSERT_EQ(player->attachedTo.thing, lift);
     ASSERT_EQ(run("destroything(13);"), 1);
     tick();
@@ -92,7 +99,7 @@ TEST_F(veskCogVerbsThingSceneTest, DestroyingTheLiftDropsItsRider) {
 // facing as the mark faces, standing on the landing's floor, in sparks.
 TEST_F(veskCogVerbsThingSceneTest, ThePadTakesThePlayerToTheLanding) {
     int sparks = 0;
-    stand({16.6f, 11.0f, 0.2f}, 90);
+    stand({16.6f, 11.0f, 0.9f}, 90);
     player->moveInfo.physics.velocity = {-2, 0, 0};
     for (int i = 0; i < 30 && player->sector != &w->sectors[5]; ++i) tick();
     EXPECT_EQ(player->sector, &w->sectors[5]);
@@ -129,7 +136,7 @@ TEST_F(veskCogVerbsThingSceneTest, AMedkitHeals) {
         player->typeInfo.actor.health = health;
         medkit->flags &= ~THINGF_FROZEN;
         medkit->typeInfo.item.nextTouch = 0;
-        stand({10.6f, 4.65f, 0.2f}, -90);
+        stand({10.4f, 4.65f, 0.9f}, -90);
         player->moveInfo.physics.velocity = {1, 0, 0};
         runFor(500);
         EXPECT_EQ(player->typeInfo.actor.health, healed) << health;

@@ -159,21 +159,23 @@ TEST_F(veskCollisionMoveTest, FourResponsesEndTheMove) {
 }
 
 // A door pushing a player into a wall crushes the player with 100 damage a
-// unit the player could not give way, and stops there.
+// unit the player could not give way, and stops there. The player (a sphere
+// of 0.3) stands 0.12 off the wall, the door 0.22 off the player.
 TEST_F(veskCollisionMoveTest, DoorCrushesWhatCannotGiveWay) {
     tWorld* w = loadRooms();
     ASSERT_NE(w, nullptr);
-    tThing* hero = make("player", &w->sectors[0], {0.3f, 2, 1});
+    tThing* hero = make("player", &w->sectors[0], {0.42f, 2, 1});
+    ASSERT_NEAR(hero->size, 0.3f, 1e-6);
     scripted(hero, "hero");
     const tVector3 west = {-1, 0, 0};
     for (bool crushes : {true, false}) {
-        tThing* door = make("door", &w->sectors[0], {1, 2, 1});
+        tThing* door = make("door", &w->sectors[0], {1.24f, 2, 1});
         if (!crushes) door->flags |= THINGF_NO_CRUSH;
-        hero->pos = {0.3f, 2, 1};
+        hero->pos = {0.42f, 2, 1};
         g_messages.clear();
         float covered = veskCollision_MoveThing(door, &west, 0.5f, 0x44);
         EXPECT_NEAR(covered, 0.22f, 1e-5);
-        EXPECT_NEAR(hero->pos.x, 0.18f, 1e-4);
+        EXPECT_NEAR(hero->pos.x, 0.3f, 1e-4);
         Strings expected = {"thing " + fake::who(door) + " touched " + fake::who(hero),
                             "thing " + fake::who(hero) + " touched " + fake::who(door)};
         ASSERT_GE(g_messages.size(), 2u);

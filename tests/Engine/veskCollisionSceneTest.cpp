@@ -108,18 +108,20 @@ void writeMap(const tWorld* w, float z, const std::vector<std::vector<tVector3>>
 }
 
 // The crate over the court falls, lands hard and comes to rest on the
-// floor.
+// floor, its height over it.
 TEST_F(veskCollisionSceneTest, CrateFallsAndLands) {
     tThing* crate = named("crate_falling");
     ASSERT_NE(crate, nullptr);
     tSector* court = crate->sector;
+    const float height = crate->moveInfo.physics.height;
+    ASSERT_GT(height, 0.0f);
     float lowest = crate->pos.z;
     for (int i = 0; i < 150; ++i) {
         frames(1);
         lowest = std::min(lowest, crate->pos.z);
     }
-    EXPECT_NEAR(crate->pos.z, crate->size, 1e-3);
-    EXPECT_GE(lowest, crate->size - 1e-3);
+    EXPECT_NEAR(crate->pos.z, height, 1e-3);
+    EXPECT_GE(lowest, height - 1e-3);
     EXPECT_NEAR(crate->pos.x, 18, 1e-4);
     EXPECT_LT(std::fabs(crate->moveInfo.physics.velocity.z), 1e-5);
     EXPECT_EQ(crate->sector, court);
@@ -138,21 +140,22 @@ TEST_F(veskCollisionSceneTest, PlayerSlidesAlongAWall) {
     tVector3 world = {3, 5.196f, 0}, local;
     gfxMatrix_InvTransformVector(&local, &world, &player->orient);
     std::vector<tVector3> path = {player->pos};
+    const float reach = player->moveSize, height = player->moveInfo.physics.height;
     float touchedAtX = -1;
     for (int i = 0; i < 450; ++i) {
         player->moveInfo.physics.thrust = local;
         frames(1);
         path.push_back(player->pos);
-        if (touchedAtX < 0 && player->pos.y > 8 - 0.18f - 1e-3) touchedAtX = player->pos.x;
+        if (touchedAtX < 0 && player->pos.y > 8 - reach - 1e-3) touchedAtX = player->pos.x;
         ASSERT_EQ(player->sector, hall) << i;
     }
     writeMap(w, 1, {path}, "collision-slide.png");
     ASSERT_GT(touchedAtX, 0);
-    EXPECT_NEAR(player->pos.y, 8 - 0.18f, 1e-3);
+    EXPECT_NEAR(player->pos.y, 8 - reach, 1e-3);
     // It went on along the wall to the corner.
     EXPECT_GT(player->pos.x, touchedAtX + 1);
-    EXPECT_NEAR(player->pos.x, 8 - 0.18f, 1e-3);
-    EXPECT_NEAR(player->pos.z, 0.2f, 1e-3);
+    EXPECT_NEAR(player->pos.x, 8 - reach, 1e-3);
+    EXPECT_NEAR(player->pos.z, height, 1e-3);
     EXPECT_EQ(player->attachFlags, (uint32_t)ATTACH_SURFACE);
 }
 
@@ -209,7 +212,7 @@ TEST_F(veskCollisionSceneTest, DoorPushesTheCrate) {
     // resting on the floor.
     EXPECT_GT(crate->pos.x, startX + 1.5f);
     EXPECT_LT(nearest, crate->size + 0.01f);
-    EXPECT_NEAR(crate->pos.z, crate->size, 1e-2);
+    EXPECT_NEAR(crate->pos.z, crate->moveInfo.physics.height, 1e-2);
     // Without the pair the door passes through it.
     veskCollision_Startup();
 }

@@ -162,7 +162,7 @@ TEST_F(veskMapTest, ThingsShowOnlyWithThePlayerActorOrAllFlags) {
 TEST_F(veskMapTest, TheOverlayPicture) {
     tWorld* w = open(withViewer(boxes({box({0, 0, 0}, {4, 4, 3}), box({4, 0, 0.5f}, {8, 4, 3})},
                                       {{0, 1, 0.5f, 3.5f, 0.5f, 2.5f}}),
-                                {2, 2, 0.2f}, 0, 30));
+                                {2, 2, 0.9f}, 0, 30));
     ASSERT_NE(w, nullptr);
     for (uint32_t i = 0; i < 2; ++i) w->sectors[i].flags |= SECTOR_SIGHTED;
     frame(); // the camera's yaw
@@ -175,7 +175,7 @@ TEST_F(veskMapTest, TheOverlayPicture) {
     EXPECT_TRUE(canvas->guardsIntact());
     std::vector<uint8_t> img = canvas->image8();
     const uint32_t crc = testCrc32(img.data(), img.size());
-    const uint32_t kExpected = 0xBA373EC8;
+    const uint32_t kExpected = 0xB01EF80A;
     if (crc != kExpected || getenv("ORVANE_SAVE_PICTURES")) {
         std::vector<uint8_t> palette(768, 0);
         for (int i = 0; i < 256; ++i)

@@ -29,7 +29,9 @@ protected:
 TEST_F(veskPhysicsTest, PlayerStepsInSinglePrecision) {
     tWorld* w = loadRooms();
     ASSERT_NE(w, nullptr);
-    tThing* p = make("player", &w->sectors[0], {2, 2, 1.5f});
+    // Out of its floor's reach (twice its height of 0.9).
+    tThing* p = make("player", &w->sectors[0], {2, 2, 2.5f});
+    ASSERT_EQ(p->attachFlags, 0u);
     tPhysicsInfo& ph = p->moveInfo.physics;
     ph.flags = 0;
     ph.airDrag = 0;
@@ -215,17 +217,17 @@ TEST_F(veskPhysicsTest, FloorsAreFoundAndLeft) {
     tSector* west = &w->sectors[0];
     // Made over the floor once the level is loaded: a prober finds it at
     // once, silently.
-    tThing* p = make("player", west, {2, 2, 0.3f});
+    tThing* p = make("player", west, {2, 2, 1.0f});
     EXPECT_EQ(p->attachFlags, (uint32_t)ATTACH_SURFACE);
     EXPECT_EQ(p->attachedTo.surface, &west->surfaces[0]);
-    EXPECT_EQ(veskPhysics_GetProbeHeight(p), 0.2f);
+    EXPECT_EQ(veskPhysics_GetProbeHeight(p), 0.9f);
     EXPECT_TRUE(fake::g_sounds.empty());
     // Lifted out of reach, it lets go.
-    p->pos.z = 1.5f;
+    p->pos.z = 2.5f;
     veskPhysics_FindFloor(p, 0);
     EXPECT_EQ(p->attachFlags, 0u);
     // Over a thing met as a sphere, it keeps what it stood on.
-    tThing* post = make("post", west, {2, 2, 1.1f});
+    tThing* post = make("post", west, {2, 2, 2.1f});
     post->flags |= THINGF_FLOOR;
     veskThing_AttachToSurface(p, &west->surfaces[0], 1);
     veskPhysics_FindFloor(p, 1);

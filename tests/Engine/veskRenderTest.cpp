@@ -118,13 +118,14 @@ TEST_F(veskRenderTest, ASectorReachedThroughTwoPortalsIsListedOnceWithTheWholeVi
     EXPECT_NE(veskWorld_pCurWorld->things[1].render.clipState, (uint32_t)CLIP_OUTSIDE);
 }
 
-// A corridor of boxes 2 long, each doorway a translucent brick pane.
+// A corridor of boxes 2 long and 3 high, each doorway a translucent brick
+// pane round the eye of a figure standing in it (1.85 high).
 dg::VxlFile corridor(int rooms) {
     std::vector<dg::VxlBox> b;
     std::vector<dg::VxlDoor> d;
     for (int i = 0; i < rooms; ++i) {
-        b.push_back(box({2.0f * i, 0, 0}, {2.0f * i + 2, 2, 2}));
-        if (i + 1 < rooms) d.push_back({i, i + 1, 0.2f, 1.8f, 0.2f, 1.8f, fake::kBricks});
+        b.push_back(box({2.0f * i, 0, 0}, {2.0f * i + 2, 2, 3}));
+        if (i + 1 < rooms) d.push_back({i, i + 1, 0.2f, 1.8f, 0.2f, 2.8f, fake::kBricks});
     }
     dg::VxlFile f = boxes(b, d);
     for (dg::VxlSurface& s : f.surfaces)
@@ -282,10 +283,12 @@ TEST_F(veskRenderTest, LightingModeRules) {
         {"even and full, own colormap", 0.0f, true, 3, {1, 1, 1, 1}, 2, 1.0f},
         {"uneven", 0.0f, false, 3, {0.2f, 0.8f, 0.2f, 0.8f}, 3, 0},
     };
-    // The whole floor in view.
+    // The whole floor in view, from the eye over its middle at 2.9: the
+    // viewer pitched down carries its eye offset (0.85 up its own axis)
+    // along +y.
     dg::VxlFile f = boxes({box({0, 0, 0}, {4, 3, 3})}, {});
     f.colormaps = {"sample.cmp", "sample.cmp"};
-    tWorld* w = open(withViewer(f, {2, 1.5f, 2.9f}, 0, 0, -90));
+    tWorld* w = open(withViewer(f, {2, 0.65f, 2.9f}, 0, 0, -90));
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->numColormaps, 2u);
     tSector& s = w->sectors[0];

@@ -28,16 +28,20 @@ TEST_F(veskSkyTest, TheHorizonScrollsWithTheYaw) {
 }
 
 TEST_F(veskSkyTest, ACeilingRayTakesTheCeilingsTexelsOrStandsAtTheReach) {
-    // The eye at z 1 looking along +y; the ceiling sky at z 15.
+    // The viewer at z 1 looking along +y, its eye in its head above; the
+    // ceiling sky at z 15.
     ASSERT_NE(open(withViewer(boxes({box({0, 0, 0}, {8, 8, 4})}, {}), {4, 4, 1}, 0, 0)), nullptr);
     frame();
     ASSERT_EQ(veskSky_state.ceilingPoint.z, 15.0f);
+    const tVector3 eye = gfxCamera_camMatrix.pos;
+    ASSERT_GT(eye.z, 1.0f);
+    ASSERT_LT(eye.z, 4.0f);
     struct Case {
         const char* name;
         tVector3 view;  // a vertex in camera space (y ahead, z up)
         float distance; // along the ray to where it stands
     } cases[] = {
-        {"upward", {0, 1, 1}, 14.0f * std::sqrt(2.0f)},
+        {"upward", {0, 1, 1}, (15.0f - eye.z) * std::sqrt(2.0f)},
         {"downward", {0, 1, -1}, 1000.0f},
         {"level", {1, 1, 0}, 1000.0f},
     };
@@ -51,7 +55,7 @@ TEST_F(veskSkyTest, ACeilingRayTakesTheCeilingsTexelsOrStandsAtTheReach) {
         veskSky_CeilingCoords(&poly, &face, &c.view, 1);
         tVector3 dir = c.view;
         gfxVector_Normalize3InPlace(&dir);
-        const float x = 4.0f + dir.x * c.distance, y = 4.0f + dir.y * c.distance;
+        const float x = eye.x + dir.x * c.distance, y = eye.y + dir.y * c.distance;
         EXPECT_NEAR(tex[0].x, VESKSKY_CEILING_TEXELS * x, 0.05f) << c.name;
         EXPECT_NEAR(tex[0].y, VESKSKY_CEILING_TEXELS * y, 0.05f) << c.name;
         EXPECT_NEAR(vertices[0].z, dir.y * c.distance, 1e-2f) << c.name;

@@ -281,8 +281,9 @@ TEST_F(veskTrackThingTest, HeldBackLiftIsBlocked) {
     }
     ASSERT_EQ(count(g_messages, blocked), 1);
     EXPECT_EQ(lift->moveInfo.path.blockedTicks, 3u);
-    EXPECT_NEAR(hero->pos.z, 3 - 0.18f, 1e-3);
-    EXPECT_NEAR(lift->pos.z, 3 - 0.18f - 0.48f, 1e-3);
+    // The player's sphere against the ceiling at 3, the lift's against it.
+    EXPECT_NEAR(hero->pos.z, 3 - hero->size, 1e-3);
+    EXPECT_NEAR(lift->pos.z, 3 - hero->size - (hero->size + lift->size), 1e-3);
     int crushed = 0;
     for (const std::string& m : g_messages) crushed += m.find(" damaged ") != std::string::npos;
     EXPECT_EQ(crushed, 3);

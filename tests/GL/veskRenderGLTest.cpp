@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "Engine/veskActor.h"
 #include "GLTest.h"
 #include "General/stdColor.h"
 #include "Platform/stdSound.h"
@@ -138,8 +139,16 @@ private:
 };
 
 TEST_F(veskRenderGLTest, TheDeviceCoversTheViewsAsSoftwareDoes) {
-    for (const SampleView& view : kSampleViews) {
+    const tVector3 levelStart = player->pos;
+    for (SampleView view : kSampleViews) {
+        // The start seen as the level puts the player: standing, its eye
+        // 1.75 over the floor, its head bowed 45 degrees to take in the
+        // floor at its feet with the east wall at the top.
+        const bool start = view.name == std::string("start");
+        if (start) view.pos = levelStart;
         ASSERT_EQ(sampleLevel_Place(player, view), 1) << view.name;
+        const tVector3 head = {start ? -45.0f : 0.0f, 0.0f, 0.0f};
+        veskActor_SetHeadAngles(player, &head);
         const std::string name = std::string("veskRenderGL-") + view.name;
         const Drawn sw = drawSoftware(name + "-software.png");
         const Drawn gl = drawDevice(name + ".png");
@@ -147,7 +156,7 @@ TEST_F(veskRenderGLTest, TheDeviceCoversTheViewsAsSoftwareDoes) {
         EXPECT_GT(sw.covered, 50.0) << view.name;
         EXPECT_NEAR(gl.covered, sw.covered, 2.0) << view.name;
         EXPECT_NEAR(gl.brightness(), sw.brightness(), 0.08 * sw.brightness()) << view.name;
-        if (view.name == std::string("start")) {
+        if (start) {
             // The hall's light is warm at its east wall, ahead at the top of
             // the screen, and cool on the floor at the player's feet. The
             // software picture lights by one level, in greys.

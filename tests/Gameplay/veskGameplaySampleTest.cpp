@@ -57,8 +57,17 @@ TEST_F(SampleGameplayTest, JumpRefusedOnlyInTheStore) {
     };
     for (const Case& c : cases) {
         ASSERT_NE(placeAt(c.pos, 0.0f), nullptr) << c.room;
-        frames(30);
+        // Set down at its height, the body drops until its sphere's reach
+        // finds the floor and then climbs back to its height: it stands
+        // once it no longer moves.
+        float last = player->pos.z;
+        for (int i = 0, still = 0; i < 300 && still < 5; ++i) {
+            frame();
+            still = player->attachFlags && std::fabs(player->pos.z - last) < 1e-4f ? still + 1 : 0;
+            last = player->pos.z;
+        }
         ASSERT_NE(player->attachFlags, 0u) << c.room;
+        ASSERT_NEAR(player->pos.z, c.pos.z, 1e-3f) << c.room;
         const float floor = player->pos.z;
         float top = floor;
         frame({DIK_X});

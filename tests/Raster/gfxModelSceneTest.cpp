@@ -35,12 +35,14 @@ protected:
         SampleSceneTest::TearDown();
     }
 
-    // The figure walking to the left and a little towards the viewer, `frame`
-    // frames into its walk, lit by one light above and in front of it and an
-    // ambient of 0.3, at 320 x 200 in 8-bit colour.
+    // The figure (1.9 tall, its feet 0.9 below its origin) walking to the
+    // left and a little towards the viewer, `frame` frames into its walk,
+    // seen whole from 2.8 away a little above its hips, lit by one light
+    // above and in front of it and an ambient of 0.3, at 320 x 200 in 8-bit
+    // colour.
     void drawFigure(TestCanvas& canvas, float frame) {
         canvas.setView(70.0f, 1.0f / 64.0f);
-        const tMatrix34 eye = placed(0.0f, 2.0f, 0.1f, -8.0f, 0.0f, 0.0f);
+        const tMatrix34 eye = placed(0.0f, -0.23f, 0.47f, -8.0f, 0.0f, 0.0f);
         gfxCamera_SetViewMatrix(&eye);
         gfxCamera_SetAmbientLight(canvas.camera(), 0.3f);
         gfxCamera_SetAttenuation(canvas.camera(), 0.1f, 0.1f);
@@ -77,8 +79,8 @@ TEST_F(gfxModelSceneTest, TheWalkingFigureThroughTheSpanBuffer) {
         float frame;
         uint32_t crc;
     } cases[] = {
-        {"figure-walk-6", 6.0f, 3345571646u},
-        {"figure-walk-20", 20.0f, 3948351103u},
+        {"figure-walk-6", 6.0f, 3152116848u},
+        {"figure-walk-20", 20.0f, 3672606814u},
     };
     for (const Case& c : cases) {
         TestCanvas canvas(320, 200, 8);

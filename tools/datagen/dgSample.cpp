@@ -738,8 +738,11 @@ AiFile sampleGunnerClass(bool sharp) {
         instinct("follow", {4, 6, 8, 1}),
         // Bursts: ms between, cone, reach, aim error, nearest, delay once
         // alerted, chance to lead, chance of the second weapon, extra shots,
-        // ms between shots.
-        instinct("primaryfire", {sharp ? 1100.0f : 1500.0f, 0.8f, 12, sharp ? 0.08f : 0.15f, 1,
+        // ms between shots. The cone is seen from the raised right hand the
+        // shots leave, 0.26 beside the line the gunner faces along: a target
+        // it faces at the nearest unit stands about as far to the side of
+        // the hand's line, so the cone lets 0.35 of it go sideways.
+        instinct("primaryfire", {sharp ? 1100.0f : 1500.0f, 0.65f, 12, sharp ? 0.08f : 0.15f, 1,
                                  sharp ? 300.0f : 500.0f, 1, 0, 2, 250}),
         instinct("dodge", {1, 1.5f}),
         instinct("hitandrun", {4000, 2500}),
@@ -1275,9 +1278,10 @@ VxlFile sampleLevel1() {
         templateLine("sparks", "none", "type=particle move=none particle=sample.par"),
         // A second of sparks where a script makes it.
         templateLine("burst", "sparks", "timer=1"),
-        // A plate a player touches to be taken elsewhere, and the marks
-        // scripts place things at.
-        templateLine("pad", "prop", "size=0.25 sprite=plates.spr"),
+        // A plate a player touches to be taken elsewhere (its sphere, 0.3
+        // over the floor, reaches up to the sphere of a body walking onto
+        // it, as an item's does), and the marks scripts place things at.
+        templateLine("pad", "prop", "size=0.5 sprite=plates.spr"),
         templateLine("mark", "none", "type=ghost move=none"),
         // Drawn with the architecture (thing flag 0x8), in its baked light.
         templateLine("litcrate", "crate", "model3d=crate.3do thingflags=0x400008"),
