@@ -17,16 +17,16 @@ namespace {
 
 std::atomic<uint32_t> g_clock{1000};
 
-// Only the test's own thread moves the clock: the movie's reading thread
-// waits for real, so how often the scheduler runs it never changes which
-// frame is due.
+// Only the test moves the clock: the movie's reading thread waits for real,
+// and so does the tick's wait for data that thread has not streamed yet, so
+// how often the scheduler runs it never changes which frame is due. Only a
+// reader that never delivers (ten seconds and more of waits) lets the tick's
+// waits move the clock, so that the movie gives up.
 std::thread::id g_testThread;
+int g_tickWaits = 0;
 void splitSleep(uint32_t ms) {
-    if (std::this_thread::get_id() == g_testThread) {
-        g_clock += ms;
-        return;
-    }
     std::this_thread::sleep_for(std::chrono::microseconds(500));
+    if (std::this_thread::get_id() == g_testThread && ++g_tickWaits > 20000) g_clock += ms;
 }
 
 class vxGUICutsceneTest : public ScreenTest {
@@ -45,6 +45,7 @@ protected:
         vxGUICutscene_LoadTexts();
         stdVideo_Startup();
         g_testThread = std::this_thread::get_id();
+        g_tickWaits = 0;
         ZBTFlarn_SetSleep(splitSleep);
         vxMain_playerOptions.fullSubtitles = 0;
         vxMain_options.bWindowGUI = 1;

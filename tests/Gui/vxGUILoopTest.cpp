@@ -2,6 +2,7 @@
 // events pushed on the dummy driver as a player's hand makes them.
 #include <algorithm>
 
+#include "Engine/veskTime.h"
 #include "Gameplay/veskPlayer.h"
 #include "GuiFixture.h"
 #include "Main/vxMode.h"
@@ -328,6 +329,13 @@ TEST(guiScriptTest, ScriptsAreReadStepByStepAndBadLinesNamed) {
         {"wait-rows 12 0", "line 1: wait-rows needs KEY|ID N"},
         {"wait-players", "line 1: wait-players needs a number of players"},
         {"wait-players two", "line 1: wait-players needs a number of players"},
+        {"wait-game-ms soon", "line 1: wait-game-ms needs a number"},
+        {"wait-credits -4", "line 1: wait-credits needs a number"},
+        {"wait-scene maybe", "line 1: wait-scene takes on or off"},
+        {"wait-capture", "line 1: wait-capture takes on or off"},
+        {"wait-chat on", "line 1: wait-chat takes open or closed"},
+        {"wait-dialog now", "line 1: wait-dialog takes nothing"},
+        {"wait-saved", "line 1: wait-saved needs a save's file name"},
     };
     for (const auto& b : bad) {
         EXPECT_FALSE(gui::parseScript(b.text, &steps, &error)) << b.text;
@@ -372,6 +380,58 @@ TEST(guiScriptTest, AWaitForAModeTakesOneThatCameAndWentBetweenPasses) {
         EXPECT_EQ(player.pass() == 0, c.finished) << c.script << " over " << c.passes.size();
         EXPECT_FALSE(player.failed()) << player.error();
     }
+    vxMode_state = tModeState{};
+}
+
+// A held key and a wait on the game's clock end by the game's time, however
+// long the host's clock runs: a clock that starts again (a new level's)
+// counts from where it stands, and a hold ends early once the mode it went
+// down in is left.
+TEST(guiScriptTest, HoldsAndGameWaitsRunOnTheGameClock) {
+    std::vector<gui::Step> steps;
+    std::string error;
+    // Each "weapon" prints a line once the step before it has ended.
+    ASSERT_TRUE(gui::parseScript("hold J 500\nweapon\nwait-game-ms 300\nweapon\n"
+                                 "hold K 1000\nweapon\n",
+                                 &steps, &error));
+    gui::PlayerOptions options;
+    options.out = nullptr;
+    options.closeWhenDone = false;
+    gui::Player player(steps, options);
+    tPlayerInfo local{};
+    veskPlayer_pLocal = &local;
+    const struct {
+        uint32_t gameMs;
+        int mode;
+        size_t printed; // after the pass
+    } passes[] = {
+        {1000, VXMODE_PLAY, 0}, // J goes down
+        {1400, VXMODE_PLAY, 0},
+        {1500, VXMODE_PLAY, 0}, // J let go after 500 ms
+        {1500, VXMODE_PLAY, 1},
+        {1500, VXMODE_PLAY, 1}, // the wait starts
+        {0, VXMODE_PLAY, 1},    // a new level's clock
+        {290, VXMODE_PLAY, 1},
+        {300, VXMODE_PLAY, 1}, // 300 ms on the new clock
+        {300, VXMODE_PLAY, 2},
+        {300, VXMODE_PLAY, 2},          // K goes down
+        {300, VXMODE_CUTSCENE_PLAY, 2}, // the level left: K let go
+        {300, VXMODE_CUTSCENE_PLAY, 3},
+    };
+    size_t i = 0;
+    for (const auto& p : passes) {
+        veskTime_gameMs = p.gameMs;
+        vxMode_state.mode = p.mode;
+        EXPECT_EQ(player.pass(), 1) << "pass " << i;
+        const auto& lines = player.lines();
+        EXPECT_EQ((size_t)std::count(lines.begin(), lines.end(), "weapon 0"), p.printed)
+            << "pass " << i;
+        ++i;
+    }
+    EXPECT_EQ(player.pass(), 0);
+    EXPECT_FALSE(player.failed()) << player.error();
+    veskPlayer_pLocal = nullptr;
+    veskTime_gameMs = 0;
     vxMode_state = tModeState{};
 }
 

@@ -19,6 +19,7 @@
 #include "Engine/veskWorld.h"
 #include "EngineFake.h"
 #include "Gameplay/veskConsole.h"
+#include "Gameplay/veskSave.h"
 #include "General/stdDisplay.h"
 #include "Main/vxAI.h"
 #include "Main/vxCogVerbs.h"
@@ -51,7 +52,6 @@ struct tRun {
     uint32_t walkStart = 0;              // game ms when the forward key went down
     tVector3 startPos{};
     float walked = 0.0f;
-    int savePass = 0;
     bool drawn = false; // a frame showed more than the clear colour
 };
 tRun g_run;
@@ -131,12 +131,13 @@ void step() {
             const tVector2 d = {at.x - r.startPos.x, at.y - r.startPos.y};
             r.walked = gfxVector_Len2(&d);
             tap(SDL_SCANCODE_F9);
-            r.savePass = r.passes;
             r.phase = 4;
         }
         break;
-    case 4: // the save written at the next ticks, then Escape leaves
-        if (r.passes - r.savePass == 50) {
+    case 4: // once the game says the save is written (at a tick to come),
+            // Escape leaves
+        if (veskSave_request.request != SAVE_REQUEST_SAVE &&
+            std::string(veskSave_GetLastName()) == "quicksave.vxs") {
             tap(SDL_SCANCODE_ESCAPE);
             r.phase = 5;
         }

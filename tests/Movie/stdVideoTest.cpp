@@ -16,11 +16,16 @@
 
 namespace {
 
-// The tick's sleeps move the clock; the reading thread's are real.
+// Every sleep is real and brief, and only the test moves the clock: the
+// tick's wait for data the reading thread has not streamed yet leaves it
+// alone, so that a reader the machine runs late never makes a frame late by
+// the clock. Only a reader that never delivers (ten seconds and more of
+// waits) lets the tick's waits move it, so that the movie gives up.
 std::thread::id g_mainThread;
+int g_tickWaits = 0;
 void splitSleep(uint32_t ms) {
-    if (std::this_thread::get_id() == g_mainThread) movieTestSleep(ms);
     std::this_thread::sleep_for(std::chrono::microseconds(500));
+    if (std::this_thread::get_id() == g_mainThread && ++g_tickWaits > 20000) movieTestSleep(ms);
 }
 
 class stdVideoTest : public MovieTest {
@@ -31,6 +36,7 @@ protected:
         ZBTFlarn_SysShutdown();
         ZBTFlarn_Shutdown();
         g_mainThread = std::this_thread::get_id();
+        g_tickWaits = 0;
         ZBTFlarn_SetSleep(splitSleep);
         memoryDisplay_Install(&md);
         ASSERT_EQ(stdDisplay_Startup(), 1);

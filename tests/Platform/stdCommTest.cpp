@@ -821,7 +821,10 @@ TEST_F(stdCommTest, ListsStopAtTheirCapacity) {
     close(fd);
 }
 
-// A host in a child process, a client here; each on its own real clock.
+// A host in a child process on its own real clock, a client here on the
+// test's: while the client waits for the host, the clock moves on only once
+// a datagram from the host has come (or none came within the ledger's long
+// bound), so an answer is never late by the clock however busy the machine.
 TEST_F(stdCommTest, TwoProcessesOnLoopback) {
     hs->clockMs = stdHost_GetTickCount;
     int pipeFd[2];
@@ -856,12 +859,19 @@ TEST_F(stdCommTest, TwoProcessesOnLoopback) {
     close(pipeFd[1]);
     pollfd p{pipeFd[0], POLLIN, 0};
     int port = 0;
-    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    ASSERT_EQ(poll(&p, 1, 60000), 1);
     ASSERT_EQ(read(pipeFd[0], &port, sizeof port), (ssize_t)sizeof port);
     close(pipeFd[0]);
 
+    hs->clockMs = fakeClock;
     tCommState* c = makeEndpoint();
     stdComm_SetState(c);
+    stdComm_SetWaitHook(
+        [](void* user) {
+            g_now +=
+                static_cast<commledger::Ledger*>(user)->awaitArrival() ? 1 : STDCOMM_REQUEST_MS;
+        },
+        &ledger);
     ASSERT_EQ(stdComm_SetEnumTargets(("127.0.0.1:" + std::to_string(port)).c_str(), 0), 1);
     ASSERT_EQ(stdComm_EnumSessions(0, nullptr), STDCOMM_OK);
     ASSERT_EQ(stdComm_pState->numSessions, 1);
@@ -875,14 +885,14 @@ TEST_F(stdCommTest, TwoProcessesOnLoopback) {
     const std::string hello = "hello from the other process";
     ASSERT_EQ(stdComm_Send(me, other, hello.data(), (uint32_t)hello.size()), 1);
     std::string echo;
-    uint32_t start = stdHost_GetTickCount();
-    while (echo.empty() && stdHost_GetTickCount() - start < 60000) {
+    for (int i = 0; i < 1000 && echo.empty(); ++i) {
         uint32_t from = 0, size = 256;
         char buf[256];
-        if (stdComm_Receive(&from, buf, &size) == 0 && from == other)
+        const int r = stdComm_Receive(&from, buf, &size);
+        if (r == 0 && from == other)
             echo.assign(buf, size);
-        else
-            usleep(1000);
+        else if (r == STDCOMM_RECV_NONE && !ledger.awaitArrival())
+            break;
     }
     EXPECT_EQ(echo, hello);
     stdComm_Close();

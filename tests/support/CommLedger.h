@@ -56,6 +56,18 @@ public:
         return false;
     }
 
+    // Waits until a datagram, whoever sent it (another process, whose sends
+    // no ledger here counts), is on the socket of the state in use; false
+    // when none comes within the ledger's bound.
+    bool awaitArrival() {
+        const int fd = socketOf(stdComm_GetLocalPort());
+        if (fd < 0) return false;
+        pollfd p{fd, POLLIN, 0};
+        for (int i = 0; i < kSteps; ++i)
+            if (poll(&p, 1, kStepMs) == 1) return true;
+        return false;
+    }
+
     // The memory the datagrams waiting on the socket of the state in use
     // take; it grows with each one that arrives while nothing reads.
     uint32_t queueMemory() {

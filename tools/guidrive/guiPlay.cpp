@@ -367,17 +367,17 @@ int playStep(const Step& step, PlayState* s, uint32_t waited, uint32_t limit, st
             setKey(&s->up, std::fabs(bearing(t, x, y)) < 60.0f, "Up");
         } else if (v == "walk-into") {
             // Up held towards a point it does not reach (beyond a wall)
-            // for the time given, kept facing it so that it does not slide.
+            // for the game time given, kept facing it so that it does not
+            // slide.
             std::istringstream in(a);
             long ms = 0;
             in >> x >> y >> ms;
-            if (waited >= (uint32_t)ms) {
+            if (s->clock.look() >= (uint32_t)ms) {
                 releasePlayKeys(s);
                 return 1;
             }
             steer(s, t, x, y, kFaceDegrees);
             setKey(&s->up, std::fabs(bearing(t, x, y)) < 30.0f, "Up");
-            return 0;
         } else if (v == "attack") {
             // Turned to the thing, the fire key held while it is in the
             // sights, until the thing is gone.

@@ -25,8 +25,9 @@
 //                       stays still through modes and levels until "go".
 //                       The menus, the saves and the loads still work, so a
 //                       game saved right after a load holds the loaded moment
-//   walk-into X Y MS    Up for MS milliseconds, steering towards X, Y (a
-//                       point beyond a wall: the player keeps pushing)
+//   walk-into X Y MS    Up for MS milliseconds of the game's clock, steering
+//                       towards X, Y (a point beyond a wall: the player
+//                       keeps pushing)
 //   wait-near NAME X Y R  until a live thing of that name stands within R
 //                       of X, Y (a door opened, a lift arrived)
 //   attack NAME         turns to the first live thing of that name and
@@ -49,6 +50,8 @@
 #include <cstdint>
 #include <string>
 
+#include "guiWaits.h"
+
 namespace gui {
 
 struct Step;
@@ -58,6 +61,7 @@ struct PlayState {
     bool started = false;
     bool left = false, right = false, up = false, fire = false; // keys held down
     uint32_t lastPress = 0; // respawn: when Space last went down
+    GameClock clock;        // walk-into: the game's time since its first pass
 };
 
 bool isPlayVerb(const std::string& verb);

@@ -132,6 +132,8 @@ int parseScript(const std::string& text, std::vector<Step>* out, std::string* er
         std::string why, rows;
         if (isPlayVerb(step.verb))
             why = checkPlayStep(step);
+        else if (isWaitVerb(step.verb))
+            why = checkWaitStep(step);
         else if (!known)
             why = "unknown step \"" + step.verb + "\"";
         else if (needsArg && step.arg.empty())
@@ -236,7 +238,9 @@ bool Player::modeReached(int mode) {
     return false;
 }
 
-// A key held down from the step's first pass until MS have passed.
+// A key held down from the step's first pass until MS have passed on the
+// game's clock, which a starved frame does not shorten; let go early when
+// the game leaves the mode it went down in (a walk into a level's exit).
 int Player::hold(const Step& step) {
     std::string key, text;
     splitHold(step.arg, &key, &text);
@@ -246,9 +250,18 @@ int Player::hold(const Step& step) {
         if (!pushKeyDown(key, true)) return fail(step, "no key is called " + key);
         waiting_ = true;
         waitStart_ = t;
+        gameClock_ = GameClock{};
+        gameClock_.look();
+        holdMode_ = vxMode_GetMode();
         return 0;
     }
-    if (t - waitStart_ < (uint32_t)ms) return 0;
+    const bool left = vxMode_GetMode() != holdMode_ || vxMode_state.pending;
+    if (!left && gameClock_.look() < (uint32_t)ms) {
+        if (t - waitStart_ <= options_.waitLimitMs) return 0;
+        pushKeyDown(key, false);
+        return fail(step, "hold " + step.arg + " passed " +
+                              std::to_string(options_.waitLimitMs / 1000) + " s");
+    }
     pushKeyDown(key, false);
     return 1;
 }
@@ -333,8 +346,16 @@ int Player::play(const Step& step) {
     if (!waiting_) {
         waiting_ = true;
         waitStart_ = t;
+        gameClock_ = GameClock{};
     }
     const uint32_t waited = t - waitStart_;
+    if (isWaitVerb(step.verb)) {
+        if (waitStep(step, &gameClock_)) return 1;
+        if (waited > options_.waitLimitMs)
+            return fail(step, step.verb + (a.empty() ? "" : " " + a) + " passed " +
+                                  std::to_string(options_.waitLimitMs / 1000) + " s");
+        return 0;
+    }
     if (step.verb == "wait") return waited >= (uint32_t)atol(a.c_str()) ? 1 : 0;
     bool done = false;
     if (step.verb == "wait-rows") {

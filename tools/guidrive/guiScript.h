@@ -9,7 +9,9 @@
 //   key NAME       a key pressed and released: an SDL key name ("Return",
 //                  "Tab", "A"), "Shift+NAME" with Shift held; one
 //                  that prints a character types it too
-//   hold NAME MS   a key held down for MS milliseconds
+//   hold NAME MS   a key held down for MS milliseconds of the game's clock,
+//                  or until the game leaves the mode it went down in (the
+//                  level ended)
 //   type TEXT      the text typed (the rest of the line)
 //   wait-menu KEY  until the innermost running menu shows that key
 //   wait-mode N    until mode N has become current since the last wait-mode
@@ -17,11 +19,13 @@
 //   wait-rows KEY|ID N
 //                  until the current menu's list box of that key or id
 //                  holds at least N rows (a game listed, a file found)
-//   wait MS        until MS milliseconds have passed on the host clock
+//   wait MS        until MS milliseconds have passed on the host clock:
+//                  for a hand's pace alone, never before a check (the
+//                  tests wait on what the game shows, or on its clock)
 //   shot NAME      the screen as NAME.png in the shots folder; prints
 //                  "shot NAME CRC"
 //   close          the window closed, as a player closes it outside play
-//   (and the level-playing steps of guiPlay.h)
+//   (and the level-playing steps of guiPlay.h, and the waits of guiWaits.h)
 //
 // Blank lines and lines starting with '#' are skipped. It prints "menu KEY"
 // (the menu's first key) for every menu run, "result N" for every loop
@@ -34,6 +38,7 @@
 #include <vector>
 
 #include "guiPlay.h"
+#include "guiWaits.h"
 
 struct tGUIMenu;
 
@@ -90,6 +95,8 @@ private:
     size_t modeCursor_ = 0;      // where the next wait-mode looks from
     bool finished_ = false;
     PlayState playState_; // of the level-playing step under way
+    GameClock gameClock_; // of the hold or game-clock wait under way
+    int holdMode_ = -1;   // the mode a held key went down in
     std::string error_;
     std::vector<std::string> lines_;
 };
