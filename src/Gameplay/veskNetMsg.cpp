@@ -47,6 +47,9 @@ struct Link {
     uint32_t lastUse;
     uint16_t expected;
     int held;
+    // The sender was not known here when it last sent: what it holds waits,
+    // unacknowledged, until the sender is known or the hold time has passed.
+    int stranger;
     uint8_t seen[NETMSG_SEEN_BITS / 8];
 };
 
@@ -58,6 +61,9 @@ struct Held {
 };
 
 constexpr int kLinks = VESKPLAYER_MAX_SLOTS + 1;
+// What members not known here may hold back together: the rest of the room
+// stays for the players.
+constexpr int kStrangerHolds = NETMSG_HOLD_POOL / 4;
 
 struct State {
     int started;
@@ -258,6 +264,13 @@ bool unknownPasses(uint32_t sender, uint16_t id) {
     return veskNetMsg_hostId && sender == veskNetMsg_hostId;
 }
 
+// A sender whose reliable messages are handed on: a player of the game, or
+// on a client the host.
+bool knownSender(uint32_t sender) {
+    return veskPlayer_GetSlotById(sender) >= 0 ||
+           (!V.isHost && veskNetMsg_hostId && sender == veskNetMsg_hostId);
+}
+
 // The messages that set the state of the world, the session or another
 // player: the host is the authority for them, so in a network game they are
 // taken from the host only. A member's say over its own player and its own
@@ -364,7 +377,9 @@ void dropHeld(int link) {
     g.links[link].held = 0;
 }
 
-int findLink(uint32_t sender) {
+// The link of `sender`, made afresh when it has none. A sender not known
+// here (`stranger`) takes no player's link: -1 then.
+int findLink(uint32_t sender, bool stranger = false) {
     checkLocal();
     int free = -1;
     for (int i = 0; i < kLinks; ++i) {
@@ -375,13 +390,15 @@ int findLink(uint32_t sender) {
         // A sender that is no longer a player of the game gives its room
         // first, else the one longest unheard.
         uint64_t best = 0;
+        bool player = false;
         for (int i = 0; i < kLinks; ++i) {
             const uint32_t id = g.links[i].remote;
-            const bool player = veskPlayer_GetSlotById(id) >= 0 || id == veskNetMsg_hostId;
+            const bool isPlayer = veskPlayer_GetSlotById(id) >= 0 || id == veskNetMsg_hostId;
             const uint64_t age =
-                (uint32_t)(veskTime_gameMs - g.links[i].lastUse) + (player ? 0 : 1ull << 32);
-            if (free < 0 || age > best) free = i, best = age;
+                (uint32_t)(veskTime_gameMs - g.links[i].lastUse) + (isPlayer ? 0 : 1ull << 32);
+            if (free < 0 || age > best) free = i, best = age, player = isPlayer;
         }
+        if (stranger && player) return -1;
         dropHeld(free);
     }
     Link& l = g.links[free];
@@ -450,15 +467,64 @@ const Held* firstHeld(int link) {
 // Room for one more held message: the link holding the most gives up its
 // first gap (for the link of `incoming`, no further than that message).
 bool makeRoom(int link, uint16_t incoming) {
-    int most = 0;
-    for (int i = 1; i < kLinks; ++i)
-        if (g.links[i].held > g.links[most].held) most = i;
-    const Held* first = firstHeld(most);
+    // A stranger's messages are never handed on to make room.
+    int most = -1;
+    for (int i = 0; i < kLinks; ++i)
+        if (!g.links[i].stranger && (most < 0 || g.links[i].held > g.links[most].held)) most = i;
+    const Held* first = most >= 0 ? firstHeld(most) : nullptr;
     if (!first) return false;
     uint16_t upTo = first->msg.sequence;
     const uint16_t e = g.links[most].expected;
     if (most == link && (uint16_t)(incoming - e) < (uint16_t)(upTo - e)) upTo = incoming;
     return giveUpTo(most, upTo);
+}
+
+// The sender of a stranger's link has become known: what it holds counts as
+// held back from now on, behind whatever gap it has.
+void settle(int link) {
+    g.links[link].stranger = 0;
+    for (Held& h : g.held)
+        if (h.link == link) h.since = veskTime_gameMs;
+}
+
+void forgetLink(int link) {
+    dropHeld(link);
+    memset(&g.links[link], 0, sizeof g.links[link]);
+}
+
+// A sequenced message (in the shared record) of a member not known here,
+// on a client: a new member's first messages come straight from it, before
+// the host's player list names it here. It is held back unacknowledged, so
+// that it goes on in order once the member is known and the member's next
+// messages wait behind no gap; a stranger that stays unknown is forgotten
+// after the hold time, and it sends what it still owes again. False when
+// there is no room for it (a duplicate is held already: true).
+bool holdStranger(uint32_t sender) {
+    int strangers = 0;
+    Held* free = nullptr;
+    for (Held& h : g.held) {
+        if (h.link < 0 && !free) free = &h;
+        if (h.link >= 0 && g.links[h.link].stranger) ++strangers;
+    }
+    const int link = findLink(sender, true);
+    if (link < 0) return false;
+    Link& l = g.links[link];
+    if (!l.stranger && l.held) return false; // a player's gap is not a stranger's to fill
+    l.stranger = 1;
+    l.lastUse = veskTime_gameMs;
+    const uint16_t seq = veskNetMsg_msg.sequence;
+    const int d = (int16_t)(seq - l.expected);
+    if (d >= 0 && d < NETMSG_HOLD_WINDOW && seen(l, seq)) return true;
+    if (d < 0 || d >= NETMSG_HOLD_WINDOW || !free || strangers >= kStrangerHolds) {
+        if (!l.held) forgetLink(link);
+        return false;
+    }
+    free->link = link;
+    free->since = veskTime_gameMs;
+    free->msg = veskNetMsg_msg;
+    ++l.held;
+    markSeen(l, seq);
+    return true;
 }
 
 // A sequenced message from `sender`: handed on when it is next in order
@@ -471,6 +537,7 @@ void acceptSequenced(uint32_t sender) {
     const uint32_t gen = g.linkGen;
     Link& l = g.links[link];
     l.lastUse = veskTime_gameMs;
+    if (l.stranger) settle(link);
     const uint16_t seq = in.sequence;
     for (;;) {
         if (g.linkGen != gen) return;
@@ -516,6 +583,17 @@ void serviceLinks() {
     const uint32_t gen = g.linkGen;
     for (int i = 0; i < kLinks && !g.stop && g.linkGen == gen; ++i) {
         if (!g.links[i].held) continue;
+        if (g.links[i].stranger) {
+            if (knownSender(g.links[i].remote)) {
+                settle(i);
+            } else {
+                bool old = false;
+                for (const Held& h : g.held)
+                    old = old || (h.link == i && veskTime_gameMs - h.since >= NETMSG_HOLD_MS);
+                if (old) forgetLink(i);
+                continue;
+            }
+        }
         if (!deliverReady(i)) return;
         while (const Held* first = firstHeld(i)) {
             if (veskTime_gameMs - first->since < NETMSG_HOLD_MS) break;
@@ -624,6 +702,7 @@ int veskNetMsg_Receive() {
         const int slot = veskPlayer_GetSlotById(sender);
         if (slot < 0) {
             if (!unknownPasses(sender, msg->id)) {
+                if (msg->sequence && !V.isHost && holdStranger(sender)) continue;
                 ++veskNetMsg_stats.dropped;
                 if (V.isHost) answerLeave(sender);
                 continue;

@@ -193,7 +193,11 @@ int sortedPlayers(int* out) {
 }
 
 void fillPlayerPage(const int* order, int count, int first) {
-    const uint32_t localId = veskPlayer_pLocal ? veskPlayer_pLocal->netId : 0;
+    // The local slot's id: the level has closed by the time its scores
+    // show, and the local player's record with it.
+    const int local = veskPlayer_values.localSlot;
+    const uint32_t localId =
+        local >= 0 && local < VESKPLAYER_MAX_SLOTS ? veskPlayer_aSlots[local].netId : 0;
     for (int r = 0; r < kRows; ++r) {
         tGUIElement* row = &g_playerElements[kCells + r * kColumns];
         char16_t* cell = S.cells[r * kColumns];

@@ -451,4 +451,107 @@ TEST_F(NetMsgTest, FileModeRecords) {
     EXPECT_EQ(peerReads().size(), 0u);
 }
 
+// A member this machine does not know yet: a new member's first reliable
+// messages come straight from it, before the host's player list names it
+// here. On a client they are kept, unacknowledged, and handed on in order
+// as soon as the member is known, so that its next ones wait behind no gap;
+// the copies it sends again are then acknowledged and not handled twice.
+TEST_F(NetMsgTest, ANewMembersFirstMessagesWaitUntilItIsKnown) {
+    veskPlayer_values.isHost = 0;
+    veskNetMsg_hostId = 4243; // a host no datagram reaches
+    veskPlayer_aSlots[1].netId = 0;
+    veskPlayer_aSlots[1].flags = 0;
+    auto send = [&](uint16_t seq, const char* body) {
+        peerSends(dg::netDatagram(NETMSG_THINGSTATE, seq, body));
+        receive(1);
+    };
+    auto handled = [] {
+        std::string s;
+        for (const Handled& h : g_handled) s += h.data;
+        return s;
+    };
+    auto acks = [&] {
+        std::string seqs;
+        for (const Got& g : peerReads()) {
+            EXPECT_EQ(g.id, NETMSG_ACK);
+            if (g.body.size() == 2) seqs += std::to_string((uint8_t)g.body[0]) + " ";
+        }
+        return seqs;
+    };
+    send(1, "a");
+    send(2, "b");
+    send(2, "b");
+    EXPECT_EQ(handled(), "");
+    EXPECT_EQ(veskNetMsg_HeldCount(), 2);
+    EXPECT_EQ(acks(), "") << "nothing is answered before the member is known";
+
+    // The host's list names it: what it sent goes on, then its next.
+    veskPlayer_aSlots[1].netId = peerId;
+    veskPlayer_aSlots[1].flags = PLAYERSLOT_ACTIVE;
+    send(3, "c");
+    EXPECT_EQ(handled(), "abc");
+    EXPECT_EQ(veskNetMsg_HeldCount(), 0);
+    send(1, "a");
+    send(2, "b");
+    send(4, "d");
+    EXPECT_EQ(handled(), "abcd");
+    EXPECT_EQ(acks(), "3 1 2 4 ");
+
+    // Known before its next message came: the held ones go on at the next
+    // receive, before anything read then.
+    g_handled.clear();
+    veskNetMsg_ResetLinks();
+    veskPlayer_aSlots[1].netId = 0;
+    send(1, "e");
+    veskPlayer_aSlots[1].netId = peerId;
+    veskNetMsg_Receive();
+    EXPECT_EQ(handled(), "e");
+}
+
+// What a member not known here sends is bounded and short-lived: a client
+// holds at most a quarter of its room for such members, never hands their
+// messages on while they are unknown, and forgets them after the hold time
+// (they were not acknowledged: the sender sends them again). The host drops
+// them and answers with the leave message, as it does all a stranger sends.
+TEST_F(NetMsgTest, AStrangersMessagesAreBoundedAndForgotten) {
+    veskPlayer_values.isHost = 0;
+    veskNetMsg_hostId = 4243;
+    veskPlayer_aSlots[1].netId = 0;
+    veskPlayer_aSlots[1].flags = 0;
+    for (uint16_t seq = 1; seq <= 200; ++seq) {
+        peerSends(dg::netDatagram(NETMSG_THINGSTATE, seq, "s"));
+        receive(1);
+    }
+    EXPECT_EQ(veskNetMsg_HeldCount(), NETMSG_HOLD_POOL / 4);
+    veskTime_gameMs += NETMSG_HOLD_MS - 1;
+    veskNetMsg_Receive();
+    EXPECT_EQ(veskNetMsg_HeldCount(), NETMSG_HOLD_POOL / 4);
+    veskTime_gameMs += 1;
+    veskNetMsg_Receive();
+    EXPECT_EQ(veskNetMsg_HeldCount(), 0);
+    EXPECT_TRUE(g_handled.empty());
+    EXPECT_TRUE(peerReads().empty());
+
+    // Known at last: its first message, sent again, starts the link afresh.
+    veskPlayer_aSlots[1].netId = peerId;
+    peerSends(dg::netDatagram(NETMSG_THINGSTATE, 1, "t"));
+    receive(1);
+    ASSERT_EQ(g_handled.size(), 1u);
+    EXPECT_EQ(g_handled[0].data, "t");
+
+    // The host.
+    g_handled.clear();
+    peerReads();
+    veskPlayer_values.isHost = 1;
+    veskNetMsg_hostId = localId;
+    veskPlayer_aSlots[1].netId = 0;
+    peerSends(dg::netDatagram(NETMSG_THINGSTATE, 5, "u"));
+    receive(1);
+    EXPECT_EQ(veskNetMsg_HeldCount(), 0);
+    EXPECT_TRUE(g_handled.empty());
+    const std::vector<Got> got = peerReads();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].id, NETMSG_LEAVE);
+}
+
 } // namespace

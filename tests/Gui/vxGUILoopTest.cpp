@@ -4,8 +4,10 @@
 
 #include "Engine/veskTime.h"
 #include "Gameplay/veskPlayer.h"
+#include "General/stdString.h"
 #include "GuiFixture.h"
 #include "Main/vxMode.h"
+#include "guiMenuText.h"
 #include "guiScript.h"
 
 namespace {
@@ -537,6 +539,51 @@ TEST_F(guiPlayerTest, AWaitForRowsEndsOnceTheListHoldsThem) {
     });
     run([&] { vxGUIRender_Run(&g.menu); }, slow);
     EXPECT_TRUE(waiting.failed());
+}
+
+// A text entry refilled as a hand would (clicked, emptied, typed), and a
+// row of a menu's texts read left to right across the elements at one
+// height; a row the menu does not show fails, naming the rows it does.
+TEST_F(guiPlayerTest, AnEntryIsRefilledAndARowOfTextsRead) {
+    std::vector<gui::Step> steps;
+    std::string error;
+    for (const char* bad : {"set-entry 0 7", "set-entry x 7", "row", "row  "})
+        EXPECT_FALSE(gui::parseScript(bad, &steps, &error)) << bad;
+    gui::PlayerOptions options;
+    options.out = nullptr;
+    options.closeWhenDone = false;
+    options.waitLimitMs = 1000;
+    Form f(&rows_);
+    stdString_WideCopy(f.text, 16, u"100");
+    // Texts of a table: two rows, the second's cells given out of order.
+    tGUIElement table[] = {
+        {.type = GUI_ELEMENT_TEXT, .text = u"1", .rect = {220, 120, 90, 20}},
+        {.type = GUI_ELEMENT_TEXT, .text = u"Name", .rect = {20, 90, 200, 30}},
+        {.type = GUI_ELEMENT_TEXT, .text = u"Host", .rect = {20, 120, 200, 20}},
+        {.type = GUI_ELEMENT_TEXT, .text = u" 1 ", .rect = {310, 120, 90, 20}},
+        {.type = GUI_ELEMENT_TEXT, .text = u"Score", .rect = {220, 90, 90, 30}},
+        {.type = GUI_ELEMENT_TEXT, .text = u"hidden", .rect = {400, 90, 90, 30}, .visible = 0},
+        {.type = GUI_ELEMENT_END}};
+    const tGUIMenu shown = GuiTest::menuOf(table);
+    EXPECT_EQ(gui::menuRows(&shown), (std::vector<std::string>{"Name Score", "Host 1 1"}));
+
+    // Over the form, whose texts are none: its entry takes "7 up".
+    ASSERT_TRUE(gui::parseScript("set-entry 1 7 up\nrow Host\n", &steps, &error));
+    gui::Player player(steps, options);
+    run([&] { vxGUIRender_Run(&f.menu); }, {[&] { player.pass(); },
+                                            [&] {
+                                                player.pass();
+                                                vxGUIRender_SetAbort(1);
+                                            }});
+    EXPECT_EQ(std::u16string(f.text), u"7 up");
+    EXPECT_EQ(player.error(), "line 2: no row reads \"Host\"; the rows:");
+    ASSERT_TRUE(gui::parseScript("set-entry 2 x\n", &steps, &error));
+    gui::Player second(steps, options);
+    run([&] { vxGUIRender_Run(&f.menu); }, {[&] {
+            second.pass();
+            vxGUIRender_SetAbort(1);
+        }});
+    EXPECT_EQ(second.error(), "line 1: the menu has no text entry 2");
 }
 
 } // namespace

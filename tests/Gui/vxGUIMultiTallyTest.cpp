@@ -181,7 +181,10 @@ TEST_F(vxGUIMultiTallyTest, TeamGamesShowTheTeamsFirstUnlessPlayersComeFirst) {
 TEST_F(vxGUIMultiTallyTest, PagesAsTheyShow) {
     player(0, u"Alpha", 12, 4, 1, 0, 1);
     player(1, u"Beta", 7, 2, 3, 1, 3);
-    veskPlayer_pLocal = &veskPlayer_aSlots[1];
+    // Beta's row stands out: the local slot's, though the level (and the
+    // local player's record) has closed.
+    veskPlayer_values.localSlot = 1;
+    veskPlayer_pLocal = nullptr;
     veskMulti_state.gameFlags = MULTI_TEAMS;
     veskMulti_state.teamScores[1] = 12;
     veskMulti_state.teamScores[3] = 7;
