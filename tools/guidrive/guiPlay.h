@@ -58,6 +58,7 @@ struct PlayState {
     bool started = false;
     bool left = false, right = false, up = false, fire = false; // keys held down
     uint32_t lastPress = 0; // respawn: when Space last went down
+    float health = 0;       // take: the health the step began with
 };
 
 bool isPlayVerb(const std::string& verb);
