@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "Engine/veskServices.h"
+#include "Engine/veskTemplate.h"
 #include "Engine/veskThing.h"
 #include "Engine/veskWorld.h"
 #include "Gui/vxGUIRender.h"
@@ -82,8 +83,8 @@ int activate(const std::string& a, PlayState* s) {
     const float d = bearing(t, x, y);
     const float dx = x - t->pos.x, dy = y - t->pos.y;
     const bool against = std::sqrt(dx * dx + dy * dy) <= t->moveSize + kAgainst;
-    const bool still = t->moveType != MOVE_PHYSICS ||
-                       std::fabs(t->moveInfo.physics.angularVelocity.y) < 10.0f;
+    const bool still =
+        t->moveType != MOVE_PHYSICS || std::fabs(t->moveInfo.physics.angularVelocity.y) < 10.0f;
     setKey(&s->left, d > kFaceDegrees, "Left");
     setKey(&s->right, d < -kFaceDegrees, "Right");
     setKey(&s->up, !against && std::fabs(d) < 30.0f, "Up");
@@ -167,17 +168,34 @@ int take(const std::string& a, PlayState* s, std::string* why, std::string* prin
     return 0;
 }
 
+// "actor TEMPLATE at X Y Z" for every live actor of the level, a line each
+// (a restored level's things keep their templates, not their names).
+std::string actorLines() {
+    const tWorld* w = veskWorld_pCurWorld;
+    std::string out;
+    for (int32_t i = 0; w && w->things && i <= w->lastThing; ++i) {
+        const tThing& t = w->things[i];
+        if (t.type != THING_ACTOR || (t.flags & (THINGF_DEAD | THINGF_REMOVE))) continue;
+        char line[128];
+        snprintf(line, sizeof line, "actor %s at %.1f %.1f %.1f", t.templ ? t.templ->name : "-",
+                 t.pos.x, t.pos.y, t.pos.z);
+        out += (out.empty() ? "" : "\n") + std::string(line);
+    }
+    return out.empty() ? "no actors" : out;
+}
+
 } // namespace
 
 bool isFightVerb(const std::string& verb) {
-    return verb == "activate" || verb == "wait-at" || verb == "walk-out" || verb == "take";
+    return verb == "activate" || verb == "wait-at" || verb == "walk-out" || verb == "take" ||
+           verb == "actors";
 }
 
 std::string checkFightStep(const Step& step) {
     std::string name;
     float p[3], r = 0;
-    if (step.verb == "take")
-        return parseTake(step.arg, &name, &r) ? "" : "take needs NAME [HEAL]";
+    if (step.verb == "actors") return step.arg.empty() ? "" : "actors takes nothing";
+    if (step.verb == "take") return parseTake(step.arg, &name, &r) ? "" : "take needs NAME [HEAL]";
     if (step.verb == "activate" || step.verb == "walk-out")
         return parseXY(step.arg, &p[0], &p[1]) ? "" : step.verb + " needs X Y";
     return parseWaitAt(step.arg, &name, p, &r) ? "" : "wait-at needs NAME X Y Z R";
@@ -186,6 +204,10 @@ std::string checkFightStep(const Step& step) {
 int fightStep(const Step& step, PlayState* s, uint32_t waited, uint32_t limit, std::string* why,
               std::string* print) {
     const std::string& a = step.arg;
+    if (step.verb == "actors") {
+        *print = actorLines();
+        return 1;
+    }
     if (step.verb == "wait-at") {
         std::string name;
         float p[3], r = 0;
@@ -225,4 +247,3 @@ int fightStep(const Step& step, PlayState* s, uint32_t waited, uint32_t limit, s
 }
 
 } // namespace gui
-

@@ -16,6 +16,9 @@
 //                       X, Y, Z (a lift at its floor, a rider on it)
 //   walk-out X Y        Up, steering towards X, Y, until play ends (the
 //                       level's exit takes the player away)
+//   actors              prints "actor TEMPLATE at X Y Z" for every live
+//                       actor of the level (a restored level's things keep
+//                       their templates, not their names)
 //
 // Like the play steps, the walking waits while a menu runs over the level
 // and fails past the player's wait limit.
@@ -33,7 +36,7 @@ bool isFightVerb(const std::string& verb);
 // Empty, or why the step's argument is wrong.
 std::string checkFightStep(const Step& step);
 // 1 done, 0 waiting, -1 failed with *why.
-int fightStep(const Step& step, PlayState* state, uint32_t waited, uint32_t limit,
-              std::string* why, std::string* print);
+int fightStep(const Step& step, PlayState* state, uint32_t waited, uint32_t limit, std::string* why,
+              std::string* print);
 
 } // namespace gui
