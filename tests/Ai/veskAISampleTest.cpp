@@ -2,6 +2,7 @@
 // room that wakes the near ones, and what each can see of where it came
 // from; the gunner that finds the player and fires bursts, the brawler that
 // runs when hurt, the court's sentry, and the things a gunner sees.
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -10,6 +11,7 @@
 #include "Cog/veskCog.h"
 #include "Engine/veskActor.h"
 #include "Engine/veskSound.h"
+#include "Engine/veskTemplate.h"
 #include "Engine/veskWeapon.h"
 #include "General/stdRand.h"
 
@@ -35,9 +37,10 @@ protected:
                 return &w->things[i];
         return nullptr;
     }
-    // Whether the actor sees the place from where it stands, all round.
-    static int sees(tThing* actor, const tVector3& place) {
-        return veskAIMove_CheckPosVisible(actor, &actor->pos, &place, -1,
+    // Whether the actor sees the place from where it stands (or from
+    // `from`), all round.
+    static int sees(tThing* actor, const tVector3& place, const tVector3* from = nullptr) {
+        return veskAIMove_CheckPosVisible(actor, from ? from : &actor->pos, &place, -1,
                                           actor->aiBlock->aiClass->sightDistance, 0, nullptr,
                                           nullptr);
     }
@@ -66,7 +69,7 @@ TEST_F(veskAISampleTest, FourEnemiesAsleep) {
     // The gunner fires on its animation's marker, the brawler claws.
     EXPECT_TRUE(named("gunner1")->typeInfo.actor.typeFlags & 0x20000);
     EXPECT_STREQ(named("gunner1")->typeInfo.actor.weapon->name, "bolt");
-    EXPECT_STREQ(named("brawler1")->typeInfo.actor.weapon2->name, "claw");
+    EXPECT_STREQ(named("brawler1")->typeInfo.actor.weapon->name, "claw");
 }
 
 TEST_F(veskAISampleTest, AShotInTheStartRoom) {
@@ -112,10 +115,13 @@ TEST_F(veskAISampleTest, AShotInTheStartRoom) {
     EXPECT_LT(dist(brawler->pos, origin), br->aiClass->hearDistance);
     EXPECT_FALSE(br->mode & (AI_MODE_TURNING | AI_MODE_MOVING));
     EXPECT_EQ(dist(br->noisePos, {}), 0.0f);
+    // The opened door leaves the line from where the brawler stood (it may
+    // have gone on meanwhile).
+    const tVector3 stood = brawler->pos;
     veskCog_SendMessageToThing(door, player, COGMSG_ACTIVATE);
     for (int i = 0; i < 500 && door->moveInfo.path.flags; ++i) ticks(1);
     EXPECT_EQ(door->moveInfo.path.curFrame, 1);
-    EXPECT_EQ(sees(brawler, origin), AI_TARGET_SEEN);
+    EXPECT_EQ(sees(brawler, origin, &stood), AI_TARGET_SEEN);
 }
 
 } // namespace
@@ -242,6 +248,58 @@ TEST_F(veskAISampleTest, AHurtBrawlerFleesAndSearchesAgain) {
                                                      nullptr, nullptr) != AI_TARGET_SEEN;
     EXPECT_TRUE(far || hidden || ended - fled >= (uint32_t)(longest * 1000.0f) - 20)
         << ended - fled;
+}
+
+// The brawler claws a player who presses against it at its class's pace,
+// each claw hurting once: neither its charge's touches nor a claw held
+// against the body for its lifetime hurt the player every frame.
+TEST_F(veskAISampleTest, TheBrawlerClawsAtItsPace) {
+    tThing* brawler = named("brawler1");
+    ASSERT_NE(brawler, nullptr);
+    tAIBlock* b = brawler->aiBlock;
+    const tTemplate* claw = brawler->typeInfo.actor.weapon;
+    ASSERT_NE(claw, nullptr);
+    EXPECT_STREQ(claw->name, "claw");
+    const tAIClassEntry* fire = nullptr;
+    for (int i = 0; i < b->aiClass->numInstincts; ++i)
+        if (b->aiClass->instincts[i].handler == &veskAIInstinct_PrimaryFire)
+            fire = &b->aiClass->instincts[i];
+    ASSERT_NE(fire, nullptr);
+    // One claw a burst, the next at least 0.8 of the interval later, or
+    // the delay a change of mode sets.
+    EXPECT_EQ(fire->params[8], 0.0f);
+    const uint32_t pace = (uint32_t)std::fmin(0.8f * fire->params[0], fire->params[5]);
+    // The player stands in the court just west of the brawler, which fights
+    // it, and walks into it all the while.
+    player->pos = {brawler->pos.x - 1.2f, brawler->pos.y, brawler->pos.z};
+    veskThing_MoveToSector(player, brawler->sector, 0);
+    player->typeInfo.actor.health = player->typeInfo.actor.maxHealth = 100;
+    b->mode = AI_MODE_ATTACKING | AI_MODE_ALERTED | AI_MODE_HASTARGET | AI_MODE_SIGHTED;
+    b->target.thing = b->second.thing = player;
+    std::set<std::pair<uint32_t, uint32_t>> seen;
+    std::vector<uint32_t> claws;
+    int hits = 0;
+    float health = player->typeInfo.actor.health;
+    for (int i = 0; i < 250; ++i) {
+        tVector3 in;
+        gfxVector_Sub3(&in, &brawler->pos, &player->pos);
+        gfxVector_Normalize3InPlace(&in);
+        gfxVector_Scale3(&player->moveInfo.physics.velocity, &in, 2.0f);
+        ticks(1);
+        for (tThing* shot : newShots(brawler, &seen)) {
+            EXPECT_EQ(shot->templ, claw);
+            claws.push_back(veskAI_Now());
+        }
+        const float now = player->typeInfo.actor.health;
+        if (now == health) continue;
+        EXPECT_EQ(health - now, claw->typeInfo.weapon.damage) << i;
+        health = now;
+        ++hits;
+    }
+    // It fights, each claw hurts once at most, and no faster than its pace.
+    EXPECT_GE(hits, 2);
+    EXPECT_LE(hits, (int)claws.size());
+    for (size_t k = 1; k < claws.size(); ++k) EXPECT_GE(claws[k] - claws[k - 1], pace) << k;
 }
 
 TEST_F(veskAISampleTest, TheSentryWalksBetweenItsPoints) {

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Ai/veskAIMove.h"
 #include "Engine/veskTemplate.h"
 #include "SampleGameplay.h"
 #include "dgBytes.h"
@@ -153,6 +154,44 @@ TEST_F(SampleGameplayTest, LeftCtrlFiresTheBolter) {
         look();
     }
     EXPECT_EQ(bolts.size(), 3u);
+}
+
+// The bolter's shot meets a figure whose head is in the crosshair, a little
+// to its side: the shot leaves the muzzle by the eye, above the figure's
+// sphere at its hips, and auto aim turns it to the body. With auto aim off
+// the same shot passes over it.
+class SampleAimTest : public SampleGameplayTest {
+protected:
+    // The engine's view search, which auto aim asks for the bodies near the
+    // crosshair; the enemies' minds stay off.
+    void addServices(tEngineServices* s) override {
+        s->ai.moveFirstThingInView = veskAIMove_FirstThingInView;
+    }
+};
+
+TEST_F(SampleAimTest, TheBolterMeetsAFigureNearTheCrosshair) {
+    const tWorld* w = veskWorld_pCurWorld;
+    tThing* gunner = nullptr;
+    for (int32_t i = 0; i <= w->lastThing; ++i)
+        if (!strcmp(w->things[i].name, "gunner1")) gunner = &w->things[i];
+    ASSERT_NE(gunner, nullptr);
+    const float full = gunner->typeInfo.actor.health;
+    for (const int autoAim : {1, 0}) {
+        veskWeapon_prefs.autoAim = autoAim;
+        gunner->typeInfo.actor.health = full;
+        // Three units south-east of the gunner (clear of the plaque on the
+        // wall by it), the crosshair 0.3 to the side of its head.
+        const float yaw = 45.0f + std::atan2(0.3f, 3.0f) * 180.0f / 3.14159265f;
+        const float r = 3.0f / std::sqrt(2.0f);
+        ASSERT_NE(placeAt({gunner->pos.x + r, gunner->pos.y - r, gunner->pos.z}, yaw), nullptr);
+        // Standing on the floor, its eye level with the gunner's.
+        frames(60);
+        ASSERT_NEAR(player->pos.z, gunner->pos.z, 0.01f);
+        frame({DIK_LCONTROL});
+        frames(60);
+        EXPECT_EQ(gunner->typeInfo.actor.health, autoAim ? full - 10.0f : full) << autoAim;
+    }
+    veskWeapon_prefs.autoAim = 1;
 }
 
 // The sample's weapon bins as its item list has them (the weapon numbers

@@ -713,8 +713,12 @@ AiFile sampleBrawlerClass() {
         instinct("listen", {1, 1.5f}),
         instinct("lookfortarget", {500, 12000}),
         instinct("follow", {0, 2, 3, 0}),
+        // A claw about every second at a body within reach of its hand: ms
+        // between, cone, reach, aim error, nearest, delay once alerted.
+        instinct("primaryfire", {1000, 0.6f, 0.8f, 0, 0, 1000, 0, 0, 0, 0}),
         // A lunge from two or three units: its speed is the distance times
-        // the factor, kept below what a body takes harm from.
+        // the factor, kept below what a body takes harm from. It claws at
+        // touches with a second weapon, which the brawler has not.
         instinct("charge", {2500, 0.6f, 3, 1, 500, 0.8f}, "ms, cone, far, near, delay, factor"),
         instinct("opendoors"),
         instinct("jump", {1500, 0.6f, 1.2f}),
@@ -1290,19 +1294,29 @@ VxlFile sampleLevel1() {
     f.templates.insert(f.templates.end(), projectiles.begin(), projectiles.end());
     // The enemies, on the walker's body, after the weapons they name: a
     // gunner that fires the bolt on its fire keyframe's marker, and a
-    // brawler whose second weapon is a claw that reaches a short way.
+    // brawler whose weapon is a claw that reaches a short way from its
+    // hand. A claw ends in the body or the wall it meets, as a bolt does:
+    // one that stayed pressed against a body for its quarter second hurt it
+    // at every touch, 8 a frame. It is the brawler's first weapon, fired at
+    // its class's pace: a charge claws with the second weapon at every touch
+    // of its target, and a brawler pressed against the player touched it
+    // ten times a second.
     const std::vector<VxlTemplate> enemies = {
         templateLine("claw", "none",
                      "type=weapon collide=1 size=0.1 movesize=0.1 move=physics mass=0.1 "
-                     "vel=(0/3/0) timer=0.25 typeflags=0x1 damageclass=0x1 damage=8"),
+                     "vel=(0/3/0) timer=0.25 typeflags=0xd damageclass=0x1 damage=8"),
         // The gunner's shots leave its right hand, held out level at the
-        // shoulder as it fires; it walks 0.6 units a second, the brawler 1.6.
+        // shoulder as it fires; it walks 0.6 units a second, the brawler 1.2.
+        // The brawler's thrust keeps its run from danger (twice its walking
+        // pace) at 2.4, below the 2.5 at which a body meeting a wall is
+        // hurt: at 4 a fleeing brawler broke itself on the corridor's
+        // doorway.
         templateLine("gunner", "walker",
                      "aiclass=gunner.ai weapon=bolt typeflags=0x20000 maxthrust=1.5 "
                      "maxrotthrust=150 fireoffset=(0.26/0.62/0.64)"),
         templateLine("brawler", "walker",
-                     "aiclass=brawler.ai weapon2=claw maxthrust=4 maxrotthrust=200 health=60 "
-                     "maxhealth=60")};
+                     "aiclass=brawler.ai weapon=claw maxthrust=3 maxrotthrust=200 health=60 "
+                     "maxhealth=60 fireoffset=(0.2/0.45/0.4)")};
     f.templates.insert(f.templates.end(), enemies.begin(), enemies.end());
     f.thingCapacity = 256;
     auto thing = [](int index, const char* templ, const char* name, VxlVec3 pos, float yaw,

@@ -15,6 +15,7 @@
 #include "General/stdString.h"
 #include "Gui/vxGUIRender.h"
 #include "Main/vxMode.h"
+#include "guiFight.h"
 #include "guiMenuText.h"
 #include "guiScript.h"
 
@@ -171,12 +172,13 @@ bool isPlayVerb(const std::string& verb) {
         "fire-until-kills", "respawn",      "scores",    "face-player"};
     for (const char* v : kVerbs)
         if (verb == v) return true;
-    return isMenuTextVerb(verb);
+    return isMenuTextVerb(verb) || isFightVerb(verb);
 }
 
 std::string checkPlayStep(const Step& step) {
     const std::string& v = step.verb;
     if (isMenuTextVerb(v)) return checkMenuTextStep(step);
+    if (isFightVerb(v)) return checkFightStep(step);
     std::string op;
     float n = 0, x = 0, y = 0, r = 0;
     if (v == "health")
@@ -239,6 +241,7 @@ int playStep(const Step& step, PlayState* s, uint32_t waited, uint32_t limit, st
     const std::string& v = step.verb;
     const std::string& a = step.arg;
     if (isMenuTextVerb(v)) return menuTextStep(step, why, print);
+    if (isFightVerb(v)) return fightStep(step, s, waited, limit, why, print);
     if (v == "console") {
         std::vector<char> line(a.begin(), a.end());
         line.push_back(0);

@@ -62,6 +62,7 @@ struct PlayState {
     bool left = false, right = false, up = false, fire = false; // keys held down
     uint32_t lastPress = 0; // respawn: when Space last went down
     GameClock clock;        // walk-into: the game's time since its first pass
+    float health = 0;       // take: the health the step began with
 };
 
 bool isPlayVerb(const std::string& verb);
