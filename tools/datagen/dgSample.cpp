@@ -713,7 +713,7 @@ AiFile sampleBrawlerClass() {
         instinct("listen", {1, 1.5f}),
         instinct("lookfortarget", {500, 12000}),
         instinct("follow", {0, 2, 3, 0}),
-        // A claw about every second at a body within reach of its hand: ms
+        // A claw about every second at a body within its reach: ms
         // between, cone, reach, aim error, nearest, delay once alerted.
         instinct("primaryfire", {1000, 0.6f, 0.8f, 0, 0, 1000, 0, 0, 0, 0}),
         // A lunge from two or three units: its speed is the distance times
@@ -745,8 +745,12 @@ AiFile sampleGunnerClass(bool sharp) {
         // ms between shots. The cone is seen from the raised right hand the
         // shots leave, 0.26 beside the line the gunner faces along: a target
         // it faces at the nearest unit stands about as far to the side of
-        // the hand's line, so the cone lets 0.35 of it go sideways.
-        instinct("primaryfire", {sharp ? 1100.0f : 1500.0f, 0.65f, 12, sharp ? 0.08f : 0.15f, 1,
+        // the hand's line, so the cone lets 0.35 of it go sideways. Two and
+        // a half seconds between bursts leave a player who turns to it and
+        // fires time to win: at one and a half, the hall's gunner took a
+        // player standing at the start from full health to none in five
+        // seconds.
+        instinct("primaryfire", {sharp ? 1100.0f : 2500.0f, 0.65f, 12, sharp ? 0.08f : 0.15f, 1,
                                  sharp ? 300.0f : 500.0f, 1, 0, 2, 250}),
         instinct("dodge", {1, 1.5f}),
         instinct("hitandrun", {4000, 2500}),
@@ -1294,17 +1298,17 @@ VxlFile sampleLevel1() {
     f.templates.insert(f.templates.end(), projectiles.begin(), projectiles.end());
     // The enemies, on the walker's body, after the weapons they name: a
     // gunner that fires the bolt on its fire keyframe's marker, and a
-    // brawler whose weapon is a claw that reaches a short way from its
-    // hand. A claw ends in the body or the wall it meets, as a bolt does:
-    // one that stayed pressed against a body for its quarter second hurt it
-    // at every touch, 8 a frame. It is the brawler's first weapon, fired at
+    // brawler whose weapon is a claw that reaches 1.2 from its centre, past
+    // the sphere that others meet. A claw ends in the body or the wall it
+    // meets, as a bolt does: one that stayed pressed against a body for its
+    // lifetime hurt it at every touch, 8 a frame. It is the brawler's first weapon, fired at
     // its class's pace: a charge claws with the second weapon at every touch
     // of its target, and a brawler pressed against the player touched it
     // ten times a second.
     const std::vector<VxlTemplate> enemies = {
         templateLine("claw", "none",
                      "type=weapon collide=1 size=0.1 movesize=0.1 move=physics mass=0.1 "
-                     "vel=(0/3/0) timer=0.25 typeflags=0xd damageclass=0x1 damage=8"),
+                     "vel=(0/3/0) timer=0.4 typeflags=0xd damageclass=0x1 damage=8"),
         // The gunner's shots leave its right hand, held out level at the
         // shoulder as it fires; it walks 0.6 units a second, the brawler 1.2.
         // The brawler's thrust keeps its run from danger (twice its walking
@@ -1316,7 +1320,7 @@ VxlFile sampleLevel1() {
                      "maxrotthrust=150 fireoffset=(0.26/0.62/0.64)"),
         templateLine("brawler", "walker",
                      "aiclass=brawler.ai weapon=claw maxthrust=3 maxrotthrust=200 health=60 "
-                     "maxhealth=60 fireoffset=(0.2/0.45/0.4)")};
+                     "maxhealth=60")};
     f.templates.insert(f.templates.end(), enemies.begin(), enemies.end());
     f.thingCapacity = 256;
     auto thing = [](int index, const char* templ, const char* name, VxlVec3 pos, float yaw,
