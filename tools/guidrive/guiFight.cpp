@@ -24,42 +24,6 @@ constexpr float kSteerDegrees = 12.0f;
 // little farther (the engine's activation reach is 0.1 past the body).
 constexpr float kAgainst = 0.05f;
 
-tThing* localPlayer() {
-    const tPlayerValues* p = veskServices_Players();
-    tThing* t = p ? p->localThing : nullptr;
-    if (!t && veskWorld_pCurWorld) t = veskWorld_pCurWorld->playerThing;
-    return t;
-}
-
-tThing* liveThing(const std::string& name) {
-    const tWorld* w = veskWorld_pCurWorld;
-    if (!w || !w->things) return nullptr;
-    for (int32_t i = 0; i <= w->lastThing; ++i) {
-        tThing& t = w->things[i];
-        if (t.type == THING_FREE || t.type == THING_CORPSE ||
-            (t.flags & (THINGF_DEAD | THINGF_REMOVE)))
-            continue;
-        if (name == t.name) return &t;
-    }
-    return nullptr;
-}
-
-// Degrees the point lies to the thing's left (negative: to its right).
-float bearing(const tThing* t, float x, float y) {
-    const float want = std::atan2(y - t->pos.y, x - t->pos.x);
-    const float have = std::atan2(t->orient.forward.y, t->orient.forward.x);
-    float d = (want - have) * 180.0f / 3.14159265f;
-    while (d > 180.0f) d -= 360.0f;
-    while (d < -180.0f) d += 360.0f;
-    return d;
-}
-
-void setKey(bool* held, bool want, const char* name) {
-    if (*held == want) return;
-    pushKeyDown(name, want);
-    *held = want;
-}
-
 bool parseWaitAt(const std::string& arg, std::string* name, float* p, float* r) {
     std::istringstream in(arg);
     std::string rest;

@@ -30,6 +30,13 @@ constexpr float kAimDegrees = 3.0f;
 // Walking, the arrows steer once the point is this far off the view.
 constexpr float kSteerDegrees = 12.0f;
 
+bool alive(const tThing& t) {
+    return t.type != THING_FREE && t.type != THING_CORPSE &&
+           !(t.flags & (THINGF_DEAD | THINGF_REMOVE));
+}
+
+} // namespace
+
 tThing* localPlayer() {
     const tPlayerValues* p = veskServices_Players();
     tThing* t = p ? p->localThing : nullptr;
@@ -37,12 +44,6 @@ tThing* localPlayer() {
     return t;
 }
 
-bool alive(const tThing& t) {
-    return t.type != THING_FREE && t.type != THING_CORPSE &&
-           !(t.flags & (THINGF_DEAD | THINGF_REMOVE));
-}
-
-// The first live thing of that name, or null.
 tThing* liveThing(const std::string& name) {
     const tWorld* w = veskWorld_pCurWorld;
     if (!w || !w->things) return nullptr;
@@ -50,6 +51,24 @@ tThing* liveThing(const std::string& name) {
         if (alive(w->things[i]) && name == w->things[i].name) return &w->things[i];
     return nullptr;
 }
+
+float bearing(const tThing* t, float x, float y) {
+    const float dx = x - t->pos.x, dy = y - t->pos.y;
+    const float want = std::atan2(dy, dx);
+    const float have = std::atan2(t->orient.forward.y, t->orient.forward.x);
+    float d = (want - have) * 180.0f / 3.14159265f;
+    while (d > 180.0f) d -= 360.0f;
+    while (d < -180.0f) d += 360.0f;
+    return d;
+}
+
+void setKey(bool* held, bool want, const char* name) {
+    if (*held == want) return;
+    pushKeyDown(name, want);
+    *held = want;
+}
+
+namespace {
 
 bool thingLeft(const std::string& name) {
     return liveThing(name) != nullptr;
@@ -86,23 +105,6 @@ bool parsePoint(const std::string& arg, float* x, float* y, float* radius) {
     if (radius && (in >> *radius)) return !(in >> rest) && *radius > 0.0f;
     in.clear();
     return !(in >> rest);
-}
-
-// Degrees the point lies to the player's left (negative: to its right).
-float bearing(const tThing* t, float x, float y) {
-    const float dx = x - t->pos.x, dy = y - t->pos.y;
-    const float want = std::atan2(dy, dx);
-    const float have = std::atan2(t->orient.forward.y, t->orient.forward.x);
-    float d = (want - have) * 180.0f / 3.14159265f;
-    while (d > 180.0f) d -= 360.0f;
-    while (d < -180.0f) d += 360.0f;
-    return d;
-}
-
-void setKey(bool* held, bool want, const char* name) {
-    if (*held == want) return;
-    pushKeyDown(name, want);
-    *held = want;
 }
 
 // The arrows held to turn towards the point: true once it lies within

@@ -52,6 +52,8 @@
 
 #include "guiWaits.h"
 
+struct tThing;
+
 namespace gui {
 
 struct Step;
@@ -64,6 +66,16 @@ struct PlayState {
     GameClock clock;        // walk-into: the game's time since its first pass
     float health = 0;       // take: the health the step began with
 };
+
+// The local player's thing, or the world's player thing before a slot
+// holds one.
+tThing* localPlayer();
+// The first live thing of that name, or null.
+tThing* liveThing(const std::string& name);
+// Degrees the point lies to the thing's left (negative: to its right).
+float bearing(const tThing* t, float x, float y);
+// Presses or releases the key when `want` differs from what `held` says.
+void setKey(bool* held, bool want, const char* name);
 
 bool isPlayVerb(const std::string& verb);
 // Empty, or why the step's argument is wrong.
