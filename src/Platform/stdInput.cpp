@@ -542,7 +542,8 @@ int stdInput_GetKeyState(int key, int32_t* pressCount) {
         return 0;
     }
     if (pressCount) *pressCount += S.keyPresses[key];
-    if (S.keyDown[key]) S.idle = 0;
+    // A key tapped between two reads is activity too, though it is up again.
+    if (S.keyDown[key] || S.keyPresses[key]) S.idle = 0;
     return S.keyDown[key];
 }
 

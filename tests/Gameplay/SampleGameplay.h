@@ -90,6 +90,18 @@ protected:
         fake::g_clock += ms;
         veskMain_Tick();
     }
+    // One engine tick in which the key went down and up again before the
+    // keys were read, as a quick press does.
+    void tap(int key, uint32_t ms = 20) {
+        SDL_Event e{};
+        e.key.keysym.scancode = PlayersTest_scancode(key);
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            e.type = type;
+            stdInput_HandleEvent(&e, fake::g_clock);
+        }
+        fake::g_clock += ms;
+        veskMain_Tick();
+    }
     void frames(int n, std::initializer_list<int> keys = {}) {
         for (int i = 0; i < n; ++i) frame(keys);
     }

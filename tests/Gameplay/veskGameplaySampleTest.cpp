@@ -358,7 +358,7 @@ TEST_F(SampleGameplayTest, AKeyWhileDeadClearsTheIdleTime) {
     player->flags |= THINGF_DEAD;
     frames(3);
     EXPECT_EQ(veskCamera_GetSlotNumber(veskCamera_pCurCamera), 0);
-    frame({DIK_SPACE});
+    tap(DIK_SPACE); // down and up again before the frame reads the keys
     frames(3);
     player->flags &= ~THINGF_DEAD;
     frames(5);

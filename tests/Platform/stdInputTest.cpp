@@ -400,6 +400,17 @@ TEST_F(stdInputTest, ReadingFollowsAcquireAndActivity) {
     read(1020);
     EXPECT_EQ(stdInput_GetKeyState(DIK_G, nullptr), 1);
     EXPECT_EQ(S.idle, 0); // a key down is activity
+    // A key down and up again between two reads is activity, though it
+    // reads as up.
+    key(SDL_SCANCODE_G, false, 1021);
+    read(1022);
+    stdInput_GetKeyState(DIK_G, nullptr);
+    EXPECT_EQ(S.idle, 1);
+    key(SDL_SCANCODE_J, true, 1023);
+    key(SDL_SCANCODE_J, false, 1023);
+    read(1024);
+    EXPECT_EQ(presses(DIK_J), 1);
+    EXPECT_EQ(S.idle, 0);
     S.idle = 2;
     read(1040);
     EXPECT_EQ(S.idle, 0);
