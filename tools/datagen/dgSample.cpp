@@ -749,9 +749,13 @@ AiFile sampleGunnerClass(bool sharp) {
         // a half seconds between bursts leave a player who turns to it and
         // fires time to win: at one and a half, the hall's gunner took a
         // player standing at the start from full health to none in five
-        // seconds.
+        // seconds. The delay once alerted also starts again at every change
+        // of the gunner's mode (it steps aside, it runs): at half a second
+        // a burst followed the last within a second whenever it moved, and
+        // a player turning about to find the hall's gunner lost 90 health
+        // in five seconds on the easiest difficulty.
         instinct("primaryfire", {sharp ? 1100.0f : 2500.0f, 0.65f, 12, sharp ? 0.08f : 0.15f, 1,
-                                 sharp ? 300.0f : 500.0f, 1, 0, 2, 250}),
+                                 sharp ? 300.0f : 1500.0f, 1, 0, 2, 250}),
         instinct("dodge", {1, 1.5f}),
         instinct("hitandrun", {4000, 2500}),
         instinct("withdraw", {3000, 2}),
