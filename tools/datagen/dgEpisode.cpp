@@ -4,6 +4,7 @@
 #include "dgFrontEnd.h"
 #include "dgInGame.h"
 #include "dgMovie.h"
+#include "dgSample.h"
 #include "dgSampleVerbs.h"
 #include "dgUni.h"
 
@@ -76,7 +77,12 @@ VxlFile sampleLevel2() {
     medkitTemplate.base = "item";
     medkitTemplate.params = "respawn=30 model3d=medkit.3do cog=medkit.cog";
     f.templates = {medkitTemplate};
-    f.thingCapacity = 32;
+    // What the player's bolter and grenade fire, as in the first level:
+    // the player brings them, and a level without them fires nothing.
+    const std::vector<VxlTemplate> projectiles = sampleProjectileTemplates();
+    f.templates.insert(f.templates.end(), projectiles.begin(), projectiles.end());
+    f.sprites = {"bolt.spr", "flare.spr"};
+    f.thingCapacity = 64;
     VxlThing start;
     start.index = 0;
     start.templ = "player";
