@@ -299,10 +299,11 @@ TEST(guiScriptTest, ScriptsAreReadStepByStepAndBadLinesNamed) {
     // A held key's SDL name may hold spaces: the last word is the time.
     EXPECT_TRUE(gui::parseScript("hold Left Ctrl 300\n", &steps, &error)) << error;
     EXPECT_TRUE(gui::parseScript("face 2 6 1.5\nwait-players 2\nwait-kills 1\nwait-dead\n"
-                                 "fire-until-kills 1\nrespawn\nscores\nface-player Host 1\n",
+                                 "fire-until-kills 1\nrespawn\nscores\nface-player Host 1\n"
+                                 "take medkit1\ntake medkit1 25\n",
                                  &steps, &error))
         << error;
-    EXPECT_EQ(steps.size(), 8u);
+    EXPECT_EQ(steps.size(), 10u);
     const struct {
         const char* text;
         const char* error;
@@ -327,6 +328,9 @@ TEST(guiScriptTest, ScriptsAreReadStepByStepAndBadLinesNamed) {
         {"scores all", "line 1: scores takes nothing"},
         {"face-player", "line 1: face-player needs NAME [D]"},
         {"face-player Host 0", "line 1: face-player needs NAME [D]"},
+        {"take", "line 1: take needs NAME [HEAL]"},
+        {"take medkit1 -25", "line 1: take needs NAME [HEAL]"},
+        {"take medkit1 25 more", "line 1: take needs NAME [HEAL]"},
         {"wait-rows 12", "line 1: wait-rows needs KEY|ID N"},
         {"wait-rows 12 0", "line 1: wait-rows needs KEY|ID N"},
         {"wait-players", "line 1: wait-players needs a number of players"},

@@ -75,16 +75,6 @@ int walkOut(const std::string& a, PlayState* s) {
     return 0;
 }
 
-bool parseTake(const std::string& arg, std::string* name, float* heal) {
-    std::istringstream in(arg);
-    std::string rest;
-    *heal = 0;
-    if (!(in >> *name)) return false;
-    if (in >> *heal) return !(in >> rest) && *heal > 0.0f;
-    in.clear();
-    return !(in >> rest);
-}
-
 // An item taken stands still out of sight until it comes back, or is gone.
 bool taken(const std::string& name) {
     const tThing* item = liveThing(name);
@@ -96,7 +86,7 @@ bool taken(const std::string& name) {
 int take(const std::string& a, PlayState* s, std::string* why, std::string* print) {
     std::string name;
     float heal = 0;
-    parseTake(a, &name, &heal);
+    parseNameDegrees(a, &name, &heal);
     tThing* t = localPlayer();
     if (!t) {
         *why = "no local player for take";
@@ -159,7 +149,8 @@ std::string checkFightStep(const Step& step) {
     std::string name;
     float p[3], r = 0;
     if (step.verb == "actors") return step.arg.empty() ? "" : "actors takes nothing";
-    if (step.verb == "take") return parseTake(step.arg, &name, &r) ? "" : "take needs NAME [HEAL]";
+    if (step.verb == "take")
+        return parseNameDegrees(step.arg, &name, &r) ? "" : "take needs NAME [HEAL]";
     if (step.verb == "activate" || step.verb == "walk-out")
         return parseXY(step.arg, &p[0], &p[1]) ? "" : step.verb + " needs X Y";
     return parseWaitAt(step.arg, &name, p, &r) ? "" : "wait-at needs NAME X Y Z R";
