@@ -90,6 +90,9 @@ VxlFile sampleLevel2() {
     start.pos = {2, 3, 0.9f};
     start.angles = {0, -90, 0}; // facing the exit
     start.sector = 0;
+    // The fencer's body, whose right hand holds the saber the level gives:
+    // a blade cuts from a body's weapon joint as its arm swings.
+    start.params = "model3d=fencer.3do puppet=fencer.pup";
     VxlThing medkit;
     medkit.index = 1;
     medkit.templ = "medkit";
