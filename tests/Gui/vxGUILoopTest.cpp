@@ -298,11 +298,13 @@ TEST(guiScriptTest, ScriptsAreReadStepByStepAndBadLinesNamed) {
     EXPECT_EQ(steps[1].arg, "two words "); // typed text keeps its spaces
     // A held key's SDL name may hold spaces: the last word is the time.
     EXPECT_TRUE(gui::parseScript("hold Left Ctrl 300\n", &steps, &error)) << error;
-    EXPECT_TRUE(gui::parseScript("face 2 6 1.5\nwait-players 2\nwait-kills 1\nwait-dead\n"
-                                 "fire-until-kills 1\nrespawn\nscores\nface-player Host 1\n",
-                                 &steps, &error))
+    EXPECT_TRUE(
+        gui::parseScript("face 2 6 1.5\nwait-players 2\nwait-kills 1\nwait-dead\n"
+                         "fire-until-kills 1\nrespawn\nscores\nface-player Host 1\n"
+                         "take medkit1\ntake medkit1 25\nmelee fencer2\nmelee fencer2 0.8\n",
+                         &steps, &error))
         << error;
-    EXPECT_EQ(steps.size(), 8u);
+    EXPECT_EQ(steps.size(), 12u);
     const struct {
         const char* text;
         const char* error;
@@ -327,6 +329,11 @@ TEST(guiScriptTest, ScriptsAreReadStepByStepAndBadLinesNamed) {
         {"scores all", "line 1: scores takes nothing"},
         {"face-player", "line 1: face-player needs NAME [D]"},
         {"face-player Host 0", "line 1: face-player needs NAME [D]"},
+        {"take", "line 1: take needs NAME [HEAL]"},
+        {"take medkit1 -25", "line 1: take needs NAME [HEAL]"},
+        {"take medkit1 25 more", "line 1: take needs NAME [HEAL]"},
+        {"melee", "line 1: melee needs NAME [REACH]"},
+        {"melee fencer2 0", "line 1: melee needs NAME [REACH]"},
         {"wait-rows 12", "line 1: wait-rows needs KEY|ID N"},
         {"wait-rows 12 0", "line 1: wait-rows needs KEY|ID N"},
         {"wait-players", "line 1: wait-players needs a number of players"},

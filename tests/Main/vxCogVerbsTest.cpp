@@ -10,6 +10,7 @@
 #include "Cog/veskCogParse.h"
 #include "Cog/veskCogVM.h"
 #include "Engine/veskMain.h"
+#include "Engine/veskPuppet.h"
 #include "Engine/veskWorld.h"
 #include "Gameplay/veskCogVerbsPlayer.h"
 #include "Main/vxBubble.h"
@@ -18,7 +19,10 @@
 #include "Main/vxMain.h"
 #include "Main/vxMode.h"
 #include "Main/vxPlayer.h"
+#include "Main/vxSaber.h"
 #include "Main/vxWin.h"
+#include "Render/gfxKeyframe.h"
+#include "Render/gfxPuppet.h"
 #include "dgCog.h"
 #include "dgEpisode.h"
 #include "dgSample.h"
@@ -513,9 +517,19 @@ TEST_F(vxCogVerbsTest, TheSampleLevel2PlaysItsScripts) {
     EXPECT_STREQ(player->gameInfo->povModel.shown.model->name, "saberview.3do");
     ASSERT_NE(player->gameInfo->weaponMesh.shown.model, nullptr);
     EXPECT_STREQ(player->gameInfo->weaponMesh.shown.model->name, "saberhilt.3do");
+    // The blade cuts from the body's weapon joint while the body's cut
+    // says so: the player wears a body with a hand at that joint, and the
+    // trigger swings its arm, not only the view's.
+    ASSERT_NE(player->puppetClass, nullptr);
+    EXPECT_GE(player->puppetClass->joints[VXSABER_JOINT_PRIMARY], 0);
+    ASSERT_NE(player->render.puppet, nullptr);
     veskCog_SendMessage(saber, 36, COGTYPE_INT, dg::kSampleSaberBin, COGTYPE_THING,
                         (int)player->index, 0); // fire
     EXPECT_EQ(player->gameInfo->hits.active, 1);
+    int cuts = 0;
+    for (const tPuppetTrack& track : player->render.puppet->tracks)
+        cuts += track.flags && track.keyframe && std::string(track.keyframe->name) == "figcut1.key";
+    EXPECT_EQ(cuts, 1);
 
     // The bubble stands about the ghost on the way to the exit.
     const int entry = vxBubble_GetFirst();

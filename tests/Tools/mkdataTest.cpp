@@ -566,9 +566,10 @@ std::set<std::string> templateNames(const std::string& vxl) {
 } // namespace
 
 // A weapon's script fires the templates it names from the world it is in:
-// every level where players take up the sample weapons (the first level and
-// the network arena) holds each of them, by itself or through the static
-// world, or a shot makes nothing.
+// every level where players take up the sample weapons (the first level,
+// the second, which the player enters carrying them, and the network arena)
+// holds each of them, by itself or through the static world, or a shot
+// makes nothing.
 TEST_F(mkdataTest, EveryArmedLevelHoldsWhatItsWeaponsFire) {
     const std::filesystem::path dir = tempDir();
     std::vector<std::string> named;
@@ -589,9 +590,9 @@ TEST_F(mkdataTest, EveryArmedLevelHoldsWhatItsWeaponsFire) {
         EXPECT_NE(std::find(named.begin(), named.end(), wanted), named.end()) << wanted;
     const std::set<std::string> shared = templateNames(textOf(dir / "vxl/static.vxl"));
     ASSERT_FALSE(shared.empty());
-    for (const char* level : {"level1.vxl", "arena.vxl"}) {
+    for (const char* level : {"vxl/level1.vxl", "episode/sample/vxl/level2.vxl", "vxl/arena.vxl"}) {
         SCOPED_TRACE(level);
-        std::set<std::string> names = templateNames(textOf(dir / "vxl" / level));
+        std::set<std::string> names = templateNames(textOf(dir / level));
         names.insert(shared.begin(), shared.end());
         for (const std::string& n : named) EXPECT_TRUE(names.count(n)) << n;
     }
@@ -764,6 +765,29 @@ TEST(mkdataScaleTest, FiguresBodiesAndDoorsAreOfOneScale) {
             EXPECT_NEAR(t.pos.z - floorUnder(*level, t.sector, t.pos.x, t.pos.y),
                         wordValue(words, "height"), 0.01f);
         }
+}
+
+// Every body with a mind walks and turns by its own thrusts, more slowly
+// than the player walks: one without them stands where it was placed
+// while its instincts ask it to move.
+TEST(mkdataScaleTest, EveryBodyWithAMindWalksAndTurns) {
+    const dg::VxlFile shared = dg::sampleStaticWorld();
+    const dg::VxlFile level1 = dg::sampleLevel1(), level2 = dg::sampleLevel2();
+    const auto player = templateWords({&shared, &level1}, "player");
+    const float playerPace = wordValue(player, "maxthrust") / wordValue(player, "surfdrag");
+    int minds = 0;
+    for (const dg::VxlFile* level : {&level1, &level2})
+        for (const dg::VxlTemplate& t : level->templates) {
+            const auto words = templateWords({&shared, level}, t.name);
+            if (!words.count("aiclass")) continue;
+            SCOPED_TRACE(t.name);
+            ++minds;
+            EXPECT_GT(wordValue(words, "maxrotthrust"), 0.0f);
+            const float pace = wordValue(words, "maxthrust") / wordValue(words, "surfdrag");
+            EXPECT_GT(pace, 0.0f);
+            EXPECT_LT(pace, playerPace);
+        }
+    EXPECT_EQ(minds, 3); // the gunner, the brawler and the fencer
 }
 
 // A body climbs every step of the levels (the AI's step too), reaches each

@@ -4,6 +4,7 @@
 #include "dgFrontEnd.h"
 #include "dgInGame.h"
 #include "dgMovie.h"
+#include "dgSample.h"
 #include "dgSampleVerbs.h"
 #include "dgUni.h"
 
@@ -76,7 +77,12 @@ VxlFile sampleLevel2() {
     medkitTemplate.base = "item";
     medkitTemplate.params = "respawn=30 model3d=medkit.3do cog=medkit.cog";
     f.templates = {medkitTemplate};
-    f.thingCapacity = 32;
+    // What the player's bolter and grenade fire, as in the first level:
+    // the player brings them, and a level without them fires nothing.
+    const std::vector<VxlTemplate> projectiles = sampleProjectileTemplates();
+    f.templates.insert(f.templates.end(), projectiles.begin(), projectiles.end());
+    f.sprites = {"bolt.spr", "flare.spr"};
+    f.thingCapacity = 64;
     VxlThing start;
     start.index = 0;
     start.templ = "player";
@@ -84,6 +90,9 @@ VxlFile sampleLevel2() {
     start.pos = {2, 3, 0.9f};
     start.angles = {0, -90, 0}; // facing the exit
     start.sector = 0;
+    // The fencer's body, whose right hand holds the saber the level gives:
+    // a blade cuts from a body's weapon joint as its arm swings.
+    start.params = "model3d=fencer.3do puppet=fencer.pup";
     VxlThing medkit;
     medkit.index = 1;
     medkit.templ = "medkit";

@@ -166,11 +166,14 @@ void addSampleFencer(VxlFile& level, VxlVec3 pos, float yaw, int sector) {
     need(level.puppets, "fencer.pup");
     need(level.aiClasses, "saberguard.ai");
     // A walker with a saber (actor flag 0x200) that blocks blows it faces
-    // (0x2000), one in four, and fights as a saber guard.
+    // (0x2000), one in four, and fights as a saber guard. It walks and
+    // turns by its thrusts: without them it stood where it was placed,
+    // turned to the start, while its instincts asked it to close in.
     VxlTemplate fencer =
         templ("fencer", "type=actor collide=1 move=physics size=0.75 movesize=0.3 "
                         "thingflags=0x20000001 mass=60 physflags=0x4a4f height=0.9 "
                         "eyeoffset=(0/0/0.85) health=40 maxhealth=40 airdrag=0.5 surfdrag=2.5 "
+                        "maxthrust=2 maxrotthrust=200 "
                         "soundclass=walker.snd model3d=fencer.3do puppet=fencer.pup "
                         "typeflags=0x2200 fov=0.5 chance=0.25 aiclass=saberguard.ai "
                         "cog=saberguard.cog");

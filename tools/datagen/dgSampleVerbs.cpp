@@ -85,6 +85,7 @@ CogFile sampleSaberScript() {
         {"model", "view", std::string("saberview.3do"), {"local"}},
         {"model", "hilt", std::string("saberhilt.3do"), {"local"}},
         {"keyframe", "swing", std::string("saberswing.key"), {"local"}},
+        {"keyframe", "cut", std::string("figcut1.key"), {"local"}},
         {"int", "player", std::nullopt, {"local"}},
         {"message", "autoselect", std::nullopt, {}},
         {"message", "selected", std::nullopt, {}},
@@ -129,6 +130,9 @@ CogFile sampleSaberScript() {
              "    // below the eye.\n"
              "    vxenablesaber(player, 20, 0.8, 0);\n"
              "    vxplaypovkey(player, swing, 1, 0x20);\n"
+             "    // The body's arm swings the blade too: the cut's marks are when\n"
+             "    // it cuts.\n"
+             "    playkey(player, cut, 1, 0x20);\n"
              "    return;\n"
              "deactivated:\n"
              "    deactivateweapon(player, getsenderref());\n"

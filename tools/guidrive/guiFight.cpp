@@ -20,6 +20,13 @@ namespace {
 constexpr float kFaceDegrees = 6.0f;
 // Walking, the arrows steer once the point is this far off the view.
 constexpr float kSteerDegrees = 12.0f;
+// Fighting close, the arrows turn towards the thing this far off the view,
+// and a swing goes out while it lies within this many degrees of it.
+constexpr float kMeleeAimDegrees = 6.0f;
+constexpr float kSwingDegrees = 25.0f;
+// A blade swung from the hand meets a body whose centre stands this near
+// (two bodies come no nearer than about 1.05).
+constexpr float kMeleeReach = 1.2f;
 // A body against a wall stands its move size from it; the eye reaches a
 // little farther (the engine's activation reach is 0.1 past the body).
 constexpr float kAgainst = 0.05f;
@@ -75,14 +82,37 @@ int walkOut(const std::string& a, PlayState* s) {
     return 0;
 }
 
-bool parseTake(const std::string& arg, std::string* name, float* heal) {
-    std::istringstream in(arg);
-    std::string rest;
-    *heal = 0;
-    if (!(in >> *name)) return false;
-    if (in >> *heal) return !(in >> rest) && *heal > 0.0f;
-    in.clear();
-    return !(in >> rest);
+// Up and the arrows onto the thing until it stands within reach, the fire
+// key held while it stands there before the player, as a player swinging
+// a blade closes in; again after a push or a step back, until none of that
+// name is left (1). -1 with *why once the player is dead.
+int melee(const std::string& a, PlayState* s, std::string* why) {
+    std::string name;
+    float reach = kMeleeReach;
+    parseNameDegrees(a, &name, &reach);
+    tThing* t = localPlayer();
+    if (!t) {
+        *why = "no local player for melee";
+        return -1;
+    }
+    const tThing* foe = liveThing(name);
+    if (!foe) {
+        releasePlayKeys(s);
+        return 1;
+    }
+    if ((t->flags & THINGF_DEAD) || t->typeInfo.actor.health <= 0.0f) {
+        releasePlayKeys(s);
+        *why = "the player died fighting " + name;
+        return -1;
+    }
+    const float dx = foe->pos.x - t->pos.x, dy = foe->pos.y - t->pos.y;
+    const bool near = std::sqrt(dx * dx + dy * dy) <= reach;
+    const float d = bearing(t, foe->pos.x, foe->pos.y);
+    setKey(&s->left, d > kMeleeAimDegrees, "Left");
+    setKey(&s->right, d < -kMeleeAimDegrees, "Right");
+    setKey(&s->up, !near && std::fabs(d) < 30.0f, "Up");
+    setKey(&s->fire, near && std::fabs(d) < kSwingDegrees, "Left Ctrl");
+    return 0;
 }
 
 // An item taken stands still out of sight until it comes back, or is gone.
@@ -96,7 +126,7 @@ bool taken(const std::string& name) {
 int take(const std::string& a, PlayState* s, std::string* why, std::string* print) {
     std::string name;
     float heal = 0;
-    parseTake(a, &name, &heal);
+    parseNameDegrees(a, &name, &heal);
     tThing* t = localPlayer();
     if (!t) {
         *why = "no local player for take";
@@ -152,14 +182,17 @@ std::string actorLines() {
 
 bool isFightVerb(const std::string& verb) {
     return verb == "activate" || verb == "wait-at" || verb == "walk-out" || verb == "take" ||
-           verb == "actors";
+           verb == "actors" || verb == "melee";
 }
 
 std::string checkFightStep(const Step& step) {
     std::string name;
     float p[3], r = 0;
     if (step.verb == "actors") return step.arg.empty() ? "" : "actors takes nothing";
-    if (step.verb == "take") return parseTake(step.arg, &name, &r) ? "" : "take needs NAME [HEAL]";
+    if (step.verb == "take")
+        return parseNameDegrees(step.arg, &name, &r) ? "" : "take needs NAME [HEAL]";
+    if (step.verb == "melee")
+        return parseNameDegrees(step.arg, &name, &r) ? "" : "melee needs NAME [REACH]";
     if (step.verb == "activate" || step.verb == "walk-out")
         return parseXY(step.arg, &p[0], &p[1]) ? "" : step.verb + " needs X Y";
     return parseWaitAt(step.arg, &name, p, &r) ? "" : "wait-at needs NAME X Y Z R";
@@ -187,6 +220,9 @@ int fightStep(const Step& step, PlayState* s, uint32_t waited, uint32_t limit, s
         releasePlayKeys(s);
     } else if (step.verb == "take") {
         const int r = take(a, s, why, print);
+        if (r != 0) return r;
+    } else if (step.verb == "melee") {
+        const int r = melee(a, s, why);
         if (r != 0) return r;
     } else {
         const int r = activate(a, s);

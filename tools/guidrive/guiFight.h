@@ -1,7 +1,8 @@
 // The steps of the script player that a fight through a level needs beside
 // the play steps of guiPlay.h: reaching a wall's switch, taking an item,
-// waiting for a thing to come to a place in all three axes (a lift at its
-// floor), and walking out through the level's exit.
+// fighting with a blade, waiting for a thing to come to a place in all
+// three axes (a lift at its floor), and walking out through the level's
+// exit.
 //
 //   activate X Y        walks towards X, Y (a point on a wall: a switch),
 //                       steering with the arrows, until the body stands
@@ -16,6 +17,12 @@
 //                       X, Y, Z (a lift at its floor, a rider on it)
 //   walk-out X Y        Up, steering towards X, Y, until play ends (the
 //                       level's exit takes the player away)
+//   melee NAME [REACH]  walks up to the first live thing of that name until
+//                       it stands within REACH (1.2 when left out) and holds
+//                       Fire (Left Ctrl) while it stands there before the
+//                       player, closing in again when it steps back or the
+//                       player is thrown, until none of that name is left;
+//                       fails when the player dies
 //   actors              prints "actor TEMPLATE at X Y Z" for every live
 //                       actor of the level (a restored level's things keep
 //                       their templates, not their names)

@@ -62,6 +62,15 @@ float bearing(const tThing* t, float x, float y) {
     return d;
 }
 
+bool parseNameDegrees(const std::string& arg, std::string* name, float* degrees) {
+    std::istringstream in(arg);
+    std::string rest;
+    if (!(in >> *name)) return false;
+    if (in >> *degrees) return !(in >> rest) && *degrees > 0.0f;
+    in.clear();
+    return !(in >> rest);
+}
+
 void setKey(bool* held, bool want, const char* name) {
     if (*held == want) return;
     pushKeyDown(name, want);
@@ -136,16 +145,6 @@ const tThing* playerNamed(const std::string& name) {
         if (name == text) return p.thing;
     }
     return nullptr;
-}
-
-// NAME and an optional D.
-bool parseNameDegrees(const std::string& arg, std::string* name, float* degrees) {
-    std::istringstream in(arg);
-    std::string rest;
-    if (!(in >> *name)) return false;
-    if (in >> *degrees) return !(in >> rest) && *degrees > 0.0f;
-    in.clear();
-    return !(in >> rest);
 }
 
 std::string scoreLines() {

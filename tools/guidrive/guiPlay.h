@@ -74,6 +74,9 @@ tThing* localPlayer();
 tThing* liveThing(const std::string& name);
 // Degrees the point lies to the thing's left (negative: to its right).
 float bearing(const tThing* t, float x, float y);
+// NAME and an optional positive number (face-player's degrees, take's
+// heal), which is left as it was when the argument has none.
+bool parseNameDegrees(const std::string& arg, std::string* name, float* degrees);
 // Presses or releases the key when `want` differs from what `held` says.
 void setKey(bool* held, bool want, const char* name);
 
