@@ -530,6 +530,14 @@ TEST_F(vxCogVerbsTest, TheSampleLevel2PlaysItsScripts) {
     for (const tPuppetTrack& track : player->render.puppet->tracks)
         cuts += track.flags && track.keyframe && std::string(track.keyframe->name) == "figcut1.key";
     EXPECT_EQ(cuts, 1);
+    // And the view's hand swings the blade: the level has room for the key
+    // after its fencer's.
+    ASSERT_NE(player->gameInfo->povModel.puppet, nullptr);
+    int swings = 0;
+    for (const tPuppetTrack& track : player->gameInfo->povModel.puppet->tracks)
+        swings +=
+            track.flags && track.keyframe && std::string(track.keyframe->name) == "saberswing.key";
+    EXPECT_EQ(swings, 1);
 
     // The bubble stands about the ghost on the way to the exit.
     const int entry = vxBubble_GetFirst();

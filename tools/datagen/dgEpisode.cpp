@@ -83,16 +83,23 @@ VxlFile sampleLevel2() {
     f.templates.insert(f.templates.end(), projectiles.begin(), projectiles.end());
     f.sprites = {"bolt.spr", "flare.spr"};
     f.thingCapacity = 64;
+    // The player wears the fencer's body, whose right hand holds the saber
+    // the level gives: a blade cuts from a body's weapon joint as its arm
+    // swings. The body is the template's, not the start line's own: a
+    // saved thing is read back by what its template shows, and a body
+    // given on the line alone made every save of the level unloadable.
+    VxlTemplate duellist;
+    duellist.name = "duellist";
+    duellist.base = "player";
+    duellist.params = "model3d=fencer.3do puppet=fencer.pup";
+    f.templates.push_back(duellist);
     VxlThing start;
     start.index = 0;
-    start.templ = "player";
+    start.templ = "duellist";
     start.name = "start";
     start.pos = {2, 3, 0.9f};
     start.angles = {0, -90, 0}; // facing the exit
     start.sector = 0;
-    // The fencer's body, whose right hand holds the saber the level gives:
-    // a blade cuts from a body's weapon joint as its arm swings.
-    start.params = "model3d=fencer.3do puppet=fencer.pup";
     VxlThing medkit;
     medkit.index = 1;
     medkit.templ = "medkit";

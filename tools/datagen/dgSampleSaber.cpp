@@ -163,6 +163,10 @@ void addSampleFencer(VxlFile& level, VxlVec3 pos, float yaw, int sector) {
                             "figdeath.key", "figfidget.key", "figcut1.key", "figcut2.key",
                             "figcut3.key", "figcut4.key", "figlunge.key"})
         need(level.keyframes, key);
+    // Room beside them for the keys the weapons' scripts play (the view's
+    // saber swing): a full list left the swing unloaded and the view still.
+    const int64_t room = (int64_t)level.keyframes.size() + 4;
+    if (level.keyframeCount < room) level.keyframeCount = room;
     need(level.puppets, "fencer.pup");
     need(level.aiClasses, "saberguard.ai");
     // A walker with a saber (actor flag 0x200) that blocks blows it faces
