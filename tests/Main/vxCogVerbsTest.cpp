@@ -11,6 +11,7 @@
 #include "Cog/veskCogVM.h"
 #include "Engine/veskMain.h"
 #include "Engine/veskPuppet.h"
+#include "Engine/veskTemplate.h"
 #include "Engine/veskWorld.h"
 #include "Gameplay/veskCogVerbsPlayer.h"
 #include "Main/vxBubble.h"
@@ -499,6 +500,16 @@ TEST_F(vxCogVerbsTest, TheSampleLevel2PlaysItsScripts) {
     EXPECT_EQ(vxCogVerbs_GetCutsceneCog(), nullptr);
     EXPECT_EQ(player->typeInfo.actor.typeFlags & (kHudHidden | kHeld), 0u);
     EXPECT_EQ(vxMode_state.pending, 0) << "Escape ended the scene alone";
+    // The guard's blade is of a figure's scale.
+    tThing* guard = nullptr;
+    for (int32_t i = 0; i <= veskWorld_pCurWorld->lastThing; ++i) {
+        tThing* t = &veskWorld_pCurWorld->things[i];
+        if (t->type == THING_ACTOR && t->templ && std::string(t->templ->name) == "fencer")
+            guard = t;
+    }
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(guard->gameInfo, nullptr);
+    EXPECT_FLOAT_EQ(guard->gameInfo->bladeFullLength, 0.9f);
 
     EXPECT_EQ(veskInventory_GetBinAmount(player, dg::kSampleSaberBin), 1.0f);
     EXPECT_EQ(veskInventory_IsAvailable(player, dg::kSampleSaberBin), 1);

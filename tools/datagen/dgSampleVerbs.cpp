@@ -19,13 +19,21 @@ CogFile hallScript() {
         // mark (a ghost, type 8), leaving without a source.
         {"thing", "player", std::nullopt, {"mask=0x101"}},
         {"thing", "mark", std::nullopt, {"nolink"}},
+        {"thing", "guard", std::nullopt, {"nolink"}},
         {"flex", "radius", std::string("1.0"), {}},
+        {"material", "side", std::string("saberred1.mat"), {"local"}},
+        {"material", "tip", std::string("saberred0.mat"), {"local"}},
+        {"template", "wall", std::string("+ssparks_wall"), {"local"}},
+        {"template", "blood", std::string("+ssparks_blood"), {"local"}},
+        {"template", "clash", std::string("+ssparks_saber"), {"local"}},
         {"message", "startup", std::nullopt, {}},
         {"message", "enterbubble", std::nullopt, {}},
     };
-    c.code = "// The hall: the player's saber, and a bubble about the mark whose\n"
+    c.code = "// The hall: the player's saber, the guard's blade at a figure's\n"
+             "// scale (most of an arm's length), and a bubble about the mark whose\n"
              "// entry shows a text.\n"
              "startup:\n"
+             "    vxsetsaberinfo(guard, side, tip, 0.025, 0.014, 0.9, wall, blood, clash);\n"
              "    setinv(player, " +
              std::to_string(kSampleSaberBin) +
              ", 1);\n"
@@ -156,7 +164,13 @@ void addSampleVerbScripts(VxlFile& level2) {
         level2.thingCapacity = (int64_t)level2.things.size();
     level2.cogScripts.push_back("hall.cog");
     level2.cogScripts.push_back("scene.cog");
-    level2.cogs.push_back({"hall.cog", {"player=0", "mark=" + std::to_string(mark.index)}, ""});
+    int guard = -1;
+    for (const VxlThing& t : level2.things)
+        if (t.templ == "fencer") guard = t.index;
+    level2.cogs.push_back(
+        {"hall.cog",
+         {"player=0", "mark=" + std::to_string(mark.index), "guard=" + std::to_string(guard)},
+         ""});
     level2.cogs.push_back({"scene.cog", {}, ""});
     // The room the lists left for class cogs stays.
     if (level2.cogScriptCount >= 0) level2.cogScriptCount += 2;
